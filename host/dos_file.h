@@ -1,0 +1,132 @@
+// DOS file services on the host: files opened and created by their DOS names, byte
+// transfers that either complete or fail with the DOS error number, directory search
+// with wildcards and attribute masks, file dates, free space and the system date.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::host {
+
+enum class OpenMode { kRead, kWrite, kReadWrite };
+
+// A file's last-write date and time, with the host's full precision.
+struct FileTime {
+  timespec stamp{};
+};
+
+// An open file, named as the program named it; every failure is a RunTimeError whose
+// place is the operation and that name ("read C:\BBS\DATA\USERS.DAT").
+class DosFile {
+ public:
+  DosFile() = default;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile();  // closes without reporting
+
+  // Opens an existing file (not a directory).
+  static DosFile Open(std::string_view dosName, OpenMode mode);
+  // As Open, but a failure gives nothing and, when asked, the DOS error number.
+  static std::optional<DosFile> TryOpen(std::string_view dosName, OpenMode mode,
+                                        int* dosError = nullptr);
+  // Creates the file, or empties an existing one; opened for reading and writing.
+  static DosFile Create(std::string_view dosName);
+  static std::optional<DosFile> TryCreate(std::string_view dosName, int* dosError = nullptr);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Name() const { return name_; }
+
+  std::uint64_t Size() const;
+  std::uint64_t Position() const { return position_; }
+  void Seek(std::uint64_t position);
+
+  // Reads up to bytes.size() bytes at the position; fewer only at the end of the file.
+  std::size_t ReadSome(std::span<std::uint8_t> bytes);
+  // Reads exactly bytes.size() bytes; fewer is error 100 and the position stays.
+  void ReadExact(std::span<std::uint8_t> bytes);
+  // Writes every byte at the position, or fails with error 101 leaving the file as it
+  // was before the call (a record is written whole or not at all).
+  void WriteAll(std::span<const std::uint8_t> bytes);
+  // Cuts the file at the position.
+  void Truncate();
+
+  FileTime GetTime() const;
+  void SetTime(const FileTime& time);
+
+  // Closes; a failure is a RunTimeError. Closing a closed file is error 103.
+  void Close();
+  // Closes and gives the DOS error number of a failure instead of raising it.
+  int TryClose();
+
+ private:
+  DosFile(int fd, std::string name);
+  [[noreturn]] void Fail(std::string_view op, int dosError) const;
+  void RequireOpen(std::string_view op) const;
+
+  int fd_ = -1;
+  std::string name_;
+  std::uint64_t position_ = 0;
+};
+
+// Attribute bits of a directory search.
+namespace attr {
+inline constexpr std::uint8_t kReadOnly = 0x01;
+inline constexpr std::uint8_t kHidden = 0x02;
+inline constexpr std::uint8_t kSystem = 0x04;
+inline constexpr std::uint8_t kVolumeId = 0x08;
+inline constexpr std::uint8_t kDirectory = 0x10;
+inline constexpr std::uint8_t kArchive = 0x20;
+inline constexpr std::uint8_t kAnyFile = 0x3F;
+}  // namespace attr
+
+// True when name matches a DOS pattern with "*" and "?", name and extension matched
+// apart, without regard to case ("*.DAT" matches "users.dat").
+bool MatchesDosPattern(std::string_view pattern, std::string_view name);
+
+struct FoundEntry {
+  std::string name;  // the host's name of the entry, without its directory
+  std::uint8_t attributes = 0;
+  std::uint64_t size = 0;
+};
+
+// One directory search at a time, as DOS's find first / find next: a pattern (with
+// an optional directory part) and an attribute mask; directories are found only when
+// the mask has the directory bit. Entries come in the host's order.
+class DosFind {
+ public:
+  // Both give 0 when an entry was found, else the DOS error number (18: no more files).
+  int First(std::string_view pattern, std::uint8_t attributeMask);
+  int Next();
+  const FoundEntry& Found() const { return found_; }
+
+ private:
+  std::vector<FoundEntry> entries_;
+  std::size_t next_ = 0;
+  FoundEntry found_;
+};
+
+// Each gives 0 on success, else the DOS error number.
+int RenameFile(std::string_view oldDosName, std::string_view newDosName);
+int EraseFile(std::string_view dosName);
+// One level; the parent must exist; an existing directory is error 5.
+int MakeDirectory(std::string_view dosPath);
+
+// Free space of drive number n (1 for A:) in whole kilobytes, saturating at the
+// largest int32; an unmapped drive gives -1.
+std::int32_t FreeKilobytes(int driveNumber);
+
+struct DosDate {
+  int year = 0;   // four digits
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+};
+DosDate SystemDate();
+
+}  // namespace morvane::host

@@ -1,0 +1,66 @@
+// DOS drives and paths on the host: drive letters mapped to host directories the way a
+// DOS emulator mounts them, the current drive and directory, and DOS path names turned
+// into host paths with every component found without regard to case.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::host {
+
+class DriveMap {
+ public:
+  // MORVANE_DRIVE_A .. MORVANE_DRIVE_Z; with none set, drive C: is the host root.
+  static DriveMap FromEnvironment();
+  DriveMap() = default;
+  void Map(char drive, std::filesystem::path hostRoot);
+  // The host directory of a drive letter (either case), or nothing when unmapped.
+  std::optional<std::filesystem::path> Root(char drive) const;
+
+ private:
+  std::array<std::optional<std::filesystem::path>, 26> roots_;
+};
+
+// The DOS view of the file system for one process.
+class DosNames {
+ public:
+  // Throws HostSetupError when hostCwd lies under no mapped drive; the longest mapping
+  // that holds it wins.
+  DosNames(DriveMap drives, const std::filesystem::path& hostCwd);
+
+  // The process's own view, made on first use from the environment and the working
+  // directory. RunProgram makes it before the program touches any file.
+  static DosNames& Current();
+  // Replaces the process's view (tests).
+  static void SetCurrent(DosNames names);
+
+  char CurrentDrive() const { return drive_; }
+  // "C:\BBS": upper case, no trailing backslash except at a drive's root ("C:\").
+  std::string CurrentDirectory() const;
+
+  // The full DOS name of a path (FExpand): drive, root, components resolved against
+  // the current directory, "." and ".." folded ("..": never above the root), upper
+  // case, "\" separators. Trailing separators are dropped except at the root. A path
+  // on another drive resolves against that drive's root.
+  std::string Expand(std::string_view dosPath) const;
+
+  // The host path of a DOS path. Each existing component is found without regard to
+  // case (an exact match preferred); from the first component that does not exist
+  // on, the names are upper case, as DOS would create them. Throws RunTimeError 15
+  // (invalid drive) for a drive that is not mapped, placed at "<op> <dosPath>".
+  std::filesystem::path ToHost(std::string_view dosPath, std::string_view op = "open") const;
+
+  const DriveMap& Drives() const { return drives_; }
+
+ private:
+  DriveMap drives_;
+  char drive_ = 'C';
+  std::vector<std::string> cwdParts_;  // upper case, below the drive's root
+  std::filesystem::path hostCwd_;
+};
+
+}  // namespace morvane::host

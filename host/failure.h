@@ -1,0 +1,62 @@
+// How a program fails: every failure travels as an exception to RunProgram, the one
+// place that reports it and picks the exit code.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace morvane::host {
+
+// DOS error numbers, as the DOS programs reported them.
+namespace dos_error {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
+inline constexpr int kInvalidDrive = 15;
+inline constexpr int kDiskRead = 100;   // read past the end, or a short record
+inline constexpr int kDiskWrite = 101;  // write failed, disk full
+inline constexpr int kFileNotOpen = 103;
+}  // namespace dos_error
+
+// Exit code when standard input ends while a program waits for a key or a line.
+inline constexpr int kInputEndedExitCode = 99;
+// Exit code when the working directory lies under no mapped drive.
+inline constexpr int kNoDriveExitCode = 3;
+
+// A DOS run-time error: the number DOS would have given and the place, the operation
+// and the file as the program named it ("open C:\BBS\DATA\USERS.DAT").
+class RunTimeError : public std::runtime_error {
+ public:
+  RunTimeError(int code, std::string place);
+  int Code() const { return code_; }
+  const std::string& Place() const { return place_; }
+
+ private:
+  int code_;
+  std::string place_;
+};
+
+// Standard input ended while the program waited for a key or a line.
+class InputEnded : public std::runtime_error {
+ public:
+  InputEnded();
+};
+
+// The host cannot give the program a DOS world: the message says what and how to fix it.
+class HostSetupError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Maps a failed host call's errno to the DOS error number of the same failure.
+int DosErrorFromErrno(int err);
+
+// Runs a program's body: sets up the DOS world (drives, console), runs the body and
+// returns its exit code; any failure above is reported on standard error here and
+// turned into the exit code: "Runtime error N at PLACE" and N for a RunTimeError.
+int RunProgram(const std::function<int()>& body);
+
+}  // namespace morvane::host

@@ -1,0 +1,73 @@
+// A file of fixed-size records with no header: record k lies at byte k * sizeof(R),
+// and the record count is the file size divided by the record size.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "host/dos_file.h"
+#include "records/types.h"
+
+namespace morvane::records {
+
+template <class R>
+class RecordFile {
+  static_assert(kIsRecord<R>);
+
+ public:
+  static constexpr std::uint64_t kRecordSize = sizeof(R);
+
+  // Opens an existing file (for update unless asked otherwise); a failure is the
+  // run-time error report at "open NAME".
+  static RecordFile Open(std::string_view dosName,
+                         host::OpenMode mode = host::OpenMode::kReadWrite) {
+    return RecordFile(host::DosFile::Open(dosName, mode));
+  }
+  // As Open, but a file that cannot be opened gives nothing (the caller answers it).
+  static std::optional<RecordFile> TryOpen(std::string_view dosName,
+                                           host::OpenMode mode = host::OpenMode::kReadWrite,
+                                           int* dosError = nullptr) {
+    auto file = host::DosFile::TryOpen(dosName, mode, dosError);
+    if (!file) return std::nullopt;
+    return RecordFile(std::move(*file));
+  }
+  // Creates the file anew, empty.
+  static RecordFile Create(std::string_view dosName) {
+    return RecordFile(host::DosFile::Create(dosName));
+  }
+
+  std::uint64_t Count() const { return file_.Size() / kRecordSize; }
+
+  // Reads record k; a file without a whole record k is error 100.
+  void Read(std::uint64_t k, R& record) {
+    std::uint8_t bytes[sizeof(R)];
+    file_.Seek(k * kRecordSize);
+    file_.ReadExact(bytes);
+    std::memcpy(&record, bytes, sizeof(R));
+  }
+  // Writes record k whole or not at all; writing at Count() appends.
+  void Write(std::uint64_t k, const R& record) {
+    std::uint8_t bytes[sizeof(R)];
+    std::memcpy(bytes, &record, sizeof(R));
+    file_.Seek(k * kRecordSize);
+    file_.WriteAll(bytes);
+  }
+
+  void Close() { file_.Close(); }
+  int TryClose() { return file_.TryClose(); }
+  bool IsOpen() const { return file_.IsOpen(); }
+  host::DosFile& File() { return file_; }
+
+ private:
+  explicit RecordFile(host::DosFile file) : file_(std::move(file)) {}
+  host::DosFile file_;
+};
+
+// Checks a field's offset at compile time, beside the record's declaration.
+#define MORVANE_FIELD_AT(Record, field, offset) \
+  static_assert(offsetof(Record, field) == (offset), #Record "::" #field " is off")
+
+}  // namespace morvane::records

@@ -1,0 +1,116 @@
+// The building blocks of the board's records: little-endian integers, booleans, short
+// texts and bit sets, each a plain byte array of alignment 1, so a record declared from
+// them has no padding and reads the same on any host.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace morvane::records {
+
+// A little-endian integer of sizeof(T) bytes.
+template <class T>
+struct LittleEndian {
+  static_assert(std::is_integral_v<T>);
+  std::array<std::uint8_t, sizeof(T)> bytes{};
+
+  T Get() const {
+    std::make_unsigned_t<T> v = 0;
+    for (std::size_t i = sizeof(T); i-- > 0;) {
+      v = static_cast<std::make_unsigned_t<T>>((v << 8) | bytes[i]);
+    }
+    return static_cast<T>(v);
+  }
+  void Set(T value) {
+    auto v = static_cast<std::make_unsigned_t<T>>(value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(v & 0xFFu);
+      v = static_cast<std::make_unsigned_t<T>>(v >> 8);
+    }
+  }
+};
+using Le16 = LittleEndian<std::int16_t>;    // 16-bit signed integer
+using LeU16 = LittleEndian<std::uint16_t>;  // 16-bit unsigned word
+using Le32 = LittleEndian<std::int32_t>;    // 32-bit signed long
+
+// A boolean byte, 0 or 1.
+struct Bool8 {
+  std::uint8_t value = 0;
+  bool Get() const { return value != 0; }
+  void Set(bool b) { value = b ? 1 : 0; }
+};
+
+// A short text of capacity N: a length byte and N characters. Setting a text writes
+// the length and the characters only; the bytes behind the length keep what they held
+// (zero, or the tail of a longer earlier text). A length above N reads as N.
+template <std::size_t N>
+struct ShortText {
+  static_assert(N >= 1 && N <= 255);
+  static constexpr std::size_t kCapacity = N;
+  std::uint8_t length = 0;
+  std::array<char, N> chars{};
+
+  std::size_t Length() const { return std::min<std::size_t>(length, N); }
+  std::string Get() const { return std::string(chars.data(), Length()); }
+  void Set(std::string_view text) {
+    const std::size_t n = std::min(text.size(), N);
+    std::copy_n(text.data(), n, chars.data());
+    length = static_cast<std::uint8_t>(n);
+  }
+};
+
+// The flag letter set: 4 bytes covering the characters "@" (64) to "_" (95); the
+// character c is bit (c mod 8) of byte ((c - 64) div 8). Characters outside that range
+// are never members and inserting or removing them changes nothing.
+struct FlagLetterSet {
+  std::array<std::uint8_t, 4> bits{};
+
+  static constexpr bool InRange(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code >= 64 && code <= 95;
+  }
+  bool Has(char c) const {
+    return InRange(c) && (bits[Byte(c)] & Mask(c)) != 0;
+  }
+  void Insert(char c) {
+    if (InRange(c)) bits[Byte(c)] = static_cast<std::uint8_t>(bits[Byte(c)] | Mask(c));
+  }
+  void Remove(char c) {
+    if (InRange(c)) bits[Byte(c)] = static_cast<std::uint8_t>(bits[Byte(c)] & ~Mask(c));
+  }
+
+ private:
+  static constexpr std::size_t Byte(char c) {
+    return (static_cast<unsigned char>(c) - 64u) / 8u;
+  }
+  static constexpr std::uint8_t Mask(char c) {
+    return static_cast<std::uint8_t>(1u << (static_cast<unsigned char>(c) % 8u));
+  }
+};
+
+// A set of numbered options: option n is bit (n mod 8) of byte (n div 8).
+template <std::size_t Bytes>
+struct OptionSet {
+  static constexpr unsigned kOptions = Bytes * 8;
+  std::array<std::uint8_t, Bytes> bits{};
+
+  bool Has(unsigned n) const { return n < kOptions && (bits[n / 8] & (1u << (n % 8))) != 0; }
+  void Insert(unsigned n) {
+    if (n < kOptions) bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] | (1u << (n % 8)));
+  }
+  void Remove(unsigned n) {
+    if (n < kOptions) bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] & ~(1u << (n % 8)));
+  }
+};
+
+// What every record type must be to be copied to and from a file as it stands.
+template <class R>
+inline constexpr bool kIsRecord = std::is_trivially_copyable_v<R> &&
+                                  std::is_standard_layout_v<R> && alignof(R) == 1;
+
+}  // namespace morvane::records

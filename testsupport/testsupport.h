@@ -1,0 +1,52 @@
+// Fixtures shared by the tests: scratch directories, whole-file reads and writes, and
+// running a built program with piped keys in a scratch board.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace morvane::testing {
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& file);
+void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+// Every regular file below root with its contents, keyed by the path relative to root
+// ("DATA/USERS.DAT"); directories appear with a trailing "/" and no contents.
+std::vector<std::pair<std::string, std::string>> SnapshotTree(const std::filesystem::path& root);
+
+struct ProgramRun {
+  int exitCode = -1;  // the exit code, or 128 + signal number
+  std::string out;    // standard output
+  std::string err;    // standard error
+};
+
+struct RunOptions {
+  std::vector<std::string> args;
+  std::string input;  // standard input, then its end
+  std::filesystem::path cwd;
+  // Added to the environment. Every MORVANE_ variable of the test's own environment is
+  // dropped first, and MORVANE_NO_DELAY=1 is set unless overridden here.
+  std::vector<std::pair<std::string, std::string>> env;
+  int timeoutSeconds = 60;  // killed after this; exitCode then 128 + SIGKILL
+};
+
+// Runs a program to its end with standard input and output as pipes.
+ProgramRun RunProgram(const std::filesystem::path& exe, const RunOptions& options);
+
+}  // namespace morvane::testing
