@@ -138,6 +138,8 @@ class Console {
   static Console& Get();
   // Replaces the process's console (tests); the old one is finished first.
   static void Install(std::unique_ptr<Console> console);
+  // Finishes the process's console if one was made (RunProgram, signal handlers).
+  static void FinishCurrent();
 
   Screen& Model() { return screen_; }
   const Screen& Model() const { return screen_; }
