@@ -1,0 +1,218 @@
+// The user file USERS.DAT (one UserRecord per account) and the user index USERS.IDX
+// (one UserIndexRecord per user record). Record 0 of the user file is reserved: the
+// accounts are records 1 onward, and index entry k stands for user record k.
+//
+// Fields that these utilities write but never interpret are named by their kind and
+// offset; the board gives them their meaning.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "records/record_file.h"
+#include "records/types.h"
+
+namespace morvane::records {
+
+// One account, 1886 bytes.
+struct UserRecord {
+  ShortText<36> UserName{};        // the account's name; the index entry repeats it
+  ShortText<36> RealName{};        // the user's real name
+  ShortText<20> Password{};        // the account's password
+  ShortText<12> PhoneNumber{};     // phone number
+  ShortText<8> BirthDate{};        // MM/DD/YY
+  ShortText<8> Date117{};          // a date MM/DD/YY, "00/00/00" when there is none
+  std::array<std::uint8_t, 2> Spare126{};  // not used by these utilities
+  ShortText<8> Date128{};          // a second date MM/DD/YY, "00/00/00" when none
+  std::array<std::uint8_t, 2> Spare137{};  // not used by these utilities
+  ShortText<30> StreetAddress{};   // street address
+  ShortText<30> CityState{};       // city and state in one text
+  ShortText<10> ZipCode{};         // zip code
+  ShortText<30> ComputerType{};    // the user's computer
+  ShortText<40> Occupation{};      // occupation
+  ShortText<40> Reference{};       // who referred the user
+  ShortText<39> Date325{};         // a date as six digits MMDDYY, no separators
+  Bool8 Flag365{};                 // true when Text367 is not empty
+  Bool8 StatusFlag{};              // status flag; the index entry repeats it
+  ShortText<8> Text367{};          // a text of up to 8 characters
+  OptionSet<4> OptionFlags{};      // numbered account options 0 to 31
+  FlagLetterSet ARFlags{};         // the AR flags
+  FlagLetterSet AFFlags{};         // the AF flags
+  std::uint8_t Value388{};         // byte
+  std::uint8_t Value389{};         // byte
+  char Gender{};                   // gender character
+  Le32 Value391{};                 // 32-bit value
+  Le16 Value395{};                 // 16-bit value
+  Le32 Value397{};                 // 32-bit value
+  Le16 Value401{};                 // 16-bit value
+  Le32 Value403{};                 // 32-bit value
+  Le16 Value407{};                 // 16-bit value
+  std::array<Le16, 9> Values409{};  // nine separate values at 409, 411, ..., 425
+  std::uint8_t Value427{};         // byte
+  std::uint8_t ScreenWidth{};      // columns
+  std::uint8_t ScreenHeight{};     // lines
+  std::uint8_t Value430{};         // byte
+  std::uint8_t Value431{};         // byte
+  std::uint8_t Value432{};         // byte
+  std::uint8_t Value433{};         // byte
+  // Two rows of ten text-mode attributes (background * 16 + foreground, +128 blinks).
+  std::array<std::array<std::uint8_t, 10>, 2> ColourTable{};
+  std::uint8_t Value454{};         // byte
+  std::uint8_t Value455{};         // byte
+  Le32 Value456{};                 // 32-bit value
+  Le32 Value460{};                 // 32-bit value
+  Le16 Value464{};                 // 16-bit value
+  std::uint8_t Value466{};         // byte
+  ShortText<8> Text467{};          // a text of up to 8 characters
+  Le16 Value476{};                 // 16-bit value
+  Le16 Value478{};                 // 16-bit value
+  std::array<Le16, 3> Values480{};  // three separate values at 480, 482, 484
+  std::array<std::uint8_t, 5> Values486{};  // five bytes at 486 to 490
+  Bool8 Flag491{};                 // boolean
+  Bool8 Flag492{};                 // boolean
+  Le16 Value493{};                 // 16-bit value
+  Le16 Value495{};                 // 16-bit value
+  Le16 Value497{};                 // 16-bit value
+  Le16 Value499{};                 // 16-bit value
+  Bool8 Flag501{};                 // boolean
+  Bool8 Flag502{};                 // boolean
+  ShortText<8> StartMenu{};        // start menu file, upper case, no extension
+  Bool8 Flag512{};                 // boolean
+  std::uint8_t Value513{};         // byte, 1 or 2
+  std::uint8_t Value514{};         // byte
+  std::uint8_t Value515{};         // byte
+  std::uint8_t Value516{};         // byte
+  Le16 Value517{};                 // 16-bit value
+  Le16 Value519{};                 // 16-bit value
+  std::uint8_t Value521{};         // byte
+  std::uint8_t SchemeConference{};  // the account's scheme conference number
+  std::uint8_t Value523{};         // byte
+  std::uint8_t Value524{};         // byte
+  std::uint8_t Value525{};         // byte
+  std::uint8_t Value526{};         // byte
+  std::uint8_t Value527{};         // byte
+  std::uint8_t Value528{};         // byte
+  Le32 Value529{};                 // 32-bit value
+  std::uint8_t Value533{};         // byte
+  std::uint8_t Value534{};         // byte
+  std::uint8_t Value535{};         // byte
+  std::array<Bool8, 450> FlagTable1{};  // first flag table; entry e (1..450) at [e - 1]
+  std::array<Bool8, 450> FlagTable2{};  // second flag table, same form
+  std::array<Bool8, 450> FlagTable3{};  // third flag table, same form
+};
+
+static_assert(sizeof(UserRecord) == 1886);
+static_assert(kIsRecord<UserRecord>);
+MORVANE_FIELD_AT(UserRecord, UserName, 0);
+MORVANE_FIELD_AT(UserRecord, RealName, 37);
+MORVANE_FIELD_AT(UserRecord, Password, 74);
+MORVANE_FIELD_AT(UserRecord, PhoneNumber, 95);
+MORVANE_FIELD_AT(UserRecord, BirthDate, 108);
+MORVANE_FIELD_AT(UserRecord, Date117, 117);
+MORVANE_FIELD_AT(UserRecord, Spare126, 126);
+MORVANE_FIELD_AT(UserRecord, Date128, 128);
+MORVANE_FIELD_AT(UserRecord, Spare137, 137);
+MORVANE_FIELD_AT(UserRecord, StreetAddress, 139);
+MORVANE_FIELD_AT(UserRecord, CityState, 170);
+MORVANE_FIELD_AT(UserRecord, ZipCode, 201);
+MORVANE_FIELD_AT(UserRecord, ComputerType, 212);
+MORVANE_FIELD_AT(UserRecord, Occupation, 243);
+MORVANE_FIELD_AT(UserRecord, Reference, 284);
+MORVANE_FIELD_AT(UserRecord, Date325, 325);
+MORVANE_FIELD_AT(UserRecord, Flag365, 365);
+MORVANE_FIELD_AT(UserRecord, StatusFlag, 366);
+MORVANE_FIELD_AT(UserRecord, Text367, 367);
+MORVANE_FIELD_AT(UserRecord, OptionFlags, 376);
+MORVANE_FIELD_AT(UserRecord, ARFlags, 380);
+MORVANE_FIELD_AT(UserRecord, AFFlags, 384);
+MORVANE_FIELD_AT(UserRecord, Value388, 388);
+MORVANE_FIELD_AT(UserRecord, Value389, 389);
+MORVANE_FIELD_AT(UserRecord, Gender, 390);
+MORVANE_FIELD_AT(UserRecord, Value391, 391);
+MORVANE_FIELD_AT(UserRecord, Value395, 395);
+MORVANE_FIELD_AT(UserRecord, Value397, 397);
+MORVANE_FIELD_AT(UserRecord, Value401, 401);
+MORVANE_FIELD_AT(UserRecord, Value403, 403);
+MORVANE_FIELD_AT(UserRecord, Value407, 407);
+MORVANE_FIELD_AT(UserRecord, Values409, 409);
+MORVANE_FIELD_AT(UserRecord, Value427, 427);
+MORVANE_FIELD_AT(UserRecord, ScreenWidth, 428);
+MORVANE_FIELD_AT(UserRecord, ScreenHeight, 429);
+MORVANE_FIELD_AT(UserRecord, Value430, 430);
+MORVANE_FIELD_AT(UserRecord, Value431, 431);
+MORVANE_FIELD_AT(UserRecord, Value432, 432);
+MORVANE_FIELD_AT(UserRecord, Value433, 433);
+MORVANE_FIELD_AT(UserRecord, ColourTable, 434);
+MORVANE_FIELD_AT(UserRecord, Value454, 454);
+MORVANE_FIELD_AT(UserRecord, Value455, 455);
+MORVANE_FIELD_AT(UserRecord, Value456, 456);
+MORVANE_FIELD_AT(UserRecord, Value460, 460);
+MORVANE_FIELD_AT(UserRecord, Value464, 464);
+MORVANE_FIELD_AT(UserRecord, Value466, 466);
+MORVANE_FIELD_AT(UserRecord, Text467, 467);
+MORVANE_FIELD_AT(UserRecord, Value476, 476);
+MORVANE_FIELD_AT(UserRecord, Value478, 478);
+MORVANE_FIELD_AT(UserRecord, Values480, 480);
+MORVANE_FIELD_AT(UserRecord, Values486, 486);
+MORVANE_FIELD_AT(UserRecord, Flag491, 491);
+MORVANE_FIELD_AT(UserRecord, Flag492, 492);
+MORVANE_FIELD_AT(UserRecord, Value493, 493);
+MORVANE_FIELD_AT(UserRecord, Value495, 495);
+MORVANE_FIELD_AT(UserRecord, Value497, 497);
+MORVANE_FIELD_AT(UserRecord, Value499, 499);
+MORVANE_FIELD_AT(UserRecord, Flag501, 501);
+MORVANE_FIELD_AT(UserRecord, Flag502, 502);
+MORVANE_FIELD_AT(UserRecord, StartMenu, 503);
+MORVANE_FIELD_AT(UserRecord, Flag512, 512);
+MORVANE_FIELD_AT(UserRecord, Value513, 513);
+MORVANE_FIELD_AT(UserRecord, Value514, 514);
+MORVANE_FIELD_AT(UserRecord, Value515, 515);
+MORVANE_FIELD_AT(UserRecord, Value516, 516);
+MORVANE_FIELD_AT(UserRecord, Value517, 517);
+MORVANE_FIELD_AT(UserRecord, Value519, 519);
+MORVANE_FIELD_AT(UserRecord, Value521, 521);
+MORVANE_FIELD_AT(UserRecord, SchemeConference, 522);
+MORVANE_FIELD_AT(UserRecord, Value523, 523);
+MORVANE_FIELD_AT(UserRecord, Value524, 524);
+MORVANE_FIELD_AT(UserRecord, Value525, 525);
+MORVANE_FIELD_AT(UserRecord, Value526, 526);
+MORVANE_FIELD_AT(UserRecord, Value527, 527);
+MORVANE_FIELD_AT(UserRecord, Value528, 528);
+MORVANE_FIELD_AT(UserRecord, Value529, 529);
+MORVANE_FIELD_AT(UserRecord, Value533, 533);
+MORVANE_FIELD_AT(UserRecord, Value534, 534);
+MORVANE_FIELD_AT(UserRecord, Value535, 535);
+MORVANE_FIELD_AT(UserRecord, FlagTable1, 536);
+MORVANE_FIELD_AT(UserRecord, FlagTable2, 986);
+MORVANE_FIELD_AT(UserRecord, FlagTable3, 1436);
+
+// One index entry, 226 bytes; entry k stands for user record k.
+struct UserIndexRecord {
+  ShortText<36> UserName{};        // equal to UserName of the user record
+  Le16 UserNumber{};               // number of the user record the entry stands for
+  Le16 Value39{};                  // 16-bit value
+  Le16 Value41{};                  // 16-bit value
+  std::array<Le16, 50> Values43{};  // table of 50 entries; entry e (1..50) at [e - 1]
+  std::uint8_t Value143{};         // byte
+  std::array<std::uint8_t, 80> Spare144{};  // not used by these utilities
+  std::uint8_t Value224{};         // byte
+  Bool8 StatusFlag{};              // copy of StatusFlag of the user record
+};
+
+static_assert(sizeof(UserIndexRecord) == 226);
+static_assert(kIsRecord<UserIndexRecord>);
+MORVANE_FIELD_AT(UserIndexRecord, UserName, 0);
+MORVANE_FIELD_AT(UserIndexRecord, UserNumber, 37);
+MORVANE_FIELD_AT(UserIndexRecord, Value39, 39);
+MORVANE_FIELD_AT(UserIndexRecord, Value41, 41);
+MORVANE_FIELD_AT(UserIndexRecord, Values43, 43);
+MORVANE_FIELD_AT(UserIndexRecord, Value143, 143);
+MORVANE_FIELD_AT(UserIndexRecord, Spare144, 144);
+MORVANE_FIELD_AT(UserIndexRecord, Value224, 224);
+MORVANE_FIELD_AT(UserIndexRecord, StatusFlag, 225);
+
+using UserFile = RecordFile<UserRecord>;
+using UserIndexFile = RecordFile<UserIndexRecord>;
+
+}  // namespace morvane::records
