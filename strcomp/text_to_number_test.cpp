@@ -1,0 +1,80 @@
+#include "strcomp/text_to_number.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace morvane::strcomp {
+namespace {
+
+struct Case {
+  std::string text;
+  std::int32_t expected;
+};
+
+TEST(TextToNumber, GivesWhatTheTextFrontHolds) {
+  const Case cases[] = {
+      // Plain numbers and signs.
+      {"0", 0},
+      {"42", 42},
+      {"+42", 42},
+      {"-42", -42},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      // Digits followed by letters give the digits.
+      {"3abc", 3},
+      {"12x34", 12},
+      // Leading blanks are skipped; trailing ones stop the number.
+      {" 7", 7},
+      {"   -7", -7},
+      {"7 ", 7},
+      // Nothing usable gives 0.
+      {"a", 0},
+      {"abc12", 0},
+      {"", 0},
+      {" ", 0},
+      {"-", 0},
+      {"+", 0},
+      {"$", 0},
+      {"-x", 0},
+      {"\t5", 0},  // only the space counts as a blank
+      // The magnitude stops growing above 268435455: ten nines give nine.
+      {"9999999999", 999999999},
+      {"99999999999", 999999999},
+      {"268435455", 268435455},
+      {"2684354559", 0},  // grown past the range: nothing left
+      // Above the range with the digits ending where the text does: nothing left.
+      {"2147483648", 0},
+      {"+2147483648", 0},
+      {"-2147483649", 0},
+      {"2147483648x", 0},
+      {"1234567890", 1234567890},
+      // Hexadecimal.
+      {"$FFFFFFFF", -1},
+      {"$ffffffff", -1},
+      {"$7FFFFFFF", 2147483647},
+      {"$1F", 31},
+      {"-$10", -16},
+      {"  $A", 10},
+      {"$FFFFFFFF0", -1},  // the ninth digit would push bits out
+      {"$12G", 18},
+      {"$G", 0},
+      // The string set number of the export switch.
+      {"65546", 65546},
+      {"10", 10},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextToNumber(c.text), c.expected) << "text: \"" << c.text << "\"";
+  }
+}
+
+TEST(TextToNumber, LowSixteenBitsNameTheStringSet) {
+  // The export switch keeps only the low 16 bits: 65546 names string set 10.
+  EXPECT_EQ(static_cast<std::int16_t>(TextToNumber("65546")), 10);
+  EXPECT_EQ(static_cast<std::int16_t>(TextToNumber("3rd")), 3);
+  EXPECT_EQ(static_cast<std::int16_t>(TextToNumber("X")), 0);
+}
+
+}  // namespace
+}  // namespace morvane::strcomp
