@@ -17,89 +17,89 @@ namespace morvane::records {
 
 // One account, 1886 bytes.
 struct UserRecord {
-  ShortText<36> UserName{};        // the account's name; the index entry repeats it
-  ShortText<36> RealName{};        // the user's real name
-  ShortText<20> Password{};        // the account's password
-  ShortText<12> PhoneNumber{};     // phone number
-  ShortText<8> BirthDate{};        // MM/DD/YY
-  ShortText<8> Date117{};          // a date MM/DD/YY, "00/00/00" when there is none
+  ShortText<36> UserName{};                // the account's name; the index entry repeats it
+  ShortText<36> RealName{};                // the user's real name
+  ShortText<20> Password{};                // the account's password
+  ShortText<12> PhoneNumber{};             // phone number
+  ShortText<8> BirthDate{};                // MM/DD/YY
+  ShortText<8> Date117{};                  // a date MM/DD/YY, "00/00/00" when there is none
   std::array<std::uint8_t, 2> Spare126{};  // not used by these utilities
-  ShortText<8> Date128{};          // a second date MM/DD/YY, "00/00/00" when none
+  ShortText<8> Date128{};                  // a second date MM/DD/YY, "00/00/00" when none
   std::array<std::uint8_t, 2> Spare137{};  // not used by these utilities
-  ShortText<30> StreetAddress{};   // street address
-  ShortText<30> CityState{};       // city and state in one text
-  ShortText<10> ZipCode{};         // zip code
-  ShortText<30> ComputerType{};    // the user's computer
-  ShortText<40> Occupation{};      // occupation
-  ShortText<40> Reference{};       // who referred the user
-  ShortText<39> Date325{};         // a date as six digits MMDDYY, no separators
-  Bool8 Flag365{};                 // true when Text367 is not empty
-  Bool8 StatusFlag{};              // status flag; the index entry repeats it
-  ShortText<8> Text367{};          // a text of up to 8 characters
-  OptionSet<4> OptionFlags{};      // numbered account options 0 to 31
-  FlagLetterSet ARFlags{};         // the AR flags
-  FlagLetterSet AFFlags{};         // the AF flags
-  std::uint8_t Value388{};         // byte
-  std::uint8_t Value389{};         // byte
-  char Gender{};                   // gender character
-  Le32 Value391{};                 // 32-bit value
-  Le16 Value395{};                 // 16-bit value
-  Le32 Value397{};                 // 32-bit value
-  Le16 Value401{};                 // 16-bit value
-  Le32 Value403{};                 // 32-bit value
-  Le16 Value407{};                 // 16-bit value
-  std::array<Le16, 9> Values409{};  // nine separate values at 409, 411, ..., 425
-  std::uint8_t Value427{};         // byte
-  std::uint8_t ScreenWidth{};      // columns
-  std::uint8_t ScreenHeight{};     // lines
-  std::uint8_t Value430{};         // byte
-  std::uint8_t Value431{};         // byte
-  std::uint8_t Value432{};         // byte
-  std::uint8_t Value433{};         // byte
+  ShortText<30> StreetAddress{};           // street address
+  ShortText<30> CityState{};               // city and state in one text
+  ShortText<10> ZipCode{};                 // zip code
+  ShortText<30> ComputerType{};            // the user's computer
+  ShortText<40> Occupation{};              // occupation
+  ShortText<40> Reference{};               // who referred the user
+  ShortText<39> Date325{};                 // a date as six digits MMDDYY, no separators
+  Bool8 Flag365{};                         // true when Text367 is not empty
+  Bool8 StatusFlag{};                      // status flag; the index entry repeats it
+  ShortText<8> Text367{};                  // a text of up to 8 characters
+  OptionSet<4> OptionFlags{};              // numbered account options 0 to 31
+  FlagLetterSet ARFlags{};                 // the AR flags
+  FlagLetterSet AFFlags{};                 // the AF flags
+  std::uint8_t Value388{};                 // byte
+  std::uint8_t Value389{};                 // byte
+  char Gender{};                           // gender character
+  Le32 Value391{};                         // 32-bit value
+  Le16 Value395{};                         // 16-bit value
+  Le32 Value397{};                         // 32-bit value
+  Le16 Value401{};                         // 16-bit value
+  Le32 Value403{};                         // 32-bit value
+  Le16 Value407{};                         // 16-bit value
+  std::array<Le16, 9> Values409{};         // nine separate values at 409, 411, ..., 425
+  std::uint8_t Value427{};                 // byte
+  std::uint8_t ScreenWidth{};              // columns
+  std::uint8_t ScreenHeight{};             // lines
+  std::uint8_t Value430{};                 // byte
+  std::uint8_t Value431{};                 // byte
+  std::uint8_t Value432{};                 // byte
+  std::uint8_t Value433{};                 // byte
   // Two rows of ten text-mode attributes (background * 16 + foreground, +128 blinks).
   std::array<std::array<std::uint8_t, 10>, 2> ColourTable{};
-  std::uint8_t Value454{};         // byte
-  std::uint8_t Value455{};         // byte
-  Le32 Value456{};                 // 32-bit value
-  Le32 Value460{};                 // 32-bit value
-  Le16 Value464{};                 // 16-bit value
-  std::uint8_t Value466{};         // byte
-  ShortText<8> Text467{};          // a text of up to 8 characters
-  Le16 Value476{};                 // 16-bit value
-  Le16 Value478{};                 // 16-bit value
-  std::array<Le16, 3> Values480{};  // three separate values at 480, 482, 484
+  std::uint8_t Value454{};                  // byte
+  std::uint8_t Value455{};                  // byte
+  Le32 Value456{};                          // 32-bit value
+  Le32 Value460{};                          // 32-bit value
+  Le16 Value464{};                          // 16-bit value
+  std::uint8_t Value466{};                  // byte
+  ShortText<8> Text467{};                   // a text of up to 8 characters
+  Le16 Value476{};                          // 16-bit value
+  Le16 Value478{};                          // 16-bit value
+  std::array<Le16, 3> Values480{};          // three separate values at 480, 482, 484
   std::array<std::uint8_t, 5> Values486{};  // five bytes at 486 to 490
-  Bool8 Flag491{};                 // boolean
-  Bool8 Flag492{};                 // boolean
-  Le16 Value493{};                 // 16-bit value
-  Le16 Value495{};                 // 16-bit value
-  Le16 Value497{};                 // 16-bit value
-  Le16 Value499{};                 // 16-bit value
-  Bool8 Flag501{};                 // boolean
-  Bool8 Flag502{};                 // boolean
-  ShortText<8> StartMenu{};        // start menu file, upper case, no extension
-  Bool8 Flag512{};                 // boolean
-  std::uint8_t Value513{};         // byte, 1 or 2
-  std::uint8_t Value514{};         // byte
-  std::uint8_t Value515{};         // byte
-  std::uint8_t Value516{};         // byte
-  Le16 Value517{};                 // 16-bit value
-  Le16 Value519{};                 // 16-bit value
-  std::uint8_t Value521{};         // byte
-  std::uint8_t SchemeConference{};  // the account's scheme conference number
-  std::uint8_t Value523{};         // byte
-  std::uint8_t Value524{};         // byte
-  std::uint8_t Value525{};         // byte
-  std::uint8_t Value526{};         // byte
-  std::uint8_t Value527{};         // byte
-  std::uint8_t Value528{};         // byte
-  Le32 Value529{};                 // 32-bit value
-  std::uint8_t Value533{};         // byte
-  std::uint8_t Value534{};         // byte
-  std::uint8_t Value535{};         // byte
-  std::array<Bool8, 450> FlagTable1{};  // first flag table; entry e (1..450) at [e - 1]
-  std::array<Bool8, 450> FlagTable2{};  // second flag table, same form
-  std::array<Bool8, 450> FlagTable3{};  // third flag table, same form
+  Bool8 Flag491{};                          // boolean
+  Bool8 Flag492{};                          // boolean
+  Le16 Value493{};                          // 16-bit value
+  Le16 Value495{};                          // 16-bit value
+  Le16 Value497{};                          // 16-bit value
+  Le16 Value499{};                          // 16-bit value
+  Bool8 Flag501{};                          // boolean
+  Bool8 Flag502{};                          // boolean
+  ShortText<8> StartMenu{};                 // start menu file, upper case, no extension
+  Bool8 Flag512{};                          // boolean
+  std::uint8_t Value513{};                  // byte, 1 or 2
+  std::uint8_t Value514{};                  // byte
+  std::uint8_t Value515{};                  // byte
+  std::uint8_t Value516{};                  // byte
+  Le16 Value517{};                          // 16-bit value
+  Le16 Value519{};                          // 16-bit value
+  std::uint8_t Value521{};                  // byte
+  std::uint8_t SchemeConference{};          // the account's scheme conference number
+  std::uint8_t Value523{};                  // byte
+  std::uint8_t Value524{};                  // byte
+  std::uint8_t Value525{};                  // byte
+  std::uint8_t Value526{};                  // byte
+  std::uint8_t Value527{};                  // byte
+  std::uint8_t Value528{};                  // byte
+  Le32 Value529{};                          // 32-bit value
+  std::uint8_t Value533{};                  // byte
+  std::uint8_t Value534{};                  // byte
+  std::uint8_t Value535{};                  // byte
+  std::array<Bool8, 450> FlagTable1{};      // first flag table; entry e (1..450) at [e - 1]
+  std::array<Bool8, 450> FlagTable2{};      // second flag table, same form
+  std::array<Bool8, 450> FlagTable3{};      // third flag table, same form
 };
 
 static_assert(sizeof(UserRecord) == 1886);
@@ -189,15 +189,15 @@ MORVANE_FIELD_AT(UserRecord, FlagTable3, 1436);
 
 // One index entry, 226 bytes; entry k stands for user record k.
 struct UserIndexRecord {
-  ShortText<36> UserName{};        // equal to UserName of the user record
-  Le16 UserNumber{};               // number of the user record the entry stands for
-  Le16 Value39{};                  // 16-bit value
-  Le16 Value41{};                  // 16-bit value
-  std::array<Le16, 50> Values43{};  // table of 50 entries; entry e (1..50) at [e - 1]
-  std::uint8_t Value143{};         // byte
+  ShortText<36> UserName{};                 // equal to UserName of the user record
+  Le16 UserNumber{};                        // number of the user record the entry stands for
+  Le16 Value39{};                           // 16-bit value
+  Le16 Value41{};                           // 16-bit value
+  std::array<Le16, 50> Values43{};          // table of 50 entries; entry e (1..50) at [e - 1]
+  std::uint8_t Value143{};                  // byte
   std::array<std::uint8_t, 80> Spare144{};  // not used by these utilities
-  std::uint8_t Value224{};         // byte
-  Bool8 StatusFlag{};              // copy of StatusFlag of the user record
+  std::uint8_t Value224{};                  // byte
+  Bool8 StatusFlag{};                       // copy of StatusFlag of the user record
 };
 
 static_assert(sizeof(UserIndexRecord) == 226);

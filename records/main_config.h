@@ -1,0 +1,411 @@
+// The main configuration file MORVANE.DAT: one MainConfigRecord of 8316 bytes and
+// nothing else. The utilities read only DataPath from it; the installer fills it all.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/record_file.h"
+#include "records/types.h"
+
+namespace morvane::records {
+
+// One archive or file type the board handles; the commands are DOS command lines
+// that may hold the markers "@F", "@I" and "@J", which the board fills in.
+struct ArchiverEntry {
+  std::uint8_t Enabled{};          // 0 or 1
+  ShortText<3> Extension{};        // file name extension, such as "ZIP"
+  ShortText<25> ScanCommand{};     // virus scan command
+  ShortText<25> GifCommand{};      // picture check command
+  ShortText<25> TypeCode{};        // a code of the form "/" and a digit
+  ShortText<25> PackCommand{};     // command that adds files to an archive
+  ShortText<25> UnpackCommand{};   // command that extracts files
+  ShortText<25> TestCommand{};     // command that tests an archive
+  ShortText<25> CommentCommand{};  // command that sets an archive's comment
+  Le16 Value187{};                 // 16-bit value
+};
+
+static_assert(sizeof(ArchiverEntry) == 189);
+static_assert(kIsRecord<ArchiverEntry>);
+MORVANE_FIELD_AT(ArchiverEntry, Enabled, 0);
+MORVANE_FIELD_AT(ArchiverEntry, Extension, 1);
+MORVANE_FIELD_AT(ArchiverEntry, ScanCommand, 5);
+MORVANE_FIELD_AT(ArchiverEntry, GifCommand, 31);
+MORVANE_FIELD_AT(ArchiverEntry, TypeCode, 57);
+MORVANE_FIELD_AT(ArchiverEntry, PackCommand, 83);
+MORVANE_FIELD_AT(ArchiverEntry, UnpackCommand, 109);
+MORVANE_FIELD_AT(ArchiverEntry, TestCommand, 135);
+MORVANE_FIELD_AT(ArchiverEntry, CommentCommand, 161);
+MORVANE_FIELD_AT(ArchiverEntry, Value187, 187);
+
+// A named set of account settings, in the forms of the user record's fields.
+struct AccessProfile {
+  ShortText<25> Name{};                   // the profile's name
+  std::uint8_t Level1{};                  // a level, 0 to 255
+  std::uint8_t Level2{};                  // a second level, 0 to 255
+  FlagLetterSet ARFlags{};                // AR flags
+  OptionSet<4> OptionFlags{};             // numbered account options
+  FlagLetterSet AFFlags{};                // AF flags
+  Le16 Value40{};                         // 16-bit value
+  Le16 Value42{};                         // 16-bit value
+  Le32 Value44{};                         // 32-bit value
+  Le16 Value48{};                         // 16-bit value
+  std::uint8_t Value50{};                 // byte
+  std::array<std::uint8_t, 2> Spare51{};  // spare, kept zero
+  ShortText<8> StartMenu{};               // the menu file an account of this profile starts in
+};
+
+static_assert(sizeof(AccessProfile) == 62);
+static_assert(kIsRecord<AccessProfile>);
+MORVANE_FIELD_AT(AccessProfile, Name, 0);
+MORVANE_FIELD_AT(AccessProfile, Level1, 26);
+MORVANE_FIELD_AT(AccessProfile, Level2, 27);
+MORVANE_FIELD_AT(AccessProfile, ARFlags, 28);
+MORVANE_FIELD_AT(AccessProfile, OptionFlags, 32);
+MORVANE_FIELD_AT(AccessProfile, AFFlags, 36);
+MORVANE_FIELD_AT(AccessProfile, Value40, 40);
+MORVANE_FIELD_AT(AccessProfile, Value42, 42);
+MORVANE_FIELD_AT(AccessProfile, Value44, 44);
+MORVANE_FIELD_AT(AccessProfile, Value48, 48);
+MORVANE_FIELD_AT(AccessProfile, Value50, 50);
+MORVANE_FIELD_AT(AccessProfile, Spare51, 51);
+MORVANE_FIELD_AT(AccessProfile, StartMenu, 53);
+
+// The record of the activity file zlog.dat; the main record holds one too.
+struct ActivityRecord {
+  ShortText<8> Date{};           // a date MM/DD/YY
+  std::array<Le16, 5> Value9{};  // entries 0 to 4
+  Le16 Value19{};                // 16-bit value
+  Le16 Value21{};                // 16-bit value
+  Le16 Value23{};                // 16-bit value
+  Le16 Value25{};                // 16-bit value
+  Le16 Value27{};                // 16-bit value
+  Le16 Value29{};                // 16-bit value
+  Le16 Value31{};                // 16-bit value
+  Le32 Value33{};                // 32-bit value
+  Le32 Value37{};                // 32-bit value
+  Le32 Value41{};                // 32-bit value
+  Le32 Value45{};                // 32-bit value
+};
+
+static_assert(sizeof(ActivityRecord) == 49);
+static_assert(kIsRecord<ActivityRecord>);
+MORVANE_FIELD_AT(ActivityRecord, Date, 0);
+MORVANE_FIELD_AT(ActivityRecord, Value9, 9);
+MORVANE_FIELD_AT(ActivityRecord, Value19, 19);
+MORVANE_FIELD_AT(ActivityRecord, Value21, 21);
+MORVANE_FIELD_AT(ActivityRecord, Value23, 23);
+MORVANE_FIELD_AT(ActivityRecord, Value25, 25);
+MORVANE_FIELD_AT(ActivityRecord, Value27, 27);
+MORVANE_FIELD_AT(ActivityRecord, Value29, 29);
+MORVANE_FIELD_AT(ActivityRecord, Value31, 31);
+MORVANE_FIELD_AT(ActivityRecord, Value33, 33);
+MORVANE_FIELD_AT(ActivityRecord, Value37, 37);
+MORVANE_FIELD_AT(ActivityRecord, Value41, 41);
+MORVANE_FIELD_AT(ActivityRecord, Value45, 45);
+
+// One of the eight level tables, indexed by a level 0 to 255.
+using LevelTable = std::array<Le16, 256>;
+static_assert(sizeof(LevelTable) == 512);
+
+// The one record of MORVANE.DAT. Fields whose purpose lies with the board carry their
+// kind and offset as name; every field keeps its place because the board reads it all.
+struct MainConfigRecord {
+  ShortText<79> DataPath{};                    // data directory, ending in a backslash
+  ShortText<79> MiscPath{};                    // miscellaneous directory
+  ShortText<79> MenusPath{};                   // menu directory
+  ShortText<79> LogsPath{};                    // log directory
+  ShortText<79> MsgsPath{};                    // message directory
+  ShortText<79> TextPath{};                    // text directory
+  ShortText<79> TempPath{};                    // temporary directory
+  ShortText<79> ArcsPath{};                    // archive, virus and picture utilities
+  ShortText<79> ProtPath{};                    // file transfer protocol utilities
+  ShortText<80> BbsName{};                     // the board's name
+  ShortText<12> BbsPhone{};                    // the board's phone number, NNN-NNN-NNNN
+  ShortText<30> SysopName{};                   // the system operator's name
+  Le16 Value845{};                             // 16-bit value
+  Le16 Value847{};                             // 16-bit value
+  Le16 Value849{};                             // 16-bit value
+  Le16 Value851{};                             // 16-bit value
+  Le16 Value853{};                             // 16-bit value
+  std::uint8_t Value855{};                     // byte
+  std::uint8_t Value856{};                     // byte
+  ShortText<20> SysopPassword{};               // the sysop password
+  ShortText<20> Password878{};                 // a password, empty by default
+  ShortText<20> SystemPassword{};              // the system password
+  Le16 Value920{};                             // 16-bit value
+  Le16 Value922{};                             // 16-bit value
+  Le16 Value924{};                             // 16-bit value
+  Le16 Value926{};                             // 16-bit value
+  Le32 Value928{};                             // a line speed in bits per second
+  Le32 Value932{};                             // a line speed in bits per second
+  ShortText<20> Access936{};                   // access condition
+  Le16 Value957{};                             // 16-bit value
+  Le16 Value959{};                             // 16-bit value
+  Le16 Value961{};                             // 16-bit value
+  Le16 Value963{};                             // 16-bit value
+  std::array<std::uint8_t, 1> Spare965{};      // spare, kept zero
+  std::uint8_t Value966{};                     // byte
+  ShortText<20> Access967{};                   // access condition
+  std::uint8_t Value988{};                     // byte
+  std::uint8_t Value989{};                     // byte
+  std::uint8_t Value990{};                     // byte
+  std::uint8_t Value991{};                     // byte
+  std::uint8_t Value992{};                     // byte
+  Le16 Value993{};                             // 16-bit value
+  ShortText<8> Date995{};                      // a date MM/DD/YY
+  std::array<std::uint8_t, 4> Spare1004{};     // spare, kept zero
+  std::uint8_t Value1008{};                    // byte
+  std::uint8_t Value1009{};                    // byte
+  std::uint8_t Value1010{};                    // byte
+  std::uint8_t Value1011{};                    // byte
+  Le16 Value1012{};                            // 16-bit value
+  std::array<ShortText<20>, 19> AccessList{};  // access conditions; entry k (1..19) at [k - 1]
+  std::uint8_t Value1413{};                    // byte
+  std::uint8_t Value1414{};                    // byte
+  std::uint8_t Value1415{};                    // byte
+  std::uint8_t Value1416{};                    // byte
+  std::uint8_t Value1417{};                    // byte
+  std::uint8_t Value1418{};                    // byte
+  std::uint8_t Value1419{};                    // byte
+  std::uint8_t Value1420{};                    // byte
+  std::uint8_t Value1421{};                    // byte
+  std::uint8_t Value1422{};                    // byte
+  std::uint8_t Value1423{};                    // byte
+  std::uint8_t Value1424{};                    // byte
+  Le16 Value1425{};                            // 16-bit value
+  Le16 Value1427{};                            // 16-bit value
+  std::uint8_t Value1429{};                    // byte
+  std::uint8_t Value1430{};                    // byte
+  std::uint8_t Value1431{};                    // byte
+  std::uint8_t Value1432{};                    // byte
+  std::uint8_t Value1433{};                    // byte
+  std::uint8_t Value1434{};                    // byte
+  std::uint8_t Value1435{};                    // byte
+  std::uint8_t Value1436{};                    // byte
+  std::uint8_t Value1437{};                    // byte
+  std::uint8_t Value1438{};                    // byte
+  std::uint8_t Value1439{};                    // byte
+  std::uint8_t Value1440{};                    // byte
+  std::uint8_t Value1441{};                    // byte
+  std::uint8_t Value1442{};                    // byte
+  std::uint8_t Value1443{};                    // byte
+  std::uint8_t Value1444{};                    // byte
+  std::uint8_t Value1445{};                    // byte
+  std::uint8_t Value1446{};                    // byte
+  std::uint8_t Value1447{};                    // byte
+  std::uint8_t Value1448{};                    // byte
+  std::uint8_t Value1449{};                    // byte
+  std::uint8_t Value1450{};                    // byte
+  std::uint8_t Value1451{};                    // byte
+  std::uint8_t Value1452{};                    // byte
+  Le16 Value1453{};                            // 16-bit value
+  Le16 Value1455{};                            // 16-bit value
+  Le16 Value1457{};                            // 16-bit value
+  Le16 Value1459{};                            // 16-bit value
+  std::uint8_t Value1461{};                    // byte
+  std::uint8_t Value1462{};                    // byte
+  std::uint8_t Value1463{};                    // byte
+  std::array<ArchiverEntry, 8> Archivers{};    // archive and file types; entry k (1..8) at [k - 1]
+  ShortText<80> Text2976{};                    // text
+  ShortText<80> Text3057{};                    // text
+  ShortText<80> Text3138{};                    // text
+  std::uint8_t Value3219{};                    // byte
+  std::uint8_t Value3220{};                    // byte
+  std::uint8_t Value3221{};                    // byte
+  std::uint8_t Value3222{};                    // byte
+  std::uint8_t Value3223{};                    // byte
+  std::uint8_t Value3224{};                    // byte
+  std::uint8_t Value3225{};                    // byte
+  ShortText<10> DeviceName{};                  // a DOS device name
+  Le16 Value3237{};                            // 16-bit value
+  Le16 Value3239{};                            // 16-bit value
+  std::uint8_t Value3241{};                    // byte
+  std::uint8_t Value3242{};                    // byte
+  std::array<AccessProfile, 11> AccessProfiles{};  // account profiles 0 to 10
+  ShortText<8> StartMenu{};                        // name of a menu file
+  ShortText<8> BulletinFile{};                     // a file name of up to 8 characters
+  std::array<std::uint8_t, 14> Spare3943{};        // spare, kept zero
+  std::uint8_t Value3957{};                        // byte
+  std::array<LevelTable, 8> LevelTables{};         // table t (1..8) at [t - 1], indexed by level
+  ShortText<8> Date8054{};                         // a date MM/DD/YY
+  std::uint8_t Value8063{};                        // byte
+  std::uint8_t Value8064{};                        // byte
+  Le32 Value8065{};                                // 32-bit value
+  Le16 Value8069{};                                // 16-bit value
+  Le16 Value8071{};                                // 16-bit value
+  Le16 Value8073{};                                // 16-bit value
+  Le16 Value8075{};                                // 16-bit value
+  ActivityRecord Activity{};                       // one activity record, as in zlog.dat
+  Le16 Value8126{};                                // 16-bit value
+  std::uint8_t Value8128{};                        // byte
+  std::uint8_t Value8129{};                        // byte
+  std::uint8_t Value8130{};                        // byte
+  ShortText<79> AttachPath{};                      // directory of files attached to messages
+  ShortText<79> SwapPath{};                        // swap directory
+  Le16 Value8291{};                                // 16-bit value
+  Le16 Value8293{};                                // 16-bit value
+  Le16 Value8295{};                                // 16-bit value
+  std::array<std::uint8_t, 19> Spare8297{};        // spare, kept zero
+};
+
+static_assert(sizeof(MainConfigRecord) == 8316);
+static_assert(kIsRecord<MainConfigRecord>);
+MORVANE_FIELD_AT(MainConfigRecord, DataPath, 0);
+MORVANE_FIELD_AT(MainConfigRecord, MiscPath, 80);
+MORVANE_FIELD_AT(MainConfigRecord, MenusPath, 160);
+MORVANE_FIELD_AT(MainConfigRecord, LogsPath, 240);
+MORVANE_FIELD_AT(MainConfigRecord, MsgsPath, 320);
+MORVANE_FIELD_AT(MainConfigRecord, TextPath, 400);
+MORVANE_FIELD_AT(MainConfigRecord, TempPath, 480);
+MORVANE_FIELD_AT(MainConfigRecord, ArcsPath, 560);
+MORVANE_FIELD_AT(MainConfigRecord, ProtPath, 640);
+MORVANE_FIELD_AT(MainConfigRecord, BbsName, 720);
+MORVANE_FIELD_AT(MainConfigRecord, BbsPhone, 801);
+MORVANE_FIELD_AT(MainConfigRecord, SysopName, 814);
+MORVANE_FIELD_AT(MainConfigRecord, Value845, 845);
+MORVANE_FIELD_AT(MainConfigRecord, Value847, 847);
+MORVANE_FIELD_AT(MainConfigRecord, Value849, 849);
+MORVANE_FIELD_AT(MainConfigRecord, Value851, 851);
+MORVANE_FIELD_AT(MainConfigRecord, Value853, 853);
+MORVANE_FIELD_AT(MainConfigRecord, Value855, 855);
+MORVANE_FIELD_AT(MainConfigRecord, Value856, 856);
+MORVANE_FIELD_AT(MainConfigRecord, SysopPassword, 857);
+MORVANE_FIELD_AT(MainConfigRecord, Password878, 878);
+MORVANE_FIELD_AT(MainConfigRecord, SystemPassword, 899);
+MORVANE_FIELD_AT(MainConfigRecord, Value920, 920);
+MORVANE_FIELD_AT(MainConfigRecord, Value922, 922);
+MORVANE_FIELD_AT(MainConfigRecord, Value924, 924);
+MORVANE_FIELD_AT(MainConfigRecord, Value926, 926);
+MORVANE_FIELD_AT(MainConfigRecord, Value928, 928);
+MORVANE_FIELD_AT(MainConfigRecord, Value932, 932);
+MORVANE_FIELD_AT(MainConfigRecord, Access936, 936);
+MORVANE_FIELD_AT(MainConfigRecord, Value957, 957);
+MORVANE_FIELD_AT(MainConfigRecord, Value959, 959);
+MORVANE_FIELD_AT(MainConfigRecord, Value961, 961);
+MORVANE_FIELD_AT(MainConfigRecord, Value963, 963);
+MORVANE_FIELD_AT(MainConfigRecord, Spare965, 965);
+MORVANE_FIELD_AT(MainConfigRecord, Value966, 966);
+MORVANE_FIELD_AT(MainConfigRecord, Access967, 967);
+MORVANE_FIELD_AT(MainConfigRecord, Value988, 988);
+MORVANE_FIELD_AT(MainConfigRecord, Value989, 989);
+MORVANE_FIELD_AT(MainConfigRecord, Value990, 990);
+MORVANE_FIELD_AT(MainConfigRecord, Value991, 991);
+MORVANE_FIELD_AT(MainConfigRecord, Value992, 992);
+MORVANE_FIELD_AT(MainConfigRecord, Value993, 993);
+MORVANE_FIELD_AT(MainConfigRecord, Date995, 995);
+MORVANE_FIELD_AT(MainConfigRecord, Spare1004, 1004);
+MORVANE_FIELD_AT(MainConfigRecord, Value1008, 1008);
+MORVANE_FIELD_AT(MainConfigRecord, Value1009, 1009);
+MORVANE_FIELD_AT(MainConfigRecord, Value1010, 1010);
+MORVANE_FIELD_AT(MainConfigRecord, Value1011, 1011);
+MORVANE_FIELD_AT(MainConfigRecord, Value1012, 1012);
+MORVANE_FIELD_AT(MainConfigRecord, AccessList, 1014);
+MORVANE_FIELD_AT(MainConfigRecord, Value1413, 1413);
+MORVANE_FIELD_AT(MainConfigRecord, Value1414, 1414);
+MORVANE_FIELD_AT(MainConfigRecord, Value1415, 1415);
+MORVANE_FIELD_AT(MainConfigRecord, Value1416, 1416);
+MORVANE_FIELD_AT(MainConfigRecord, Value1417, 1417);
+MORVANE_FIELD_AT(MainConfigRecord, Value1418, 1418);
+MORVANE_FIELD_AT(MainConfigRecord, Value1419, 1419);
+MORVANE_FIELD_AT(MainConfigRecord, Value1420, 1420);
+MORVANE_FIELD_AT(MainConfigRecord, Value1421, 1421);
+MORVANE_FIELD_AT(MainConfigRecord, Value1422, 1422);
+MORVANE_FIELD_AT(MainConfigRecord, Value1423, 1423);
+MORVANE_FIELD_AT(MainConfigRecord, Value1424, 1424);
+MORVANE_FIELD_AT(MainConfigRecord, Value1425, 1425);
+MORVANE_FIELD_AT(MainConfigRecord, Value1427, 1427);
+MORVANE_FIELD_AT(MainConfigRecord, Value1429, 1429);
+MORVANE_FIELD_AT(MainConfigRecord, Value1430, 1430);
+MORVANE_FIELD_AT(MainConfigRecord, Value1431, 1431);
+MORVANE_FIELD_AT(MainConfigRecord, Value1432, 1432);
+MORVANE_FIELD_AT(MainConfigRecord, Value1433, 1433);
+MORVANE_FIELD_AT(MainConfigRecord, Value1434, 1434);
+MORVANE_FIELD_AT(MainConfigRecord, Value1435, 1435);
+MORVANE_FIELD_AT(MainConfigRecord, Value1436, 1436);
+MORVANE_FIELD_AT(MainConfigRecord, Value1437, 1437);
+MORVANE_FIELD_AT(MainConfigRecord, Value1438, 1438);
+MORVANE_FIELD_AT(MainConfigRecord, Value1439, 1439);
+MORVANE_FIELD_AT(MainConfigRecord, Value1440, 1440);
+MORVANE_FIELD_AT(MainConfigRecord, Value1441, 1441);
+MORVANE_FIELD_AT(MainConfigRecord, Value1442, 1442);
+MORVANE_FIELD_AT(MainConfigRecord, Value1443, 1443);
+MORVANE_FIELD_AT(MainConfigRecord, Value1444, 1444);
+MORVANE_FIELD_AT(MainConfigRecord, Value1445, 1445);
+MORVANE_FIELD_AT(MainConfigRecord, Value1446, 1446);
+MORVANE_FIELD_AT(MainConfigRecord, Value1447, 1447);
+MORVANE_FIELD_AT(MainConfigRecord, Value1448, 1448);
+MORVANE_FIELD_AT(MainConfigRecord, Value1449, 1449);
+MORVANE_FIELD_AT(MainConfigRecord, Value1450, 1450);
+MORVANE_FIELD_AT(MainConfigRecord, Value1451, 1451);
+MORVANE_FIELD_AT(MainConfigRecord, Value1452, 1452);
+MORVANE_FIELD_AT(MainConfigRecord, Value1453, 1453);
+MORVANE_FIELD_AT(MainConfigRecord, Value1455, 1455);
+MORVANE_FIELD_AT(MainConfigRecord, Value1457, 1457);
+MORVANE_FIELD_AT(MainConfigRecord, Value1459, 1459);
+MORVANE_FIELD_AT(MainConfigRecord, Value1461, 1461);
+MORVANE_FIELD_AT(MainConfigRecord, Value1462, 1462);
+MORVANE_FIELD_AT(MainConfigRecord, Value1463, 1463);
+MORVANE_FIELD_AT(MainConfigRecord, Archivers, 1464);
+MORVANE_FIELD_AT(MainConfigRecord, Text2976, 2976);
+MORVANE_FIELD_AT(MainConfigRecord, Text3057, 3057);
+MORVANE_FIELD_AT(MainConfigRecord, Text3138, 3138);
+MORVANE_FIELD_AT(MainConfigRecord, Value3219, 3219);
+MORVANE_FIELD_AT(MainConfigRecord, Value3220, 3220);
+MORVANE_FIELD_AT(MainConfigRecord, Value3221, 3221);
+MORVANE_FIELD_AT(MainConfigRecord, Value3222, 3222);
+MORVANE_FIELD_AT(MainConfigRecord, Value3223, 3223);
+MORVANE_FIELD_AT(MainConfigRecord, Value3224, 3224);
+MORVANE_FIELD_AT(MainConfigRecord, Value3225, 3225);
+MORVANE_FIELD_AT(MainConfigRecord, DeviceName, 3226);
+MORVANE_FIELD_AT(MainConfigRecord, Value3237, 3237);
+MORVANE_FIELD_AT(MainConfigRecord, Value3239, 3239);
+MORVANE_FIELD_AT(MainConfigRecord, Value3241, 3241);
+MORVANE_FIELD_AT(MainConfigRecord, Value3242, 3242);
+MORVANE_FIELD_AT(MainConfigRecord, AccessProfiles, 3243);
+MORVANE_FIELD_AT(MainConfigRecord, StartMenu, 3925);
+MORVANE_FIELD_AT(MainConfigRecord, BulletinFile, 3934);
+MORVANE_FIELD_AT(MainConfigRecord, Spare3943, 3943);
+MORVANE_FIELD_AT(MainConfigRecord, Value3957, 3957);
+MORVANE_FIELD_AT(MainConfigRecord, LevelTables, 3958);
+MORVANE_FIELD_AT(MainConfigRecord, Date8054, 8054);
+MORVANE_FIELD_AT(MainConfigRecord, Value8063, 8063);
+MORVANE_FIELD_AT(MainConfigRecord, Value8064, 8064);
+MORVANE_FIELD_AT(MainConfigRecord, Value8065, 8065);
+MORVANE_FIELD_AT(MainConfigRecord, Value8069, 8069);
+MORVANE_FIELD_AT(MainConfigRecord, Value8071, 8071);
+MORVANE_FIELD_AT(MainConfigRecord, Value8073, 8073);
+MORVANE_FIELD_AT(MainConfigRecord, Value8075, 8075);
+MORVANE_FIELD_AT(MainConfigRecord, Activity, 8077);
+MORVANE_FIELD_AT(MainConfigRecord, Value8126, 8126);
+MORVANE_FIELD_AT(MainConfigRecord, Value8128, 8128);
+MORVANE_FIELD_AT(MainConfigRecord, Value8129, 8129);
+MORVANE_FIELD_AT(MainConfigRecord, Value8130, 8130);
+MORVANE_FIELD_AT(MainConfigRecord, AttachPath, 8131);
+MORVANE_FIELD_AT(MainConfigRecord, SwapPath, 8211);
+MORVANE_FIELD_AT(MainConfigRecord, Value8291, 8291);
+MORVANE_FIELD_AT(MainConfigRecord, Value8293, 8293);
+MORVANE_FIELD_AT(MainConfigRecord, Value8295, 8295);
+MORVANE_FIELD_AT(MainConfigRecord, Spare8297, 8297);
+
+using MainConfigFile = RecordFile<MainConfigRecord>;
+
+// Reads record 0 of MORVANE.DAT in the current directory. A file that cannot be opened
+// is the run-time error report at its open; a file shorter than one record is error 100.
+void LoadMainConfig(MainConfigRecord& config);
+// As LoadMainConfig, but a file that cannot be opened gives false (and, when asked, the
+// DOS error number) for a caller that answers it itself; a short file is still error 100.
+[[nodiscard]] bool TryLoadMainConfig(MainConfigRecord& config, int* dosError = nullptr);
+// Creates (or empties) morvane.dat in the current directory and writes the record as
+// its record 0; any failure is the run-time error report.
+void SaveMainConfig(const MainConfigRecord& config);
+
+// A data file's DOS name: the data directory followed directly by the file's name, with
+// no separator added, so an empty data path names the current directory.
+std::string DataFilePath(std::string_view dataPath, std::string_view name);
+std::string DataFilePath(const ShortText<79>& dataPath, std::string_view name);
+
+}  // namespace morvane::records
