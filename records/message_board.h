@@ -1,0 +1,63 @@
+// The message board file MBOARDS.DAT: one MessageBoardRecord per message area, in the
+// order the board presents them; record k is message board k.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "records/record_file.h"
+#include "records/types.h"
+
+namespace morvane::records {
+
+// One message area, 494 bytes.
+struct MessageBoardRecord {
+  ShortText<40> BoardName{};         // the title shown to callers
+  ShortText<8> BoardFileName{};      // base name of the area's message files, upper case
+  char Conference{};                 // conference letter: "@" or "A" to "Z"
+  ShortText<40> MessagePath{};       // directory of the message files, ending in a backslash
+  ShortText<120> QuoteLine1{};       // first quote header template (@S, @R, @D, @T)
+  ShortText<120> QuoteLine2{};       // second quote header template, same form
+  ShortText<20> ACS1{};              // access condition
+  ShortText<20> ACS2{};              // access condition
+  ShortText<20> ACS3{};              // access condition
+  Le16 Value397{};                   // 16-bit value
+  std::uint8_t Value399{};           // a choice from 0 to 4
+  ShortText<20> Text400{};           // a text of up to 20 characters
+  OptionSet<2> MessageBoardFlags{};  // option bits; bit n has the value 2 to the power n
+  Le32 Value423{};                   // 32-bit value
+  std::uint8_t Value427{};           // byte
+  char BaseType{};                   // storage type letter: "J" or "F"
+  Le16 Value429{};                   // 16-bit value
+  ShortText<50> OriginLine{};        // origin line
+  std::array<std::uint8_t, 4> MessageColours{};  // four colour numbers 0 to 15
+  std::array<Le16, 4> NetAddress{};              // network address, four numbers in order
+};
+
+static_assert(sizeof(MessageBoardRecord) == 494);
+static_assert(kIsRecord<MessageBoardRecord>);
+MORVANE_FIELD_AT(MessageBoardRecord, BoardName, 0);
+MORVANE_FIELD_AT(MessageBoardRecord, BoardFileName, 41);
+MORVANE_FIELD_AT(MessageBoardRecord, Conference, 50);
+MORVANE_FIELD_AT(MessageBoardRecord, MessagePath, 51);
+MORVANE_FIELD_AT(MessageBoardRecord, QuoteLine1, 92);
+MORVANE_FIELD_AT(MessageBoardRecord, QuoteLine2, 213);
+MORVANE_FIELD_AT(MessageBoardRecord, ACS1, 334);
+MORVANE_FIELD_AT(MessageBoardRecord, ACS2, 355);
+MORVANE_FIELD_AT(MessageBoardRecord, ACS3, 376);
+MORVANE_FIELD_AT(MessageBoardRecord, Value397, 397);
+MORVANE_FIELD_AT(MessageBoardRecord, Value399, 399);
+MORVANE_FIELD_AT(MessageBoardRecord, Text400, 400);
+MORVANE_FIELD_AT(MessageBoardRecord, MessageBoardFlags, 421);
+MORVANE_FIELD_AT(MessageBoardRecord, Value423, 423);
+MORVANE_FIELD_AT(MessageBoardRecord, Value427, 427);
+MORVANE_FIELD_AT(MessageBoardRecord, BaseType, 428);
+MORVANE_FIELD_AT(MessageBoardRecord, Value429, 429);
+MORVANE_FIELD_AT(MessageBoardRecord, OriginLine, 431);
+MORVANE_FIELD_AT(MessageBoardRecord, MessageColours, 482);
+MORVANE_FIELD_AT(MessageBoardRecord, NetAddress, 486);
+
+using MessageBoardFile = RecordFile<MessageBoardRecord>;
+
+}  // namespace morvane::records
