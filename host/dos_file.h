@@ -121,6 +121,9 @@ int MakeDirectory(std::string_view dosPath);
 // Free space of drive number n (1 for A:) in whole kilobytes, saturating at the
 // largest int32; an unmapped drive gives -1.
 std::int32_t FreeKilobytes(int driveNumber);
+// blocks * blockSize bytes in whole kilobytes, saturating at the largest int32 (the
+// arithmetic of FreeKilobytes).
+std::int32_t KilobytesSaturated(std::uint64_t blocks, std::uint64_t blockSize);
 
 struct DosDate {
   int year = 0;   // four digits

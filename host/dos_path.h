@@ -37,6 +37,8 @@ class DosNames {
   static DosNames& Current();
   // Replaces the process's view (tests).
   static void SetCurrent(DosNames names);
+  // Forgets the process's view: the next Current() makes it anew (tests).
+  static void ResetCurrent();
 
   char CurrentDrive() const { return drive_; }
   // "C:\BBS": upper case, no trailing backslash except at a drive's root ("C:\").
@@ -60,6 +62,9 @@ class DosNames {
   DriveMap drives_;
   char drive_ = 'C';
   std::vector<std::string> cwdParts_;  // upper case, below the drive's root
+  // The same components as the host spells them: relative names resolve against
+  // these, so a sibling that differs only in case is never taken for the cwd.
+  std::vector<std::string> cwdHostParts_;
   std::filesystem::path hostCwd_;
 };
 

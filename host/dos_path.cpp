@@ -1,0 +1,261 @@
+#include "host/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "host/failure.h"
+
+namespace morvane::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// DOS upper case: ASCII letters only, as the DOS country table does for plain text.
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperChar(c);
+  return out;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  }
+  return true;
+}
+
+int DriveIndex(char drive) {
+  const char up = UpperChar(drive);
+  return (up >= 'A' && up <= 'Z') ? up - 'A' : -1;
+}
+
+// "/srv/dos/" and "/srv//dos" are "/srv/dos"; the root stays "/".
+fs::path Normalize(const fs::path& p) {
+  fs::path out = p.lexically_normal();
+  if (!out.has_filename() && out.has_relative_path()) out = out.parent_path();
+  return out;
+}
+
+// A DOS path taken apart: its drive, whether it starts at the root, and its
+// components as written (empty ones dropped).
+struct DosPathParts {
+  char drive = 0;  // upper case, or 0 when the path names none
+  bool absolute = false;
+  std::vector<std::string_view> parts;
+};
+
+DosPathParts Split(std::string_view path) {
+  DosPathParts out;
+  if (path.size() >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0) {
+    out.drive = UpperChar(path[0]);
+    path.remove_prefix(2);
+  }
+  auto isSep = [](char c) { return c == '\\' || c == '/'; };
+  if (!path.empty() && isSep(path.front())) out.absolute = true;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && isSep(path[i])) ++i;
+    std::size_t j = i;
+    while (j < path.size() && !isSep(path[j])) ++j;
+    if (j > i) out.parts.push_back(path.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+bool Exists(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The host name of `name` inside directory `dir`: the exact name when it exists,
+// else an entry that differs only in case (the smallest by bytes when several do, so
+// the choice does not depend on the directory's order), else nothing.
+std::optional<std::string> LookUp(const fs::path& dir, std::string_view name) {
+  if (Exists(dir / std::string(name))) return std::string(name);
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* e = ::readdir(d.get())) {
+    std::string_view entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (EqualNoCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+  }
+  return best;
+}
+
+std::optional<DosNames>& CurrentSlot() {
+  static std::optional<DosNames> slot;
+  return slot;
+}
+
+}  // namespace
+
+DriveMap DriveMap::FromEnvironment() {
+  DriveMap map;
+  bool any = false;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    const std::string var = std::string("MORVANE_DRIVE_") + drive;
+    const char* value = std::getenv(var.c_str());
+    if (value == nullptr || *value == '\0') continue;
+    any = true;
+    std::error_code ec;
+    fs::path root = fs::absolute(value, ec);
+    if (ec) root = value;
+    // The working directory comes back from the host with symbolic links resolved;
+    // the mapping is compared with it in the same form.
+    fs::path canonical = fs::weakly_canonical(root, ec);
+    map.Map(drive, ec ? root : canonical);
+  }
+  if (!any) map.Map('C', "/");
+  return map;
+}
+
+void DriveMap::Map(char drive, fs::path hostRoot) {
+  const int index = DriveIndex(drive);
+  if (index < 0) return;
+  roots_[static_cast<std::size_t>(index)] = Normalize(hostRoot);
+}
+
+std::optional<fs::path> DriveMap::Root(char drive) const {
+  const int index = DriveIndex(drive);
+  if (index < 0) return std::nullopt;
+  return roots_[static_cast<std::size_t>(index)];
+}
+
+DosNames::DosNames(DriveMap drives, const fs::path& hostCwd) : drives_(std::move(drives)) {
+  const fs::path cwd = Normalize(hostCwd);
+  int bestLength = -1;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    const auto root = drives_.Root(drive);
+    if (!root) continue;
+    // The mapping holds cwd when its components are a prefix of cwd's.
+    auto r = root->begin();
+    auto c = cwd.begin();
+    int length = 0;
+    for (; r != root->end() && c != cwd.end() && *r == *c; ++r, ++c) ++length;
+    if (r != root->end() || length <= bestLength) continue;
+    bestLength = length;
+    drive_ = drive;
+    cwdHostParts_.clear();
+    for (; c != cwd.end(); ++c) {
+      if (!c->empty()) cwdHostParts_.push_back(c->string());
+    }
+  }
+  if (bestLength < 0) {
+    throw HostSetupError("The working directory " + cwd.string() +
+                         " lies under no DOS drive. Set MORVANE_DRIVE_C (or another "
+                         "MORVANE_DRIVE_ letter) to a directory that holds it.");
+  }
+  cwdParts_.clear();
+  for (const auto& part : cwdHostParts_) cwdParts_.push_back(Upper(part));
+  hostCwd_ = cwd;
+}
+
+DosNames& DosNames::Current() {
+  auto& slot = CurrentSlot();
+  if (!slot) {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (ec) {
+      throw HostSetupError("The working directory cannot be read (" + ec.message() +
+                           "); run the program from the board's directory.");
+    }
+    slot.emplace(DriveMap::FromEnvironment(), cwd);
+  }
+  return *slot;
+}
+
+void DosNames::SetCurrent(DosNames names) { CurrentSlot() = std::move(names); }
+
+void DosNames::ResetCurrent() { CurrentSlot().reset(); }
+
+std::string DosNames::CurrentDirectory() const {
+  std::string out{drive_, ':', '\\'};
+  for (std::size_t i = 0; i < cwdParts_.size(); ++i) {
+    if (i > 0) out += '\\';
+    out += cwdParts_[i];
+  }
+  return out;
+}
+
+std::string DosNames::Expand(std::string_view dosPath) const {
+  const DosPathParts path = Split(dosPath);
+  const char drive = path.drive != 0 ? path.drive : drive_;
+  std::vector<std::string> parts;
+  // "D:FOO" on another drive starts at that drive's root: the host keeps no current
+  // directory per drive.
+  if (!path.absolute && drive == drive_) parts = cwdParts_;
+  for (std::string_view part : path.parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(Upper(part));
+  }
+  std::string out{drive, ':', '\\'};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '\\';
+    out += parts[i];
+  }
+  return out;
+}
+
+fs::path DosNames::ToHost(std::string_view dosPath, std::string_view op) const {
+  const DosPathParts path = Split(dosPath);
+  const char drive = path.drive != 0 ? path.drive : drive_;
+  const auto root = drives_.Root(drive);
+  if (!root) throw RunTimeError(dos_error::kInvalidDrive, std::string(op) + " " + std::string(dosPath));
+
+  std::vector<std::string> parts;
+  if (!path.absolute && drive == drive_) parts = cwdHostParts_;
+  // The components taken from the host so far all exist; once one does not, the rest
+  // are new names and keep DOS's upper case.
+  auto joined = [&] {
+    fs::path p = *root;
+    for (const auto& part : parts) p /= part;
+    return p;
+  };
+  bool missing = false;
+  for (std::string_view part : path.parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      // Folding back may land on existing directories again.
+      missing = false;
+      continue;
+    }
+    std::optional<std::string> found;
+    if (!missing) {
+      const fs::path dir = joined();
+      if (IsDirectory(dir)) found = LookUp(dir, part);
+    }
+    if (found) {
+      parts.push_back(*found);
+    } else {
+      missing = true;
+      parts.push_back(Upper(part));
+    }
+  }
+  return joined();
+}
+
+}  // namespace morvane::host
