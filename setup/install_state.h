@@ -1,9 +1,14 @@
-// What the installer's steps share: the installation directory, the directory table
-// and the position at which the relocation messages are written.
+// What the installer's steps share: the installation directory, the directory table,
+// the position at which the relocation messages are written, and the records that
+// later steps take from earlier ones.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+
+#include "records/main_config.h"
+#include "setup/system_records.h"
 
 namespace morvane::setup {
 
@@ -28,6 +33,17 @@ struct InstallState {
   std::string attachDir;
   int messageX = 1;  // message position in the current window
   int messageY = 1;
+
+  // The default passwords; when unset, the settings MORVANE_SYSOP_PASSWORD and
+  // MORVANE_SYSTEM_PASSWORD, or "TRELM" and "QUARN" without them.
+  std::optional<std::string> sysopPassword;
+  std::optional<std::string> systemPassword;
+
+  // Filled by the main configuration step; the later steps take DataPath, BbsName and
+  // BbsPhone from it.
+  records::MainConfigRecord mainConfig{};
+  // Filled by the echomail step; the message boards copy its origin and colours.
+  NetworkRecord network{};
 };
 
 }  // namespace morvane::setup
