@@ -1,0 +1,205 @@
+#include "flagutil/mass_update.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "host/console.h"
+#include "host/dos_file.h"
+#include "records/main_config.h"
+#include "strcomp/text_to_number.h"
+
+namespace morvane::flagutil {
+
+namespace {
+
+using records::UserRecord;
+
+// Accounts travel between disk and memory this many at a time: a transfer of about
+// 60 KB keeps the pass as cheap as one read and one write of the file, with memory
+// that does not grow with the file.
+constexpr std::size_t kAccountsPerTransfer = 32;
+
+constexpr std::string_view kTitle = "Morvane BBS StartMenu - AF/AR Flag Utility";
+constexpr std::string_view kCopyright = "Copyright (C) 1995 Morvane BBS. All rights reserved.";
+
+constexpr std::array<std::string_view, 7> kMenuLines = {
+    "1. Add AF Flag to All User Accounts.",
+    "2. Remove AF Flag from All User Accounts.",
+    "3. Add AR Flag to All User Accounts.",
+    "4. Remove AR Flag from All User Accounts.",
+    "5. Change START Menu in All User Accounts.",
+    "6. Change Scheme Conference in All User Accounts.",
+    "Q. Quit",
+};
+
+// Upper case as DOS programs knew it: the letters a to z only.
+char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpCased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), UpCase);
+  return text;
+}
+
+// One key press. An extended key (0, then its scan code) is taken whole, so its scan
+// code is not seen later as a key of its own (PgDn's scan code is "Q").
+char ReadOneKey(host::Console& console) {
+  const std::uint8_t key = console.ReadKey();
+  if (key == 0) console.ReadKey();
+  return static_cast<char>(key);
+}
+
+void ShowMenu(host::Console& console) {
+  console.WriteLn();
+  for (std::string_view line : kMenuLines) console.WriteLn(line);
+  console.WriteLn();
+  console.Write("Enter Selection : ");
+}
+
+std::string_view LinePrompt(MassOption option) {
+  switch (option) {
+    case MassOption::kAddAFFlags: return "Add which AF flags to ALL users? :";
+    case MassOption::kRemoveAFFlags: return "Remove which AF flags from ALL users? :";
+    case MassOption::kAddARFlags: return "Add which AR flags to ALL users? :";
+    case MassOption::kRemoveARFlags: return "Remove which AR flags from ALL users? :";
+    case MassOption::kStartMenu: return "Enter Start Menu Filename : ";
+    case MassOption::kSchemeConference: break;
+  }
+  return {};
+}
+
+ChangeInput AskForInput(MassOption option, host::Console& console) {
+  ChangeInput input;
+  if (option == MassOption::kSchemeConference) {
+    console.Write("Enter New Scheme Conference : ");
+    input.key = ReadOneKey(console);
+    console.WriteLn();
+    return input;
+  }
+  console.Write(LinePrompt(option));
+  input.line = UpCased(console.ReadLine(255));
+  console.WriteLn();
+  return input;
+}
+
+// Accounts 1 to N - 1, a block of whole records at a time: read, change, write back in
+// place, then name each. A failed write leaves its block as it was, so every account
+// named on the screen is on disk and every record is either old or new, never mixed.
+void RewriteAccounts(records::UserFile& file, const AccountChange& change,
+                     host::Console& console) {
+  const std::uint64_t count = file.Count();
+  host::DosFile& dos = file.File();
+  auto block = std::make_unique<std::array<UserRecord, kAccountsPerTransfer>>();
+  for (std::uint64_t k = 1; k < count;) {
+    const auto n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kAccountsPerTransfer, count - k));
+    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(block->data()),
+                                        n * sizeof(UserRecord));
+    const std::uint64_t position = k * records::UserFile::kRecordSize;
+    dos.Seek(position);
+    dos.ReadExact(bytes);
+    for (std::size_t i = 0; i < n; ++i) change.Apply((*block)[i]);
+    dos.Seek(position);
+    dos.WriteAll(bytes);
+    for (std::size_t i = 0; i < n; ++i) {
+      console.Write("Converting :");
+      console.WriteLn((*block)[i].UserName.Get());
+    }
+    k += n;
+  }
+}
+
+}  // namespace
+
+AccountChange::AccountChange(MassOption option, const ChangeInput& input) : option_(option) {
+  switch (option) {
+    case MassOption::kAddAFFlags:
+    case MassOption::kRemoveAFFlags:
+    case MassOption::kAddARFlags:
+    case MassOption::kRemoveARFlags:
+      // A repeated character has no further effect and one outside "@" to "_" none at
+      // all, so each account needs only the distinct flag characters.
+      for (char c : input.line) {
+        if (records::FlagLetterSet::InRange(c) && flags_.find(c) == std::string::npos) {
+          flags_.push_back(c);
+        }
+      }
+      break;
+    case MassOption::kStartMenu:
+      startMenu_ = input.line.substr(0, records::ShortText<8>::kCapacity);
+      break;
+    case MassOption::kSchemeConference:
+      schemeConference_ = static_cast<std::uint8_t>(
+          static_cast<std::uint32_t>(strcomp::TextToNumber(std::string(1, input.key))) &
+          0xFFu);
+      break;
+  }
+}
+
+void AccountChange::Apply(UserRecord& user) const {
+  switch (option_) {
+    case MassOption::kAddAFFlags:
+      for (char c : flags_) user.AFFlags.Insert(c);
+      break;
+    case MassOption::kRemoveAFFlags:
+      for (char c : flags_) user.AFFlags.Remove(c);
+      break;
+    case MassOption::kAddARFlags:
+      for (char c : flags_) user.ARFlags.Insert(c);
+      break;
+    case MassOption::kRemoveARFlags:
+      for (char c : flags_) user.ARFlags.Remove(c);
+      break;
+    case MassOption::kStartMenu:
+      // Length and characters only: the bytes behind keep the record's old tail.
+      user.StartMenu.Set(startMenu_);
+      break;
+    case MassOption::kSchemeConference:
+      user.SchemeConference = schemeConference_;
+      break;
+  }
+}
+
+std::string UserFileName(const records::ShortText<79>& dataPath) {
+  return records::DataFilePath(dataPath, "users.dat");
+}
+
+void MassUpdate(MassOption option, std::string_view userFileName) {
+  host::Console& console = host::Console::Get();
+  auto file = records::UserFile::Open(userFileName);
+  const AccountChange change(option, AskForInput(option, console));
+  RewriteAccounts(file, change, console);
+  file.Close();
+}
+
+int RunMassUpdateUtility() {
+  host::Console& console = host::Console::Get();
+  console.ClrScr();
+  console.WriteLn(kTitle);
+  console.WriteLn(kCopyright);
+  console.WriteLn();
+  console.WriteLn();
+
+  records::MainConfigRecord config;
+  records::LoadMainConfig(config);
+  const std::string userFile = UserFileName(config.DataPath);
+
+  for (;;) {
+    ShowMenu(console);
+    const char key = UpCase(ReadOneKey(console));
+    console.WriteLn();
+    if (key >= '1' && key <= '6') {
+      MassUpdate(static_cast<MassOption>(key - '0'), userFile);
+    } else if (key == 'Q') {
+      break;
+    }
+  }
+
+  console.WriteLn();
+  console.WriteLn("Done");
+  return 0;
+}
+
+}  // namespace morvane::flagutil

@@ -1,0 +1,391 @@
+// MVFLAGS end to end: the real program in a scratch board, keys piped in, the user file
+// compared byte for byte.
+#include "flagutil/mass_update.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "records/main_config.h"
+#include "records/user.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::flagutil {
+namespace {
+
+namespace fs = std::filesystem;
+using records::FlagLetterSet;
+using records::MainConfigRecord;
+using records::UserRecord;
+
+constexpr std::string_view kMenu =
+    "\n"
+    "1. Add AF Flag to All User Accounts.\n"
+    "2. Remove AF Flag from All User Accounts.\n"
+    "3. Add AR Flag to All User Accounts.\n"
+    "4. Remove AR Flag from All User Accounts.\n"
+    "5. Change START Menu in All User Accounts.\n"
+    "6. Change Scheme Conference in All User Accounts.\n"
+    "Q. Quit\n"
+    "\n"
+    "Enter Selection : ";
+
+FlagLetterSet Flags(std::array<std::uint8_t, 4> bits) {
+  FlagLetterSet set;
+  set.bits = bits;
+  return set;
+}
+
+// An account whose every byte is set (a pattern that differs from record to record),
+// so a byte the update should keep but loses shows up in the comparison.
+UserRecord MakeAccount(int number, std::string_view name) {
+  UserRecord user;
+  auto* bytes = reinterpret_cast<std::uint8_t*>(&user);
+  for (std::size_t i = 0; i < sizeof(UserRecord); ++i) {
+    bytes[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(number) * 31) % 251);
+  }
+  user.UserName.Set(name);
+  user.AFFlags = Flags({0, 0, 0, 0});
+  user.ARFlags = Flags({0, 0, 0, 0});
+  user.StartMenu.Set("MAINMENU");
+  user.SchemeConference = 5;
+  return user;
+}
+
+std::string Bytes(const std::vector<UserRecord>& users) {
+  std::string bytes(users.size() * sizeof(UserRecord), '\0');
+  if (!users.empty()) std::memcpy(bytes.data(), users.data(), bytes.size());
+  return bytes;
+}
+
+int CountOf(std::string_view text, std::string_view part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A board's home directory as drive C:, with MORVANE.DAT naming C:\DATA\ and the user
+// file in DATA.
+class Board {
+ public:
+  Board() {
+    fs::create_directory(dir_ / "DATA");
+    MainConfigRecord config;
+    config.DataPath.Set("C:\\DATA\\");
+    config.BbsName.Set("Test Board");
+    std::string bytes(sizeof config, '\0');
+    std::memcpy(bytes.data(), &config, sizeof config);
+    testing::WriteFileBytes(dir_ / "MORVANE.DAT", bytes);
+  }
+
+  fs::path UserFile() const { return dir_ / "DATA" / "USERS.DAT"; }
+  void WriteUsers(const std::vector<UserRecord>& users, const std::string& tail = {}) const {
+    testing::WriteFileBytes(UserFile(), Bytes(users) + tail);
+  }
+  std::string UserBytes() const { return testing::ReadFileBytes(UserFile()); }
+  const fs::path& Path() const { return dir_.Path(); }
+
+  testing::ProgramRun Run(const std::string& keys) const {
+    testing::RunOptions options;
+    options.input = keys;
+    options.cwd = dir_.Path();
+    options.env = {{"MORVANE_DRIVE_C", dir_.Path().string()}};
+    options.timeoutSeconds = 20;
+    return testing::RunProgram(MVFLAGS_EXE, options);
+  }
+
+ private:
+  testing::ScratchDir dir_;
+};
+
+// The sysop's account in record 0 and three accounts behind it.
+std::vector<UserRecord> FourRecords() {
+  return {MakeAccount(0, "SYSOP"), MakeAccount(1, "ANN ARBOR"), MakeAccount(2, "BOB BAKER"),
+          MakeAccount(3, "CY CONRAD")};
+}
+
+TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
+  Board board;
+  auto users = FourRecords();
+  users[0].AFFlags = Flags({0, 0, 0, 0});
+  board.WriteUsers(users);
+
+  const auto run = board.Run("1G\nQ");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  auto expected = users;
+  for (int k = 1; k <= 3; ++k) expected[static_cast<std::size_t>(k)].AFFlags = Flags({0x80, 0, 0, 0});
+  EXPECT_EQ(board.UserBytes(), Bytes(expected));
+
+  const std::string transcript =
+      "Morvane BBS StartMenu - AF/AR Flag Utility\n"
+      "Copyright (C) 1995 Morvane BBS. All rights reserved.\n"
+      "\n\n" +
+      std::string(kMenu) + "\n" +
+      "Add which AF flags to ALL users? :G\n\n"
+      "Converting :ANN ARBOR\n"
+      "Converting :BOB BAKER\n"
+      "Converting :CY CONRAD\n" +
+      std::string(kMenu) + "\n" + "\nDone\n";
+  EXPECT_EQ(run.out, transcript);
+  EXPECT_EQ(run.err, "");
+}
+
+// One option on three accounts (record 0 never changes): the keys typed and the change
+// every account should show, field by field, against its bytes before.
+struct OptionCase {
+  std::string keys;  // from the menu choice to the option's input
+  std::function<void(UserRecord&)> before;
+  std::function<void(UserRecord&)> expect;
+};
+
+class OptionBytes : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionBytes, ChangesOnlyTheFieldOfTheOption) {
+  const OptionCase& c = GetParam();
+  SCOPED_TRACE("keys: " + c.keys);
+  Board board;
+  auto users = FourRecords();
+  for (std::size_t k = 1; k < users.size(); ++k) c.before(users[k]);
+  board.WriteUsers(users);
+
+  const auto run = board.Run(c.keys + "Q");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  auto expected = users;
+  for (std::size_t k = 1; k < expected.size(); ++k) c.expect(expected[k]);
+  const std::string after = board.UserBytes();
+  ASSERT_EQ(after.size(), Bytes(expected).size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    UserRecord got;
+    std::memcpy(&got, after.data() + k * sizeof(UserRecord), sizeof got);
+    EXPECT_EQ(Bytes({got}), Bytes({expected[k]})) << "record " << k;
+    EXPECT_EQ(got.AFFlags.bits, expected[k].AFFlags.bits) << "AF flags of record " << k;
+    EXPECT_EQ(got.ARFlags.bits, expected[k].ARFlags.bits) << "AR flags of record " << k;
+  }
+  EXPECT_EQ(CountOf(run.out, "Converting :"), 3);
+}
+
+void Nothing(UserRecord&) {}
+auto SetAF(std::array<std::uint8_t, 4> bits) {
+  return [bits](UserRecord& u) { u.AFFlags = Flags(bits); };
+}
+auto SetAR(std::array<std::uint8_t, 4> bits) {
+  return [bits](UserRecord& u) { u.ARFlags = Flags(bits); };
+}
+auto SetBoth(std::array<std::uint8_t, 4> bits) {
+  return [bits](UserRecord& u) { u.AFFlags = Flags(bits); u.ARFlags = Flags(bits); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachOption, OptionBytes,
+    ::testing::Values(
+        // Add AF: lower case is upper-cased; the blank and the digit change nothing.
+        OptionCase{"1ab 1g\n", Nothing, SetAF({0x86, 0, 0, 0})},
+        // The six positions that are no letter: "@" is byte 0 bit 0, "[" to "_" byte 3.
+        OptionCase{"1@[\\]^_\n", Nothing, SetAF({0x01, 0, 0, 0xF8})},
+        // Digits, blanks, punctuation and characters above "_" are no flags.
+        OptionCase{"10 9!?.,;:<>`{|}~\n", Nothing, Nothing},
+        // Flags already held stay; repeats add nothing more.
+        OptionCase{"1aAa\n", SetAF({0, 0x01, 0, 0x04}), SetAF({0x02, 0x01, 0, 0x04})},
+        // Remove AF.
+        OptionCase{"2Ab\n", SetBoth({0xFE, 0xFF, 0xFF, 0x07}),
+                   SetAF({0xF8, 0xFF, 0xFF, 0x07})},
+        OptionCase{"2@[\\]^_\n", SetBoth({0xFF, 0xFF, 0xFF, 0xFF}),
+                   SetAF({0xFE, 0xFF, 0xFF, 0x07})},
+        OptionCase{"2 123-=+*/\n", SetAF({0xFF, 0xFF, 0xFF, 0xFF}), Nothing},
+        // Add AR: X, Y, Z are byte 3 bits 0 to 2; "G" byte 0 bit 7, "H" byte 1 bit 0.
+        OptionCase{"3xyz\n", Nothing, SetAR({0, 0, 0, 0x07})},
+        OptionCase{"3[^@\n", Nothing, SetAR({0x01, 0, 0, 0x48})},
+        OptionCase{"3 5 , .\n", Nothing, Nothing},
+        // Remove AR.
+        OptionCase{"4g h\n", SetBoth({0xFE, 0xFF, 0xFF, 0x07}),
+                   SetAR({0x7E, 0xFE, 0xFF, 0x07})},
+        OptionCase{"4_]\\\n", SetBoth({0xFF, 0xFF, 0xFF, 0xFF}),
+                   SetAR({0xFF, 0xFF, 0xFF, 0x4F})},
+        OptionCase{"4#9 \n", SetAR({0xFE, 0xFF, 0xFF, 0x07}), Nothing},
+        // Start menu: upper-cased, cut to 8; the bytes behind the new length keep the
+        // old name's tail.
+        OptionCase{"5newusers1\n", Nothing,
+                   [](UserRecord& u) { u.StartMenu.Set("NEWUSERS"); }},
+        OptionCase{"5abc\n", Nothing, [](UserRecord& u) { u.StartMenu.Set("ABC"); }},
+        OptionCase{"5\n", Nothing, [](UserRecord& u) { u.StartMenu.Set(""); }},
+        // Scheme conference: the key through the number conversion, not upper-cased.
+        OptionCase{"67", Nothing, [](UserRecord& u) { u.SchemeConference = 7; }},
+        OptionCase{"60", Nothing, [](UserRecord& u) { u.SchemeConference = 0; }},
+        OptionCase{"69", Nothing, [](UserRecord& u) { u.SchemeConference = 9; }},
+        OptionCase{"6x", Nothing, [](UserRecord& u) { u.SchemeConference = 0; }},
+        OptionCase{"6\n", Nothing, [](UserRecord& u) { u.SchemeConference = 0; }},
+        // An extended key (Up) is one key, no digit.
+        OptionCase{"6\x1b[A", Nothing, [](UserRecord& u) { u.SchemeConference = 0; }}));
+
+TEST(MassUpdate, StartMenuKeepsTheOldNamesTailBehindTheLength) {
+  Board board;
+  auto users = FourRecords();
+  board.WriteUsers(users);
+  ASSERT_EQ(board.Run("5abc\nQ").exitCode, 0);
+  const std::string after = board.UserBytes();
+  UserRecord got;
+  std::memcpy(&got, after.data() + sizeof(UserRecord), sizeof got);
+  const std::string field(reinterpret_cast<const char*>(&got.StartMenu), sizeof got.StartMenu);
+  EXPECT_EQ(field, std::string("\x03" "ABCNMENU", 9));
+}
+
+TEST(MassUpdate, EmptyLineRewritesEveryAccountUnchanged) {
+  for (const std::string keys : {"1\n", "2\n", "3\n", "4\n"}) {
+    SCOPED_TRACE("keys: " + keys);
+    Board board;
+    auto users = FourRecords();
+    for (auto& u : users) u.AFFlags = u.ARFlags = Flags({0x12, 0x34, 0x56, 0x07});
+    board.WriteUsers(users);
+    const auto run = board.Run(keys + "Q");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(board.UserBytes(), Bytes(users));
+    EXPECT_EQ(CountOf(run.out, "Converting :"), 3);
+  }
+}
+
+TEST(MassUpdate, OtherKeysShowTheMenuAgainAndTouchNoFile) {
+  Board board;  // no user file at all: a key that opened it would fail
+  const auto before = testing::SnapshotTree(board.Path());
+  const auto run = board.Run("\n7z0 \x1b[Bq");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(testing::SnapshotTree(board.Path()), before);
+  // Enter, 7, z, 0, blank and Down each show the menu once more.
+  EXPECT_EQ(CountOf(run.out, "Enter Selection : "), 7);
+  EXPECT_EQ(run.out.substr(run.out.size() - 6), "\nDone\n");
+}
+
+TEST(MassUpdate, SeveralOptionsInOneRun) {
+  Board board;
+  auto users = FourRecords();
+  board.WriteUsers(users);
+  const auto run = board.Run("1AB\n3C\n2a\n5Sysop\n68Q");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto expected = users;
+  for (std::size_t k = 1; k < expected.size(); ++k) {
+    expected[k].AFFlags = Flags({0x04, 0, 0, 0});
+    expected[k].ARFlags = Flags({0x08, 0, 0, 0});
+    expected[k].StartMenu.Set("SYSOP");
+    expected[k].SchemeConference = 8;
+  }
+  EXPECT_EQ(board.UserBytes(), Bytes(expected));
+  EXPECT_EQ(CountOf(run.out, "Converting :ANN ARBOR\n"), 5);
+  EXPECT_EQ(CountOf(run.out, "Enter Selection : "), 6);
+}
+
+TEST(MassUpdate, FilesWithoutAccountsAndTrailingBytes) {
+  struct Case {
+    std::string label;
+    std::vector<UserRecord> users;
+    std::string tail;  // bytes behind the last whole record
+    int accounts;
+  };
+  const std::vector<Case> cases = {
+      {"one record", {MakeAccount(0, "SYSOP")}, "", 0},
+      {"empty file", {}, "", 0},
+      {"half a record", {}, std::string(900, '\x5A'), 0},
+      {"two records and a partial one", {MakeAccount(0, "SYSOP"), MakeAccount(1, "ANN")},
+       std::string(1000, '\x33'), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Board board;
+    board.WriteUsers(c.users, c.tail);
+    const auto run = board.Run("1ABC\nQ");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto expected = c.users;
+    for (std::size_t k = 1; k < expected.size(); ++k) expected[k].AFFlags = Flags({0x0E, 0, 0, 0});
+    EXPECT_EQ(board.UserBytes(), Bytes(expected) + c.tail);
+    EXPECT_EQ(CountOf(run.out, "Converting :"), c.accounts);
+    EXPECT_EQ(CountOf(run.out, "Enter Selection : "), 2);
+  }
+}
+
+TEST(MassUpdate, ManyAccountsAreAllRewrittenAndNamedInOrder) {
+  Board board;
+  std::vector<UserRecord> users;
+  for (int k = 0; k < 100; ++k) users.push_back(MakeAccount(k, "USER " + std::to_string(k)));
+  board.WriteUsers(users);
+  const auto run = board.Run("3q\nQ");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto expected = users;
+  std::string names;
+  for (std::size_t k = 1; k < expected.size(); ++k) {
+    expected[k].ARFlags.Insert('Q');
+    names += "Converting :USER " + std::to_string(k) + "\n";
+  }
+  EXPECT_EQ(board.UserBytes(), Bytes(expected));
+  EXPECT_NE(run.out.find(names), std::string::npos);
+}
+
+TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
+  {
+    SCOPED_TRACE("no MORVANE.DAT");
+    Board board;
+    fs::remove(board.Path() / "MORVANE.DAT");
+    board.WriteUsers(FourRecords());
+    const auto before = board.UserBytes();
+    const auto run = board.Run("1A\nQ");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.rfind("Runtime error 2 at open ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("MORVANE.DAT"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Enter Selection"), std::string::npos);
+    EXPECT_EQ(board.UserBytes(), before);
+  }
+  {
+    SCOPED_TRACE("no user file");
+    Board board;
+    const auto run = board.Run("1A\nQ");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "Runtime error 2 at open C:\\DATA\\users.dat\n");
+    // The file is opened before the option's prompt.
+    EXPECT_EQ(run.out.find("Add which AF flags"), std::string::npos);
+    EXPECT_FALSE(fs::exists(board.UserFile()));
+  }
+  {
+    SCOPED_TRACE("no data directory");
+    Board board;
+    fs::remove(board.Path() / "DATA");
+    const auto run = board.Run("6");
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, "Runtime error 3 at open C:\\DATA\\users.dat\n");
+  }
+}
+
+TEST(MassUpdate, InputThatEndsStopsAtOnceAndKeepsWholeRecords) {
+  struct Case {
+    std::string keys;
+    bool firstOptionApplied;  // "1AB" had its Enter before the input ended
+  };
+  const std::vector<Case> cases = {
+      {"", false},        {"1", false},        {"1AB", false},
+      {"6", false},       {"1AB\n", true},     {"1AB\n3", true},
+      {"1AB\n3C", true},  {"1AB\n5MENU", true}, {"1AB\n6", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("keys: " + c.keys);
+    Board board;
+    auto users = FourRecords();
+    board.WriteUsers(users);
+    const auto run = board.Run(c.keys);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_LT(run.exitCode, 128) << "killed, not ended";
+    EXPECT_NE(run.err, "");
+    EXPECT_EQ(run.out.find("Done"), std::string::npos);
+    auto expected = users;
+    if (c.firstOptionApplied) {
+      for (std::size_t k = 1; k < expected.size(); ++k) expected[k].AFFlags = Flags({0x06, 0, 0, 0});
+    }
+    EXPECT_EQ(board.UserBytes(), Bytes(expected));
+  }
+}
+
+}  // namespace
+}  // namespace morvane::flagutil
