@@ -1,0 +1,65 @@
+// Compiling control files (MORVSTR#.CTL) into string table files (STRING#.DAT): the
+// control file reader, the keyword and value pairs, and the run's one record buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dos_file.h"
+#include "strcomp/string_table.h"
+
+namespace morvane::strcomp {
+
+// What one run of the string compiler holds from start to end. The record buffer is
+// shared by every compilation of the run and never cleared between control files, so
+// a field that one control file names is carried into every later string table file.
+struct StringRun {
+  std::string dataPath;         // from MORVANE.DAT; empty names the current directory
+  std::string firstParameter;   // the command line's first parameter, or empty
+  std::string controlFileName;  // bare name of the control file at hand
+  host::DosFile controlFile;
+  StringTableFile stringTable;
+  StringTableRecord record{};
+};
+
+// Reads a control file as the board's text files are read: a line ends at a carriage
+// return, a carriage return and line feed, or a line feed alone; a Ctrl-Z ends the
+// file; a line keeps its first 255 characters and the rest of it is skipped.
+class ControlFileReader {
+ public:
+  static constexpr std::size_t kLineCapacity = 255;
+
+  explicit ControlFileReader(host::DosFile& file);
+  explicit ControlFileReader(std::string_view bytes);
+
+  // True at the end of the file or at a Ctrl-Z.
+  bool AtEnd();
+  // The next line without its line end; an empty text at the end of the file.
+  std::string ReadLine();
+
+ private:
+  std::optional<std::uint8_t> Peek();
+  void Advance() { ++position_; }
+
+  host::DosFile* file_ = nullptr;
+  std::vector<std::uint8_t> block_;
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+};
+
+// Reads every keyword and value pair of a control file into the record: a keyword line
+// starts with "*" and its keyword lies between its first and last characters; the line
+// behind it is the value, whatever it holds. Keywords that name no field, and lines
+// that are no keyword lines, are passed over.
+void CompileControlText(ControlFileReader& reader, StringTableRecord& record);
+
+// Compiles the string set's control file, which the caller has opened into
+// run.controlFile (and named in run.controlFileName), into record 0 of its string
+// table file, showing the progress line; closes both files.
+void CompileControlFile(StringRun& run, std::int16_t index);
+
+}  // namespace morvane::strcomp

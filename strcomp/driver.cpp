@@ -1,0 +1,94 @@
+#include "strcomp/driver.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "host/console.h"
+#include "host/dos_file.h"
+#include "records/main_config.h"
+#include "strcomp/compile.h"
+#include "strcomp/export.h"
+#include "strcomp/string_table.h"
+#include "strcomp/text_to_number.h"
+
+namespace morvane::strcomp {
+namespace {
+
+void ShowBanner(host::Console& console) {
+  console.ClrScr();
+  console.WriteLn("Morvane BBS String Compilation Utility v9.01.00 - 95");
+  console.WriteLn("Copyright (C) 1995 The Morvane BBS Project.  All rights reserved.");
+  console.WriteLn();
+  console.WriteLn("Compiles STRING#.DAT from MORVSTR#.* text files.");
+  console.WriteLn("Extracts MORVSTR#.* from STRING#.DAT files.");
+  console.WriteLn();
+  console.Delay(300);
+}
+
+void ShowUsage(host::Console& console) {
+  console.WriteLn();
+  console.WriteLn("Usage - MVSTR  (compiles all STRING#.DAT's from *.CTL's");
+  console.WriteLn("        MVSTR /EXPORT #  (creates MORVSTR#.CTL from");
+  console.WriteLn("                          STRING#.DAT");
+  console.WriteLn("                          10 = STRING.DAT  0 = STRING0.DAT");
+  console.WriteLn();
+}
+
+void CompileAll(StringRun& run) {
+  for (std::int16_t index = kFirstStringSet; index <= kLastStringSet; ++index) {
+    run.controlFileName = ControlFileName(index);
+    auto file = host::DosFile::TryOpen(records::DataFilePath(run.dataPath, run.controlFileName),
+                                       host::OpenMode::kRead);
+    if (!file) continue;  // a string set without a control file is left alone
+    run.controlFile = std::move(*file);
+    CompileControlFile(run, index);
+  }
+}
+
+}  // namespace
+
+int RunStringCompiler(std::span<const std::string> parameters) {
+  auto& console = host::Console::Get();
+  ShowBanner(console);
+
+  records::MainConfigRecord config{};
+  if (!records::TryLoadMainConfig(config)) {
+    console.WriteLn("ERROR: You must run this from the same directory that MORVANE.DAT");
+    console.WriteLn("       resides in.");
+    console.WriteLn();
+    return 0;
+  }
+  // The record buffer is big and lives for the whole run: keep it off the stack.
+  auto run = std::make_unique<StringRun>();
+  run->dataPath = config.DataPath.Get();
+  const std::string first = parameters.empty() ? std::string() : parameters[0];
+  run->firstParameter = first;
+
+  if (first == "?" || first == "/?") {
+    ShowUsage(console);
+    return 0;
+  }
+  if (first == "/export" || first == "/EXPORT") {
+    if (parameters.size() < 2 || parameters[1].empty()) return 0;
+    // Only the low 16 bits of the number name the string set.
+    const auto index = static_cast<std::int16_t>(TextToNumber(parameters[1]));
+    ExportControlFile(*run, index);
+    run->controlFile.Close();
+    run->stringTable.Close();
+  } else {
+    CompileAll(*run);
+  }
+
+  console.WriteLn();
+  console.WriteLn("All Strings have been updated");
+  console.WriteLn();
+  return 0;
+}
+
+int RunStringCompiler(int argc, const char* const* argv) {
+  std::vector<std::string> parameters;
+  for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+  return RunStringCompiler(parameters);
+}
+
+}  // namespace morvane::strcomp

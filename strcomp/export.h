@@ -1,0 +1,28 @@
+// Writing a string table file back out as its control file (MVSTR /EXPORT #).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "strcomp/compile.h"
+#include "strcomp/string_table.h"
+
+namespace morvane::strcomp {
+
+// The keywords of an exported control file, in the order the board's tools expect:
+// 298 entries, xtra1 standing both 51st and last.
+std::span<const std::string_view> ExportOrder();
+
+// The control file text of a record: for every entry of ExportOrder "*keyword*" and
+// the field's value, each line ended by a carriage return and a line feed.
+std::string ExportText(const StringTableRecord& record);
+
+// Reads record 0 of the string set's string table file (creating the file empty when
+// it is missing) and writes the set's control file from it, replacing any file of that
+// name. Returns with run.stringTable and run.controlFile both open; the caller closes
+// the control file and then the string table file.
+void ExportControlFile(StringRun& run, std::int16_t index);
+
+}  // namespace morvane::strcomp
