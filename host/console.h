@@ -112,11 +112,15 @@ class ByteSource {
   // The next byte; nothing at the end of input. With a timeout (milliseconds), also
   // nothing when no byte comes in time; a pipe never times out.
   virtual std::optional<std::uint8_t> Next(std::optional<int> timeoutMs = std::nullopt) = 0;
+  // The program ends: leave the input device as it was found (a terminal's mode).
+  virtual void Finish() {}
 };
 
 // The decoding of one key from the bytes at the front of the input.
+// kSkip: `consumed` bytes form a complete sequence that is no DOS key (F13, a mouse
+// report); they are dropped.
 struct DecodedKey {
-  enum class Status { kKey, kNeedMore } status = Status::kKey;
+  enum class Status { kKey, kNeedMore, kSkip } status = Status::kKey;
   std::size_t consumed = 0;  // bytes taken
   std::uint8_t code = 0;     // the key, or 0 for an extended key
   std::uint8_t scan = 0;     // the scan code of an extended key
@@ -124,6 +128,8 @@ struct DecodedKey {
 // Decodes the first key of `bytes`. With atEnd false, a prefix of a known escape
 // sequence gives kNeedMore; with atEnd true it is taken as it stands (Esc is 27).
 // Newline and carriage return + newline are Enter (13); 127 is Backspace (8).
+// Empty bytes give kNeedMore with nothing consumed; otherwise at least one byte and at
+// most bytes.size() are consumed.
 DecodedKey DecodeKey(std::string_view bytes, bool atEnd);
 
 // The glyph of a CP437 byte as UTF-8.

@@ -1,0 +1,201 @@
+// The console the programs write to and read keys from: the screen model, one display
+// and one key source, chosen once at start.
+#include "host/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+
+#include "host/failure.h"
+
+namespace morvane::host {
+namespace {
+
+// How long a terminal may take to send the rest of an escape sequence; a lone Esc
+// key is taken as Esc after it.
+constexpr int kEscapeTimeoutMs = 50;
+
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kBackspace = 8;
+
+std::unique_ptr<Console>& Current() {
+  static std::unique_ptr<Console> console;
+  return console;
+}
+
+}  // namespace
+
+Console::Console(std::unique_ptr<Display> display, std::unique_ptr<ByteSource> keys)
+    : display_(std::move(display)), keys_(std::move(keys)) {
+  delays_ = display_->Timed() && std::getenv("MORVANE_NO_DELAY") == nullptr;
+}
+
+Console::~Console() { Finish(); }
+
+Console& Console::Get() {
+  auto& console = Current();
+  if (!console) {
+    auto display = isatty(STDOUT_FILENO) ? MakeTerminalDisplay(STDOUT_FILENO)
+                                         : MakeTranscriptDisplay(STDOUT_FILENO);
+    console = std::make_unique<Console>(std::move(display), MakeFdByteSource(STDIN_FILENO));
+  }
+  return *console;
+}
+
+void Console::Install(std::unique_ptr<Console> console) {
+  auto& current = Current();
+  if (current) current->Finish();
+  current = std::move(console);
+}
+
+void Console::FinishCurrent() {
+  if (auto& console = Current()) console->Finish();
+}
+
+void Console::ClrScr() {
+  screen_.ClrScr();
+  display_->Changed(screen_);
+}
+
+void Console::ClrEol() {
+  screen_.ClrEol();
+  display_->Changed(screen_);
+}
+
+void Console::GotoXY(int x, int y) {
+  screen_.GotoXY(x, y);
+  display_->Changed(screen_);
+}
+
+void Console::Window(int x1, int y1, int x2, int y2) {
+  screen_.Window(x1, y1, x2, y2);
+  display_->Changed(screen_);
+}
+
+void Console::TextColor(int colour) { screen_.TextColor(colour); }
+void Console::TextBackground(int colour) { screen_.TextBackground(colour); }
+void Console::SetTextAttr(std::uint8_t attr) { screen_.SetTextAttr(attr); }
+
+void Console::Write(std::string_view cp437) {
+  for (char c : cp437) {
+    const auto ch = static_cast<std::uint8_t>(c);
+    display_->Written(ch);
+    screen_.Put(ch);
+  }
+  display_->Changed(screen_);
+}
+
+void Console::WriteChar(std::uint8_t ch) {
+  display_->Written(ch);
+  screen_.Put(ch);
+  display_->Changed(screen_);
+}
+
+void Console::WriteLn(std::string_view cp437) {
+  Write(cp437);
+  Write("\r\n");
+}
+
+void Console::PutScreenImage(const ScreenImage& image) {
+  screen_.PutImage(image);
+  display_->Changed(screen_);
+}
+
+void Console::SetCursorShape(int startLine, int endLine) {
+  // The video BIOS hides the cursor when its start line lies after its end line, or
+  // when bit 5 of the start line is set.
+  screen_.SetCursorVisible(startLine <= endLine && (startLine & 0x20) == 0);
+  display_->Changed(screen_);
+}
+
+void Console::Delay(int milliseconds) {
+  if (!delays_ || milliseconds <= 0) return;
+  Flush();
+  timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+void Console::Sound(int) {}
+void Console::NoSound() {}
+
+std::uint8_t Console::ReadKey() {
+  if (scanCode_) {
+    const std::uint8_t scan = *scanCode_;
+    scanCode_.reset();
+    return scan;
+  }
+  Flush();
+  return NextDecodedKey();
+}
+
+std::uint8_t Console::NextDecodedKey() {
+  bool takeAsItStands = false;  // the rest of a sequence did not come in time
+  for (;;) {
+    const DecodedKey key = DecodeKey(pending_, takeAsItStands);
+    if (key.status != DecodedKey::Status::kNeedMore) {
+      pending_.erase(0, key.consumed);
+      takeAsItStands = false;
+      if (key.status == DecodedKey::Status::kSkip) continue;
+      if (key.code == 0) scanCode_ = key.scan;
+      return key.code;
+    }
+    const auto byte = keys_->Next(pending_.empty() ? std::nullopt
+                                                   : std::optional<int>(kEscapeTimeoutMs));
+    if (byte) {
+      pending_.push_back(static_cast<char>(*byte));
+    } else if (pending_.empty()) {
+      throw InputEnded();
+    } else {
+      takeAsItStands = true;
+    }
+  }
+}
+
+std::string Console::ReadLine(std::size_t capacity) {
+  std::string line;
+  for (;;) {
+    const std::uint8_t key = ReadKey();
+    if (key == 0) {
+      ReadKey();  // an extended key has no place in a line
+      continue;
+    }
+    if (key == kEnter) break;
+    if (key == kBackspace) {
+      if (!line.empty()) {
+        line.pop_back();
+        Write("\b \b");
+      }
+      continue;
+    }
+    if (key < 32) continue;  // other control keys edit nothing
+    if (line.size() >= capacity) continue;  // the rest of a long line is skipped
+    line.push_back(static_cast<char>(key));
+    WriteChar(key);
+  }
+  WriteLn();
+  return line;
+}
+
+void Console::Flush() { display_->Flush(screen_); }
+
+void Console::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  // Finishing runs on the way out, also while a failure is being reported: it must
+  // not raise another one.
+  try {
+    display_->Flush(screen_);
+  } catch (...) {
+  }
+  try {
+    display_->Finish(screen_);
+  } catch (...) {
+  }
+  keys_->Finish();
+}
+
+}  // namespace morvane::host

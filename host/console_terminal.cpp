@@ -1,0 +1,168 @@
+// Terminal modes and the signal handlers that restore them. The handlers only use
+// async-signal-safe calls (tcsetattr, tcflush, write, sigaction, raise).
+#include "host/console_terminal.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace morvane::host::console_terminal {
+namespace {
+
+struct termios g_saved;                    // the mode found at start
+struct termios g_raw;                      // the mode used while the program runs
+volatile sig_atomic_t g_inFd = -1;         // the raw input terminal, -1 when none
+volatile sig_atomic_t g_outFd = -1;        // the drawn-on terminal, -1 when none
+volatile sig_atomic_t g_lastRow = 0;
+volatile sig_atomic_t g_resumed = 0;
+bool g_handlersInstalled = false;
+std::function<void()> g_resumeHook;
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT,
+                                 SIGBUS, SIGFPE, SIGILL};
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Colours off, cursor shown, cursor below the drawn screen: written from a handler.
+void ResetOutputFromSignal() {
+  const int fd = g_outFd;
+  if (fd < 0) return;
+  char text[48] = "\x1b[0m\x1b[?25h\x1b[";
+  std::size_t len = std::strlen(text);
+  int row = g_lastRow < 1 ? 1 : g_lastRow;
+  char digits[8];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + row % 10);
+    row /= 10;
+  } while (row > 0 && count < sizeof digits);
+  while (count > 0) text[len++] = digits[--count];
+  const char tail[] = ";1H\r\n";
+  for (char c : tail) text[len++] = c;  // includes the terminating zero
+  WriteAll(fd, text, len - 1);
+}
+
+void RestoreInputFromSignal() {
+  const int fd = g_inFd;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &g_saved);
+}
+
+void SetHandler(int sig, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked key read returns to redraw on continue
+  sigaction(sig, &action, nullptr);
+}
+
+void OnFatalSignal(int sig) {
+  ResetOutputFromSignal();
+  RestoreInputFromSignal();
+  const int fd = g_inFd;
+  if (fd >= 0) tcflush(fd, TCIFLUSH);
+  // The default action ends the process as the signal would have without us.
+  SetHandler(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnStop(int) {
+  const int savedErrno = errno;
+  ResetOutputFromSignal();
+  RestoreInputFromSignal();
+  SetHandler(SIGTSTP, SIG_DFL);
+  sigset_t unblock, previous;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &unblock, &previous);
+  raise(SIGTSTP);  // stops here until continued
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  SetHandler(SIGTSTP, OnStop);
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  const int savedErrno = errno;
+  const int fd = g_inFd;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &g_raw);
+  g_resumed = 1;
+  errno = savedErrno;
+}
+
+void InstallHandlers() {
+  if (g_handlersInstalled) return;
+  g_handlersInstalled = true;
+  for (int sig : kFatalSignals) {
+    struct sigaction current;
+    // A signal the parent set to be ignored (nohup) stays ignored.
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    SetHandler(sig, OnFatalSignal);
+  }
+  SetHandler(SIGTSTP, OnStop);
+  SetHandler(SIGCONT, OnContinue);
+}
+
+}  // namespace
+
+bool EnterRaw(int fd) {
+  if (!isatty(fd)) return false;
+  if (g_inFd >= 0) return true;
+  struct termios mode;
+  if (tcgetattr(fd, &mode) != 0) return false;
+  g_saved = mode;
+  // Keys one at a time without echo; ISIG stays so Ctrl+C still ends the program, and
+  // ICRNL turns the Enter key into a newline.
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  mode.c_iflag &= ~static_cast<tcflag_t>(IXON | INLCR | IGNCR);
+  mode.c_iflag |= ICRNL;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  g_raw = mode;
+  InstallHandlers();
+  if (tcsetattr(fd, TCSANOW, &g_raw) != 0) return false;
+  g_inFd = fd;
+  return true;
+}
+
+void RestoreInput() {
+  const int fd = g_inFd;
+  if (fd < 0) return;
+  g_inFd = -1;
+  // Keys typed ahead belong to this program, not to the shell that comes next.
+  tcflush(fd, TCIFLUSH);
+  tcsetattr(fd, TCSANOW, &g_saved);
+}
+
+void SetOutput(int fd) {
+  if (fd >= 0) InstallHandlers();
+  g_outFd = fd;
+}
+
+void SetLastRow(int lastRow) { g_lastRow = lastRow; }
+
+void SetResumeHook(std::function<void()> hook) { g_resumeHook = std::move(hook); }
+
+bool TakeResumed() {
+  if (!g_resumed) return false;
+  g_resumed = 0;
+  return true;
+}
+
+void HandleResume() {
+  if (TakeResumed() && g_resumeHook) g_resumeHook();
+}
+
+}  // namespace morvane::host::console_terminal

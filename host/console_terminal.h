@@ -1,0 +1,30 @@
+// The host terminal's modes as the console uses them: raw key input, and the promise
+// to leave the terminal as it was found however the process ends (signals included).
+// Internal to the console.
+#pragma once
+
+#include <functional>
+
+namespace morvane::host::console_terminal {
+
+// Saves the mode of the terminal `fd` and switches it to raw key input: no line
+// editing, no echo; Ctrl+C still interrupts. Installs the signal handlers. False when
+// `fd` is no terminal.
+bool EnterRaw(int fd);
+// Puts the saved mode back and drops unread input; nothing when not in raw mode.
+void RestoreInput();
+
+// The terminal the screen is drawn on (-1: none). A signal that ends or stops the
+// process resets its colours, shows its cursor and moves below `lastRow` first.
+void SetOutput(int fd);
+void SetLastRow(int lastRow);
+
+// Called (outside the signal handler) after the process was stopped and continued,
+// so that the display draws the whole screen again.
+void SetResumeHook(std::function<void()> hook);
+// Runs the resume hook if the process was continued since the last call.
+void HandleResume();
+// True once after each continue (for a display that notices it on its own).
+bool TakeResumed();
+
+}  // namespace morvane::host::console_terminal

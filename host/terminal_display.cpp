@@ -1,0 +1,190 @@
+// The screen model drawn on a real terminal with ANSI/xterm sequences. Only the cells
+// that changed since the last drawing are sent, and an attribute only when it changes.
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
+
+#include "host/console.h"
+#include "host/console_terminal.h"
+#include "host/failure.h"
+
+namespace morvane::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Bursts of small writes (a marquee, progress dots) are drawn at most this often.
+constexpr auto kDrawInterval = std::chrono::milliseconds(30);
+
+// PC colour order (blue, green, cyan, red, ...) to ANSI order (red, green, yellow, ...).
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+void AppendMoveTo(std::string& out, int column, int row) {
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, column);
+  out += 'H';
+}
+
+void AppendAttribute(std::string& out, std::uint8_t attr) {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  out += "\x1b[0;";
+  if (attr & colour::kBlink) out += "5;";
+  AppendNumber(out, fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]);
+  out += ';';
+  AppendNumber(out, 40 + kAnsiColour[bg]);
+  out += 'm';
+}
+
+// A row counts as used when it shows something: a glyph or a background colour.
+int LastUsedRow(const Screen& screen) {
+  for (int row = kScreenRows; row >= 1; --row)
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(column, row);
+      const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 255;
+      if (!blank || (cell.attr & 0x70) != 0) return row;
+    }
+  return 0;
+}
+
+class TerminalDisplay : public Display {
+ public:
+  explicit TerminalDisplay(int fd) : fd_(fd), timed_(std::getenv("MORVANE_NO_DELAY") == nullptr) {
+    console_terminal::SetOutput(fd_);
+    console_terminal::SetResumeHook([this] {
+      full_ = true;
+      if (screen_) Draw(*screen_);
+    });
+    Send("\x1b[0m\x1b[2J\x1b[H");
+  }
+  ~TerminalDisplay() override {
+    if (!finished_ && screen_) {
+      try {
+        Finish(*screen_);
+      } catch (...) {  // a gone terminal: nothing more to restore on it
+      }
+    }
+    console_terminal::SetResumeHook(nullptr);
+    console_terminal::SetOutput(-1);
+  }
+
+  void Written(std::uint8_t) override {}
+
+  void Changed(const Screen& screen) override {
+    screen_ = &screen;
+    if (finished_) return;
+    if (Clock::now() - lastDraw_ >= kDrawInterval) Draw(screen);
+  }
+
+  void Flush(const Screen& screen) override {
+    screen_ = &screen;
+    if (!finished_) Draw(screen);
+  }
+
+  void Finish(const Screen& screen) override {
+    if (finished_) return;
+    finished_ = true;
+    std::string out;
+    try {
+      Draw(screen);
+    } catch (...) {
+    }
+    // Leave the shell's prompt below what the program drew, in the terminal's colours.
+    int row = LastUsedRow(screen);
+    if (screen.ScreenCursorY() > row) row = screen.ScreenCursorY();
+    out += "\x1b[0m\x1b[?25h";
+    AppendMoveTo(out, 1, row < 1 ? 1 : row);
+    out += "\r\n";
+    console_terminal::SetOutput(-1);
+    console_terminal::RestoreInput();
+    Send(out, false);
+  }
+
+  bool Timed() const override { return timed_; }
+
+ private:
+  void Draw(const Screen& screen) {
+    if (console_terminal::TakeResumed()) full_ = true;
+    std::string out;
+    if (full_) {
+      out += "\x1b[0m\x1b[2J";
+      attrKnown_ = false;
+      cursorShown_.reset();
+    }
+    int atColumn = 0, atRow = 0;  // where the terminal's cursor is; 0 unknown
+    bool drewCells = false;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const Cell& cell = screen.At(column, row);
+        Cell& shown = drawn_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
+        if (!full_ && cell == shown) continue;
+        if (!drewCells) {
+          out += "\x1b[?25l";  // no cursor flicker across the screen while drawing
+          cursorShown_ = false;
+          drewCells = true;
+        }
+        if (atRow != row || atColumn != column) AppendMoveTo(out, column, row);
+        if (!attrKnown_ || attr_ != cell.attr) {
+          AppendAttribute(out, cell.attr);
+          attr_ = cell.attr;
+          attrKnown_ = true;
+        }
+        out += Cp437ToUtf8(cell.ch);
+        shown = cell;
+        atRow = row;
+        atColumn = column + 1;
+        if (atColumn > kScreenColumns) atRow = atColumn = 0;  // the wrap is the terminal's
+      }
+    }
+    const int cursorX = screen.ScreenCursorX(), cursorY = screen.ScreenCursorY();
+    if (drewCells || full_ || cursorX != cursorX_ || cursorY != cursorY_) {
+      AppendMoveTo(out, cursorX, cursorY);
+      cursorX_ = cursorX;
+      cursorY_ = cursorY;
+    }
+    if (!cursorShown_ || *cursorShown_ != screen.CursorVisible()) {
+      out += screen.CursorVisible() ? "\x1b[?25h" : "\x1b[?25l";
+      cursorShown_ = screen.CursorVisible();
+    }
+    full_ = false;
+    lastDraw_ = Clock::now();
+    console_terminal::SetLastRow(LastUsedRow(screen) > cursorY ? LastUsedRow(screen) : cursorY);
+    Send(out);
+  }
+
+  void Send(const std::string& out, bool raise = true) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = write(fd_, out.data() + done, out.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (raise) throw RunTimeError(dos_error::kDiskWrite, "write CON");
+        return;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  int fd_;
+  bool timed_;
+  bool finished_ = false;
+  bool full_ = true;  // the first drawing paints every cell
+  const Screen* screen_ = nullptr;
+  std::array<Cell, kScreenColumns * kScreenRows> drawn_{};
+  std::uint8_t attr_ = 0;
+  bool attrKnown_ = false;
+  std::optional<bool> cursorShown_;
+  int cursorX_ = 0, cursorY_ = 0;
+  Clock::time_point lastDraw_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Display> MakeTerminalDisplay(int fd) { return std::make_unique<TerminalDisplay>(fd); }
+
+}  // namespace morvane::host

@@ -1,0 +1,71 @@
+// The plain transcript shown when standard output is no terminal: the characters the
+// program writes, in order, as UTF-8, a newline for each line end. Screen layout
+// (clearing, cursor moves, colours, screen images) leaves no trace in it.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/console.h"
+#include "host/failure.h"
+
+namespace morvane::host {
+namespace {
+
+constexpr std::size_t kFlushThreshold = 8192;
+
+class TranscriptDisplay : public Display {
+ public:
+  TranscriptDisplay(int fd, std::string* sink) : fd_(fd), sink_(sink) {}
+
+  void Written(std::uint8_t ch) override {
+    std::string& out = sink_ ? *sink_ : buffer_;
+    switch (ch) {
+      case 10:
+        out.push_back('\n');
+        break;
+      case 7:  // bell
+      case 8:  // backspace
+      case 13:  // carriage return: a line end is its line feed
+        break;
+      default:
+        out.append(Cp437ToUtf8(ch));
+        break;
+    }
+    if (!sink_ && buffer_.size() >= kFlushThreshold) WriteOut();
+  }
+  void Changed(const Screen&) override {}
+  void Flush(const Screen&) override { WriteOut(); }
+  void Finish(const Screen&) override { WriteOut(); }
+  bool Timed() const override { return false; }
+
+ private:
+  void WriteOut() {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+      const ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        buffer_.clear();  // written or lost: never sent twice
+        throw RunTimeError(dos_error::kDiskWrite, "write CON");
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+  }
+
+  int fd_;
+  std::string* sink_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> MakeTranscriptDisplay(int fd) {
+  return std::make_unique<TranscriptDisplay>(fd, nullptr);
+}
+
+std::unique_ptr<Display> MakeStringDisplay(std::string* transcript) {
+  return std::make_unique<TranscriptDisplay>(-1, transcript);
+}
+
+}  // namespace morvane::host
