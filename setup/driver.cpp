@@ -1,0 +1,430 @@
+#include "setup/driver.h"
+
+#include <array>
+#include <random>
+#include <string>
+
+#include "host/console.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "host/failure.h"
+#include "records/main_config.h"
+#include "records/record_file.h"
+#include "setup/creation_steps.h"
+#include "setup/dir_tree.h"
+#include "setup/field_editor.h"
+#include "setup/screens.h"
+
+namespace morvane::setup {
+
+namespace {
+
+using host::Console;
+namespace colour = host::colour;
+
+constexpr int kFieldWidth = 45;
+constexpr std::string_view kTitle =
+    "Morvane Bulletin Board Installation for v7.01 ALPHA II             ";
+static_assert(kTitle.size() == 67);
+
+// The introduction's window: the inside of the frame's box.
+constexpr int kBoxLeft = 4, kBoxTop = 8, kBoxRight = 77, kBoxBottom = 24;
+
+// CP437 characters.
+constexpr std::string_view kMarkerWide = " \xFE ";  // blank, small square, blank
+constexpr std::string_view kMarker = "\xFE ";
+constexpr std::string_view kRule = "\xC4\xC4";  // two horizontal lines
+constexpr std::uint8_t kDot = 250;
+constexpr int kLastDotColumn = 72;
+
+Console& Con() { return Console::Get(); }
+
+void Lines(std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) Con().WriteLn(line);
+}
+
+// An existing main configuration: the sysop must agree before it is overwritten.
+bool ConfirmOverwrite() {
+  auto existing = records::RecordFile<records::MainConfigRecord>::TryOpen(
+      "morvane.dat", host::OpenMode::kRead);
+  if (!existing) return true;
+  Console& con = Con();
+  con.TextColor(colour::kLightRed + 16);  // blinking
+  con.Write("WARNING!!");
+  con.TextColor(colour::kYellow);
+  con.WriteLn("  \"MORVANE.DAT\" file already exists..");
+  Lines({"Morvane has already been initialized!",
+         "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!",
+         "This process is \"NOT\" recommended.", ""});
+  return AskYesNo("Proceed? ");
+}
+
+void Introduction() {
+  Console& con = Con();
+  con.ClrScr();
+  con.PutScreenImage(FrameImage());
+  con.TextBackground(colour::kBlack);
+  con.TextColor(colour::kLightCyan);
+  con.Window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+  con.ClrScr();
+
+  con.Window(1, 1, host::kScreenColumns, 3);
+  con.TextColor(colour::kWhite);
+  con.TextBackground(colour::kBlue);
+  ScrollTitle(79, 1, kTitle);
+
+  con.Window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+  con.TextColor(colour::kLightCyan);
+  con.TextBackground(colour::kBlue);
+  con.ClrScr();
+  Lines({"",
+         " Thank you for choosing Morvane BBS",
+         "",
+         "",
+         " Morvane is a bulletin board system for MS-DOS, made for sysops who want",
+         " a board that is quick to set up and easy to keep running.  It offers",
+         " message and file boards grouped in conferences, echomail, QWK packets,",
+         " menus and prompts of your own design, and access control through",
+         " security levels and flags.",
+         " This program creates the board's directories and its default data files",
+         " and moves the distribution files into place.",
+         " ",
+         " At every question, [ENTER] accepts the suggested answer.",
+         " Press [ENTER] now to continue.",
+         ""});
+  Pause();
+
+  con.ClrScr();
+  Lines({"",
+         " About test releases -",
+         "",
+         " This is an ALPHA test release.  Test releases go to sites that agree",
+         " to try them out and report what they find; they may change from one",
+         " release to the next.  Keep a backup of your data files.",
+         " ",
+         " Getting the next release -",
+         "",
+         " New test releases are announced on the Morvane support boards, and the",
+         " sites that send in reports are the first to receive them.",
+         " "});
+  Pause();
+}
+
+bool ConfirmStart(const std::string& installDir) {
+  Console& con = Con();
+  con.ClrScr();
+  con.WriteLn(" SETUP will now install Morvane Bulletin Board to " + installDir);
+  con.Write(" Do you wish to start the installation? [Y/N] ");
+  return AskYesNo(": ");
+}
+
+int Decline() {
+  Console& con = Con();
+  con.WriteLn();
+  Lines({" Please create the directory you wish to install Morvane into, copy",
+         " all distribution files into that directory and run SETUP again.", "",
+         " Repacking files ...", "", " Press any Key..."});
+  EraseDistributionFiles();
+  Pause();
+  con.TextColor(colour::kLightGray);
+  con.TextBackground(colour::kBlack);
+  con.Window(1, 1, host::kScreenColumns, host::kScreenRows);
+  con.ClrScr();
+  SetCursorVisible(true);
+  return kDeclinedStart;
+}
+
+struct Question {
+  std::string_view heading;
+  std::array<std::string_view, 3> description;
+  std::string_view prompt;
+  std::string_view marker;
+};
+
+void Ask(const Question& q, std::string& entry) {
+  Console& con = Con();
+  con.TextColor(colour::kLightRed);
+  con.WriteLn(q.heading);
+  con.TextColor(colour::kLightCyan);
+  con.WriteLn();
+  for (std::string_view line : q.description) con.WriteLn(line);
+  con.WriteLn();
+  con.WriteLn(q.prompt);
+  con.TextColor(colour::kRed);
+  con.Write(q.marker);
+  EditFieldHere(entry, kFieldWidth);
+  con.WriteLn();
+  con.WriteLn();
+}
+
+void DirectoryQuestions(InstallState& state) {
+  Console& con = Con();
+  con.WriteLn();
+  con.TextColor(colour::kLightCyan);
+  con.ClrScr();
+  con.TextColor(colour::kCyan);
+  Lines({"   You will now be asked  to accept or change  Morvane's system    ",
+         "   directories.  You may [ENTER] to accept the default, or type",
+         "   in the  directory you want.  It is advised that  you use the",
+         "   defaults if setting up a board for the first time."});
+  con.TextColor(colour::kLightCyan);
+  con.WriteLn();
+
+  Ask({" Data Directory - ",
+       {" The Data directory will contain all of the data files (*.DAT),",
+        " filebase directory files (*.DIR), filebase description files ",
+        " (*.IFD/*.EXT), and multinode temporary files"},
+       " Data directory pathname: ",
+       kMarkerWide},
+      state.systemDirs[kDataDir]);
+  Ask({" Attached File Directory - ",
+       {" The Attached File directory will contain all the files transferred",
+        " between users that are attached to messages.  This directory also",
+        " contains the pre-created QWK packets that users may request."},
+       " Attach file directory pathname: ",
+       kMarkerWide},
+      state.attachDir);
+  Ask({" Archive Directory - ",
+       {" The Archive directory will contain all utility files for compression/",
+        " decompression, virus scanning, and GIF scanning.  PKZIP/PKUNZIP.EXE,",
+        " ARJ.EXE, SCAN.EXE, GIFFER.EXE to name a few should be in here."},
+       "Enter path to archiving utilities: ",
+       kMarker},
+      state.systemDirs[kArcsDir]);
+  Ask({" Protocol Directory - ",
+       {" The Protocol directory will contain all of the utility files for",
+        " file transfers.  DSZ.EXE offers X,Y,Z,Y-G protocols.  If you are",
+        " setting Morvane up for the first time, DSZ should be all you need."},
+       "Enter path to protocol utilities: ",
+       kMarker},
+      state.systemDirs[kProtDir]);
+}
+
+void CreationSequence(InstallState& state) {
+  Console& con = Con();
+  con.ClrScr();
+  con.WriteLn();
+  con.TextColor(colour::kLightCyan);
+  SetCursorVisible(false);
+  state.messageX = con.WhereX();
+  state.messageY = con.WhereY();
+  for (int step = kFirstCreationStep; step <= kLastCreationStep; ++step) {
+    StepBanner(StepBannerText(step));
+    DoCreationStep(step, state);
+  }
+  con.TextColor(colour::kBlue);
+  con.ClrScr();
+  RelocateFiles(state);
+}
+
+int Completion() {
+  Console& con = Con();
+  SetCursorVisible(true);
+  con.TextColor(colour::kLightCyan);
+  con.Window(1, 1, host::kScreenColumns, host::kScreenRows);
+  con.TextBackground(colour::kBlack);
+  con.ClrScr();
+  con.TextColor(colour::kLightGray);
+  Lines({"",
+         " Morvane BBS Installation complete.",
+         "",
+         " IMPORTANT : Morvane has installed to default all users to",
+         "             Generic Menus.  ",
+         "",
+         "",
+         // Trademarks.
+         " Morvane is a trademark of its authors.  MS-DOS, PKZIP, ARJ, DSZ and the",
+         " other product names mentioned by this program are trademarks or",
+         " registered trademarks of their owners, named here only to identify",
+         " the utilities that work with the board.",
+         "",
+         // Dedication.
+         " This release is dedicated to the sysops who keep their lines open late",
+         " into the night, and to every caller whose first message said hello to",
+         " a board that had only just gone up.",
+         "",
+         // Thanks.
+         " Thanks to the alpha testers for their patience, their careful reports",
+         " and their good humour.",
+         ""});
+  con.Write(" Press any key ");
+  Pause();
+
+  con.Window(1, 1, host::kScreenColumns, host::kScreenRows);
+  con.PutScreenImage(CongratulationsImage());
+  con.GotoXY(79, 24);
+  Pause();
+  con.ClrScr();
+  SetCursorVisible(true);
+  return kInstalled;
+}
+
+// A directory under the installation directory; at a drive's root ("C:\") the
+// installation directory already ends in the separator, which is not doubled.
+std::string UnderInstallDir(const std::string& installDir, std::string_view suffix) {
+  if (!installDir.empty() && installDir.back() == '\\') suffix.remove_prefix(1);
+  return installDir + std::string(suffix);
+}
+
+}  // namespace
+
+bool AskYesNo(std::string_view prompt) {
+  Console& con = Con();
+  con.TextColor(colour::kRed);
+  con.Write(prompt);
+  con.TextColor(colour::kLightCyan);
+  for (;;) {
+    std::uint8_t key = con.ReadKey();
+    if (key == 0) {
+      // An extended key: its scan code is not a letter typed by the sysop.
+      (void)con.ReadKey();
+      continue;
+    }
+    if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
+    if (key == 'Y' || key == kKeyEnter) {
+      con.Write("Yes");
+      return true;
+    }
+    if (key == 'N') {
+      con.Write("No ");
+      return false;
+    }
+  }
+}
+
+void Pause() { (void)Con().ReadLine(); }
+
+void ScrollTitle(int column, int row, std::string_view text) {
+  Console& con = Con();
+  con.ClrScr();
+  std::size_t k = 0;
+  for (std::size_t j = 1; j <= text.size(); ++j) {
+    con.GotoXY(column, row);
+    if (k == 0) {
+      if (column > 1) {
+        --column;
+      } else {
+        k = 1;
+      }
+      con.Write(text.substr(0, j));
+    } else {
+      // At the left edge: the window onto the text moves on by one character.
+      column = 1;
+      con.Write(text.substr(k - 1, j - k));
+      ++k;
+    }
+    con.Sound(200);
+    con.Delay(20);
+    con.NoSound();
+    con.Delay(40);
+  }
+}
+
+void StepBanner(std::string_view text) {
+  static std::minstd_rand colours{std::random_device{}()};
+  std::uniform_int_distribution<int> anyColour(0, 14);
+  Console& con = Con();
+  con.TextColor(colour::kLightBlue);
+  con.Write(" ");
+  con.Write(kRule);
+  con.Write("[");
+  con.TextColor(colour::kWhite);
+  con.TextBackground(colour::kBlue);
+  con.Write(" ");
+  con.Write(text);
+  con.Write(" ");
+  con.TextColor(colour::kLightBlue);
+  con.Write("] ");
+  do {
+    con.TextColor(anyColour(colours));
+    con.WriteChar(kDot);
+    con.Delay(10);
+  } while (con.WhereX() <= kLastDotColumn);
+  con.TextColor(colour::kLightBlue);
+  con.WriteLn();
+}
+
+std::string_view StepBannerText(int step) {
+  static constexpr std::array<std::string_view, kLastCreationStep> kBanners = {
+      "Creating Paths",
+      "Creating Sysop Data File",
+      "Creating Communication Data File",
+      "Indexing String Data File",
+      "Creating Echomail Database",
+      "Creating User Data File",
+      "Indexing User Data File",
+      "Creating User Macro Database",
+      "Creating Message Database",
+      "Creating File Database",
+      "Creating System Activity Database",
+      "Creating Scheduled Event Data File",
+      "Creating Caller History Database",
+      "Indexing Filebase Descriptors",
+      "Creating Memo Data File",
+      "Creating File Bases",
+      "Sysop File Base",
+      "Morvane File Base",
+      "Miscellaneous File Base",
+  };
+  if (step < kFirstCreationStep || step > kLastCreationStep) return {};
+  return kBanners[static_cast<std::size_t>(step - kFirstCreationStep)];
+}
+
+void FillDefaultDirs(InstallState& state) {
+  const std::string& home = state.installDir;
+  state.systemDirs[kDataDir] = UnderInstallDir(home, "\\DATA\\");
+  state.systemDirs[kMsgsDir] = UnderInstallDir(home, "\\MSGS\\");
+  state.systemDirs[kMenusDir] = UnderInstallDir(home, "\\MENUS\\");
+  state.systemDirs[kTextDir] = UnderInstallDir(home, "\\TEXT\\");
+  state.systemDirs[kMiscDir] = UnderInstallDir(home, "\\MISC\\");
+  state.systemDirs[kLogsDir] = UnderInstallDir(home, "\\LOGS\\");
+  state.systemDirs[kTempDir] = UnderInstallDir(home, "\\TEMP\\");
+  state.systemDirs[kDownloadsDir] = UnderInstallDir(home, "\\DLS\\");
+  state.systemDirs[kArcsDir] = UnderInstallDir(home, "\\ARCS\\");
+  state.systemDirs[kProtDir] = UnderInstallDir(home, "\\PROT\\");
+  state.systemDirs[kSwapDir].clear();  // no swap directory unless the sysop sets one
+  state.attachDir = UnderInstallDir(home, "\\FMAIL\\");
+}
+
+void EraseDistributionFiles() {
+  static constexpr std::array<std::string_view, 11> kPatterns = {
+      "*.EXT", "*.ANS", "*.1NS", "*.ASC", "*.CTL", "*.MNU",
+      "*.DIR", "*.TXT", "*.BUL", "*.MSG", "*.DAT"};
+  for (std::string_view pattern : kPatterns) {
+    host::DosFind find;
+    for (int rc = find.First(pattern, host::attr::kAnyFile); rc == 0; rc = find.Next()) {
+      const host::FoundEntry& entry = find.Found();
+      // A directory is no distribution file: erasing it as a file can only fail, and
+      // would stop the clean-up halfway.
+      if ((entry.attributes & host::attr::kDirectory) != 0) continue;
+      if (int err = host::EraseFile(entry.name); err != 0) {
+        throw host::RunTimeError(err, "erase " + entry.name);
+      }
+    }
+  }
+}
+
+int RunSetup() {
+  Console& con = Con();
+  FieldSettings& unit = FieldUnit();
+  unit.InactiveFg = colour::kCyan;
+  unit.InactiveBg = colour::kBlue;
+  unit.ActiveFg = colour::kWhite;
+  unit.ActiveBg = colour::kBlue;
+  con.ClrScr();
+
+  if (!ConfirmOverwrite()) return kDeclinedOverwrite;
+
+  InstallState state;
+  state.installDir = host::DosNames::Current().CurrentDirectory();
+
+  Introduction();
+  if (!ConfirmStart(state.installDir)) return Decline();
+
+  FillDefaultDirs(state);
+  DirectoryQuestions(state);
+  CreationSequence(state);
+  return Completion();
+}
+
+}  // namespace morvane::setup

@@ -1,0 +1,46 @@
+// The installer's driver: the existing-installation warning, the introduction, the
+// start question, the directory questions, the creation sequence and the closing
+// screens, or the decline path that clears the distribution files away.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "setup/install_state.h"
+
+namespace morvane::setup {
+
+// Exit codes of the installer.
+inline constexpr int kInstalled = 0;
+inline constexpr int kDeclinedOverwrite = 1;  // an existing installation was kept
+inline constexpr int kDeclinedStart = 10;     // the sysop did not start; files erased
+
+// The whole program: runs in the current directory, which becomes the board's home.
+int RunSetup();
+
+// Writes the prompt in red, then reads keys (light cyan) until Y, N or Enter (either
+// case; anything else is ignored and not echoed) and echoes "Yes" or "No ". Enter is yes.
+bool AskYesNo(std::string_view prompt);
+
+// Waits for Enter; what is typed before it is echoed and thrown away.
+void Pause();
+
+// The title marquee: the text slides in from `column` towards the window's left edge
+// one character per tick, a longer text keeps scrolling left from there.
+void ScrollTitle(int column, int row, std::string_view text);
+
+// One progress line of the creation sequence: the step's name in a bracket, then
+// dots in random colours up to column 72 of the window.
+void StepBanner(std::string_view text);
+
+// The banner text of creation step 1 to 19.
+std::string_view StepBannerText(int step);
+
+// The defaults of the directory table and the attach directory under installDir.
+void FillDefaultDirs(InstallState& state);
+
+// The decline path's clean-up: erases the distributed files (every pattern in order)
+// from the current directory.
+void EraseDistributionFiles();
+
+}  // namespace morvane::setup

@@ -1,0 +1,196 @@
+#include "setup/field_editor.h"
+
+#include <algorithm>
+
+#include "host/console.h"
+
+namespace morvane::setup {
+
+FieldSettings& FieldUnit() {
+  static FieldSettings settings;
+  return settings;
+}
+
+namespace {
+
+std::uint8_t UpperCaseKey(std::uint8_t code) {
+  return (code >= 'a' && code <= 'z') ? static_cast<std::uint8_t>(code - 'a' + 'A') : code;
+}
+
+}  // namespace
+
+FieldEdit::FieldEdit(std::string_view text, int width, std::string_view wordDelimiters)
+    : original_(text), delimiters_(wordDelimiters), width_(std::clamp(width, 1, 255)) {
+  cells_.assign(static_cast<std::size_t>(width_), ' ');
+  const std::size_t shown = std::min(text.size(), cells_.size());
+  std::copy_n(text.begin(), shown, cells_.begin());
+}
+
+bool FieldEdit::IsDelimiter(int position) const {
+  return delimiters_.find(At(position)) != std::string::npos;
+}
+
+std::string FieldEdit::Result() const {
+  if (state_ != State::kAccepted) return original_;
+  const std::size_t end = cells_.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : cells_.substr(0, end + 1);
+}
+
+void FieldEdit::Press(FieldKey key) {
+  if (state_ != State::kEditing) return;
+  const std::uint8_t code = UpperCaseKey(key.code);
+
+  if (firstKey_) {
+    firstKey_ = false;
+    // Typing straight away replaces the default; any other first key edits it.
+    if (code >= 32) cells_.assign(static_cast<std::size_t>(width_), ' ');
+  }
+
+  switch (code) {
+    case 0:
+      Extended(key.scan);
+      return;
+    case kKeyEsc:
+      state_ = State::kCancelled;
+      return;
+    case kKeyEnter:
+      state_ = State::kAccepted;
+      return;
+    case kKeyBackspace:
+      // Leaves a blank in place: the characters to the right do not move.
+      if (p_ != 1) {
+        --p_;
+        At(p_) = ' ';
+      }
+      return;
+    default:
+      break;
+  }
+  if (code < 32 || p_ > width_) return;
+  if (insert_ && p_ != width_) {
+    // The last position's character falls out of the field.
+    for (int i = width_; i > p_; --i) At(i) = At(i - 1);
+  }
+  At(p_) = static_cast<char>(code);
+  ++p_;
+}
+
+void FieldEdit::Extended(std::uint8_t scanCode) {
+  switch (scanCode) {
+    case scan::kLeft:
+      if (p_ > 1) --p_;
+      break;
+    case scan::kRight:
+      if (p_ < width_ + 1) ++p_;
+      break;
+    case scan::kHome:
+      p_ = 1;
+      break;
+    case scan::kEnd: {
+      // Just behind the last non-blank, or past the field when that is the last position.
+      int q = 1;
+      for (int i = width_; i >= 2; --i) {
+        if (q == 1 && At(i - 1) != ' ') q = i;
+      }
+      p_ = At(q) == ' ' ? q : width_ + 1;
+      break;
+    }
+    case scan::kIns:
+      insert_ = !insert_;
+      break;
+    case scan::kDel:
+      if (p_ <= width_) {
+        for (int i = p_; i <= width_ - 1; ++i) At(i) = At(i + 1);
+        At(width_) = ' ';
+      }
+      break;
+    case scan::kCtrlLeft:
+      if (p_ > 1) {
+        int i = p_ - 1;
+        while (i > 1 && !(!IsDelimiter(i) && IsDelimiter(i - 1))) --i;
+        p_ = i;
+      }
+      break;
+    case scan::kCtrlRight:
+      if (p_ <= width_) {
+        int i = p_ + 1;
+        while (i <= width_ && !(!IsDelimiter(i) && IsDelimiter(i - 1))) ++i;
+        p_ = i;
+      }
+      break;
+    case scan::kCtrlEnd:
+      for (int i = p_; i <= width_; ++i) At(i) = ' ';
+      break;
+    default:  // Up, Down and every other extended key do nothing here.
+      break;
+  }
+}
+
+namespace {
+
+std::uint8_t Attribute(int fg, int bg) { return static_cast<std::uint8_t>(fg + 16 * bg); }
+
+// Writes the field's cells that differ from what is shown, then places the cursor.
+void Redraw(host::Console& con, int column, int row, const std::string& shown,
+            const std::string& cells, int cursor) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i] == shown[i]) continue;
+    con.GotoXY(column + static_cast<int>(i), row);
+    con.WriteChar(static_cast<std::uint8_t>(cells[i]));
+  }
+  con.GotoXY(column + cursor - 1, row);
+}
+
+// Blanks the field and writes the text, cut to the field so that nothing spills past it.
+void Paint(host::Console& con, int column, int row, int width, std::string_view text) {
+  con.GotoXY(column, row);
+  con.Write(std::string(static_cast<std::size_t>(width), ' '));
+  con.GotoXY(column, row);
+  con.Write(text.substr(0, static_cast<std::size_t>(width)));
+}
+
+}  // namespace
+
+void EditField(int column, int row, std::string& text, int width) {
+  host::Console& con = host::Console::Get();
+  const FieldSettings& unit = FieldUnit();
+  const std::uint8_t savedAttr = con.TextAttr();
+  const int savedX = con.WhereX();
+  const int savedY = con.WhereY();
+
+  FieldEdit edit(text, width, unit.WordDelimiters);
+  con.SetTextAttr(Attribute(unit.ActiveFg, unit.ActiveBg));
+  Paint(con, column, row, edit.Width(), text);
+  con.GotoXY(column, row);
+
+  while (edit.Status() == FieldEdit::State::kEditing) {
+    FieldKey key{con.ReadKey(), 0};
+    if (key.code == 0) key.scan = con.ReadKey();
+    const std::string shown = edit.Cells();
+    edit.Press(key);
+    if (edit.Status() == FieldEdit::State::kEditing) {
+      Redraw(con, column, row, shown, edit.Cells(), edit.Cursor());
+    }
+  }
+
+  text = edit.Result();
+  con.SetTextAttr(Attribute(unit.InactiveFg, unit.InactiveBg));
+  Paint(con, column, row, edit.Width(), text);
+  con.GotoXY(savedX, savedY);
+  con.SetTextAttr(savedAttr);
+}
+
+void EditFieldHere(std::string& text, int width) {
+  host::Console& con = host::Console::Get();
+  EditField(con.WhereX(), con.WhereY(), text, width);
+}
+
+void SetCursorVisible(bool visible) {
+  if (visible) {
+    host::Console::Get().SetCursorShape(7, 8);
+  } else {
+    host::Console::Get().SetCursorShape(9, 0);
+  }
+}
+
+}  // namespace morvane::setup

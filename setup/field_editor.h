@@ -1,0 +1,89 @@
+// The installer's one-line field editor and cursor switch. The editing itself is a pure
+// state machine (FieldEdit: the field's characters, the cursor, the insert switch and
+// the first-key flag; a key in, the new state out); EditField draws that state on the
+// console, reads the keys and writes the result back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace morvane::setup {
+
+// The unit's settings, kept for the whole run.
+struct FieldSettings {
+  int ActiveFg = 15;    // foreground while editing
+  int ActiveBg = 1;     // background while editing
+  int InactiveFg = 3;   // foreground of the field after editing
+  int InactiveBg = 1;   // background of the field after editing
+  std::string WordDelimiters = " .\\";  // separate words for Ctrl+Left and Ctrl+Right
+};
+FieldSettings& FieldUnit();
+
+inline constexpr std::uint8_t kKeyBackspace = 8;
+inline constexpr std::uint8_t kKeyEnter = 13;
+inline constexpr std::uint8_t kKeyEsc = 27;
+
+// Scan codes of the extended keys the editor knows.
+namespace scan {
+inline constexpr std::uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kHome = 71,
+                              kEnd = 79, kIns = 82, kDel = 83, kCtrlLeft = 115,
+                              kCtrlRight = 116, kCtrlEnd = 117;
+}
+
+// One key as the editor reads it: a code, or code 0 with the scan code of an extended key.
+struct FieldKey {
+  std::uint8_t code = 0;
+  std::uint8_t scan = 0;
+};
+
+class FieldEdit {
+ public:
+  enum class State { kEditing, kAccepted, kCancelled };
+
+  // Starts an edit of `text` in a field of `width` (1 to 255) characters: the field
+  // holds the text's first `width` characters, the rest of the field blank.
+  FieldEdit(std::string_view text, int width, std::string_view wordDelimiters = " .\\");
+
+  // Handles one key (letters are upper-cased here); keys after the end are ignored.
+  void Press(FieldKey key);
+
+  State Status() const { return state_; }
+  int Width() const { return width_; }
+  // The field's characters, positions 1 to width (index 0 is position 1).
+  const std::string& Cells() const { return cells_; }
+  int Cursor() const { return p_; }  // 1 to width + 1
+  bool Insert() const { return insert_; }
+  bool FirstKey() const { return firstKey_; }
+
+  // The text the edit gives back: after Enter the field without its trailing blanks,
+  // after Esc the text as it was at the start, while editing the start text.
+  std::string Result() const;
+
+ private:
+  bool IsDelimiter(int position) const;
+  char& At(int position) { return cells_[static_cast<std::size_t>(position - 1)]; }
+  char At(int position) const { return cells_[static_cast<std::size_t>(position - 1)]; }
+  void Extended(std::uint8_t scanCode);
+
+  std::string original_;
+  std::string delimiters_;
+  std::string cells_;
+  int width_;
+  int p_ = 1;
+  bool insert_ = false;
+  bool firstKey_ = true;
+  State state_ = State::kEditing;
+};
+
+// Edits `text` in a field at column, row of the current window, with the unit's colours,
+// reading keys from the console until Enter or Esc; the result is left in `text`. The
+// cursor and the text attribute are restored afterwards.
+void EditField(int column, int row, std::string& text, int width);
+// EditField at the cursor.
+void EditFieldHere(std::string& text, int width);
+
+// Shows or hides the hardware text cursor (the video BIOS cursor shape 7-8, or 9-0).
+void SetCursorVisible(bool visible);
+
+}  // namespace morvane::setup
