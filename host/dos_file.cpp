@@ -382,7 +382,11 @@ int DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
     } else {
       continue;  // devices, pipes and sockets have no DOS counterpart
     }
-    if (::access(full.c_str(), W_OK) != 0) entry.attributes |= attr::kReadOnly;
+    // Read-only as DOS sees it: no write bit at all (what the administrator can still
+    // write is read-only to a sysop), or not writable by this process.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(full.c_str(), W_OK) != 0) {
+      entry.attributes |= attr::kReadOnly;
+    }
     entries_.push_back(std::move(entry));
   }
   return Next();

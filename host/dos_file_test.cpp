@@ -1,0 +1,501 @@
+#include "host/dos_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/dos_path.h"
+#include "host/failure.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::ReadFileBytes;
+using morvane::testing::ScratchDir;
+using morvane::testing::WriteFileBytes;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Drive C: is the scratch directory, which is also the current directory.
+class DosFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DriveMap drives;
+    drives.Map('C', dir_.Path());
+    DosNames::SetCurrent(DosNames(drives, dir_.Path()));
+  }
+  void TearDown() override { DosNames::ResetCurrent(); }
+
+  ScratchDir dir_;
+};
+
+// The DOS error number and place of what `action` raises; 0 when it raises nothing.
+template <class F>
+std::pair<int, std::string> ErrorOf(F&& action) {
+  try {
+    action();
+  } catch (const RunTimeError& e) {
+    return {e.Code(), e.Place()};
+  }
+  return {0, ""};
+}
+
+struct OpenCase {
+  const char* name;
+  int error;
+};
+
+TEST_F(DosFileTest, OpenFailuresGiveTheDosErrorAtOpenName) {
+  WriteFileBytes(dir_ / "USERS.DAT", "x");
+  fs::create_directory(dir_ / "DATA");
+  const OpenCase cases[] = {
+      {"users.dat", 0},
+      {"NOPE.DAT", dos_error::kFileNotFound},
+      {"NODIR\\USERS.DAT", dos_error::kPathNotFound},
+      {"USERS.DAT\\X.DAT", dos_error::kPathNotFound},  // a file on the way
+      {"DATA", dos_error::kAccessDenied},              // a directory is no file
+      {"C:\\", dos_error::kAccessDenied},
+      {"E:\\USERS.DAT", dos_error::kInvalidDrive},
+  };
+  for (const auto& c : cases) {
+    int error = -1;
+    auto file = DosFile::TryOpen(c.name, OpenMode::kRead, &error);
+    EXPECT_EQ(error, c.error) << "open " << c.name;
+    EXPECT_EQ(file.has_value(), c.error == 0) << "open " << c.name;
+    const auto [code, place] = ErrorOf([&] { (void)DosFile::Open(c.name, OpenMode::kRead); });
+    EXPECT_EQ(code, c.error) << "open " << c.name;
+    if (c.error != 0) {
+      EXPECT_EQ(place, std::string("open ") + c.name);
+    }
+  }
+}
+
+TEST_F(DosFileTest, CreateMakesUpperCaseNamesAndEmptiesExistingFiles) {
+  {
+    DosFile file = DosFile::Create("new.dat");
+    file.WriteAll(Bytes("abc"));
+    file.Close();
+  }
+  EXPECT_EQ(ReadFileBytes(dir_ / "NEW.DAT"), "abc");
+  EXPECT_FALSE(fs::exists(dir_ / "new.dat"));
+
+  WriteFileBytes(dir_ / "old.dat", "old contents");
+  DosFile file = DosFile::Create("OLD.DAT");
+  EXPECT_EQ(file.Size(), 0u);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(dir_ / "old.dat"), "");
+  EXPECT_FALSE(fs::exists(dir_ / "OLD.DAT")) << "the existing entry is reused";
+}
+
+TEST_F(DosFileTest, CreateFailures) {
+  fs::create_directory(dir_ / "DATA");
+  const OpenCase cases[] = {
+      {"NODIR\\NEW.DAT", dos_error::kPathNotFound},
+      {"DATA", dos_error::kAccessDenied},
+      {"E:\\NEW.DAT", dos_error::kInvalidDrive},
+  };
+  for (const auto& c : cases) {
+    int error = -1;
+    EXPECT_FALSE(DosFile::TryCreate(c.name, &error)) << "create " << c.name;
+    EXPECT_EQ(error, c.error) << "create " << c.name;
+    const auto [code, place] = ErrorOf([&] { (void)DosFile::Create(c.name); });
+    EXPECT_EQ(code, c.error) << "create " << c.name;
+    EXPECT_EQ(place, std::string("create ") + c.name);
+  }
+}
+
+TEST_F(DosFileTest, ReadsWritesSeeksAndTruncates) {
+  DosFile file = DosFile::Create("DATA.DAT");
+  file.WriteAll(Bytes("0123456789"));
+  EXPECT_EQ(file.Position(), 10u);
+  file.Seek(4);
+  file.WriteAll(Bytes("ab"));
+  EXPECT_EQ(file.Size(), 10u);
+  file.Seek(12);  // past the end: writing there extends the file
+  file.WriteAll(Bytes("Z"));
+  EXPECT_EQ(file.Size(), 13u);
+
+  std::uint8_t buf[4];
+  file.Seek(2);
+  file.ReadExact(buf);
+  EXPECT_EQ(std::string(buf, buf + 4), "23ab");
+  EXPECT_EQ(file.Position(), 6u);
+
+  file.Seek(11);
+  EXPECT_EQ(file.ReadSome(buf), 2u);
+  EXPECT_EQ(file.ReadSome(buf), 0u);
+
+  file.Seek(6);
+  file.Truncate();
+  EXPECT_EQ(file.Size(), 6u);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA.DAT"), "0123ab");
+}
+
+TEST_F(DosFileTest, ShortReadIsError100AndKeepsThePosition) {
+  WriteFileBytes(dir_ / "USERS.DAT", "12345");
+  DosFile file = DosFile::Open("users.dat", OpenMode::kRead);
+  file.Seek(2);
+  std::uint8_t record[4];
+  const auto [code, place] = ErrorOf([&] { file.ReadExact(record); });
+  EXPECT_EQ(code, dos_error::kDiskRead);
+  EXPECT_EQ(place, "read users.dat");
+  EXPECT_EQ(file.Position(), 2u);
+}
+
+TEST_F(DosFileTest, ClosedFileIsError103) {
+  WriteFileBytes(dir_ / "USERS.DAT", "12345");
+  DosFile file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+  file.Close();
+  EXPECT_FALSE(file.IsOpen());
+  std::uint8_t byte[1] = {0};
+  const std::pair<int, std::string> expected[] = {
+      ErrorOf([&] { file.ReadExact(byte); }),
+      ErrorOf([&] { file.WriteAll(byte); }),
+      ErrorOf([&] { file.Seek(0); }),
+      ErrorOf([&] { (void)file.Size(); }),
+      ErrorOf([&] { file.Close(); }),
+  };
+  const char* places[] = {"read USERS.DAT", "write USERS.DAT", "seek USERS.DAT",
+                          "size USERS.DAT", "close USERS.DAT"};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(expected[i].first, dos_error::kFileNotOpen) << places[i];
+    EXPECT_EQ(expected[i].second, places[i]);
+  }
+  EXPECT_EQ(file.TryClose(), dos_error::kFileNotOpen);
+  DosFile never;
+  EXPECT_EQ(never.TryClose(), dos_error::kFileNotOpen);
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "12345");
+}
+
+TEST_F(DosFileTest, WriteOnAReadOnlyHandleIsAccessDenied) {
+  WriteFileBytes(dir_ / "USERS.DAT", "12345");
+  DosFile file = DosFile::Open("USERS.DAT", OpenMode::kRead);
+  const auto [code, place] = ErrorOf([&] { file.WriteAll(Bytes("x")); });
+  EXPECT_EQ(code, dos_error::kAccessDenied);
+  EXPECT_EQ(place, "write USERS.DAT");
+}
+
+TEST_F(DosFileTest, FullDiskIsError101) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  DriveMap drives;
+  drives.Map('D', "/dev");
+  DosNames::SetCurrent(DosNames(drives, "/dev"));
+  DosFile file = DosFile::Open("D:\\FULL", OpenMode::kWrite);
+  const auto [code, place] = ErrorOf([&] { file.WriteAll(Bytes("record")); });
+  EXPECT_EQ(code, dos_error::kDiskWrite);
+  EXPECT_EQ(place, "write D:\\FULL");
+}
+
+// In a child with a file size limit of `limit` bytes (SIGXFSZ ignored, as RunProgram
+// does), writes `record` at `offset` of a file holding `before`; the child's exit code
+// is the DOS error number it got (0 for none). The file is left for the parent.
+int WriteUnderSizeLimit(const fs::path& host, const std::string& before, std::uint64_t offset,
+                        const std::string& record, rlim_t limit) {
+  WriteFileBytes(host, before);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    int code = 0;
+    try {
+      DosFile file = DosFile::Open(host.filename().string(), OpenMode::kReadWrite);
+      file.Seek(offset);
+      try {
+        file.WriteAll(Bytes(record));
+      } catch (const RunTimeError& e) {
+        code = e.Code();
+      }
+      // The position stays where it was: a retry writes the same place.
+      if (code != 0 && file.Position() != offset) code = 250;
+    } catch (...) {
+      code = 251;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct LimitCase {
+  const char* what;
+  std::string before;
+  std::uint64_t offset;
+  std::string record;
+  rlim_t limit;
+  int error;
+  std::string after;
+};
+
+TEST_F(DosFileTest, FailedWriteLeavesNoHalfRecord) {
+  const std::string ten = "0123456789";
+  const LimitCase cases[] = {
+      {"append past the limit", ten, 10, "ABCDEFGH", 14, dos_error::kDiskWrite, ten},
+      {"overwrite across the end", ten, 6, "ABCDEFGH", 12, dos_error::kDiskWrite, ten},
+      {"append within the limit", ten, 10, "ABCD", 14, 0, ten + "ABCD"},
+      {"overwrite inside the file", ten, 2, "AB", 10, 0, "01AB456789"},
+  };
+  for (const auto& c : cases) {
+    const fs::path host = dir_ / "USERS.DAT";
+    EXPECT_EQ(WriteUnderSizeLimit(host, c.before, c.offset, c.record, c.limit), c.error)
+        << c.what;
+    EXPECT_EQ(ReadFileBytes(host), c.after) << c.what;
+  }
+}
+
+TEST_F(DosFileTest, FileTimeIsCopiedWithFullPrecision) {
+  WriteFileBytes(dir_ / "SOURCE.DAT", "s");
+  WriteFileBytes(dir_ / "DEST.DAT", "d");
+  const timespec stamp{1'000'000'123, 456'789'012};
+  const timespec times[2] = {stamp, stamp};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / "SOURCE.DAT").c_str(), times, 0), 0);
+
+  DosFile source = DosFile::Open("source.dat", OpenMode::kRead);
+  const FileTime time = source.GetTime();
+  source.Close();
+  DosFile dest = DosFile::Open("dest.dat", OpenMode::kReadWrite);
+  dest.SetTime(time);
+  dest.Close();
+
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "DEST.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, stamp.tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, stamp.tv_nsec);
+}
+
+struct PatternCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+TEST(DosPatternTest, MatchesNameAndExtensionApart) {
+  const PatternCase cases[] = {
+      {"*.*", "USERS.DAT", true},
+      {"*.*", "README", true},
+      {"*.*", ".profile", true},
+      {"*.DAT", "users.dat", true},
+      {"*.dat", "USERS.DAT", true},
+      {"*.DAT", "USERS.IDX", false},
+      {"*.DAT", "USERS.DATA", false},
+      {"*.DAT", "USERS", false},
+      {"*.EXT", "misc.ext", true},
+      {"*", "README", true},
+      {"*", "USERS.DAT", false},  // no dot: only names without extension
+      {"*.", "README", true},
+      {"*.", "README.TXT", false},
+      {"STRING?.DAT", "STRING1.DAT", true},
+      {"STRING?.DAT", "STRING.DAT", true},  // "?" at the part's end may match nothing
+      {"STRING?.DAT", "STRING10.DAT", false},
+      {"S?RING.DAT", "SRING.DAT", false},  // ... but only at the end
+      {"??.*", "AB.X", true},
+      {"??.*", "A.X", true},
+      {"??.*", "ABC.X", false},
+      {"U*S.DAT", "USERS.DAT", true},  // "*" fills the rest of its part
+      {"U*S.DAT", "UX.DAT", true},
+      {"*.D*", "FILE.DIR", true},
+      {"*.D*", "FILE.EXE", false},
+      {"USERS.DAT", "users.dat", true},
+      {"USERS.DAT", "users.da", false},
+      {"A.B.C", "a.b.c", true},
+      {"*.C", "a.b.c", true},  // split at the last dot
+      {"*.B", "a.b.c", false},
+      {"MORVSTR?.CTL", "morvstr3.ctl", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.matches)
+        << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+  }
+}
+
+std::set<std::string> FindAll(const std::string& pattern, std::uint8_t mask, int* firstResult) {
+  std::set<std::string> names;
+  DosFind find;
+  int result = find.First(pattern, mask);
+  *firstResult = result;
+  while (result == 0) {
+    names.insert(find.Found().name);
+    result = find.Next();
+  }
+  if (*firstResult == 0) {
+    EXPECT_EQ(result, 18) << pattern;
+    EXPECT_EQ(find.Next(), 18) << "no more stays no more: " << pattern;
+  }
+  return names;
+}
+
+struct FindCase {
+  const char* pattern;
+  std::uint8_t mask;
+  int first;
+  std::set<std::string> names;
+};
+
+TEST_F(DosFileTest, FindHonoursPatternDirectoryPartAndDirectoryBit) {
+  WriteFileBytes(dir_ / "users.dat", "uu");
+  WriteFileBytes(dir_ / "MBOARDS.DAT", "m");
+  WriteFileBytes(dir_ / "misc.ext", "e");
+  WriteFileBytes(dir_ / "README", "r");
+  fs::create_directories(dir_ / "Data/SUB");
+  WriteFileBytes(dir_ / "Data/x.dat", "x");
+  const FindCase cases[] = {
+      {"*.DAT", attr::kAnyFile, 0, {"users.dat", "MBOARDS.DAT"}},
+      {"*.*", attr::kAnyFile, 0, {"users.dat", "MBOARDS.DAT", "misc.ext", "README", "Data"}},
+      {"*.*", attr::kArchive | attr::kReadOnly, 0,
+       {"users.dat", "MBOARDS.DAT", "misc.ext", "README"}},
+      {"*", attr::kAnyFile, 0, {"README", "Data"}},
+      {"DATA\\*.*", attr::kAnyFile, 0, {"x.dat", "SUB"}},
+      {"data/*.dat", 0, 0, {"x.dat"}},
+      {"C:\\DATA\\*.*", 0, 0, {"x.dat"}},
+      {"C:*.EXT", 0, 0, {"misc.ext"}},
+      {"*.BAK", attr::kAnyFile, 18, {}},
+      {"NODIR\\*.*", attr::kAnyFile, dos_error::kPathNotFound, {}},
+      {"E:\\*.*", attr::kAnyFile, dos_error::kInvalidDrive, {}},
+  };
+  for (const auto& c : cases) {
+    int first = -1;
+    EXPECT_EQ(FindAll(c.pattern, c.mask, &first), c.names) << c.pattern;
+    EXPECT_EQ(first, c.first) << c.pattern;
+  }
+}
+
+TEST_F(DosFileTest, FindReportsAttributesAndSize) {
+  WriteFileBytes(dir_ / "USERS.DAT", "12345");
+  WriteFileBytes(dir_ / "LOCKED.DAT", "1");
+  fs::permissions(dir_ / "LOCKED.DAT", fs::perms::owner_read | fs::perms::group_read);
+  fs::create_directory(dir_ / "DATA");
+  struct Expect {
+    const char* name;
+    std::uint8_t attributes;
+    std::uint64_t size;
+  };
+  const Expect cases[] = {
+      {"USERS.DAT", attr::kArchive, 5},
+      {"LOCKED.DAT", attr::kArchive | attr::kReadOnly, 1},
+      {"DATA", attr::kDirectory, 0},
+  };
+  for (const auto& c : cases) {
+    DosFind find;
+    ASSERT_EQ(find.First(c.name, attr::kAnyFile), 0) << c.name;
+    EXPECT_EQ(find.Found().name, c.name);
+    EXPECT_EQ(find.Found().attributes, c.attributes) << c.name;
+    EXPECT_EQ(find.Found().size, c.size) << c.name;
+  }
+}
+
+struct ResultCase {
+  const char* name;
+  int result;
+};
+
+TEST_F(DosFileTest, MakeDirectoryMakesOneLevel) {
+  fs::create_directory(dir_ / "Data");
+  WriteFileBytes(dir_ / "FILE.DAT", "f");
+  // In order: each case sees what the ones before it made.
+  const ResultCase cases[] = {
+      {"MSGS", 0},
+      {"msgs", dos_error::kAccessDenied},  // exists under another case
+      {"menus\\", 0},
+      {"DATA\\NODE1", 0},
+      {"data\\node1\\msg", 0},
+      {"TEMP\\NODE1", dos_error::kPathNotFound},  // one level only
+      {"FILE.DAT", dos_error::kAccessDenied},
+      {"", dos_error::kAccessDenied},  // the current directory
+      {"C:\\", dos_error::kAccessDenied},
+      {"E:\\BBS", dos_error::kInvalidDrive},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MakeDirectory(c.name), c.result) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir_ / "MSGS"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "MENUS"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "Data/NODE1/MSG"));
+  EXPECT_FALSE(fs::exists(dir_ / "TEMP"));
+}
+
+TEST_F(DosFileTest, EraseFile) {
+  WriteFileBytes(dir_ / "users.dat", "u");
+  fs::create_directory(dir_ / "DATA");
+  const ResultCase cases[] = {
+      {"USERS.DAT", 0},
+      {"USERS.DAT", dos_error::kFileNotFound},
+      {"NODIR\\USERS.DAT", dos_error::kPathNotFound},
+      {"DATA", dos_error::kAccessDenied},
+      {"E:\\USERS.DAT", dos_error::kInvalidDrive},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EraseFile(c.name), c.result) << c.name;
+  EXPECT_FALSE(fs::exists(dir_ / "users.dat"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "DATA"));
+}
+
+TEST_F(DosFileTest, RenameFile) {
+  WriteFileBytes(dir_ / "users.dat", "u");
+  WriteFileBytes(dir_ / "OTHER.DAT", "o");
+  fs::create_directory(dir_ / "DATA");
+  struct RenameCase {
+    const char* from;
+    const char* to;
+    int result;
+  };
+  const RenameCase cases[] = {
+      {"USERS.DAT", "users.old", 0},
+      {"users.old", "other.dat", dos_error::kAccessDenied},  // never over a file
+      {"NOPE.DAT", "NEW.DAT", dos_error::kFileNotFound},
+      {"USERS.OLD", "NODIR\\USERS.OLD", dos_error::kPathNotFound},
+      {"USERS.OLD", "data\\users.dat", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RenameFile(c.from, c.to), c.result) << c.from << " -> " << c.to;
+  }
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA/USERS.DAT"), "u");
+  EXPECT_EQ(ReadFileBytes(dir_ / "OTHER.DAT"), "o");
+}
+
+TEST(FreeSpaceTest, KilobytesSaturateInsteadOfWrapping) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    std::uint64_t blocks, blockSize;
+    std::int32_t kilobytes;
+  };
+  const Case cases[] = {
+      {0, 4096, 0},
+      {1, 1023, 0},  // whole kilobytes only
+      {1, 1024, 1},
+      {3, 512, 1},
+      {1000, 4096, 4000},
+      {536'870'911, 4096, kMax - 3},
+      {536'870'912, 4096, kMax},           // 2 TiB: one past the largest
+      {1ull << 40, 4096, kMax},            // 4 PiB
+      {~0ull, 4096, kMax},                 // the product overflows 64 bits
+      {5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KilobytesSaturated(c.blocks, c.blockSize), c.kilobytes)
+        << c.blocks << " blocks of " << c.blockSize;
+  }
+}
+
+TEST_F(DosFileTest, FreeKilobytesByDriveNumber) {
+  EXPECT_GE(FreeKilobytes(3), 0) << "C:";
+  EXPECT_GE(FreeKilobytes(0), 0) << "the current drive";
+  EXPECT_EQ(FreeKilobytes(4), -1) << "D: is not mapped";
+  EXPECT_EQ(FreeKilobytes(27), -1);
+  EXPECT_EQ(FreeKilobytes(-1), -1);
+}
+
+}  // namespace
+}  // namespace morvane::host

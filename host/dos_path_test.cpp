@@ -1,0 +1,243 @@
+#include "host/dos_path.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/failure.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::ScratchDir;
+using morvane::testing::WriteFileBytes;
+
+// Sets MORVANE_DRIVE_* and the working directory for one test, and puts both back.
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard() : cwd_(fs::current_path()) {
+    for (char d = 'A'; d <= 'Z'; ++d) {
+      const std::string var = std::string("MORVANE_DRIVE_") + d;
+      if (const char* v = std::getenv(var.c_str())) saved_[var] = v;
+      ::unsetenv(var.c_str());
+    }
+    DosNames::ResetCurrent();
+  }
+  ~EnvironmentGuard() {
+    for (char d = 'A'; d <= 'Z'; ++d) ::unsetenv((std::string("MORVANE_DRIVE_") + d).c_str());
+    for (const auto& [var, value] : saved_) ::setenv(var.c_str(), value.c_str(), 1);
+    fs::current_path(cwd_);
+    DosNames::ResetCurrent();
+  }
+  void Set(char drive, const fs::path& root) {
+    ::setenv((std::string("MORVANE_DRIVE_") + drive).c_str(), root.c_str(), 1);
+  }
+
+ private:
+  fs::path cwd_;
+  std::map<std::string, std::string> saved_;
+};
+
+// A board on two drives:
+//   c/bbs/data/users.dat, c/bbs/Menus/, c/bbs/MENUS/ (same name but for case)
+//   d/Files/
+class DosPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_ / "c/bbs/data");
+    fs::create_directories(dir_ / "c/bbs/Menus");
+    fs::create_directories(dir_ / "c/bbs/MENUS");
+    fs::create_directories(dir_ / "d/Files");
+    WriteFileBytes(dir_ / "c/bbs/data/users.dat", "u");
+    drives_.Map('C', dir_ / "c");
+    drives_.Map('D', dir_ / "d");
+  }
+  // The DOS view with the working directory at scratch/<cwd>.
+  DosNames Names(const std::string& cwd) const { return DosNames(drives_, dir_ / cwd); }
+  // A host path as a path below the scratch directory ("c/bbs/data").
+  std::string Rel(const fs::path& host) const {
+    return host.lexically_relative(dir_.Path()).generic_string();
+  }
+
+  ScratchDir dir_;
+  DriveMap drives_;
+};
+
+struct ToHostCase {
+  const char* dos;
+  const char* host;  // below the scratch directory
+};
+
+TEST_F(DosPathTest, ToHostResolvesFromTheCurrentDirectory) {
+  const ToHostCase cases[] = {
+      {"users.dat", "c/bbs/data/users.dat"},
+      {"USERS.DAT", "c/bbs/data/users.dat"},
+      {".\\Users.Dat", "c/bbs/data/users.dat"},
+      {"", "c/bbs/data"},
+      {"c:users.dat", "c/bbs/data/users.dat"},  // the current drive keeps its directory
+      {"C:\\BBS\\DATA\\USERS.DAT", "c/bbs/data/users.dat"},
+      {"C:/bbs/data/users.dat", "c/bbs/data/users.dat"},
+      {"C:\\BBS\\\\DATA\\", "c/bbs/data"},
+      {"\\BBS", "c/bbs"},
+      {"\\", "c"},
+      {"..\\MENUS", "c/bbs/MENUS"},  // exact matches preferred over case-only ones
+      {"..\\Menus", "c/bbs/Menus"},
+      {"..\\menus", "c/bbs/MENUS"},  // no exact match: the same entry every time
+      {"..\\..\\..\\..\\BBS", "c/bbs"},  // ".." stops at the drive's root
+      {"C:\\..\\..\\BBS\\DATA", "c/bbs/data"},
+      {"new.dat", "c/bbs/data/NEW.DAT"},  // new names in upper case
+      {"newdir\\Sub\\file.txt", "c/bbs/data/NEWDIR/SUB/FILE.TXT"},
+      {"newdir\\..\\users.dat", "c/bbs/data/users.dat"},
+      {"D:files\\x.dat", "d/Files/X.DAT"},  // another drive: from its root
+      {"d:\\FILES", "d/Files"},
+      {"D:..", "d"},
+  };
+  const DosNames names = Names("c/bbs/data");
+  for (const auto& c : cases) {
+    EXPECT_EQ(Rel(names.ToHost(c.dos)), c.host) << "DOS path: \"" << c.dos << "\"";
+  }
+}
+
+TEST_F(DosPathTest, ToHostKeepsTheHostSpellingOfTheCurrentDirectory) {
+  // The working directory is Menus; its sibling MENUS must not be taken for it.
+  const DosNames names = Names("c/bbs/Menus");
+  EXPECT_EQ(names.CurrentDirectory(), "C:\\BBS\\MENUS");
+  EXPECT_EQ(Rel(names.ToHost("main.mnu")), "c/bbs/Menus/MAIN.MNU");
+  EXPECT_EQ(Rel(names.ToHost("")), "c/bbs/Menus");
+  EXPECT_EQ(Rel(names.ToHost("..\\data")), "c/bbs/data");
+}
+
+TEST_F(DosPathTest, UnmappedDriveIsInvalidDriveAtTheOperation) {
+  const DosNames names = Names("c/bbs");
+  try {
+    (void)names.ToHost("E:\\BBS\\USERS.DAT", "create");
+    FAIL() << "no error for an unmapped drive";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.Code(), dos_error::kInvalidDrive);
+    EXPECT_EQ(e.Place(), "create E:\\BBS\\USERS.DAT");
+  }
+}
+
+struct ExpandCase {
+  const char* dos;
+  const char* expanded;
+};
+
+TEST_F(DosPathTest, ExpandGivesTheFullDosName) {
+  const ExpandCase cases[] = {
+      {"users.dat", "C:\\BBS\\DATA\\USERS.DAT"},
+      {"", "C:\\BBS\\DATA"},
+      {".", "C:\\BBS\\DATA"},
+      {"sub\\", "C:\\BBS\\DATA\\SUB"},
+      {"a/b\\c", "C:\\BBS\\DATA\\A\\B\\C"},
+      {"..", "C:\\BBS"},
+      {"..\\..", "C:\\"},
+      {"..\\..\\..\\x", "C:\\X"},
+      {"\\", "C:\\"},
+      {"\\msgs\\", "C:\\MSGS"},
+      {"c:foo", "C:\\BBS\\DATA\\FOO"},
+      {"D:foo", "D:\\FOO"},
+      {"d:", "D:\\"},
+      {"E:\\x\\..\\y", "E:\\Y"},  // text only: the drive need not be mapped
+  };
+  const DosNames names = Names("c/bbs/data");
+  for (const auto& c : cases) {
+    EXPECT_EQ(names.Expand(c.dos), c.expanded) << "DOS path: \"" << c.dos << "\"";
+  }
+}
+
+struct CurrentCase {
+  std::vector<std::pair<char, const char*>> drives;
+  const char* cwd;
+  const char* current;  // nullptr: the working directory is under no drive
+};
+
+TEST(DosNamesTest, CurrentDirectoryComesFromTheLongestMapping) {
+  // Purely by name: none of these directories needs to exist.
+  const CurrentCase cases[] = {
+      {{{'C', "/"}}, "/", "C:\\"},
+      {{{'C', "/"}}, "/home/ann/bbs", "C:\\HOME\\ANN\\BBS"},
+      {{{'C', "/srv/dos/"}}, "/srv/dos", "C:\\"},
+      {{{'C', "/srv/dos"}}, "/srv/dos/bbs/Data/", "C:\\BBS\\DATA"},
+      {{{'C', "/srv"}, {'D', "/srv/dos"}}, "/srv/dos/bbs", "D:\\BBS"},
+      {{{'D', "/srv/dos"}, {'C', "/srv"}}, "/srv/other", "C:\\OTHER"},
+      {{{'C', "/srv/dos"}}, "/srv/dosx", nullptr},  // a prefix of the name is not enough
+      {{{'C', "/srv/dos"}}, "/home/ann", nullptr},
+      {{}, "/home/ann", nullptr},
+  };
+  for (const auto& c : cases) {
+    DriveMap drives;
+    for (const auto& [letter, root] : c.drives) drives.Map(letter, root);
+    if (c.current == nullptr) {
+      EXPECT_THROW(DosNames(drives, c.cwd), HostSetupError) << "cwd " << c.cwd;
+      continue;
+    }
+    const DosNames names(drives, c.cwd);
+    EXPECT_EQ(names.CurrentDirectory(), c.current) << "cwd " << c.cwd;
+    EXPECT_EQ(names.CurrentDrive(), c.current[0]) << "cwd " << c.cwd;
+  }
+}
+
+TEST(DosNamesTest, SetupErrorSaysWhereAndWhatToSet) {
+  DriveMap drives;
+  drives.Map('C', "/srv/dos");
+  try {
+    DosNames names(drives, "/home/ann/bbs");
+    FAIL() << "no error for a working directory under no drive";
+  } catch (const HostSetupError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("/home/ann/bbs"), std::string::npos) << message;
+    EXPECT_NE(message.find("MORVANE_DRIVE_C"), std::string::npos) << message;
+  }
+}
+
+TEST(DriveMapTest, FromEnvironment) {
+  EnvironmentGuard env;
+  {
+    const DriveMap map = DriveMap::FromEnvironment();
+    EXPECT_EQ(map.Root('C'), fs::path("/")) << "no variable set: C: is the host root";
+    EXPECT_FALSE(map.Root('D'));
+  }
+  ScratchDir dir;
+  env.Set('D', dir.Path());
+  env.Set('Z', dir.Path() / "sub/");
+  const DriveMap map = DriveMap::FromEnvironment();
+  EXPECT_FALSE(map.Root('C')) << "C: is the host root only when no drive is set";
+  EXPECT_EQ(map.Root('d'), dir.Path());
+  EXPECT_EQ(map.Root('Z'), dir.Path() / "sub");
+  EXPECT_FALSE(map.Root('1'));
+}
+
+TEST(DosNamesTest, CurrentIsMadeFromTheEnvironmentAndWorkingDirectory) {
+  EnvironmentGuard env;
+  ScratchDir dir;
+  fs::create_directories(dir / "Bbs/data");
+  env.Set('C', dir.Path());
+  fs::current_path(dir / "Bbs/data");
+  EXPECT_EQ(DosNames::Current().CurrentDirectory(), "C:\\BBS\\DATA");
+  EXPECT_EQ(DosNames::Current().ToHost("x.dat"), dir / "Bbs/data/X.DAT");
+
+  // Made once: a later change of directory does not move the DOS view.
+  fs::current_path(dir.Path());
+  EXPECT_EQ(DosNames::Current().CurrentDirectory(), "C:\\BBS\\DATA");
+}
+
+TEST(DosNamesTest, CurrentUnderNoDriveIsASetupError) {
+  EnvironmentGuard env;
+  ScratchDir dir;
+  fs::create_directories(dir / "board");
+  fs::create_directories(dir / "elsewhere");
+  env.Set('C', dir / "board");
+  fs::current_path(dir / "elsewhere");
+  EXPECT_THROW(DosNames::Current(), HostSetupError);
+}
+
+}  // namespace
+}  // namespace morvane::host

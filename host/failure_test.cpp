@@ -1,0 +1,166 @@
+#include "host/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::ReadFileBytes;
+using morvane::testing::ScratchDir;
+
+struct Outcome {
+  int exitCode;
+  std::string err;
+};
+
+Outcome RunCaptured(const std::function<int()>& body) {
+  ::testing::internal::CaptureStderr();
+  const int code = RunProgram(body);
+  return {code, ::testing::internal::GetCapturedStderr()};
+}
+
+// Drive C: is the scratch directory, which is also the current directory.
+class RunProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DriveMap drives;
+    drives.Map('C', dir_.Path());
+    DosNames::SetCurrent(DosNames(drives, dir_.Path()));
+  }
+  void TearDown() override { DosNames::ResetCurrent(); }
+
+  ScratchDir dir_;
+};
+
+TEST_F(RunProgramTest, RunTimeErrorIsReportedOnOneLineWithItsNumberAsExitCode) {
+  struct Case {
+    int code;
+    const char* place;
+  };
+  const Case cases[] = {
+      {2, "open C:\\BBS\\DATA\\USERS.DAT"},
+      {100, "read users.dat"},
+      {101, "write STRING.DAT"},
+      {103, "close MORVANE.DAT"},
+  };
+  for (const auto& c : cases) {
+    const Outcome out = RunCaptured([&]() -> int { throw RunTimeError(c.code, c.place); });
+    EXPECT_EQ(out.exitCode, c.code) << c.place;
+    EXPECT_EQ(out.err, "Runtime error " + std::to_string(c.code) + " at " + c.place + "\n");
+  }
+}
+
+TEST_F(RunProgramTest, FailingFileOperationEndsTheProgramWithItsReport) {
+  const Outcome out = RunCaptured([] {
+    DosFile file = DosFile::Open("MORVANE.DAT", OpenMode::kRead);
+    return 0;
+  });
+  EXPECT_EQ(out.exitCode, 2);
+  EXPECT_EQ(out.err, "Runtime error 2 at open MORVANE.DAT\n");
+}
+
+TEST_F(RunProgramTest, FilesWrittenBeforeTheFailureStay) {
+  const Outcome out = RunCaptured([] {
+    DosFile file = DosFile::Create("users.dat");
+    const std::uint8_t record[3] = {1, 2, 3};
+    file.WriteAll(record);
+    file.Close();
+    std::uint8_t more[4];
+    DosFile again = DosFile::Open("USERS.DAT", OpenMode::kRead);
+    again.ReadExact(more);
+    return 0;
+  });
+  EXPECT_EQ(out.exitCode, 100);
+  EXPECT_EQ(out.err, "Runtime error 100 at read USERS.DAT\n");
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), std::string("\x01\x02\x03", 3));
+}
+
+TEST_F(RunProgramTest, OrderlyEndPassesTheExitCodeAndPrintsNothing) {
+  for (const int code : {0, 1, 10}) {
+    const Outcome out = RunCaptured([code] { return code; });
+    EXPECT_EQ(out.exitCode, code);
+    EXPECT_EQ(out.err, "");
+  }
+}
+
+TEST_F(RunProgramTest, InputEndedIsOnePlainLine) {
+  const Outcome out = RunCaptured([]() -> int { throw InputEnded(); });
+  EXPECT_EQ(out.exitCode, kInputEndedExitCode);
+  EXPECT_EQ(out.err, "Input ended while waiting for a key or a line.\n");
+}
+
+TEST_F(RunProgramTest, OtherFailuresAreInternalErrors) {
+  const Outcome out = RunCaptured([]() -> int { throw std::logic_error("table overflow"); });
+  EXPECT_EQ(out.exitCode, 255);
+  EXPECT_EQ(out.err, "Internal error: table overflow\n");
+}
+
+TEST_F(RunProgramTest, ErrorNumberZeroDoesNotEndAsSuccess) {
+  const Outcome out = RunCaptured([]() -> int { throw RunTimeError(0, "seek X"); });
+  EXPECT_NE(out.exitCode, 0);
+  EXPECT_EQ(out.err, "Runtime error 0 at seek X\n");
+}
+
+TEST(RunProgramSetupTest, WorkingDirectoryUnderNoDriveEndsBeforeTheBody) {
+  ScratchDir dir;
+  fs::create_directories(dir / "board");
+  fs::create_directories(dir / "elsewhere");
+  const fs::path savedCwd = fs::current_path();
+  std::map<std::string, std::string> saved;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    const std::string var = std::string("MORVANE_DRIVE_") + d;
+    if (const char* v = std::getenv(var.c_str())) saved[var] = v;
+    ::unsetenv(var.c_str());
+  }
+  ::setenv("MORVANE_DRIVE_C", (dir / "board").c_str(), 1);
+  fs::current_path(dir / "elsewhere");
+  DosNames::ResetCurrent();
+
+  bool ran = false;
+  const Outcome out = RunCaptured([&] {
+    ran = true;
+    return 0;
+  });
+
+  ::unsetenv("MORVANE_DRIVE_C");
+  for (const auto& [var, value] : saved) ::setenv(var.c_str(), value.c_str(), 1);
+  fs::current_path(savedCwd);
+  DosNames::ResetCurrent();
+
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(out.exitCode, kNoDriveExitCode);
+  EXPECT_NE(out.err.find((dir / "elsewhere").string()), std::string::npos) << out.err;
+  EXPECT_NE(out.err.find("MORVANE_DRIVE_C"), std::string::npos) << out.err;
+  EXPECT_EQ(out.err.back(), '\n');
+  EXPECT_EQ(out.err.find('\n'), out.err.size() - 1) << "one line: " << out.err;
+}
+
+TEST(DosErrorFromErrnoTest, MapsHostFailuresToDosNumbers) {
+  struct Case {
+    int err;
+    int dos;
+  };
+  const Case cases[] = {
+      {ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},  {ENFILE, 4},  {EACCES, 5},
+      {EPERM, 5},   {EISDIR, 5},  {EROFS, 5},   {EEXIST, 5},  {EBADF, 6},
+      {ENOSPC, 101}, {EFBIG, 101}, {EIO, 100},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << "errno " << c.err;
+  }
+}
+
+}  // namespace
+}  // namespace morvane::host
