@@ -59,7 +59,9 @@ struct ShortText {
   std::string Get() const { return std::string(chars.data(), Length()); }
   void Set(std::string_view text) {
     const std::size_t n = std::min(text.size(), N);
-    std::copy_n(text.data(), n, chars.data());
+    // A plain loop: GCC 12 misreads a memcpy from a long std::string's buffer as
+    // reading the string object itself (-Warray-bounds).
+    for (std::size_t i = 0; i < n; ++i) chars[i] = text[i];
     length = static_cast<std::uint8_t>(n);
   }
 };
@@ -96,16 +98,39 @@ struct FlagLetterSet {
 // A set of numbered options: option n is bit (n mod 8) of byte (n div 8).
 template <std::size_t Bytes>
 struct OptionSet {
+  static_assert(Bytes >= 1 && Bytes <= 4);
   static constexpr unsigned kOptions = Bytes * 8;
   std::array<std::uint8_t, Bytes> bits{};
 
-  bool Has(unsigned n) const { return n < kOptions && (bits[n / 8] & (1u << (n % 8))) != 0; }
+  // bits.data() rather than bits[]: GCC 12 folds the operator[] of arrays of the same
+  // element type and then warns (-Warray-bounds) about a set of another size.
+  bool Has(unsigned n) const { return n < kOptions && (bits.data()[n / 8] & Mask(n)) != 0; }
   void Insert(unsigned n) {
-    if (n < kOptions) bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] | (1u << (n % 8)));
+    if (n < kOptions) bits.data()[n / 8] = static_cast<std::uint8_t>(bits.data()[n / 8] | Mask(n));
   }
   void Remove(unsigned n) {
-    if (n < kOptions) bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] & ~(1u << (n % 8)));
+    if (n < kOptions) {
+      bits.data()[n / 8] = static_cast<std::uint8_t>(bits.data()[n / 8] & ~Mask(n));
+    }
   }
+
+  // The whole set as a number whose bit n is option n (the bytes read little-endian),
+  // for sets that are given as a mask such as 0130h.
+  std::uint32_t Value() const {
+    std::uint32_t v = 0;
+    for (std::size_t i = Bytes; i-- > 0;) v = (v << 8) | bits[i];
+    return v;
+  }
+  // Sets the set from such a mask; bits beyond the set's options are dropped.
+  void SetValue(std::uint32_t mask) {
+    for (std::size_t i = 0; i < Bytes; ++i) {
+      bits[i] = static_cast<std::uint8_t>(mask & 0xFFu);
+      mask >>= 8;
+    }
+  }
+
+ private:
+  static constexpr unsigned Mask(unsigned n) { return 1u << (n % 8); }
 };
 
 // What every record type must be to be copied to and from a file as it stands.

@@ -1,0 +1,51 @@
+// Test fixture: drive C: is a fresh scratch directory and the current directory is its
+// root, so the relative DOS names of the record files land in the scratch directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "host/dos_path.h"
+#include "host/failure.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::records {
+
+class ScratchDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::DriveMap drives;
+    drives.Map('C', scratch_.Path());
+    host::DosNames::SetCurrent(host::DosNames(drives, scratch_.Path()));
+  }
+  void TearDown() override { host::DosNames::ResetCurrent(); }
+
+  std::string HostBytes(const std::string& hostName) const {
+    return morvane::testing::ReadFileBytes(scratch_ / hostName);
+  }
+  void PutHostBytes(const std::string& hostName, const std::string& bytes) const {
+    morvane::testing::WriteFileBytes(scratch_ / hostName, bytes);
+  }
+
+  morvane::testing::ScratchDir scratch_;
+};
+
+// The DOS error number that an action raises, or 0 when it raises none.
+inline int ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const host::RunTimeError& e) {
+    return e.Code();
+  }
+  return 0;
+}
+
+// A record's bytes as they go to the file.
+template <class T>
+std::string AsBytes(const T& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof(T));
+}
+
+}  // namespace morvane::records

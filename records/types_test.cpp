@@ -1,0 +1,280 @@
+#include "records/types.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace morvane::records {
+namespace {
+
+using Bytes4 = std::array<std::uint8_t, 4>;
+
+template <class T>
+std::vector<std::uint8_t> RawBytes(const T& value) {
+  std::vector<std::uint8_t> out(sizeof(T));
+  std::memcpy(out.data(), &value, sizeof(T));
+  return out;
+}
+
+FlagLetterSet SetOf(std::string_view members) {
+  FlagLetterSet set;
+  for (char c : members) set.Insert(c);
+  return set;
+}
+
+// --- Flag letter set -------------------------------------------------------------
+
+struct LetterCase {
+  std::string members;
+  Bytes4 bytes;
+};
+
+TEST(FlagLetterSet, MembersLandInTheirBits) {
+  const LetterCase cases[] = {
+      {"", {0x00, 0x00, 0x00, 0x00}},
+      {"G", {0x80, 0x00, 0x00, 0x00}},
+      {"A", {0x02, 0x00, 0x00, 0x00}},
+      {"H", {0x00, 0x01, 0x00, 0x00}},
+      {"Z", {0x00, 0x00, 0x00, 0x04}},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", {0xFE, 0xFF, 0xFF, 0x07}},
+      // The six positions that are no letters: "@" and "[" to "_".
+      {"@", {0x01, 0x00, 0x00, 0x00}},
+      {"[\\]^_", {0x00, 0x00, 0x00, 0xF8}},
+      {"@[\\]^_", {0x01, 0x00, 0x00, 0xF8}},
+      {"GG", {0x80, 0x00, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("members \"" + c.members + "\"");
+    const FlagLetterSet set = SetOf(c.members);
+    EXPECT_EQ(set.bits, c.bytes);
+    for (int code = 64; code <= 95; ++code) {
+      const char ch = static_cast<char>(code);
+      EXPECT_EQ(set.Has(ch), c.members.find(ch) != std::string::npos) << "char " << ch;
+    }
+  }
+}
+
+TEST(FlagLetterSet, RemoveClearsOnlyThatMember) {
+  const std::string all = "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";
+  for (char gone : all) {
+    SCOPED_TRACE(std::string("removing ") + gone);
+    FlagLetterSet set = SetOf(all);
+    set.Remove(gone);
+    for (char c : all) EXPECT_EQ(set.Has(c), c != gone) << "char " << c;
+    set.Remove(gone);  // removing an absent member changes nothing
+    EXPECT_FALSE(set.Has(gone));
+  }
+}
+
+TEST(FlagLetterSet, CharactersOutside64To95AreIgnored) {
+  // Lower case letters, "?" (63), "`" (96), control and high characters: none is ever a
+  // member, even with every bit set, and inserting or removing one changes nothing.
+  const char outside[] = {'a', 'g', 'z',    '?',    '`',    '\0',   '\x1F',
+                          ' ', '0', '\x7F', '\x80', '\xC7', '\xE0', '\xFF'};
+  for (char c : outside) {
+    SCOPED_TRACE("code " + std::to_string(static_cast<unsigned char>(c)));
+    FlagLetterSet empty;
+    empty.Insert(c);
+    EXPECT_EQ(empty.bits, (Bytes4{0, 0, 0, 0}));
+
+    FlagLetterSet full;
+    full.bits = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_FALSE(full.Has(c));
+    full.Remove(c);
+    EXPECT_EQ(full.bits, (Bytes4{0xFF, 0xFF, 0xFF, 0xFF}));
+  }
+}
+
+// --- Option set -------------------------------------------------------------------
+
+TEST(OptionSet, OptionNIsBitNMod8OfByteNDiv8) {
+  struct Case {
+    std::vector<unsigned> options;
+    Bytes4 bytes;
+  };
+  const Case cases[] = {
+      {{0}, {0x01, 0x00, 0x00, 0x00}},
+      {{7}, {0x80, 0x00, 0x00, 0x00}},
+      {{8}, {0x00, 0x01, 0x00, 0x00}},
+      {{31}, {0x00, 0x00, 0x00, 0x80}},
+      // The sysop account's options.
+      {{10, 12, 13, 14, 15, 16, 18, 20, 21, 22, 23, 25}, {0x00, 0xF4, 0xF5, 0x02}},
+  };
+  for (const auto& c : cases) {
+    OptionSet<4> set;
+    std::string shown;
+    for (unsigned n : c.options) {
+      set.Insert(n);
+      shown += std::to_string(n) + " ";
+    }
+    SCOPED_TRACE("options " + shown);
+    EXPECT_EQ(set.bits, c.bytes);
+    for (unsigned n = 0; n < 32; ++n) {
+      const bool member = std::find(c.options.begin(), c.options.end(), n) != c.options.end();
+      EXPECT_EQ(set.Has(n), member) << "option " << n;
+    }
+  }
+}
+
+TEST(OptionSet, RemoveAndOutOfRangeOptions) {
+  OptionSet<4> set;
+  set.bits = {0xFF, 0xFF, 0xFF, 0xFF};
+  set.Remove(9);
+  EXPECT_EQ(set.bits, (Bytes4{0xFF, 0xFD, 0xFF, 0xFF}));
+  EXPECT_FALSE(set.Has(9));
+
+  // Options beyond the set's bytes are never members and change nothing.
+  EXPECT_FALSE(set.Has(32));
+  set.Remove(32);
+  set.Remove(1000);
+  EXPECT_EQ(set.bits, (Bytes4{0xFF, 0xFD, 0xFF, 0xFF}));
+  OptionSet<1> small;
+  small.Insert(8);
+  EXPECT_EQ(small.bits[0], 0);
+  EXPECT_FALSE(small.Has(8));
+}
+
+TEST(OptionSet, ValueIsTheLittleEndianMask) {
+  OptionSet<2> board;
+  board.SetValue(0x0130);
+  EXPECT_EQ(board.bits, (std::array<std::uint8_t, 2>{0x30, 0x01}));
+  EXPECT_TRUE(board.Has(4));
+  EXPECT_TRUE(board.Has(5));
+  EXPECT_TRUE(board.Has(8));
+  board.Insert(0);
+  EXPECT_EQ(board.Value(), 0x0131u);
+
+  OptionSet<1> narrow;
+  narrow.SetValue(0x1FF);  // bits beyond the one byte are dropped
+  EXPECT_EQ(narrow.bits[0], 0xFF);
+  EXPECT_EQ(narrow.Value(), 0xFFu);
+
+  OptionSet<4> wide;
+  wide.SetValue(0x80000001u);
+  EXPECT_EQ(wide.bits, (Bytes4{0x01, 0x00, 0x00, 0x80}));
+  EXPECT_EQ(wide.Value(), 0x80000001u);
+}
+
+// --- Short text -------------------------------------------------------------------
+
+TEST(ShortText, StoresLengthAndCutsToCapacity) {
+  struct Case {
+    std::string text;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"LOGON", "LOGON"},
+      {"ABCDEFGH", "ABCDEFGH"},             // exactly the capacity
+      {"ABCDEFGHI", "ABCDEFGH"},            // one over
+      {"MAINMENUEXTRA", "MAINMENU"},        // a start menu of 13 characters
+      {std::string(300, 'x'), "xxxxxxxx"},  // longer than any length byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("text \"" + c.text.substr(0, 20) + "\" (" + std::to_string(c.text.size()) +
+                 " characters)");
+    ShortText<8> field;
+    field.Set(c.text);
+    EXPECT_EQ(field.Get(), c.stored);
+    EXPECT_EQ(field.length, c.stored.size());
+    EXPECT_EQ(field.Length(), c.stored.size());
+  }
+}
+
+TEST(ShortText, ShorterTextLeavesTheEarlierTailBehindItsLength) {
+  ShortText<8> field;
+  field.Set("ABCDEFG");
+  field.Set("XY");
+  EXPECT_EQ(field.Get(), "XY");
+  const std::vector<std::uint8_t> expected = {2, 'X', 'Y', 'C', 'D', 'E', 'F', 'G', 0};
+  EXPECT_EQ(RawBytes(field), expected);
+
+  field.Set("");
+  const std::vector<std::uint8_t> emptied = {0, 'X', 'Y', 'C', 'D', 'E', 'F', 'G', 0};
+  EXPECT_EQ(RawBytes(field), emptied);
+  EXPECT_EQ(field.Get(), "");
+}
+
+TEST(ShortText, LengthByteAboveCapacityReadsAsCapacity) {
+  for (int length : {9, 10, 100, 255}) {
+    SCOPED_TRACE("length byte " + std::to_string(length));
+    ShortText<8> field;
+    std::uint8_t raw[sizeof(field)] = {
+        static_cast<std::uint8_t>(length), 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};
+    std::memcpy(&field, raw, sizeof(field));
+    EXPECT_EQ(field.Length(), 8u);
+    EXPECT_EQ(field.Get(), "ABCDEFGH");
+  }
+}
+
+TEST(ShortText, KeepsEveryByteValue) {
+  // Texts are CP437 bytes: zero bytes and high characters are stored as they are.
+  const std::string text("\x00\xC9\xCD\xBB\xFF", 5);
+  ShortText<20> field;
+  field.Set(text);
+  EXPECT_EQ(field.Get(), text);
+  EXPECT_EQ(field.length, 5);
+}
+
+// --- Little-endian integers and booleans -------------------------------------------
+
+TEST(LittleEndian, BytesAreLowFirstWhateverTheHost) {
+  struct Case16 {
+    std::int16_t value;
+    std::vector<std::uint8_t> bytes;
+  };
+  for (const auto& c :
+       {Case16{0, {0x00, 0x00}}, Case16{1, {0x01, 0x00}}, Case16{0x1234, {0x34, 0x12}},
+        Case16{-1, {0xFF, 0xFF}}, Case16{-2, {0xFE, 0xFF}}, Case16{32767, {0xFF, 0x7F}},
+        Case16{-32768, {0x00, 0x80}}}) {
+    SCOPED_TRACE("int16 " + std::to_string(c.value));
+    Le16 v;
+    v.Set(c.value);
+    EXPECT_EQ(RawBytes(v), c.bytes);
+    Le16 back;
+    std::memcpy(&back, c.bytes.data(), 2);
+    EXPECT_EQ(back.Get(), c.value);
+  }
+
+  struct Case32 {
+    std::int32_t value;
+    std::vector<std::uint8_t> bytes;
+  };
+  for (const auto& c :
+       {Case32{2400, {0x60, 0x09, 0x00, 0x00}}, Case32{0x12345678, {0x78, 0x56, 0x34, 0x12}},
+        Case32{-1, {0xFF, 0xFF, 0xFF, 0xFF}}, Case32{INT32_MIN, {0x00, 0x00, 0x00, 0x80}},
+        Case32{INT32_MAX, {0xFF, 0xFF, 0xFF, 0x7F}}}) {
+    SCOPED_TRACE("int32 " + std::to_string(c.value));
+    Le32 v;
+    v.Set(c.value);
+    EXPECT_EQ(RawBytes(v), c.bytes);
+    Le32 back;
+    std::memcpy(&back, c.bytes.data(), 4);
+    EXPECT_EQ(back.Get(), c.value);
+  }
+
+  LeU16 word;
+  word.Set(65535);
+  EXPECT_EQ(RawBytes(word), (std::vector<std::uint8_t>{0xFF, 0xFF}));
+  EXPECT_EQ(word.Get(), 65535);
+  word.Set(0x8001);
+  EXPECT_EQ(RawBytes(word), (std::vector<std::uint8_t>{0x01, 0x80}));
+}
+
+TEST(Bool8, IsOneByteZeroOrOne) {
+  Bool8 b;
+  b.Set(true);
+  EXPECT_EQ(b.value, 1);
+  b.Set(false);
+  EXPECT_EQ(b.value, 0);
+  b.value = 0x80;  // a board may have stored any non-zero byte
+  EXPECT_TRUE(b.Get());
+}
+
+}  // namespace
+}  // namespace morvane::records
