@@ -76,6 +76,7 @@ class PatternSearch {
   void Continue();
   bool Found() const { return found_; }
   const std::string& Name() const { return find_.Found().name; }
+  const host::FoundEntry& Entry() const { return find_.Found(); }
 
  private:
   host::DosFind find_;

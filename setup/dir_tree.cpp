@@ -1,0 +1,236 @@
+#include "setup/dir_tree.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "host/console.h"
+#include "host/dos_path.h"
+#include "host/failure.h"
+
+namespace morvane::setup {
+
+namespace {
+
+constexpr std::size_t kMaxNameLength = 160;  // names of a copy and of DriveOfPath
+constexpr std::size_t kCopyBufferBytes = 16384;
+
+std::string WithoutTrailingBackslashes(std::string_view path) {
+  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  return std::string(path);
+}
+
+// The name and extension of a path: what follows its last directory separator or
+// drive colon.
+std::string_view NameAndExtension(std::string_view path) {
+  const std::size_t sep = path.find_last_of("\\/:");
+  return sep == std::string_view::npos ? path : path.substr(sep + 1);
+}
+
+std::string Cut(std::string text, std::size_t length) {
+  if (text.size() > length) text.resize(length);
+  return text;
+}
+
+bool IsPattern(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+void ShowMoving(const InstallState& state, std::string_view fileName, std::string_view dir) {
+  host::Console& con = host::Console::Get();
+  con.GotoXY(state.messageX, state.messageY);
+  con.ClrEol();
+  con.GotoXY(state.messageX, state.messageY + 1);
+  con.ClrEol();
+  con.GotoXY(state.messageX, state.messageY);
+  const std::string upperName = UpperCaseText(fileName);
+  con.TextColor(host::colour::kLightGreen);
+  con.Write("            Moving ");
+  con.TextColor(host::colour::kLightCyan);
+  con.Write(upperName);
+  con.TextColor(host::colour::kLightGreen);
+  con.Write(" to ");
+  con.TextColor(host::colour::kLightCyan);
+  con.Write(UpperCaseText(dir) + upperName);
+  con.WriteLn();
+  con.TextColor(host::colour::kLightGreen);
+}
+
+// The copy of a move; every way of giving up leaves the source as it was.
+void CopyAndErase(const InstallState& state, const std::string& source,
+                  const std::string& destination, const FreeSpaceQuery& freeKilobytes) {
+  host::Console& con = host::Console::Get();
+  const host::DosNames& names = host::DosNames::Current();
+  // A destination that is the file itself would be emptied by its creation.
+  if (names.Expand(source) == names.Expand(destination)) return;
+
+  auto in = host::DosFile::TryOpen(source, host::OpenMode::kRead);
+  if (!in) {
+    con.WriteLn();
+    return;
+  }
+  if (!HasRoomFor(in->Size(), freeKilobytes(DriveOfPath(destination)))) {
+    in->TryClose();
+    return;
+  }
+  auto out = host::DosFile::TryCreate(destination);
+  if (!out) {
+    in->TryClose();
+    return;
+  }
+  con.GotoXY(state.messageX, state.messageY + 2);
+  std::vector<std::uint8_t> buffer(kCopyBufferBytes);
+  std::size_t got = 0;
+  do {
+    got = in->ReadSome(buffer);
+    out->WriteAll(std::span<const std::uint8_t>(buffer.data(), got));
+  } while (got == kCopyBufferBytes);
+  con.WriteLn();
+  out->Close();
+  in->Close();
+  CopyFileTime(source, destination);
+  if (const int error = host::EraseFile(source); error != 0) {
+    throw host::RunTimeError(error, "erase " + source);
+  }
+}
+
+constexpr Relocation kRelocations[] = {
+    {"users.dat", kDataDir},    {"users.idx", kDataDir},    {"color.dat", kDataDir},
+    {"mboards.dat", kDataDir},  {"confname.dat", kDataDir}, {"events.dat", kDataDir},
+    {"tbases.dat", kDataDir},   {"node1.dat", kDataDir},    {"comm.dat", kDataDir},
+    {"protocol.dat", kDataDir}, {"automail.dat", kDataDir}, {"fboards.dat", kDataDir},
+    {"string.dat", kDataDir},   {"*.ext", kDataDir},        {"voting.dat", kDataDir},
+    {"NETWORK.DAT", kDataDir},  {"LASTON.DAT", kDataDir},   {"ZLOG.DAT", kDataDir},
+    {"history.dat", kDataDir},  {"*.dir", kDataDir},        {"*.hlp", kMiscDir},
+    {"*.ans", kMiscDir},        {"*.msg", kMiscDir},        {"*.asc", kMiscDir},
+    {"*.ctl", kDataDir},        {"*.1ns", kMiscDir},        {"*.2ns", kMiscDir},
+    {"*.bul", kMiscDir},        {"*.inf", kMiscDir},        {"*.asw", kMiscDir},
+    {"*.lst", kMiscDir},        {"*.mnu", kMenusDir},       {"*.mn2", kMenusDir},
+};
+
+}  // namespace
+
+bool MakeDir(std::string_view path) {
+  const std::string full = host::DosNames::Current().Expand(WithoutTrailingBackslashes(path));
+  return host::MakeDirectory(full) == 0;
+}
+
+void MakeDirTree(InstallState& state) {
+  auto& dirs = state.systemDirs;
+  for (int i = kDataDir; i <= kSwapDir; ++i) {
+    std::string& entry = dirs[static_cast<std::size_t>(i)];
+    entry = WithoutTrailingBackslashes(entry);
+    MakeDir(entry);
+    entry += '\\';
+  }
+  MakeDir("NETMAIL\\");
+  const std::string& downloads = dirs[kDownloadsDir];
+  const std::string& misc = dirs[kMiscDir];
+  const std::string& temp = dirs[kTempDir];
+  // One level per call: each parent comes before its children.
+  for (const std::string& path :
+       {downloads + "SYSOP\\", downloads + "MISC\\", misc + "1\\", downloads + "MORVANE\\",
+        temp + "NODE1\\", temp + "NODE1\\MSG\\", temp + "NODE1\\QWK\\", temp + "NODE1\\LOG\\"}) {
+    MakeDir(path);
+  }
+  MakeDir(state.attachDir);
+}
+
+std::int32_t FreeKilobytes(int driveNumber) {
+  const std::int32_t free = host::FreeKilobytes(driveNumber);
+  return free < 0 ? 0 : free;
+}
+
+int DriveOfPath(std::string_view path) {
+  const std::string full = host::DosNames::Current().Expand(path.substr(0, kMaxNameLength));
+  return full.empty() ? 0 : static_cast<unsigned char>(full[0]) - 64;
+}
+
+std::string UpperCaseText(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+void CopyFileTime(std::string_view source, std::string_view destination) {
+  // As the DOS handle calls, whose errors go untested: a time that cannot be read or
+  // set leaves the destination's own.
+  try {
+    auto in = host::DosFile::TryOpen(source, host::OpenMode::kRead);
+    if (!in) return;
+    const host::FileTime time = in->GetTime();
+    in->TryClose();
+    auto out = host::DosFile::TryOpen(destination, host::OpenMode::kReadWrite);
+    if (!out) return;
+    out->SetTime(time);
+    out->TryClose();
+  } catch (const host::RunTimeError&) {
+  }
+}
+
+bool HasRoomFor(std::uint64_t sourceBytes, std::int32_t freeKilobytes) {
+  const std::uint64_t needed = sourceBytes / 1024 + 1;
+  return freeKilobytes > 0 && needed < static_cast<std::uint64_t>(freeKilobytes);
+}
+
+void MoveFileTo(InstallState& state, std::string_view name, std::string_view dir) {
+  MoveFileTo(state, name, dir, [](int drive) { return FreeKilobytes(drive); });
+}
+
+void MoveFileTo(InstallState& state, std::string_view name, std::string_view dir,
+                const FreeSpaceQuery& freeKilobytes) {
+  const std::string_view fileName = NameAndExtension(name);
+  ShowMoving(state, fileName, dir);
+  const std::string source = Cut(std::string(name), kMaxNameLength);
+  const std::string destination = Cut(std::string(dir) + std::string(fileName), kMaxNameLength);
+  CopyAndErase(state, source, destination, freeKilobytes);
+  host::Console& con = host::Console::Get();
+  con.ClrEol();
+  con.TextColor(host::colour::kLightCyan);
+}
+
+void MoveMatching(InstallState& state, std::string_view pattern, std::string_view dir) {
+  PatternSearch search;
+  search.Start(pattern);
+  while (search.Found()) {
+    MoveFileTo(state, search.Name(), dir);
+    search.Continue();
+  }
+}
+
+std::span<const Relocation> RelocationOrder() { return kRelocations; }
+
+void RelocateFiles(InstallState& state) {
+  for (const Relocation& move : kRelocations) {
+    const std::string& dir = state.systemDirs[static_cast<std::size_t>(move.dirIndex)];
+    if (IsPattern(move.nameOrPattern)) {
+      MoveMatching(state, move.nameOrPattern, dir);
+    } else {
+      MoveFileTo(state, move.nameOrPattern, dir);
+    }
+  }
+}
+
+void PatternSearch::Start(std::string_view pattern) {
+  found_ = find_.First(pattern, host::attr::kAnyFile) == 0;
+}
+
+void PatternSearch::Continue() { found_ = find_.Next() == 0; }
+
+void EraseMatching(std::string_view pattern) {
+  PatternSearch search;
+  search.Start(pattern);
+  while (search.Found()) {
+    const std::string name = search.Name();
+    // A directory or volume entry that the search finds is no file to erase.
+    constexpr std::uint8_t kNotAFile = host::attr::kDirectory | host::attr::kVolumeId;
+    if ((search.Entry().attributes & kNotAFile) == 0) {
+      if (const int error = host::EraseFile(name); error != 0) {
+        throw host::RunTimeError(error, "erase " + name);
+      }
+    }
+    search.Continue();
+  }
+}
+
+}  // namespace morvane::setup
