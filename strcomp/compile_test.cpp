@@ -1,0 +1,226 @@
+#include "strcomp/compile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/failure.h"
+#include "strcomp/test_board.h"
+
+namespace morvane::strcomp {
+namespace {
+
+std::vector<std::string> LinesOf(std::string_view bytes) {
+  ControlFileReader reader(bytes);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+  return lines;
+}
+
+std::string Printable(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\x1a') {
+      out += "^Z";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct ReaderCase {
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST(ControlFileReader, SplitsLinesAtEveryKindOfLineEnd) {
+  const ReaderCase cases[] = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},  // a host editor's line ends
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"a\n\rb", {"a", "", "b"}},  // a line feed and then a carriage return: two ends
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\r\n\r\n", {"", ""}},
+      {"last line without end", {"last line without end"}},
+      // Ctrl-Z ends the file, also in the middle of a line.
+      {"a\r\n\x1a" "b\r\n", {"a"}},
+      {"ab\x1a" "cd\r\nef", {"ab"}},
+      {"\x1a", {}},
+      // Other control bytes are characters of the line.
+      {std::string("a\0b\tc", 5) + "\r\n", {std::string("a\0b\tc", 5)}},
+  };
+  for (const ReaderCase& c : cases) {
+    EXPECT_EQ(LinesOf(c.bytes), c.lines) << "bytes: " << Printable(c.bytes);
+  }
+}
+
+TEST(ControlFileReader, CutsLongLinesAt255AndSkipsTheRest) {
+  const std::string longLine = std::string(255, 'x') + std::string(45, 'y');
+  EXPECT_EQ(LinesOf(longLine + "\r\nnext\r\n"),
+            (std::vector<std::string>{std::string(255, 'x'), "next"}));
+  EXPECT_EQ(LinesOf(std::string(255, 'z') + "\nnext"),
+            (std::vector<std::string>{std::string(255, 'z'), "next"}));
+  EXPECT_EQ(LinesOf(std::string(100000, 'w')), (std::vector<std::string>{std::string(255, 'w')}));
+}
+
+TEST(ControlFileReader, ReadsPastTheEndAsEmptyLines) {
+  ControlFileReader reader("x");
+  EXPECT_EQ(reader.ReadLine(), "x");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "");
+}
+
+struct PairCase {
+  std::string name;
+  std::string control;
+  std::string keyword;
+  std::string expected;
+};
+
+TEST(CompileControlText, StoresThePairsItFinds) {
+  const PairCase cases[] = {
+      {"plain pair", "*dltime*\r\n12 minutes\r\n", "dltime", "12 minutes"},
+      {"comments and blank lines around", "; download time\r\n\r\n*dltime*\r\nT\r\n\r\nrem\r\n",
+       "dltime", "T"},
+      {"capital keyword names nothing", "*DLTIME*\r\nT\r\n", "dltime", ""},
+      {"blank behind the closing asterisk", "*dltime* \r\nT\r\n", "dltime", ""},
+      {"no closing asterisk", "*dltime\r\nT\r\n", "dltime", ""},
+      {"keyword line last in the file", "*pause*\r\nold\r\n*pause*", "pause", ""},
+      {"keyword line last, with a line end", "*pause*\r\nold\r\n*pause*\r\n", "pause", ""},
+      {"last pair wins", "*pause*\r\none\r\n*pause*\r\ntwo\r\n", "pause", "two"},
+      {"value that begins with an asterisk", "*pause*\r\n*wait*\r\n", "pause", "*wait*"},
+      {"the line behind an asterisk value is new", "*pause*\r\n*wait*\r\n*wait*\r\nW\r\n",
+       "wait", "W"},
+      {"empty line behind an asterisk value is passed over",
+       "*pause*\r\n*x\r\n\r\n*wait*\r\nW\r\n", "wait", "W"},
+      {"empty value", "*pause*\r\nold\r\n*pause*\r\n\r\n", "pause", ""},
+      {"value cut at capacity 13", "*dltime*\r\n" + std::string(20, 'd') + "\r\n", "dltime",
+       std::string(13, 'd')},
+      {"value cut at capacity 60", "*pause*\r\n" + std::string(70, 'p') + "\r\n", "pause",
+       std::string(60, 'p')},
+      {"value cut at capacity 120", "*messagetop*\r\n" + std::string(300, 'm') + "\r\n",
+       "messagetop", std::string(120, 'm')},
+      {"line cut at 255 before the keyword is taken",
+       "*" + std::string(300, 'k') + "*\r\nv\r\n", "xtra1", ""},
+      {"value line of 300 cut to 255, rest skipped",
+       "*messagetop*\r\n" + std::string(300, 'm') + "\r\n*pause*\r\nP\r\n", "pause", "P"},
+      {"Ctrl-Z ends the file", "*pause*\r\nP\r\n\x1a*wait*\r\nW\r\n", "wait", ""},
+      {"Ctrl-Z inside a value", "*pause*\r\nab\x1a" "cd\r\n", "pause", "ab"},
+      {"line feeds alone end lines", "*pause*\nP\n*wait*\nW\n", "wait", "W"},
+      {"carriage returns alone end lines", "*pause*\rP\r*wait*\rW\r", "wait", "W"},
+      {"single character takes the first one", "*echoc*\r\n#*\r\n", "echoc", "#"},
+      {"bytes stored as they stand", "*pause*\r\n\xB0\xB1\xDB\r\n", "pause", "\xB0\xB1\xDB"},
+      {"one-character keyword line", "*\r\npause\r\n*pause*\r\nP\r\n", "pause", "P"},
+      {"two-character keyword line", "**\r\n*pause*\r\n", "pause", ""},
+  };
+  for (const PairCase& c : cases) {
+    SCOPED_TRACE(c.name + ": " + Printable(c.control));
+    StringTableRecord record{};
+    ControlFileReader reader(c.control);
+    CompileControlText(reader, record);
+    EXPECT_EQ(Field(record, c.keyword), c.expected);
+  }
+}
+
+TEST(CompileControlText, LeavesFieldsNoPairNames) {
+  StringTableRecord record{};
+  StoreField(record, *FindKeyword("note1"), "kept");
+  StoreField(record, *FindKeyword("autom"), "A");
+  ControlFileReader reader("*note2*\r\nnew\r\n*nosuchkey*\r\nx\r\n");
+  CompileControlText(reader, record);
+  EXPECT_EQ(Field(record, "note1"), "kept");
+  EXPECT_EQ(Field(record, "autom"), "A");
+  EXPECT_EQ(Field(record, "note2"), "new");
+}
+
+class CompileControlFileTest : public ScratchBoard {};
+
+TEST_F(CompileControlFileTest, WritesTheRecordAndTheProgressLine) {
+  Put("MORVSTR0.CTL", "*dltime*\r\n5\r\n");
+  Compile(0);
+  EXPECT_EQ(transcript_, "Compiling : MORVSTR0.CTL => STRING0.DAT\n");
+  StringTableRecord expected{};
+  StoreField(expected, *FindKeyword("dltime"), "5");
+  EXPECT_EQ(Get("STRING0.DAT"), BytesOf(expected));
+  EXPECT_FALSE(run_->controlFile.IsOpen());
+  EXPECT_FALSE(run_->stringTable.IsOpen());
+}
+
+TEST_F(CompileControlFileTest, AFileWithoutPairsStillWritesTheBuffer) {
+  Put("MORVSTR.CTL", "just a comment\r\n");
+  Compile(10);
+  EXPECT_EQ(transcript_, "Compiling : MORVSTR.CTL => STRING.DAT\n");
+  EXPECT_EQ(Get("STRING.DAT"), std::string(17468, '\0'));
+}
+
+TEST_F(CompileControlFileTest, TheBufferCarriesOverToLaterControlFiles) {
+  Put("MORVSTR0.CTL", "*dltime*\r\nonly in zero\r\n*pause*\r\n[more]\r\n");
+  Put("MORVSTR1.CTL", "*pause*\r\n[m]\r\n");
+  Put("MORVSTR.CTL", "*wait*\r\nhold on\r\n");
+  Compile(0);
+  Compile(1);
+  Compile(10);
+
+  const StringTableRecord one = RecordOf(Get("STRING1.DAT"));
+  EXPECT_EQ(Field(one, "dltime"), "only in zero");
+  EXPECT_EQ(Field(one, "pause"), "[m]");
+  EXPECT_EQ(Field(one, "wait"), "");
+  // The shorter text leaves the longer one's tail behind its length byte.
+  const FieldRef pause = *FindKeyword("pause");
+  ASSERT_EQ(pause.run, 4);
+  const std::size_t at = 13360 + pause.index * 61;
+  EXPECT_EQ(Get("STRING1.DAT").substr(at, 7), std::string("\x03[m]re]", 7));
+
+  const StringTableRecord all = RecordOf(Get("STRING.DAT"));
+  EXPECT_EQ(Field(all, "dltime"), "only in zero");
+  EXPECT_EQ(Field(all, "pause"), "[m]");
+  EXPECT_EQ(Field(all, "wait"), "hold on");
+  EXPECT_EQ(Field(RecordOf(Get("STRING0.DAT")), "wait"), "");
+}
+
+TEST_F(CompileControlFileTest, InitEmptiesStringSetOneFirst) {
+  const std::string threeRecords(3 * 17468, 'o');
+  struct Case {
+    std::string parameter;
+    std::int16_t index;
+    std::size_t size;  // of the string table file afterwards
+  };
+  const Case cases[] = {
+      {"/INIT", 1, 17468},
+      {"", 1, 3 * 17468},
+      {"/init", 1, 3 * 17468},  // compared with its letter case
+      {"/INIT", 2, 3 * 17468},  // only string set 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.parameter + "\" string set " + std::to_string(c.index));
+    Put(StringTableName(c.index), threeRecords);
+    Put(ControlFileName(c.index), "*dltime*\r\nx\r\n");
+    run_->firstParameter = c.parameter;
+    Compile(c.index);
+    const std::string after = Get(StringTableName(c.index));
+    ASSERT_EQ(after.size(), c.size);
+    EXPECT_EQ(Field(RecordOf(after), "dltime"), "x");
+    EXPECT_EQ(after.substr(17468), threeRecords.substr(17468, c.size - 17468));
+  }
+}
+
+TEST_F(CompileControlFileTest, LargeControlFilesAreReadWhole) {
+  // Many blocks of comments before the pair: the reader must not stop at a block's end.
+  std::string control;
+  for (int i = 0; i < 2000; ++i) control += "; comment line number " + std::to_string(i) + "\r\n";
+  control += "*xtra1*\r\nat the end\r\n";
+  Put("MORVSTR7.CTL", control);
+  Compile(7);
+  EXPECT_EQ(Field(RecordOf(Get("STRING7.DAT")), "xtra1"), "at the end");
+}
+
+}  // namespace
+}  // namespace morvane::strcomp

@@ -1,0 +1,75 @@
+// Test fixture: a scratch drive C: with a data directory C:\DATA\, the process's DOS
+// view pointed at it, and a console whose transcript the test can read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "host/console.h"
+#include "host/dos_path.h"
+#include "strcomp/compile.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::strcomp {
+
+class ScratchBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(drive_ / "DATA");
+    host::DriveMap drives;
+    drives.Map('C', drive_.Path());
+    host::DosNames::SetCurrent(host::DosNames(drives, drive_.Path()));
+    host::Console::Install(std::make_unique<host::Console>(host::MakeStringDisplay(&transcript_),
+                                                           host::MakeStringByteSource("")));
+    run_ = std::make_unique<StringRun>();
+    run_->dataPath = "C:\\DATA\\";
+  }
+  void TearDown() override {
+    // The transcript string dies with the fixture: the console must not outlive it.
+    host::Console::Install(std::make_unique<host::Console>(host::MakeStringDisplay(&spare_),
+                                                           host::MakeStringByteSource("")));
+  }
+
+  std::filesystem::path Data(const std::string& name) const { return drive_ / "DATA" / name; }
+  void Put(const std::string& name, const std::string& bytes) const {
+    testing::WriteFileBytes(Data(name), bytes);
+  }
+  std::string Get(const std::string& name) const { return testing::ReadFileBytes(Data(name)); }
+
+  // Opens the string set's control file as the driver does and compiles it.
+  void Compile(std::int16_t index) {
+    run_->controlFileName = ControlFileName(index);
+    run_->controlFile =
+        host::DosFile::Open("C:\\DATA\\" + run_->controlFileName, host::OpenMode::kRead);
+    CompileControlFile(*run_, index);
+  }
+
+  testing::ScratchDir drive_;
+  std::string transcript_;
+  std::string spare_;
+  std::unique_ptr<StringRun> run_;
+};
+
+// The record as it lies in a file's first 17468 bytes.
+inline StringTableRecord RecordOf(const std::string& bytes) {
+  StringTableRecord record{};
+  EXPECT_GE(bytes.size(), sizeof record);
+  if (bytes.size() >= sizeof record) std::memcpy(&record, bytes.data(), sizeof record);
+  return record;
+}
+
+inline std::string BytesOf(const StringTableRecord& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+inline std::string Field(const StringTableRecord& record, std::string_view keyword) {
+  const auto field = FindKeyword(keyword);
+  EXPECT_TRUE(field.has_value()) << keyword;
+  return field ? ReadField(record, *field) : std::string();
+}
+
+}  // namespace morvane::strcomp
