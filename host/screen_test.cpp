@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/console.h"
+
+namespace morvane::host {
+namespace {
+
+// A screen filled with '#' in attribute 0x2A, so that untouched cells are visible.
+Screen Marked() {
+  ScreenImage image{};
+  for (std::size_t i = 0; i < image.size(); i += 2) {
+    image[i] = '#';
+    image[i + 1] = 0x2A;
+  }
+  Screen screen;
+  screen.PutImage(image);
+  return screen;
+}
+
+void PutText(Screen& screen, const std::string& text) {
+  for (char c : text) screen.Put(static_cast<std::uint8_t>(c));
+}
+
+TEST(Screen, StartsBlankLightGreyOnBlackWithTheFullWindow) {
+  const Screen screen;
+  EXPECT_EQ(screen.At(1, 1), (Cell{' ', 0x07}));
+  EXPECT_EQ(screen.At(80, 25), (Cell{' ', 0x07}));
+  EXPECT_EQ(screen.WindowLeft(), 1);
+  EXPECT_EQ(screen.WindowBottom(), 25);
+  EXPECT_EQ(screen.TextAttr(), 0x07);
+  EXPECT_TRUE(screen.CursorVisible());
+}
+
+TEST(Screen, CursorIsRelativeToTheWindow) {
+  Screen screen;
+  screen.Window(10, 5, 20, 8);
+  EXPECT_EQ(screen.WhereX(), 1);
+  EXPECT_EQ(screen.WhereY(), 1);
+  screen.GotoXY(2, 3);
+  EXPECT_EQ(screen.ScreenCursorX(), 11);
+  EXPECT_EQ(screen.ScreenCursorY(), 7);
+  screen.Put('A');
+  EXPECT_EQ(screen.At(11, 7).ch, 'A');
+  EXPECT_EQ(screen.WhereX(), 3);
+  // Outside the window (11 columns, 4 rows) the cursor stays where it was.
+  for (auto [x, y] : {std::pair{12, 1}, std::pair{1, 5}, std::pair{0, 1}, std::pair{1, 0}}) {
+    screen.GotoXY(x, y);
+    EXPECT_EQ(screen.WhereX(), 3) << x << "," << y;
+    EXPECT_EQ(screen.WhereY(), 3) << x << "," << y;
+  }
+  screen.GotoXY(11, 4);
+  EXPECT_EQ(screen.ScreenCursorX(), 20);
+  EXPECT_EQ(screen.ScreenCursorY(), 8);
+}
+
+TEST(Screen, InvalidWindowIsIgnored) {
+  struct Bad {
+    int x1, y1, x2, y2;
+  };
+  for (const Bad& bad : {Bad{0, 1, 80, 25}, Bad{1, 0, 80, 25}, Bad{1, 1, 81, 25},
+                         Bad{1, 1, 80, 26}, Bad{10, 1, 9, 25}, Bad{1, 10, 80, 9}}) {
+    Screen screen;
+    screen.Window(4, 8, 77, 24);
+    screen.GotoXY(5, 6);
+    screen.Window(bad.x1, bad.y1, bad.x2, bad.y2);
+    SCOPED_TRACE(std::to_string(bad.x1) + "," + std::to_string(bad.y1) + "," +
+                 std::to_string(bad.x2) + "," + std::to_string(bad.y2));
+    EXPECT_EQ(screen.WindowLeft(), 4);
+    EXPECT_EQ(screen.WindowTop(), 8);
+    EXPECT_EQ(screen.WindowRight(), 77);
+    EXPECT_EQ(screen.WindowBottom(), 24);
+    EXPECT_EQ(screen.WhereX(), 5);
+    EXPECT_EQ(screen.WhereY(), 6);
+  }
+  Screen single;
+  single.Window(80, 25, 80, 25);  // one cell is a valid window
+  EXPECT_EQ(single.WindowLeft(), 80);
+}
+
+TEST(Screen, WrapsAtTheWindowsRightEdge) {
+  Screen screen = Marked();
+  screen.Window(3, 2, 7, 4);
+  PutText(screen, "abcdefg");
+  EXPECT_EQ(screen.RowText(2, 1, 9), "##abcde##");
+  EXPECT_EQ(screen.RowText(3, 1, 9), "##fg#####");
+  EXPECT_EQ(screen.WhereX(), 3);
+  EXPECT_EQ(screen.WhereY(), 2);
+}
+
+TEST(Screen, ScrollsInsideTheWindowOnly) {
+  Screen screen = Marked();
+  screen.Window(3, 3, 6, 4);
+  screen.SetTextAttr(0x1F);
+  screen.ClrScr();
+  PutText(screen, "ab\r\ncd\r\n");
+  // The window scrolled once: "cd" moved up, the new line is blank in the attribute
+  // current at the scroll.
+  screen.SetTextAttr(0x4E);
+  PutText(screen, "e\r\n");
+  EXPECT_EQ(screen.RowText(3, 1, 8), "##e   ##");
+  EXPECT_EQ(screen.RowText(4, 1, 8), "##    ##");
+  EXPECT_EQ(screen.At(3, 3), (Cell{'e', 0x4E}));
+  EXPECT_EQ(screen.At(4, 3).attr, 0x1F);  // moved up from the row above
+  for (int column = 3; column <= 6; ++column) EXPECT_EQ(screen.At(column, 4), (Cell{' ', 0x4E}));
+  for (int row : {1, 2, 5, 25}) EXPECT_EQ(screen.RowText(row), std::string(80, '#')) << row;
+  EXPECT_EQ(screen.At(2, 3), (Cell{'#', 0x2A}));
+  EXPECT_EQ(screen.At(7, 4), (Cell{'#', 0x2A}));
+  EXPECT_EQ(screen.WhereY(), 2);
+}
+
+TEST(Screen, WritingTheLastCellOfTheFullScreenScrolls) {
+  Screen screen;
+  screen.GotoXY(80, 25);
+  screen.Put('Z');
+  EXPECT_EQ(screen.At(80, 24).ch, 'Z');
+  EXPECT_EQ(screen.At(80, 25).ch, ' ');
+  EXPECT_EQ(screen.WhereX(), 1);
+  EXPECT_EQ(screen.WhereY(), 25);
+}
+
+TEST(Screen, ClrScrAndClrEolStayInTheWindowAndUseTheCurrentAttribute) {
+  Screen screen = Marked();
+  screen.Window(5, 5, 10, 6);
+  screen.SetTextAttr(0x1E);
+  screen.GotoXY(3, 2);
+  screen.ClrEol();
+  EXPECT_EQ(screen.RowText(6, 1, 12), "######    ##");
+  EXPECT_EQ(screen.RowText(5, 1, 12), std::string(12, '#'));
+  EXPECT_EQ(screen.At(7, 6), (Cell{' ', 0x1E}));
+  EXPECT_EQ(screen.At(6, 6), (Cell{'#', 0x2A}));
+  EXPECT_EQ(screen.WhereX(), 3);  // ClrEol leaves the cursor
+
+  screen.GotoXY(4, 2);
+  screen.SetTextAttr(0x30);
+  screen.ClrScr();
+  EXPECT_EQ(screen.WhereX(), 1);
+  EXPECT_EQ(screen.WhereY(), 1);
+  EXPECT_EQ(screen.RowText(5, 1, 12), "####      ##");
+  EXPECT_EQ(screen.RowText(6, 1, 12), "####      ##");
+  EXPECT_EQ(screen.At(5, 5), (Cell{' ', 0x30}));
+  EXPECT_EQ(screen.RowText(4), std::string(80, '#'));
+  EXPECT_EQ(screen.RowText(7), std::string(80, '#'));
+}
+
+TEST(Screen, ControlCharacters) {
+  Screen screen;
+  screen.Window(11, 1, 30, 5);
+  screen.GotoXY(5, 2);
+  screen.Put(7);  // bell: nothing on the screen, cursor stays
+  EXPECT_EQ(screen.WhereX(), 5);
+  EXPECT_EQ(screen.At(15, 2).ch, ' ');
+  screen.Put(8);
+  EXPECT_EQ(screen.WhereX(), 4);
+  screen.Put(10);  // line feed keeps the column
+  EXPECT_EQ(screen.WhereX(), 4);
+  EXPECT_EQ(screen.WhereY(), 3);
+  screen.Put(13);
+  EXPECT_EQ(screen.WhereX(), 1);
+  screen.Put(8);  // at column 1 backspace stays
+  EXPECT_EQ(screen.WhereX(), 1);
+  EXPECT_EQ(screen.WhereY(), 3);
+  screen.LineEnd();
+  EXPECT_EQ(screen.WhereY(), 4);
+  // Bytes 0 and the other control codes are glyphs.
+  screen.Put(0);
+  screen.Put(1);
+  screen.Put(27);
+  EXPECT_EQ(screen.At(11, 4).ch, 0);
+  EXPECT_EQ(screen.At(12, 4).ch, 1);
+  EXPECT_EQ(screen.At(13, 4).ch, 27);
+}
+
+TEST(Screen, TextColorAndBackgroundMakeTheAttribute) {
+  struct ColourCase {
+    int fg, bg, attr;
+  };
+  for (const ColourCase& c : {ColourCase{4, 0, 0x04}, ColourCase{15, 1, 0x1F},
+                              ColourCase{3, 1, 0x13}, ColourCase{28, 0, 0x8C},  // blinking light red
+                              ColourCase{16, 0, 0x80}, ColourCase{31, 7, 0xFF},
+                              ColourCase{14, 9, 0x1E},  // background 0-7 only
+                              ColourCase{11, 1, 0x1B}}) {
+    Screen screen;
+    screen.TextBackground(c.bg);
+    screen.TextColor(c.fg);
+    EXPECT_EQ(screen.TextAttr(), c.attr) << "fg " << c.fg << " bg " << c.bg;
+    // The other order gives the same attribute.
+    Screen other;
+    other.TextColor(c.fg);
+    other.TextBackground(c.bg);
+    EXPECT_EQ(other.TextAttr(), c.attr) << "fg " << c.fg << " bg " << c.bg;
+  }
+  // A later non-blinking colour ends the blink; the background stays.
+  Screen screen;
+  screen.TextBackground(1);
+  screen.TextColor(28);
+  screen.TextColor(14);
+  EXPECT_EQ(screen.TextAttr(), 0x1E);
+  screen.Put('x');
+  EXPECT_EQ(screen.At(1, 1), (Cell{'x', 0x1E}));
+}
+
+TEST(Screen, ImageRoundTrip) {
+  ScreenImage image{};
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  Screen screen;
+  screen.Window(4, 8, 77, 24);
+  screen.GotoXY(3, 2);
+  screen.PutImage(image);
+  EXPECT_EQ(screen.Image(), image);
+  // Cell (column, row) is bytes 2 * ((row - 1) * 80 + column - 1) and the one after.
+  EXPECT_EQ(screen.At(1, 1), (Cell{image[0], image[1]}));
+  EXPECT_EQ(screen.At(3, 2), (Cell{image[2 * 82], image[2 * 82 + 1]}));
+  EXPECT_EQ(screen.At(80, 25), (Cell{image[3998], image[3999]}));
+  // The window and the cursor are the program's, not the image's.
+  EXPECT_EQ(screen.WindowLeft(), 4);
+  EXPECT_EQ(screen.WhereX(), 3);
+  EXPECT_EQ(screen.WhereY(), 2);
+}
+
+}  // namespace
+}  // namespace morvane::host
