@@ -382,8 +382,8 @@ int DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
     } else {
       continue;  // devices, pipes and sockets have no DOS counterpart
     }
-    // Read-only as DOS sees it: no write bit at all (what the administrator can still
-    // write is read-only to a sysop), or not writable by this process.
+    // Read-only as DOS sees it: no write bit at all (even when this process, run by
+    // the administrator, could still write it), or not writable by this process.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(full.c_str(), W_OK) != 0) {
       entry.attributes |= attr::kReadOnly;
     }

@@ -118,8 +118,8 @@ int EraseFile(std::string_view dosName);
 // One level; the parent must exist; an existing directory is error 5.
 int MakeDirectory(std::string_view dosPath);
 
-// Free space of drive number n (1 for A:) in whole kilobytes, saturating at the
-// largest int32; an unmapped drive gives -1.
+// Free space of drive number n (1 for A:, 0 for the current drive) in whole
+// kilobytes, saturating at the largest int32; an unmapped drive gives -1.
 std::int32_t FreeKilobytes(int driveNumber);
 // blocks * blockSize bytes in whole kilobytes, saturating at the largest int32 (the
 // arithmetic of FreeKilobytes).

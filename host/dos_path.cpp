@@ -58,6 +58,9 @@ struct DosPathParts {
 
 DosPathParts Split(std::string_view path) {
   DosPathParts out;
+  // DOS takes names as ASCIIZ: a zero byte (a stray one in a data file's path) ends
+  // the name, and can never smuggle ".." past the folding below.
+  path = path.substr(0, path.find('\0'));
   if (path.size() >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0) {
     out.drive = UpperChar(path[0]);
     path.remove_prefix(2);

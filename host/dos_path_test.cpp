@@ -70,8 +70,10 @@ class DosPathTest : public ::testing::Test {
   DriveMap drives_;
 };
 
+using namespace std::literals;
+
 struct ToHostCase {
-  const char* dos;
+  std::string_view dos;
   const char* host;  // below the scratch directory
 };
 
@@ -98,6 +100,8 @@ TEST_F(DosPathTest, ToHostResolvesFromTheCurrentDirectory) {
       {"D:files\\x.dat", "d/Files/X.DAT"},  // another drive: from its root
       {"d:\\FILES", "d/Files"},
       {"D:..", "d"},
+      {"USERS.DAT\0\\..\\X"sv, "c/bbs/data/users.dat"},  // a zero byte ends the name
+      {"..\0X\\..\\.."sv, "c/bbs"},
   };
   const DosNames names = Names("c/bbs/data");
   for (const auto& c : cases) {
