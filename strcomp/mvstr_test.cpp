@@ -1,0 +1,299 @@
+// End to end: the built MVSTR run in a scratch board whose drive C: is a scratch
+// directory, the board's home C:\BBS and its data directory C:\DATA\.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/main_config.h"
+#include "strcomp/export.h"
+#include "strcomp/string_table.h"
+#include "strcomp/test_board.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::strcomp {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner =
+    "Morvane BBS String Compilation Utility v9.01.00 - 95\n"
+    "Copyright (C) 1995 The Morvane BBS Project.  All rights reserved.\n"
+    "\n"
+    "Compiles STRING#.DAT from MORVSTR#.* text files.\n"
+    "Extracts MORVSTR#.* from STRING#.DAT files.\n"
+    "\n";
+const std::string kClosing = "\nAll Strings have been updated\n\n";
+const std::string kUsage =
+    "\n"
+    "Usage - MVSTR  (compiles all STRING#.DAT's from *.CTL's\n"
+    "        MVSTR /EXPORT #  (creates MORVSTR#.CTL from\n"
+    "                          STRING#.DAT\n"
+    "                          10 = STRING.DAT  0 = STRING0.DAT\n"
+    "\n";
+const std::string kNoConfig =
+    "ERROR: You must run this from the same directory that MORVANE.DAT\n"
+    "       resides in.\n"
+    "\n";
+
+class MvstrProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(drive_ / "BBS");
+    fs::create_directory(drive_ / "DATA");
+    WriteConfig("C:\\DATA\\");
+  }
+
+  void WriteConfig(const std::string& dataPath) const {
+    records::MainConfigRecord config{};
+    config.DataPath.Set(dataPath);
+    config.BbsName.Set("Not read by MVSTR");
+    testing::WriteFileBytes(drive_ / "BBS" / "MORVANE.DAT",
+                            std::string(reinterpret_cast<const char*>(&config), sizeof config));
+  }
+
+  testing::ProgramRun Run(std::vector<std::string> args) const {
+    testing::RunOptions options;
+    options.args = std::move(args);
+    options.cwd = drive_ / "BBS";
+    options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    return testing::RunProgram(MVSTR_EXE, options);
+  }
+
+  fs::path Data(const std::string& name) const { return drive_ / "DATA" / name; }
+  void Put(const std::string& name, const std::string& bytes) const {
+    testing::WriteFileBytes(Data(name), bytes);
+  }
+  std::string Get(const std::string& name) const { return testing::ReadFileBytes(Data(name)); }
+
+  testing::ScratchDir drive_;
+};
+
+TEST_F(MvstrProgram, WithoutControlFilesShowsOnlyBannerAndClosing) {
+  const auto before = testing::SnapshotTree(drive_.Path());
+  const auto run = Run({});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, kBanner + kClosing);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+}
+
+TEST_F(MvstrProgram, CompilesEverySetInOrderWithTheBufferCarried) {
+  Put("MORVSTR.CTL", "*wait*\r\nplease wait\r\n");
+  Put("morvstr3.ctl", "*pause*\r\n[more]\r\n");  // found whatever its letter case
+  Put("MORVSTR0.CTL", "*dltime*\r\nfrom zero\r\n*pause*\r\n[press a key to go on]\r\n");
+  const auto run = Run({"anything"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, kBanner +
+                         "Compiling : MORVSTR0.CTL => STRING0.DAT\n"
+                         "Compiling : MORVSTR3.CTL => STRING3.DAT\n"
+                         "Compiling : MORVSTR.CTL => STRING.DAT\n" +
+                         kClosing);
+  EXPECT_EQ(run.err, "");
+
+  const std::string three = Get("STRING3.DAT");
+  ASSERT_EQ(three.size(), 17468u);
+  EXPECT_EQ(Field(RecordOf(three), "dltime"), "from zero");
+  EXPECT_EQ(Field(RecordOf(three), "pause"), "[more]");
+  // "[more]" over "[press a key to go on]" leaves the longer text's tail behind.
+  const std::size_t pause = 13360 + FindKeyword("pause")->index * 61;
+  EXPECT_EQ(three.substr(pause, 12), "\x06[more] a ke");
+  const StringTableRecord all = RecordOf(Get("STRING.DAT"));
+  EXPECT_EQ(Field(all, "dltime"), "from zero");
+  EXPECT_EQ(Field(all, "wait"), "please wait");
+  EXPECT_EQ(Field(RecordOf(Get("STRING0.DAT")), "wait"), "");
+  // Sets without a control file are not touched.
+  EXPECT_FALSE(fs::exists(Data("STRING1.DAT")));
+  EXPECT_FALSE(fs::exists(Data("STRING9.DAT")));
+}
+
+TEST_F(MvstrProgram, ReadsControlFilesWithAnyLineEnds) {
+  struct Case {
+    std::string name;
+    std::string control;
+  };
+  const Case cases[] = {
+      {"line feed", "; made on the host\n*pause*\n[more]\n*wait*\nhold\n"},
+      {"carriage return", "; made on DOS\r*pause*\r[more]\r*wait*\rhold\r"},
+      {"carriage return and line feed", "; DOS\r\n*pause*\r\n[more]\r\n*wait*\r\nhold\r\n"},
+      {"mixed, Ctrl-Z at the end", "*pause*\n[more]\r\n*wait*\rhold\r\n\x1a*wait*\r\nno\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("MORVSTR5.CTL", c.control);
+    fs::remove(Data("STRING5.DAT"));
+    const auto run = Run({});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const StringTableRecord record = RecordOf(Get("STRING5.DAT"));
+    EXPECT_EQ(Field(record, "pause"), "[more]");
+    EXPECT_EQ(Field(record, "wait"), "hold");
+  }
+}
+
+TEST_F(MvstrProgram, InitEmptiesStringOneOnlyWhenItsControlFileExists) {
+  const std::string threeRecords(3 * 17468, 'r');
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    bool control;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"/INIT with MORVSTR1.CTL", {"/INIT"}, true, 17468},
+      {"/INIT without MORVSTR1.CTL", {"/INIT"}, false, 3 * 17468},
+      {"no parameter", {}, true, 3 * 17468},
+      {"/Init", {"/Init"}, true, 3 * 17468},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("STRING1.DAT", threeRecords);
+    fs::remove(Data("MORVSTR1.CTL"));
+    if (c.control) Put("MORVSTR1.CTL", "*pause*\r\nP\r\n");
+    const auto run = Run(c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string after = Get("STRING1.DAT");
+    ASSERT_EQ(after.size(), c.size);
+    if (c.control) {
+      EXPECT_EQ(Field(RecordOf(after), "pause"), "P");
+    }
+    EXPECT_EQ(after.substr(17468), threeRecords.substr(17468, c.size - 17468));
+  }
+}
+
+TEST_F(MvstrProgram, UsageNeedsTheConfigurationFirst) {
+  for (const std::string arg : {"?", "/?"}) {
+    const auto run = Run({arg});
+    EXPECT_EQ(run.exitCode, 0) << arg;
+    EXPECT_EQ(run.out, kBanner + kUsage) << arg;
+  }
+  fs::remove(drive_ / "BBS" / "MORVANE.DAT");
+  Put("MORVSTR.CTL", "*pause*\r\nP\r\n");
+  const auto before = testing::SnapshotTree(drive_.Path());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"?"}, std::vector<std::string>{}}) {
+    const auto run = Run(args);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, kBanner + kNoConfig);
+  }
+  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+}
+
+TEST_F(MvstrProgram, AShortConfigurationIsARunTimeError) {
+  testing::WriteFileBytes(drive_ / "BBS" / "MORVANE.DAT", std::string(100, '\0'));
+  const auto run = Run({});
+  EXPECT_EQ(run.exitCode, 100);
+  EXPECT_TRUE(run.err == "Runtime error 100 at read morvane.dat\n" ||
+              run.err == "Runtime error 100 at read MORVANE.DAT\n")
+      << run.err;
+}
+
+TEST_F(MvstrProgram, ExportPicksTheStringSetByNumber) {
+  struct Case {
+    std::string first;
+    std::string number;
+    std::string control;  // the control file written; empty: none, everything compiled
+  };
+  const Case cases[] = {
+      {"/EXPORT", "10", "MORVSTR.CTL"},   {"/export", "0", "MORVSTR0.CTL"},
+      {"/EXPORT", "X", "MORVSTR0.CTL"},   {"/EXPORT", "3abc", "MORVSTR3.CTL"},
+      {"/EXPORT", "65546", "MORVSTR.CTL"}, {"/EXPORT", " 9", "MORVSTR9.CTL"},
+      {"/Export", "3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " " + c.number);
+    for (const auto& entry : fs::directory_iterator(drive_ / "DATA")) fs::remove(entry.path());
+    // Each table holds its own set number in xtra1, and a second record.
+    for (std::int16_t index = 0; index <= 10; ++index) {
+      StringTableRecord record{};
+      StoreField(record, *FindKeyword("xtra1"), "set " + std::to_string(index));
+      Put(StringTableName(index), BytesOf(record) + std::string(17468, 'z'));
+    }
+    const auto run = Run({c.first, c.number});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    if (c.control.empty()) {  // no export: compiles all, and there is nothing to compile
+      EXPECT_EQ(run.out, kBanner + kClosing);
+      for (const auto& entry : fs::directory_iterator(drive_ / "DATA")) {
+        EXPECT_NE(entry.path().extension(), ".CTL") << entry.path();
+      }
+      continue;
+    }
+    EXPECT_EQ(run.out, kBanner + "Extracting : " + c.control + kClosing);
+    std::vector<std::string> controls;
+    for (const auto& entry : fs::directory_iterator(drive_ / "DATA")) {
+      if (entry.path().extension() == ".CTL") controls.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(controls, std::vector<std::string>{c.control});
+    const std::string text = Get(c.control);
+    const std::string set = c.control == "MORVSTR.CTL" ? "10" : c.control.substr(7, 1);
+    EXPECT_TRUE(text.ends_with("*xtra1*\r\nset " + set + "\r\n")) << text.substr(text.size() - 20);
+    // The string table itself is only read.
+    const std::string table = Get(StringTableName(static_cast<std::int16_t>(std::stoi(set))));
+    EXPECT_EQ(table.size(), 2u * 17468u);
+  }
+}
+
+TEST_F(MvstrProgram, ExportThenCompileGivesBackEveryField) {
+  Put("MORVSTR.CTL", testing::ReadFileBytes(fs::path(MVSTR_SAMPLE_DIR) / "MORVSTR.CTL"));
+  ASSERT_EQ(Run({}).exitCode, 0);
+  const std::string compiled = Get("STRING.DAT");
+  EXPECT_EQ(Field(RecordOf(compiled), "pause"), "[Press a key to go on]");
+  EXPECT_EQ(Field(RecordOf(compiled), "echoc"), "*");
+
+  const auto exported = Run({"/EXPORT", "10"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const std::string control = Get("MORVSTR.CTL");
+  EXPECT_EQ(control, ExportText(RecordOf(compiled)));
+  EXPECT_TRUE(control.starts_with("*dlchgpoints*\r\n\r\n*dltime*\r\nTime to get\r\n"));
+
+  fs::remove(Data("STRING.DAT"));
+  ASSERT_EQ(Run({}).exitCode, 0);
+  EXPECT_EQ(Get("STRING.DAT"), compiled);
+}
+
+TEST_F(MvstrProgram, ExportOfAMissingStringTableFails) {
+  Put("MORVSTR4.CTL", "*pause*\r\nhand made\r\n");
+  const auto run = Run({"/EXPORT", "4"});
+  EXPECT_EQ(run.exitCode, 100);
+  EXPECT_EQ(run.err, "Runtime error 100 at read C:\\DATA\\STRING4.DAT\n");
+  EXPECT_EQ(run.out, kBanner);
+  EXPECT_EQ(Get("STRING4.DAT"), "");
+  EXPECT_EQ(Get("MORVSTR4.CTL"), "*pause*\r\nhand made\r\n");
+}
+
+TEST_F(MvstrProgram, ExportOutOfRangeTouchesNoFile) {
+  Put("STRING.DAT", std::string(17468, '\0'));
+  const auto before = testing::SnapshotTree(drive_.Path());
+  for (const std::string number : {"11", "-1", "65535"}) {
+    const auto run = Run({"/EXPORT", number});
+    EXPECT_NE(run.exitCode, 0) << number;
+    EXPECT_TRUE(run.err.starts_with("Runtime error ")) << run.err;
+    EXPECT_EQ(run.out, kBanner) << number;
+  }
+  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+}
+
+TEST_F(MvstrProgram, ExportWithoutANumberEndsAfterTheBanner) {
+  Put("MORVSTR.CTL", "*pause*\r\nP\r\n");
+  const auto before = testing::SnapshotTree(drive_.Path());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/EXPORT"}, std::vector<std::string>{"/export", ""}}) {
+    const auto run = Run(args);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, kBanner);
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+}
+
+TEST_F(MvstrProgram, AnEmptyDataPathNamesTheHomeDirectory) {
+  WriteConfig("");
+  testing::WriteFileBytes(drive_ / "BBS" / "MORVSTR2.CTL", "*pause*\r\nhere\r\n");
+  const auto run = Run({});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Field(RecordOf(testing::ReadFileBytes(drive_ / "BBS" / "STRING2.DAT")), "pause"),
+            "here");
+}
+
+}  // namespace
+}  // namespace morvane::strcomp

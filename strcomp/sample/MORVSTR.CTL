@@ -1,0 +1,28 @@
+; MORVSTR.CTL - a few of the board's prompts, for a first try of MVSTR.
+;
+; A line that starts with an asterisk names a prompt: *keyword*. The line
+; right below it is the prompt's text, exactly as callers will see it.
+; Every other line, like this one, is a comment. Keywords are written in
+; small letters; a prompt that this file does not name keeps its old text.
+
+*pause*
+[Press a key to go on]
+
+*wait*
+One moment, please...
+
+*badpw*
+That password is not right.
+
+*mailwaiting*
+There is mail waiting for you.
+
+*logwelcome*
+Welcome back to the board!
+
+; The echo character shows in place of each letter of a password.
+*echoc*
+*
+
+*dltime*
+Time to get
