@@ -2,6 +2,7 @@
 // and the record count is the file size divided by the record size.
 #pragma once
 
+#include <cstddef>  // offsetof, for MORVANE_FIELD_AT
 #include <cstdint>
 #include <cstring>
 #include <optional>
