@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -247,7 +248,14 @@ fs::path DosNames::ToHost(std::string_view dosPath, std::string_view op) const {
       continue;
     }
     std::optional<std::string> found;
-    if (!missing) {
+    // On the way down to the current directory its own host spelling is taken, so
+    // that a name and its expanded form ("C:\BBS\MENUS\X" for "X") are one file.
+    const std::size_t depth = parts.size();
+    if (drive == drive_ && depth < cwdHostParts_.size() &&
+        std::equal(parts.begin(), parts.end(), cwdHostParts_.begin()) &&
+        EqualNoCase(part, cwdHostParts_[depth])) {
+      found = cwdHostParts_[depth];
+    } else if (!missing) {
       const fs::path dir = joined();
       if (IsDirectory(dir)) found = LookUp(dir, part);
     }

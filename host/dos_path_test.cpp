@@ -116,6 +116,10 @@ TEST_F(DosPathTest, ToHostKeepsTheHostSpellingOfTheCurrentDirectory) {
   EXPECT_EQ(Rel(names.ToHost("main.mnu")), "c/bbs/Menus/MAIN.MNU");
   EXPECT_EQ(Rel(names.ToHost("")), "c/bbs/Menus");
   EXPECT_EQ(Rel(names.ToHost("..\\data")), "c/bbs/data");
+  // The expanded name is the same file as the short one.
+  EXPECT_EQ(names.Expand("main.mnu"), "C:\\BBS\\MENUS\\MAIN.MNU");
+  EXPECT_EQ(Rel(names.ToHost(names.Expand("main.mnu"))), "c/bbs/Menus/MAIN.MNU");
+  EXPECT_EQ(Rel(names.ToHost("..\\MENUS")), "c/bbs/Menus");
 }
 
 TEST_F(DosPathTest, UnmappedDriveIsInvalidDriveAtTheOperation) {
