@@ -1,0 +1,360 @@
+#include "setup/dir_tree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/console.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "host/failure.h"
+#include "setup/test_board.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::ReadFileBytes;
+using morvane::testing::SnapshotTree;
+using morvane::testing::WriteFileBytes;
+using testing::ScratchBoard;
+
+std::vector<std::string> Directories(const fs::path& root) {
+  std::vector<std::string> dirs;
+  for (const auto& [name, bytes] : SnapshotTree(root)) {
+    if (!name.empty() && name.back() == '/') dirs.push_back(name);
+  }
+  std::sort(dirs.begin(), dirs.end());
+  return dirs;
+}
+
+// Every "Moving NAME to DEST" line of the transcript, as "NAME to DEST".
+std::vector<std::string> MovingLines(const std::string& transcript) {
+  std::vector<std::string> lines;
+  const std::string marker = "            Moving ";
+  for (std::size_t at = transcript.find(marker); at != std::string::npos;
+       at = transcript.find(marker, at + 1)) {
+    const std::size_t from = at + marker.size();
+    lines.push_back(transcript.substr(from, transcript.find('\n', from) - from));
+  }
+  return lines;
+}
+
+TEST(MakeDirTree, StoresEachEntryWithExactlyOneTrailingBackslash) {
+  struct Case {
+    const char* answer;
+    const char* stored;
+    const char* created;  // host directory below the drive, or "" for none
+  };
+  const Case cases[] = {
+      {"C:\\BBS\\DATA", "C:\\BBS\\DATA\\", "BBS/DATA"},
+      {"C:\\BBS\\DATA\\\\\\", "C:\\BBS\\DATA\\", "BBS/DATA"},
+      {"", "\\", ""},
+      {"\\\\", "\\", ""},
+      {"C:\\", "C:\\", ""},
+      {"WORK", "WORK\\", "BBS/WORK"},  // relative: made inside the current directory
+      {"WORK\\\\", "WORK\\", "BBS/WORK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ScratchBoard board;
+    InstallState state = ScratchBoard::DefaultState();
+    state.systemDirs[kDataDir] = c.answer;
+    state.attachDir = "C:\\BBS\\FMAIL";
+    MakeDirTree(state);
+    EXPECT_EQ(state.systemDirs[kDataDir], c.stored);
+    EXPECT_EQ(state.attachDir, "C:\\BBS\\FMAIL");  // kept as entered
+    EXPECT_EQ(state.systemDirs[kSwapDir], "\\");
+    if (*c.created) {
+      EXPECT_TRUE(fs::is_directory(board.Drive() / c.created));
+    }
+  }
+}
+
+TEST(MakeDirTree, DefaultsCreateTheBoardsTreeAndReportNothing) {
+  ScratchBoard board;
+  InstallState state = ScratchBoard::DefaultState();
+  MakeDirTree(state);
+  const std::vector<std::string> expected = {
+      "ARCS/",  "DATA/",      "DLS/",           "DLS/MISC/",      "DLS/MORVANE/",
+      "DLS/SYSOP/", "FMAIL/", "LOGS/",          "MENUS/",         "MISC/",
+      "MISC/1/", "MSGS/",     "NETMAIL/",       "PROT/",          "TEMP/",
+      "TEMP/NODE1/", "TEMP/NODE1/LOG/", "TEMP/NODE1/MSG/", "TEMP/NODE1/QWK/", "TEXT/"};
+  EXPECT_EQ(Directories(board.Home()), expected);
+  EXPECT_EQ(state.systemDirs[kDataDir], "C:\\BBS\\DATA\\");
+  EXPECT_EQ(state.systemDirs[kDownloadsDir], "C:\\BBS\\DLS\\");
+  EXPECT_EQ(board.Transcript(), "");
+}
+
+TEST(MakeDirTree, SecondRunOverAnExistingTreeCreatesNothing) {
+  ScratchBoard board;
+  InstallState state = ScratchBoard::DefaultState();
+  MakeDirTree(state);
+  WriteFileBytes(board.Home() / "DATA" / "KEEP.DAT", "kept");
+  const auto before = SnapshotTree(board.Drive());
+  InstallState again = ScratchBoard::DefaultState();
+  MakeDirTree(again);
+  EXPECT_EQ(SnapshotTree(board.Drive()), before);
+  EXPECT_EQ(again.systemDirs, state.systemDirs);
+  EXPECT_FALSE(MakeDir("C:\\BBS\\DATA\\"));
+  EXPECT_EQ(board.Transcript(), "");
+}
+
+TEST(MakeDir, MakesOneLevelAndTellsWhetherItDid) {
+  ScratchBoard board;
+  EXPECT_TRUE(MakeDir("C:\\BBS\\ONE\\\\"));
+  EXPECT_TRUE(fs::is_directory(board.Home() / "ONE"));
+  EXPECT_FALSE(MakeDir("C:\\BBS\\ONE"));                // exists
+  EXPECT_FALSE(MakeDir("C:\\BBS\\MISSING\\CHILD\\"));  // parent missing
+  EXPECT_FALSE(fs::exists(board.Home() / "MISSING"));
+  EXPECT_FALSE(MakeDir(""));     // the current directory
+  EXPECT_FALSE(MakeDir("C:\\"));  // the current directory of drive C
+  EXPECT_TRUE(MakeDir("rel"));
+  EXPECT_TRUE(fs::is_directory(board.Home() / "REL"));
+}
+
+TEST(FreeSpace, NeedsOneKilobyteMoreThanTheWholeKilobytesOfTheFile) {
+  struct Case {
+    std::uint64_t bytes;
+    std::int32_t freeKb;
+    bool room;
+  };
+  const Case cases[] = {
+      {0, 0, false},        {0, 1, false},       {0, 2, true},          {1023, 2, true},
+      {1024, 2, false},     {1024, 3, true},     {2048, 3, false},      {0, -1, false},
+      {5000000000ull, 2147483647, true},         {3000000000000ull, 2147483647, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.freeKb) + " kB free");
+    EXPECT_EQ(HasRoomFor(c.bytes, c.freeKb), c.room);
+  }
+}
+
+TEST(FreeSpace, DrivesAndTheirFreeKilobytes) {
+  ScratchBoard board;
+  EXPECT_EQ(DriveOfPath("C:\\BBS\\DATA\\"), 3);
+  EXPECT_EQ(DriveOfPath("DATA\\"), 3);  // the current drive
+  EXPECT_EQ(DriveOfPath("d:\\x"), 4);
+  EXPECT_GT(FreeKilobytes(3), 0);
+  EXPECT_EQ(FreeKilobytes(26), 0);  // drive Z: is not mapped
+  EXPECT_EQ(FreeKilobytes(99), 0);
+}
+
+TEST(UpperCaseText, MapsLettersOnly) {
+  EXPECT_EQ(UpperCaseText("c:\\bbs\\data\\users.dat"), "C:\\BBS\\DATA\\USERS.DAT");
+  EXPECT_EQ(UpperCaseText("Mixed 123 _-~"), "MIXED 123 _-~");
+  EXPECT_EQ(UpperCaseText(""), "");
+}
+
+class MoveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(board_.Home() / "DATA");
+    state_.messageX = 1;
+    state_.messageY = 5;
+  }
+  fs::path Home() const { return board_.Home(); }
+  int CursorRow() const { return host::Console::Get().WhereY(); }
+
+  ScratchBoard board_;
+  InstallState state_ = ScratchBoard::DefaultState();
+};
+
+TEST_F(MoveTest, CopiesCarriesTheTimeAndErasesTheSource) {
+  std::string contents(40000, '\0');
+  for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 7);
+  WriteFileBytes(Home() / "users.dat", contents);
+  WriteFileBytes(Home() / "DATA" / "USERS.DAT", "an older file, replaced");
+  const auto stamp = fs::last_write_time(Home() / "users.dat") - std::chrono::hours(30);
+  fs::last_write_time(Home() / "users.dat", stamp);
+
+  MoveFileTo(state_, "users.dat", "c:\\bbs\\data\\");
+
+  EXPECT_FALSE(fs::exists(Home() / "users.dat"));
+  EXPECT_EQ(ReadFileBytes(Home() / "DATA" / "USERS.DAT"), contents);
+  EXPECT_EQ(fs::last_write_time(Home() / "DATA" / "USERS.DAT"), stamp);
+  EXPECT_EQ(MovingLines(board_.Transcript()),
+            std::vector<std::string>{"USERS.DAT to C:\\BBS\\DATA\\USERS.DAT"});
+  EXPECT_EQ(host::Console::Get().TextAttr() & 0x0F, host::colour::kLightCyan);
+}
+
+TEST_F(MoveTest, ExactMultipleOfTheBufferAndEmptyFilesMoveWhole) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{16384}, std::size_t{32768}}) {
+    SCOPED_TRACE(size);
+    WriteFileBytes(Home() / "F.BIN", std::string(size, 'x'));
+    MoveFileTo(state_, "F.BIN", "DATA\\");
+    EXPECT_FALSE(fs::exists(Home() / "F.BIN"));
+    EXPECT_EQ(fs::file_size(Home() / "DATA" / "F.BIN"), size);
+  }
+}
+
+TEST_F(MoveTest, FreeSpaceDecidesWithTheDestinationsDrive) {
+  struct Case {
+    std::size_t bytes;
+    std::int32_t freeKb;
+    bool moves;
+  };
+  const Case cases[] = {{0, 1, false}, {0, 2, true}, {1024, 2, false}, {1024, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.freeKb) + " kB free");
+    fs::remove(Home() / "DATA" / "F.DAT");
+    WriteFileBytes(Home() / "F.DAT", std::string(c.bytes, 'y'));
+    int askedDrive = 0;
+    MoveFileTo(state_, "F.DAT", "C:\\BBS\\DATA\\", [&](int drive) {
+      askedDrive = drive;
+      return c.freeKb;
+    });
+    EXPECT_EQ(askedDrive, 3);
+    EXPECT_EQ(fs::exists(Home() / "F.DAT"), !c.moves);
+    EXPECT_EQ(fs::exists(Home() / "DATA" / "F.DAT"), c.moves);
+    if (!c.moves) {
+      EXPECT_EQ(fs::file_size(Home() / "F.DAT"), c.bytes);
+    }
+  }
+}
+
+TEST_F(MoveTest, MissingFileCostsOneEmptyLineAndRefusalsCostNone) {
+  MoveFileTo(state_, "absent.dat", "C:\\BBS\\DATA\\");
+  EXPECT_EQ(CursorRow(), state_.messageY + 2);  // the message, then one empty line
+  EXPECT_EQ(board_.Transcript(), "            Moving ABSENT.DAT to C:\\BBS\\DATA\\ABSENT.DAT\n\n");
+
+  WriteFileBytes(Home() / "BIG.DAT", "x");
+  MoveFileTo(state_, "BIG.DAT", "C:\\BBS\\DATA\\", [](int) { return 1; });
+  EXPECT_EQ(CursorRow(), state_.messageY + 1);  // only the message line
+  EXPECT_TRUE(fs::exists(Home() / "BIG.DAT"));
+
+  MoveFileTo(state_, "BIG.DAT", "C:\\BBS\\NOSUCH\\");  // the destination cannot be made
+  EXPECT_EQ(CursorRow(), state_.messageY + 1);
+  EXPECT_EQ(ReadFileBytes(Home() / "BIG.DAT"), "x");
+}
+
+TEST_F(MoveTest, DestinationThatIsTheFileItselfLeavesItIntact) {
+  for (const char* dir : {"C:\\BBS\\", "c:\\bbs\\", "C:\\BBS\\DATA\\..\\", ".\\"}) {
+    SCOPED_TRACE(dir);
+    WriteFileBytes(Home() / "users.dat", "the sysop's account");
+    MoveFileTo(state_, "users.dat", dir);
+    EXPECT_EQ(ReadFileBytes(Home() / "users.dat"), "the sysop's account");
+  }
+}
+
+TEST_F(MoveTest, MatchingDirectoryCostsAnEmptyLineAndStays) {
+  fs::create_directory(Home() / "OLD.DIR");
+  WriteFileBytes(Home() / "sysop.DIR", "marker");
+  MoveMatching(state_, "*.dir", "C:\\BBS\\DATA\\");
+  EXPECT_TRUE(fs::is_directory(Home() / "OLD.DIR"));
+  EXPECT_FALSE(fs::exists(Home() / "DATA" / "OLD.DIR"));
+  EXPECT_EQ(ReadFileBytes(Home() / "DATA" / "SYSOP.DIR"), "marker");
+  std::vector<std::string> lines = MovingLines(board_.Transcript());
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"OLD.DIR to C:\\BBS\\DATA\\OLD.DIR",
+                                             "SYSOP.DIR to C:\\BBS\\DATA\\SYSOP.DIR"}));
+  MoveFileTo(state_, "OLD.DIR", "C:\\BBS\\DATA\\");
+  EXPECT_EQ(CursorRow(), state_.messageY + 2);  // the message, then one empty line
+  EXPECT_TRUE(fs::is_directory(Home() / "OLD.DIR"));
+}
+
+TEST_F(MoveTest, SourceThatCannotBeErasedIsARunTimeError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may erase in a read-only directory";
+  fs::create_directory(Home() / "RO");
+  WriteFileBytes(Home() / "RO" / "A.DAT", "a");
+  fs::permissions(Home() / "RO", fs::perms::owner_read | fs::perms::owner_exec);
+  try {
+    MoveFileTo(state_, "RO\\A.DAT", "C:\\BBS\\DATA\\");
+    ADD_FAILURE() << "no run-time error";
+  } catch (const host::RunTimeError& e) {
+    EXPECT_EQ(e.Code(), host::dos_error::kAccessDenied);
+    EXPECT_EQ(e.Place(), "erase RO\\A.DAT");
+  }
+  fs::permissions(Home() / "RO", fs::perms::owner_all);
+  EXPECT_EQ(ReadFileBytes(Home() / "DATA" / "A.DAT"), "a");  // the copy is made first
+}
+
+TEST(RelocateFiles, MovesInTheirOrderAndKeepsTheMainConfiguration) {
+  ScratchBoard board;
+  InstallState state = ScratchBoard::DefaultState();
+  MakeDirTree(state);
+  const fs::path home = board.Home();
+  for (const char* name :
+       {"morvane.dat", "users.dat", "USERS.IDX", "zlog.dat", "misc.ext", "SYSOP.EXT", "a.hlp",
+        "b.ans", "MORVSTR.CTL", "new.1ns", "c.lst", "main.mnu", "alt.MN2", "sysop.DIR",
+        "keep.txt"}) {
+    WriteFileBytes(home / name, name);
+  }
+  board.ClearTranscript();
+  RelocateFiles(state);
+
+  const std::vector<std::string> lines = MovingLines(board.Transcript());
+  std::vector<std::string> names;
+  for (const std::string& line : lines) names.push_back(line.substr(0, line.find(' ')));
+  // Every single name is tried in order, present or not; patterns show what they find.
+  const std::vector<std::string> expectedStart = {
+      "USERS.DAT",    "USERS.IDX",   "COLOR.DAT",    "MBOARDS.DAT", "CONFNAME.DAT",
+      "EVENTS.DAT",   "TBASES.DAT",  "NODE1.DAT",    "COMM.DAT",    "PROTOCOL.DAT",
+      "AUTOMAIL.DAT", "FBOARDS.DAT", "STRING.DAT"};
+  ASSERT_GE(names.size(), expectedStart.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 13), expectedStart);
+  std::vector<std::string> ext(names.begin() + 13, names.begin() + 15);
+  std::sort(ext.begin(), ext.end());
+  EXPECT_EQ(ext, (std::vector<std::string>{"MISC.EXT", "SYSOP.EXT"}));
+  const std::vector<std::string> expectedRest = {
+      "VOTING.DAT", "NETWORK.DAT", "LASTON.DAT", "ZLOG.DAT", "HISTORY.DAT", "SYSOP.DIR",
+      "A.HLP",      "B.ANS",       "MORVSTR.CTL", "NEW.1NS", "C.LST",      "MAIN.MNU",
+      "ALT.MN2"};
+  EXPECT_EQ(std::vector<std::string>(names.begin() + 15, names.end()), expectedRest);
+
+  const fs::path data = home / "DATA";
+  for (const char* name : {"USERS.DAT", "USERS.IDX", "ZLOG.DAT", "MISC.EXT", "SYSOP.EXT",
+                           "MORVSTR.CTL", "SYSOP.DIR"}) {
+    EXPECT_TRUE(fs::exists(data / name)) << name;
+  }
+  for (const char* name : {"A.HLP", "B.ANS", "NEW.1NS", "C.LST"}) {
+    EXPECT_TRUE(fs::exists(home / "MISC" / name)) << name;
+  }
+  EXPECT_TRUE(fs::exists(home / "MENUS" / "MAIN.MNU"));
+  EXPECT_TRUE(fs::exists(home / "MENUS" / "ALT.MN2"));
+  EXPECT_EQ(ReadFileBytes(home / "morvane.dat"), "morvane.dat");
+  EXPECT_EQ(ReadFileBytes(home / "keep.txt"), "keep.txt");
+  EXPECT_EQ(ReadFileBytes(data / "USERS.IDX"), "USERS.IDX");
+}
+
+TEST(EraseMatching, ErasesFilesInAnyCaseAndLeavesOthers) {
+  ScratchBoard board;
+  const fs::path home = board.Home();
+  WriteFileBytes(home / "a.dat", "");
+  WriteFileBytes(home / "B.DAT", "");
+  WriteFileBytes(home / "c.Dat", "");
+  WriteFileBytes(home / "keep.txt", "");
+  fs::create_directory(home / "SUB.DAT");
+  EraseMatching("*.DAT");
+  EXPECT_FALSE(fs::exists(home / "a.dat"));
+  EXPECT_FALSE(fs::exists(home / "B.DAT"));
+  EXPECT_FALSE(fs::exists(home / "c.Dat"));
+  EXPECT_TRUE(fs::exists(home / "keep.txt"));
+  EXPECT_TRUE(fs::is_directory(home / "SUB.DAT"));
+}
+
+TEST(PatternSearch, FindsEveryMatchThenStops) {
+  ScratchBoard board;
+  WriteFileBytes(board.Home() / "one.ctl", "");
+  WriteFileBytes(board.Home() / "TWO.CTL", "");
+  PatternSearch search;
+  search.Start("*.CTL");
+  std::vector<std::string> found;
+  while (search.Found()) {
+    found.push_back(search.Name());
+    search.Continue();
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"TWO.CTL", "one.ctl"}));
+  search.Start("*.none");
+  EXPECT_FALSE(search.Found());
+}
+
+}  // namespace
+}  // namespace morvane::setup
