@@ -1,0 +1,73 @@
+#include "convert/convert_file_bases.h"
+
+#include <string>
+
+#include "convert/driver.h"
+#include "host/console.h"
+
+namespace morvane::convert {
+namespace {
+
+// The one file board buffer of the run: zero at the start and never cleared, so bytes
+// that a base does not set keep the previous base's values.
+records::FileBoardRecord fileBoardBuffer{};
+
+}  // namespace
+
+std::uint8_t FileBoardFlagsFrom(const OptionSet<1>& options) {
+  // Renegade option n -> the output bits it sets; options 3 and 6 have no counterpart.
+  static constexpr std::uint8_t kBits[7] = {0x01, 0x02, 0x04, 0x00, 0x10 | 0x40, 0x20, 0x00};
+  std::uint8_t flags = 0;
+  for (unsigned n = 0; n < 7; ++n) {
+    if (options.Has(n)) flags = static_cast<std::uint8_t>(flags | kBits[n]);
+  }
+  return flags;
+}
+
+void FillFileBoard(const RenegadeFileBaseRecord& base, std::int32_t k,
+                   records::FileBoardRecord& board) {
+  board.BoardName.Set(base.BaseName.Get());
+  board.BoardFileName.Set(base.FileName.Get());
+  board.Conference = 'G';
+  board.Path1.Set(base.DownloadPath.Get());
+  board.Path2.Set(base.DownloadPath.Get());
+  board.Path3.Set(base.SecondPath.Get());
+  board.FileListName.Set("FILES.BBS");
+  board.Value191 = 10;
+  board.Value192.Set(static_cast<std::int16_t>(base.Value136.Get()));
+  board.Text194.Set(base.Text138.Get());
+  board.Value215 = base.Value159;
+  board.Value216 = base.Value160;
+  board.Value217.Set(0);
+  board.FileBoardFlags.bits[0] = FileBoardFlagsFrom(base.Options);
+  board.ACS1.Set(base.Text164.Get());
+  board.ACS2.Set(base.Text185.Get());
+  board.ACS3.Set(base.Text164.Get());
+  board.Value283.Set(k);
+}
+
+void ConvertFileBases() {
+  auto& console = host::Console::Get();
+  console.WriteLn("Converting FBASES.DAT");
+
+  const std::string dataPath = RenegadeConfig().RenegadeDataPath.Get();
+  auto bases = RenegadeFileBaseFile::Open(dataPath + "FBASES.DAT", host::OpenMode::kRead);
+  auto boards = records::FileBoardFile::Create(dataPath + "FBOARDS.DAT");
+
+  const std::uint64_t count = bases.Count();
+  if (count > 0) {
+    // Record 0 is no converted base; it is written as zero bytes so that the file holds
+    // no stretch of undefined contents.
+    boards.Write(0, records::FileBoardRecord{});
+  }
+  RenegadeFileBaseRecord base{};
+  for (std::uint64_t k = 0; k < count; ++k) {
+    bases.Read(k, base);
+    FillFileBoard(base, static_cast<std::int32_t>(k), fileBoardBuffer);
+    boards.Write(k + 1, fileBoardBuffer);
+  }
+  boards.Close();
+  bases.Close();
+}
+
+}  // namespace morvane::convert

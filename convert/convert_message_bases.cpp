@@ -1,0 +1,97 @@
+#include "convert/convert_message_bases.h"
+
+#include <string>
+
+#include "convert/driver.h"
+#include "host/console.h"
+
+namespace morvane::convert {
+namespace {
+
+// The one message board buffer of the run: zero at the start and never cleared, so
+// bytes that a base does not set keep the previous base's values.
+records::MessageBoardRecord messageBoardBuffer{};
+
+constexpr std::uint8_t kHighestBaseType = 4;
+
+}  // namespace
+
+std::uint16_t MessageBoardFlagsFrom(const OptionSet<2>& options) {
+  // Renegade option n -> the output bits it sets; 0 where it has no counterpart.
+  static constexpr std::uint16_t kBits[13] = {0x0001, 0x0002, 0x0000, 0x0000, 0x0008,
+                                              0x0010, 0x0020, 0x0040, 0x0000, 0x0000,
+                                              0x0000, 0x0100, 0x0000};
+  std::uint16_t flags = 0x0130;
+  for (unsigned n = 0; n < 13; ++n) {
+    if (options.Has(n)) flags = static_cast<std::uint16_t>(flags | kBits[n]);
+  }
+  return flags;
+}
+
+void FillMessageBoard(const RenegadeMessageBaseRecord& base,
+                      const RenegadeNetworkRecord& network, std::string_view msgPath,
+                      records::MessageBoardRecord& board) {
+  const std::string fileName = base.FileName.Get();
+  board.BoardName.Set(base.BaseName.Get());
+  board.BoardFileName.Set(fileName);
+  board.Conference = 'G';
+  // The whole file name goes into the path, which is cut to its field afterwards.
+  board.MessagePath.Set(std::string(msgPath) + fileName + "\\");
+  board.QuoteLine1.Set("On @D at @T");
+  board.QuoteLine2.Set("@S wrote this to @R");
+  board.ACS1.Set(base.Text91.Get());
+  board.ACS2.Set(base.Text112.Get());
+  board.ACS3.Set(base.Text133.Get());
+  board.Value397.Set(static_cast<std::int16_t>(base.Value175.Get()));
+  // An unknown base type keeps the previous base's type.
+  if (base.BaseType <= kHighestBaseType) board.Value399 = base.BaseType;
+  board.Text400.Set(base.Text178.Get());
+  const std::uint16_t flags = MessageBoardFlagsFrom(base.Options);
+  board.MessageBoardFlags.bits = {static_cast<std::uint8_t>(flags & 0xFFu),
+                                  static_cast<std::uint8_t>(flags >> 8)};
+  board.Value423.Set(static_cast<std::int32_t>(base.Value259.Get()));
+  board.Value427 = base.Value201;
+  board.BaseType = 'F';
+  board.Value429.Set(1);
+  board.OriginLine.Set(base.Text203.Get());
+  board.MessageColours = {7, 8, 13, 10};
+  if (base.AddressNumber < kRenegadeNetAddresses) {
+    const RenegadeNetAddress& address = network.Addresses[base.AddressNumber];
+    board.NetAddress[0].Set(static_cast<std::int16_t>(address.Zone.Get()));
+    board.NetAddress[1].Set(static_cast<std::int16_t>(address.Net.Get()));
+    board.NetAddress[2].Set(static_cast<std::int16_t>(address.Node.Get()));
+    board.NetAddress[3].Set(static_cast<std::int16_t>(address.Point.Get()));
+  } else {
+    for (auto& word : board.NetAddress) word.Set(0);
+  }
+}
+
+void ConvertMessageBases() {
+  auto& console = host::Console::Get();
+  console.WriteLn("Converting MBASES.DAT");
+
+  const std::string dataPath = RenegadeConfig().RenegadeDataPath.Get();
+  const std::string msgPath = RenegadeConfig().RenegadeMsgPath.Get();
+
+  RenegadeNetworkRecord network{};
+  {
+    auto networkFile =
+        RenegadeNetworkFile::Open(dataPath + "NETWORK.DAT", host::OpenMode::kRead);
+    networkFile.Read(0, network);
+    networkFile.Close();
+  }
+
+  auto bases = RenegadeMessageBaseFile::Open(dataPath + "MBASES.DAT", host::OpenMode::kRead);
+  auto boards = records::MessageBoardFile::Create(dataPath + "MBOARDS.DAT");
+  const std::uint64_t count = bases.Count();
+  RenegadeMessageBaseRecord base{};
+  for (std::uint64_t k = 0; k < count; ++k) {
+    bases.Read(k, base);
+    FillMessageBoard(base, network, msgPath, messageBoardBuffer);
+    boards.Write(k, messageBoardBuffer);
+  }
+  boards.Close();
+  bases.Close();
+}
+
+}  // namespace morvane::convert

@@ -1,0 +1,221 @@
+// MBASES.DAT and NETWORK.DAT to MBOARDS.DAT through the real program.
+#include "convert/convert_message_bases.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/test_board.h"
+
+namespace morvane::convert::test {
+namespace {
+
+using records::MessageBoardRecord;
+using R2MMessageBasesTest = R2MTest;
+
+std::uint16_t FlagsWord(const MessageBoardRecord& board) {
+  return static_cast<std::uint16_t>(board.MessageBoardFlags.bits[0] |
+                                    (board.MessageBoardFlags.bits[1] << 8));
+}
+
+std::array<std::uint16_t, 4> AddressWords(const MessageBoardRecord& board) {
+  std::array<std::uint16_t, 4> words{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    words[i] = static_cast<std::uint16_t>(board.NetAddress[i].Get());
+  }
+  return words;
+}
+
+std::array<std::uint16_t, 4> AddressWords(const RenegadeNetAddress& address) {
+  return {address.Zone.Get(), address.Net.Get(), address.Node.Get(), address.Point.Get()};
+}
+
+TEST_F(R2MMessageBasesTest, EveryFieldOfEachBaseKeepsItsNumber) {
+  RenegadeBoard board;
+  auto general = SampleMessageBase(3);
+  general.FileName.Set("GENERAL");
+  general.AddressNumber = 2;
+  board.messageBases->push_back(general);
+  const auto& bases = *board.messageBases;
+  const auto& network = *board.network;
+  Convert(board);
+
+  const auto boards = ReadRecords<MessageBoardRecord>(Data("MBOARDS.DAT"));
+  ASSERT_EQ(boards.size(), bases.size());
+  for (std::size_t k = 0; k < bases.size(); ++k) {
+    SCOPED_TRACE("Renegade base " + std::to_string(k));
+    const auto& in = bases[k];
+    const auto& out = boards[k];
+    EXPECT_EQ(out.BoardName.Get(), in.BaseName.Get());
+    EXPECT_EQ(out.BoardFileName.Get(), in.FileName.Get());
+    EXPECT_EQ(out.Conference, 'G');
+    EXPECT_EQ(out.MessagePath.Get(), "C:\\RG\\MSGS\\" + in.FileName.Get() + "\\");
+    EXPECT_EQ(out.QuoteLine1.Get(), "On @D at @T");
+    EXPECT_EQ(out.QuoteLine2.Get(), "@S wrote this to @R");
+    EXPECT_EQ(out.ACS1.Get(), in.Text91.Get());
+    EXPECT_EQ(out.ACS2.Get(), in.Text112.Get());
+    EXPECT_EQ(out.ACS3.Get(), in.Text133.Get());
+    EXPECT_EQ(static_cast<std::uint16_t>(out.Value397.Get()), in.Value175.Get());
+    EXPECT_EQ(out.Value399, in.BaseType);
+    EXPECT_EQ(out.Text400.Get(), in.Text178.Get());
+    EXPECT_EQ(FlagsWord(out), 0x0130);
+    EXPECT_EQ(out.Value423.Get(), static_cast<std::int32_t>(in.Value259.Get()));
+    EXPECT_GT(out.Value423.Get(), 32767) << "widened as an unsigned word";
+    EXPECT_EQ(out.Value427, in.Value201);
+    EXPECT_EQ(out.BaseType, 'F');
+    EXPECT_EQ(out.Value429.Get(), 1);
+    EXPECT_EQ(out.OriginLine.Get(), in.Text203.Get());
+    EXPECT_EQ(out.MessageColours, (std::array<std::uint8_t, 4>{7, 8, 13, 10}));
+    EXPECT_EQ(AddressWords(out), AddressWords(network.Addresses[in.AddressNumber]));
+  }
+  EXPECT_EQ(boards[2].MessagePath.Get(), "C:\\RG\\MSGS\\GENERAL\\");
+  EXPECT_EQ(AddressWords(boards[2]), (std::array<std::uint16_t, 4>{301, 302, 303, 304}));
+}
+
+TEST_F(R2MMessageBasesTest, OptionBitsStartFrom0130h) {
+  struct Case {
+    std::vector<unsigned> options;
+    std::uint16_t flags;
+  };
+  std::vector<Case> cases = {
+      {{}, 0x0130},      {{0, 4, 7}, 0x0179}, {{0}, 0x0131},  {{1}, 0x0132},
+      {{2}, 0x0130},     {{3}, 0x0130},       {{4}, 0x0138},  {{5}, 0x0130},
+      {{6}, 0x0130},     {{7}, 0x0170},       {{8}, 0x0130},  {{9}, 0x0130},
+      {{10}, 0x0130},    {{11}, 0x0130},      {{12}, 0x0130}, {{13, 14, 15}, 0x0130},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 0x017B},
+  };
+  RenegadeBoard board;
+  board.messageBases->clear();
+  for (const Case& c : cases) {
+    auto base = SampleMessageBase(static_cast<int>(board.messageBases->size()));
+    for (unsigned n : c.options) base.Options.Insert(n);
+    board.messageBases->push_back(base);
+  }
+  Convert(board);
+
+  const auto boards = ReadRecords<MessageBoardRecord>(Data("MBOARDS.DAT"));
+  ASSERT_EQ(boards.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::string options;
+    for (unsigned n : cases[i].options) options += std::to_string(n) + " ";
+    EXPECT_EQ(FlagsWord(boards[i]), cases[i].flags) << "options " << options;
+  }
+}
+
+TEST_F(R2MMessageBasesTest, OutOfRangeNumbersKeepOrClearTheirFields) {
+  // An unknown base type keeps the type of the base before (0 for the first); an
+  // address number of 10 or more gives four zero words, not the address before.
+  struct Case {
+    std::uint8_t baseType, addressNumber;
+    std::uint8_t wantType;
+    std::array<std::uint16_t, 4> wantAddress;
+  };
+  const std::vector<Case> cases = {
+      {9, 10, 0, {0, 0, 0, 0}},           {3, 9, 3, {1001, 1002, 1003, 1004}},
+      {5, 10, 3, {0, 0, 0, 0}},           {4, 0, 4, {101, 102, 103, 104}},
+      {255, 255, 4, {0, 0, 0, 0}},        {0, 1, 0, {201, 202, 203, 204}},
+  };
+  RenegadeBoard board;
+  board.messageBases->clear();
+  for (const Case& c : cases) {
+    auto base = SampleMessageBase(static_cast<int>(board.messageBases->size()));
+    base.BaseType = c.baseType;
+    base.AddressNumber = c.addressNumber;
+    board.messageBases->push_back(base);
+  }
+  Convert(board);
+
+  const auto boards = ReadRecords<MessageBoardRecord>(Data("MBOARDS.DAT"));
+  ASSERT_EQ(boards.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("base " + std::to_string(i) + ": type " + std::to_string(cases[i].baseType) +
+                 ", address " + std::to_string(cases[i].addressNumber));
+    EXPECT_EQ(boards[i].Value399, cases[i].wantType);
+    EXPECT_EQ(AddressWords(boards[i]), cases[i].wantAddress);
+  }
+}
+
+TEST_F(R2MMessageBasesTest, TextsAreCutAndShorterOnesKeepTheTailBefore) {
+  RenegadeBoard board;
+  auto first = SampleMessageBase(1);
+  const std::string longOrigin(50, 'O');
+  first.Text203.Set(longOrigin);
+  first.FileName.Set("AVERYLONGFILENAME");
+  auto second = SampleMessageBase(2);
+  second.Text203.Set("Short origin");
+  second.FileName.Set("GENERAL");
+  auto third = SampleMessageBase(3);
+  SetRawText(third.BaseName, 255, 'N');  // a length byte above the field
+  *board.messageBases = {first, second, third};
+  board.config.RenegadeMsgPath.Set("C:\\RENEGADE\\MESSAGES\\AREAS\\");
+  Convert(board);
+
+  const auto boards = ReadRecords<MessageBoardRecord>(Data("MBOARDS.DAT"));
+  ASSERT_EQ(boards.size(), 3u);
+  EXPECT_EQ(boards[0].BoardFileName.Get(), "AVERYLON");
+  // The whole file name goes into the path, which is cut to 40 afterwards.
+  EXPECT_EQ(boards[0].MessagePath.Get(),
+            std::string("C:\\RENEGADE\\MESSAGES\\AREAS\\AVERYLONGFILENAME\\").substr(0, 40));
+  EXPECT_EQ(boards[1].MessagePath.Get(), "C:\\RENEGADE\\MESSAGES\\AREAS\\GENERAL\\");
+
+  const auto& origin = boards[1].OriginLine;
+  EXPECT_EQ(origin.Get(), "Short origin");
+  EXPECT_EQ(std::string(origin.chars.data(), origin.chars.size()),
+            "Short origin" + longOrigin.substr(12));
+  // The path's tail after the shorter path is the longer path's tail.
+  const auto& path = boards[1].MessagePath;
+  EXPECT_EQ(std::string(path.chars.data(), path.chars.size()).substr(path.Length()),
+            boards[0].MessagePath.Get().substr(path.Length()));
+
+  EXPECT_EQ(boards[2].BoardName.Get(), std::string(40, 'N'));
+}
+
+TEST_F(R2MMessageBasesTest, EmptyMessageBaseListGivesEmptyMessageBoards) {
+  RenegadeBoard board;
+  board.messageBases->clear();
+  Convert(board);
+  EXPECT_TRUE(fs::exists(Data("MBOARDS.DAT")));
+  EXPECT_EQ(fs::file_size(Data("MBOARDS.DAT")), 0u);
+}
+
+TEST_F(R2MMessageBasesTest, MissingOrEmptyInputStopsAfterTheFileBoards) {
+  struct Case {
+    const char* what;
+    bool mbases, network, emptyNetwork;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"no MBASES.DAT", false, true, false, "Runtime error 2 at open C:\\DATA\\MBASES.DAT\n"},
+      {"no NETWORK.DAT", true, false, false, "Runtime error 2 at open C:\\DATA\\NETWORK.DAT\n"},
+      {"empty NETWORK.DAT", true, true, true, "Runtime error 100 at read C:\\DATA\\NETWORK.DAT\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    morvane::testing::ScratchDir scratch;
+    RenegadeBoard board;
+    if (!c.mbases) board.messageBases.reset();
+    if (!c.network) board.network.reset();
+    board.WriteTo(scratch.Path());
+    if (c.emptyNetwork) morvane::testing::WriteFileBytes(scratch / "DATA" / "NETWORK.DAT", "");
+
+    morvane::testing::RunOptions options;
+    options.input = "y\n";
+    options.cwd = scratch.Path();
+    options.env = {{"MORVANE_DRIVE_C", scratch.Path().string()}};
+    const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+    EXPECT_EQ(run.exitCode, c.err.find(" 100 ") != std::string::npos ? 100 : 2);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_NE(run.out.find("Converting MBASES.DAT"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Converting USERS"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Press any key..."), std::string::npos) << run.out;
+    // The file boards written before stay whole; nothing after them is made.
+    EXPECT_EQ(ReadRecords<records::FileBoardRecord>(scratch / "DATA" / "FBOARDS.DAT").size(),
+              board.fileBases->size() + 1);
+    EXPECT_FALSE(fs::exists(scratch / "DATA" / "MBOARDS.DAT"));
+    EXPECT_FALSE(fs::exists(scratch / "DATA" / "USERS.MVD"));
+  }
+}
+
+}  // namespace
+}  // namespace morvane::convert::test

@@ -1,0 +1,190 @@
+#include "convert/convert_users.h"
+
+#include <string>
+
+#include "convert/driver.h"
+#include "host/console.h"
+#include "host/failure.h"
+
+namespace morvane::convert {
+namespace {
+
+// The run's one user record buffer and one index entry buffer: zero at the start and
+// never cleared, so bytes an account does not set keep the previous account's values.
+records::UserRecord userBuffer{};
+records::UserIndexRecord indexBuffer{};
+
+// The Turbo Pascal run-time error number of a value outside its range.
+constexpr int kRangeCheckError = 201;
+
+// The fixed date every converted account carries, stored as MMDDYY.
+constexpr char kConversionDate[] = "09/01/96";
+
+bool Bit(std::uint8_t statusByte, std::uint8_t mask) { return (statusByte & mask) != 0; }
+
+}  // namespace
+
+records::OptionSet<4> OptionFlagsFrom(const OptionSet<3>& userFlags) {
+  constexpr int kNone = -1;
+  // Renegade flag n -> option number.
+  static constexpr int kOption[24] = {0,  1,  2,  10, 4,  5,  6,  7,  8,  9,  kNone, 18,
+                                      19, 20, 21, 22, 23, 24, 25, 26, 12, 13, 15,    16};
+  records::OptionSet<4> options{};
+  for (unsigned n = 0; n < 24; ++n) {
+    if (userFlags.Has(n) && kOption[n] != kNone) {
+      options.Insert(static_cast<unsigned>(kOption[n]));
+    }
+  }
+  return options;
+}
+
+void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserRecord& user,
+              records::UserIndexRecord& entry) {
+  namespace status = renegade_status;
+  const std::uint8_t statusByte = renegade.RenegadeStatusByte;
+  const auto& words = renegade.Values417;  // Renegade 417, 419, ..., 435
+
+  user.UserName.Set(renegade.UserName.Get());
+  user.RealName.Set(renegade.RealName.Get());
+  user.Password.Set(renegade.Password.Get());
+  user.PhoneNumber.Set(renegade.PhoneNumber.Get());
+  user.BirthDate.Set(renegade.BirthDate.Get());
+  user.Date117.Set(renegade.Date117.Get());
+  user.Date128.Set(renegade.Date126.Get());
+  user.StreetAddress.Set(renegade.StreetAddress.Get());
+  user.CityState.Set(renegade.CityState.Get());
+  user.ZipCode.Set(renegade.ZipCode.Get());
+  user.ComputerType.Set(renegade.ComputerType.Get());  // cut to 30
+  user.Occupation.Set(renegade.Occupation.Get());
+  user.Reference.Set(renegade.Reference.Get());
+  const std::string date = kConversionDate;
+  user.Date325.Set(date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2));
+  user.Flag365.Set(renegade.Text361.Length() != 0);
+  user.StatusFlag.Set(Bit(statusByte, status::kBit1));
+  user.Text367.Set(renegade.Text361.Get());
+  user.OptionFlags = OptionFlagsFrom(renegade.UserFlags);
+  user.ARFlags = records::FlagLetterSet{};
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (renegade.ARFlags.Has(letter)) user.ARFlags.Insert(letter);
+  }
+  user.AFFlags = records::FlagLetterSet{};
+  user.AFFlags.Insert('G');
+  user.Value388 = 71;
+  user.Value389 = 71;
+  user.Gender = renegade.Gender;
+  user.Value391.Set(renegade.Value405.Get());
+  user.Value395.Set(0);
+  user.Value397.Set(renegade.Value409.Get());
+  user.Value401.Set(0);
+  user.Value403.Set(renegade.Value413.Get());
+  // Value407 is not set.
+  user.Values409[0] = words[3];  // Renegade 423
+  user.Values409[1] = words[4];  // 425
+  user.Values409[2] = words[5];  // 427
+  user.Values409[3] = words[0];  // 417
+  user.Values409[4] = words[6];  // 429
+  user.Values409[5] = words[7];  // 431
+  user.Values409[6] = words[8];  // 433
+  user.Values409[7] = words[1];  // 419
+  user.Values409[8] = words[2];  // 421
+  user.Value427 = renegade.Values443[0];
+  user.ScreenWidth = renegade.Values443[1];
+  user.ScreenHeight = renegade.Values443[2];
+  user.Value430 = renegade.Values443[3];
+  user.Value431 = renegade.Values443[4];
+  user.Value432 = renegade.Values449[2];
+  user.Value433 = renegade.Values449[3];
+  user.ColourTable = renegade.ColourTable;
+  user.Value454 = renegade.Values449[0];
+  user.Value455 = renegade.Values449[1];
+  user.Value456.Set(renegade.Value1551.Get());
+  user.Value460.Set(renegade.Value1555.Get());
+  user.Value464.Set(255);
+  user.Value466 = 0;
+  user.Text467.Set(renegade.Text352.Get());
+  // Value476 is not set.
+  user.Value478 = words[9];  // Renegade 435
+  for (auto& value : user.Values480) value.Set(0);
+  // Values486 are not set.
+  user.Flag491.Set(Bit(statusByte, status::kBit2));
+  user.Flag492.Set(Bit(statusByte, status::kBit3));
+  user.Value493.Set(renegade.Value437.Get());
+  user.Value495.Set(0);
+  user.Value497.Set(-1);
+  user.Value499.Set(-1);
+  user.Flag501.Set(Bit(statusByte, status::kBit4));
+  user.Flag502.Set(Bit(statusByte, status::kBit5));
+  user.StartMenu.Set("MAIN");
+  user.Flag512.Set(Bit(statusByte, status::kBit6));
+  user.Value513 = Bit(statusByte, status::kBit7) ? 1 : 2;
+  user.Value514 = 1;
+  user.Value515 = 0;
+  user.Value516 = 0;
+  user.Value517.Set(0);
+  user.Value519.Set(0);
+  user.Value521 = 2;
+  user.SchemeConference = 1;
+  user.Value523 = 1;
+  user.Value524 = renegade.Value1542;
+  user.Value525 = 0;
+  user.Value526 = 0;
+  user.Value527 = 200;
+  user.Value528 = 0;
+  user.Value529.Set(renegade.Value1544.Get());
+  user.Value533 = renegade.Value1548;
+  user.Value534 = renegade.Value1550;
+  user.Value535 = renegade.Value1564;
+  for (auto* table : {&user.FlagTable1, &user.FlagTable2, &user.FlagTable3}) {
+    for (auto& flag : *table) flag.Set(true);
+  }
+
+  entry.UserName.Set(renegade.UserName.Get());
+  entry.UserNumber.Set(k);
+  entry.Value39.Set(0);
+  entry.Value41.Set(0);
+  for (auto& value : entry.Values43) value.Set(0);
+  entry.Value143 = 0;
+  // Spare144 is not set.
+  entry.Value224 = 0;
+  entry.StatusFlag.Set(Bit(statusByte, status::kBit1));
+}
+
+void ConvertUsers() {
+  auto& console = host::Console::Get();
+  console.WriteLn("Converting USERS.DAT/USERS.IDX");
+
+  const std::string dataPath = RenegadeConfig().RenegadeDataPath.Get();
+  const std::string renegadeUsersName = dataPath + "USERS.DAT";
+  auto renegadeUsers = RenegadeUserFile::Open(renegadeUsersName, host::OpenMode::kRead);
+  const std::uint64_t count = renegadeUsers.Count();
+  if (count > kMaxConvertedUsers) {
+    // Refused before any output is made: the index could not number these accounts.
+    throw host::RunTimeError(kRangeCheckError, "user number " +
+                                                   std::to_string(kMaxConvertedUsers) +
+                                                   " of " + renegadeUsersName);
+  }
+  auto users = records::UserFile::Create(dataPath + "USERS.MVD");
+  auto renegadeIndex =
+      RenegadeUserIndexFile::Open(dataPath + "USERS.IDX", host::OpenMode::kRead);
+  auto index = records::UserIndexFile::Create(dataPath + "USERS.NEX");
+
+  RenegadeUserRecord renegade{};
+  for (std::uint64_t k = 0; k < count; ++k) {
+    renegadeUsers.Read(k, renegade);
+    console.Write("Converting ");
+    console.WriteLn(renegade.UserName.Get());
+    FillUser(renegade, static_cast<std::int16_t>(k), userBuffer, indexBuffer);
+    index.Write(k, indexBuffer);
+    users.Write(k, userBuffer);
+  }
+
+  renegadeUsers.Close();
+  users.Close();
+  console.WriteLn();
+  console.WriteLn("Done with Users");
+  renegadeIndex.Close();
+  index.Close();
+  console.WriteLn("Done with IDX");
+}
+
+}  // namespace morvane::convert

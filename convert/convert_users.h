@@ -1,0 +1,28 @@
+// Renegade's USERS.DAT becomes this board's user file USERS.MVD and user index
+// USERS.NEX, in the Renegade data directory; Renegade user k becomes user record k and
+// index entry k. Renegade's USERS.IDX must exist but is not read.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/renegade_records.h"
+#include "records/user.h"
+
+namespace morvane::convert {
+
+// The most Renegade records a conversion takes: index entry k holds k as a 16-bit
+// UserNumber, so a larger file would give entries that name the wrong account.
+inline constexpr std::uint64_t kMaxConvertedUsers = 32768;
+
+// Converts every Renegade account; uses RenegadeDataPath of RenegadeConfig().
+void ConvertUsers();
+
+// OptionFlags from the Renegade user flags 0 to 23 (flag 10 has no counterpart).
+records::OptionSet<4> OptionFlagsFrom(const OptionSet<3>& userFlags);
+
+// Sets the fields of `user` and `entry` that a converted account takes from Renegade
+// user k; every other byte keeps what it held. k must be below kMaxConvertedUsers.
+void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserRecord& user,
+              records::UserIndexRecord& entry);
+
+}  // namespace morvane::convert
