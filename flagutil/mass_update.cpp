@@ -17,12 +17,13 @@ namespace {
 
 using records::UserRecord;
 
-// Accounts travel between disk and memory this many at a time: a transfer of about
-// 60 KB keeps the pass as cheap as one read and one write of the file, with memory
-// that does not grow with the file.
-constexpr std::size_t kAccountsPerTransfer = 32;
+// Accounts travel between disk and memory this many at a time: transfers of about
+// 480 KB keep the pass close to one read and one write of the file, with memory that
+// does not grow with the file.
+constexpr std::size_t kAccountsPerTransfer = 256;
 
 constexpr std::string_view kTitle = "Morvane BBS StartMenu - AF/AR Flag Utility";
+constexpr std::string_view kConverting = "Converting :";
 constexpr std::string_view kCopyright = "Copyright (C) 1995 Morvane BBS. All rights reserved.";
 
 constexpr std::array<std::string_view, 7> kMenuLines = {
@@ -92,6 +93,7 @@ void RewriteAccounts(records::UserFile& file, const AccountChange& change,
   const std::uint64_t count = file.Count();
   host::DosFile& dos = file.File();
   auto block = std::make_unique<std::array<UserRecord, kAccountsPerTransfer>>();
+  std::string line;
   for (std::uint64_t k = 1; k < count;) {
     const auto n = static_cast<std::size_t>(
         std::min<std::uint64_t>(kAccountsPerTransfer, count - k));
@@ -104,8 +106,10 @@ void RewriteAccounts(records::UserFile& file, const AccountChange& change,
     dos.Seek(position);
     dos.WriteAll(bytes);
     for (std::size_t i = 0; i < n; ++i) {
-      console.Write("Converting :");
-      console.WriteLn((*block)[i].UserName.Get());
+      const auto& name = (*block)[i].UserName;
+      line.assign(kConverting);
+      line.append(name.chars.data(), name.Length());
+      console.WriteLn(line);
     }
     k += n;
   }

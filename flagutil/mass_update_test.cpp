@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,10 @@ struct OptionCase {
   std::function<void(UserRecord&)> before;
   std::function<void(UserRecord&)> expect;
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  *os << "keys " << ::testing::PrintToString(c.keys);
+}
 
 class OptionBytes : public ::testing::TestWithParam<OptionCase> {};
 
