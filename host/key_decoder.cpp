@@ -23,6 +23,7 @@ constexpr std::uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71
 constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPageDown = 118,
                        kCtrlHome = 119, kCtrlPageUp = 132, kCtrlUp = 141, kCtrlDown = 145,
                        kCtrlIns = 146, kCtrlDel = 147;
+constexpr std::uint8_t kCtrlAt = 3;
 constexpr std::uint8_t kF1 = 59, kF6 = 64, kF11 = 133, kF12 = 134, kShiftTab = 15;
 }  // namespace scan
 
@@ -197,6 +198,10 @@ DecodedKey DecodeKey(std::string_view bytes, bool atEnd) {
       return atEnd ? Key(1, kEnter) : NeedMore();
     case 127:
       return Key(1, kBackspace);
+    case 0:
+      // A NUL byte is the PC's Ctrl+@, itself an extended key (0, 3); taken as a plain
+      // 0 it would swallow the next key as a scan code.
+      return Extended(1, scan::kCtrlAt);
     case kEsc:
       return DecodeEscape(bytes, atEnd);
     default:

@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{" ", true, K, 1, ' ', 0}, KeyCase{"\x01", false, K, 1, 1, 0},
         KeyCase{"\x80", false, K, 1, 0x80, 0}, KeyCase{"\xFE", true, K, 1, 0xFE, 0},
         KeyCase{"\t", false, K, 1, 9, 0},
+        // NUL is Ctrl+@, an extended key of its own; never a bare 0.
+        KeyCase{std::string(1, '\0'), false, K, 1, 0, 3},
         // Enter: newline, CR LF as one key, a lone CR.
         KeyCase{"\n", false, K, 1, 13, 0}, KeyCase{"\r\n", false, K, 2, 13, 0},
         KeyCase{"\r\nx", false, K, 2, 13, 0}, KeyCase{"\rx", false, K, 1, 13, 0},

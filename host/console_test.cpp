@@ -1,0 +1,280 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/console.h"
+#include "host/failure.h"
+
+namespace morvane::host {
+namespace {
+
+// A console over a string of key bytes whose transcript lands in `transcript`.
+struct StringConsole {
+  explicit StringConsole(std::string keys = {})
+      : console(MakeStringDisplay(&transcript), MakeStringByteSource(std::move(keys))) {}
+  std::string transcript;
+  Console console;
+};
+
+std::string Cp437(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+TEST(Transcript, TextAndLineEndsOnly) {
+  StringConsole c;
+  c.console.TextColor(28);
+  c.console.Write("WARNING!!");
+  c.console.TextColor(14);
+  c.console.WriteLn("  \"MORVANE.DAT\" file already exists..");
+  c.console.ClrScr();
+  c.console.Window(4, 8, 77, 24);
+  c.console.GotoXY(5, 5);
+  c.console.ClrEol();
+  ScreenImage image{};
+  image.fill('X');
+  c.console.PutScreenImage(image);
+  c.console.SetCursorShape(9, 0);
+  c.console.WriteLn();
+  c.console.Write("a\rb\bc");
+  c.console.WriteChar(7);
+  c.console.WriteLn("d");
+  EXPECT_EQ(c.transcript,
+            "WARNING!!  \"MORVANE.DAT\" file already exists..\n"
+            "\n"
+            "abcd\n");
+  EXPECT_EQ(c.transcript.find('\x1b'), std::string::npos);
+  EXPECT_EQ(c.transcript.find('\r'), std::string::npos);
+}
+
+TEST(Transcript, Cp437GlyphsAsUtf8) {
+  struct GlyphCase {
+    int byte;
+    std::string utf8;
+  };
+  for (const GlyphCase& g : {GlyphCase{196, "─"}, GlyphCase{254, "■"}, GlyphCase{250, "·"},
+                             GlyphCase{218, "┌"}, GlyphCase{217, "┘"}, GlyphCase{179, "│"},
+                             GlyphCase{130, "é"}, GlyphCase{1, "☺"}, GlyphCase{127, "⌂"},
+                             GlyphCase{0, " "}, GlyphCase{'A', "A"}}) {
+    StringConsole c;
+    c.console.Write(Cp437({g.byte}));
+    EXPECT_EQ(c.transcript, g.utf8) << "byte " << g.byte;
+    EXPECT_EQ(Cp437ToUtf8(static_cast<std::uint8_t>(g.byte)), g.utf8) << "byte " << g.byte;
+  }
+}
+
+TEST(Transcript, EveryByteHasAGlyph) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string_view glyph = Cp437ToUtf8(static_cast<std::uint8_t>(b));
+    EXPECT_FALSE(glyph.empty()) << b;
+    EXPECT_LE(glyph.size(), 3u) << b;
+    if (b >= 32 && b < 127) {
+      EXPECT_EQ(glyph, std::string(1, static_cast<char>(b)));
+    }
+  }
+}
+
+TEST(Transcript, FdTranscriptIsWrittenAtFlush) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  {
+    Console console(MakeTranscriptDisplay(fds[1]), MakeStringByteSource(""));
+    console.WriteLn(Cp437({' ', 196, 196, '['}));
+    char buffer[64];
+    EXPECT_LT(read(fds[0], buffer, sizeof buffer), 0) << "written before a flush";
+    console.Flush();
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), " ──[\n");
+    console.Write("end");
+  }  // the console's end flushes the rest
+  char buffer[64];
+  const ssize_t n = read(fds[0], buffer, sizeof buffer);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), "end");
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(Transcript, FailedWriteIsARunTimeError) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[1]);
+  const int readOnly = fds[0];  // writing to a pipe's read end fails
+  Console console(MakeTranscriptDisplay(readOnly), MakeStringByteSource(""));
+  console.Write("text");
+  try {
+    console.Flush();
+    ADD_FAILURE() << "no error";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.Code(), dos_error::kDiskWrite);
+  }
+  console.Finish();  // the end never raises
+  close(readOnly);
+}
+
+TEST(ConsoleModel, WriteGoesToTheModel) {
+  StringConsole c;
+  c.console.Window(4, 8, 77, 24);
+  c.console.TextBackground(1);
+  c.console.TextColor(11);
+  c.console.ClrScr();
+  c.console.WriteLn(" Thank you");
+  c.console.Write("x");
+  const Screen& screen = c.console.Model();
+  EXPECT_EQ(screen.RowText(8, 4, 13), " Thank you");
+  EXPECT_EQ(screen.At(5, 8), (Cell{'T', 0x1B}));
+  EXPECT_EQ(screen.At(4, 9).ch, 'x');
+  EXPECT_EQ(c.console.WhereX(), 2);
+  EXPECT_EQ(c.console.WhereY(), 2);
+  EXPECT_EQ(screen.At(3, 8), (Cell{' ', 0x07}));
+}
+
+TEST(ConsoleModel, CursorShape) {
+  struct ShapeCase {
+    int start, end;
+    bool visible;
+  };
+  for (const ShapeCase& s : {ShapeCase{7, 8, true}, ShapeCase{9, 0, false},
+                             ShapeCase{0, 7, true}, ShapeCase{7, 7, true},
+                             ShapeCase{0x20, 0x27, false}}) {
+    StringConsole c;
+    c.console.SetCursorShape(9, 0);
+    c.console.SetCursorShape(s.start, s.end);
+    EXPECT_EQ(c.console.Model().CursorVisible(), s.visible) << s.start << "," << s.end;
+  }
+}
+
+TEST(ConsoleModel, DelayAndSoundOnAnUntimedDisplayAreInstant) {
+  StringConsole c;
+  c.console.Sound(200);
+  c.console.Delay(60000);  // would hang the test if it slept
+  c.console.NoSound();
+  EXPECT_EQ(c.transcript, "");
+}
+
+TEST(ReadKey, KeysAndExtendedPairs) {
+  StringConsole c("a\x1b[A\x1b[1;5Dq\r\n\x7f\x1b[3~\x1bx\x1b[99~Z\n\n\x1b");
+  std::vector<int> keys;
+  try {
+    for (;;) keys.push_back(c.console.ReadKey());
+  } catch (const InputEnded&) {
+  }
+  EXPECT_EQ(keys, (std::vector<int>{'a', 0, 72, 0, 115, 'q', 13, 8, 0, 83, 27, 'x', 'Z', 13, 13, 27}));
+  EXPECT_EQ(c.transcript, "") << "keys are not echoed";
+}
+
+TEST(ReadKey, InputEndRaisesEveryTime) {
+  StringConsole c("");
+  EXPECT_THROW(c.console.ReadKey(), InputEnded);
+  EXPECT_THROW(c.console.ReadKey(), InputEnded);
+  EXPECT_THROW(c.console.ReadLine(), InputEnded);
+}
+
+TEST(ReadKey, FlushesBeforeWaiting) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  Console console(MakeTranscriptDisplay(fds[1]), MakeStringByteSource("y"));
+  console.Write("Proceed? ");
+  EXPECT_EQ(console.ReadKey(), 'y');
+  char buffer[32];
+  const ssize_t n = read(fds[0], buffer, sizeof buffer);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), "Proceed? ");
+  close(fds[0]);
+  close(fds[1]);
+}
+
+struct LineCase {
+  std::string input;
+  std::size_t capacity;
+  std::vector<std::string> lines;  // the lines read, in order, until the input ends
+  std::string transcript;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.input); }
+
+class ReadLineTable : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ReadLineTable, ReadsEditsAndEchoes) {
+  const LineCase& lc = GetParam();
+  StringConsole c(lc.input);
+  std::vector<std::string> lines;
+  try {
+    for (;;) lines.push_back(c.console.ReadLine(lc.capacity));
+  } catch (const InputEnded&) {
+  }
+  EXPECT_EQ(lines, lc.lines);
+  EXPECT_EQ(c.transcript, lc.transcript);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadLineTable,
+    ::testing::Values(
+        LineCase{"hello\n", 255, {"hello"}, "hello\n"},
+        LineCase{"hello\r\nworld\r\n", 255, {"hello", "world"}, "hello\nworld\n"},
+        LineCase{"\n\r\n", 255, {"", ""}, "\n\n"},
+        // Backspace takes the last character back and blanks it on the screen.
+        LineCase{"abc\b\bz\n", 255, {"az"}, "abc  z\n"},
+        LineCase{"ab\x7f\x7f\x7f\x7fq\n", 255, {"q"}, "ab  q\n"},
+        // Too long: the rest of the line is neither kept nor echoed.
+        LineCase{"abcdefgh\nxy\n", 3, {"abc", "xy"}, "abc\nxy\n"},
+        LineCase{"abcdef\b\bz\n", 3, {"az"}, "abc  z\n"},
+        LineCase{"abc\n", 0, {""}, "\n"},
+        // Extended keys and other control keys have no place in a line.
+        LineCase{"a\x1b[Db\x1b[3~\x1b\x01\tc\n", 255, {"abc"}, "abc\n"},
+        // CP437 bytes pass through as they are, echoed as their glyphs.
+        LineCase{"\xC4\xFE\n", 255, {"\xC4\xFE"}, "─■\n"},
+        // A line that the input ends before its Enter is never read.
+        LineCase{"one\ntwo", 255, {"one"}, "one\ntwo"}));
+
+TEST(ReadLine, CursorAndModelAfterALine) {
+  StringConsole c("C:\\BBS\b\bX\n");
+  c.console.Window(4, 8, 77, 24);
+  c.console.Write("Path: ");
+  EXPECT_EQ(c.console.ReadLine(), "C:\\BX");
+  EXPECT_EQ(c.console.Model().RowText(8, 4, 16), "Path: C:\\BX  ");
+  EXPECT_EQ(c.console.WhereX(), 1);
+  EXPECT_EQ(c.console.WhereY(), 2);
+}
+
+// A display that counts how often it was finished.
+class CountingDisplay : public Display {
+ public:
+  explicit CountingDisplay(int* finishes) : finishes_(finishes) {}
+  void Written(std::uint8_t) override {}
+  void Changed(const Screen&) override {}
+  void Flush(const Screen&) override {}
+  void Finish(const Screen&) override { ++*finishes_; }
+  bool Timed() const override { return false; }
+
+ private:
+  int* finishes_;
+};
+
+TEST(ConsoleLifetime, InstallFinishCurrentAndFinishOnce) {
+  int first = 0, second = 0;
+  Console::Install(std::make_unique<Console>(std::make_unique<CountingDisplay>(&first),
+                                             MakeStringByteSource("k")));
+  EXPECT_EQ(Console::Get().ReadKey(), 'k');
+  Console::Install(std::make_unique<Console>(std::make_unique<CountingDisplay>(&second),
+                                             MakeStringByteSource("")));
+  EXPECT_EQ(first, 1) << "the replaced console is finished";
+  Console::FinishCurrent();
+  Console::FinishCurrent();
+  Console::Get().Finish();
+  EXPECT_EQ(second, 1);
+  Console::Install(nullptr);
+  EXPECT_EQ(second, 1);
+  Console::FinishCurrent();  // none: nothing to do
+}
+
+}  // namespace
+}  // namespace morvane::host
