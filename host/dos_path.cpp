@@ -164,9 +164,17 @@ DosNames::DosNames(DriveMap drives, const fs::path& hostCwd) : drives_(std::move
     }
   }
   if (bestLength < 0) {
-    throw HostSetupError("The working directory " + cwd.string() +
-                         " lies under no DOS drive. Set MORVANE_DRIVE_C (or another "
-                         "MORVANE_DRIVE_ letter) to a directory that holds it.");
+    std::string mapped;
+    for (char drive = 'A'; drive <= 'Z'; ++drive) {
+      if (const auto root = drives_.Root(drive)) {
+        mapped += mapped.empty() ? " (drives now: " : ", ";
+        mapped += std::string{drive, ':', ' '} + root->string();
+      }
+    }
+    if (!mapped.empty()) mapped += ")";
+    throw HostSetupError("The working directory " + cwd.string() + " lies under no DOS drive" +
+                         mapped + ". Set MORVANE_DRIVE_C (or another MORVANE_DRIVE_ letter) "
+                         "to a directory that holds it.");
   }
   cwdParts_.clear();
   for (const auto& part : cwdHostParts_) cwdParts_.push_back(Upper(part));

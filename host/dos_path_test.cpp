@@ -203,6 +203,7 @@ TEST(DosNamesTest, SetupErrorSaysWhereAndWhatToSet) {
     const std::string message = e.what();
     EXPECT_NE(message.find("/home/ann/bbs"), std::string::npos) << message;
     EXPECT_NE(message.find("MORVANE_DRIVE_C"), std::string::npos) << message;
+    EXPECT_NE(message.find("C: /srv/dos"), std::string::npos) << "the mapping in force: " << message;
   }
 }
 
