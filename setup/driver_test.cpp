@@ -1,0 +1,388 @@
+#include "setup/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/dos_path.h"
+#include "host/failure.h"
+#include "records/main_config.h"
+#include "records/record_file.h"
+#include "setup/test_console.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::setup {
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- The driver's pieces on the test console ---------------------------------------
+
+struct YesNoCase {
+  std::string keys;
+  bool answer;
+  std::string echo;
+};
+std::ostream& operator<<(std::ostream& os, const YesNoCase& c) {
+  return os << "keys \"" << c.keys << "\"";
+}
+
+class AskYesNoKeys : public ::testing::TestWithParam<YesNoCase> {};
+
+TEST_P(AskYesNoKeys, AnswerAndEcho) {
+  const YesNoCase& c = GetParam();
+  test::TestConsole tc(c.keys + "z");
+  EXPECT_EQ(AskYesNo("Proceed? "), c.answer);
+  EXPECT_EQ(tc.Transcript(), "Proceed? " + c.echo);
+  EXPECT_EQ(tc.Con().ReadKey(), 'z') << "the answer key ends the reading";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AskYesNoKeys,
+    ::testing::Values(YesNoCase{"Y", true, "Yes"}, YesNoCase{"y", true, "Yes"},
+                      YesNoCase{"\n", true, "Yes"}, YesNoCase{"N", false, "No "},
+                      YesNoCase{"n", false, "No "},
+                      // Other keys, an arrow and Esc are ignored and not echoed.
+                      YesNoCase{"xq1 \x1b[A\x1b" "a\tn", false, "No "},
+                      YesNoCase{"\x1b[3~?Y", true, "Yes"}));
+
+TEST(AskYesNo, PromptInRedAnswerInLightCyan) {
+  test::TestConsole tc("n");
+  tc.Con().TextBackground(host::colour::kBlue);
+  AskYesNo(": ");
+  EXPECT_EQ(tc.Screen().RowText(1, 1, 5), ": No ");
+  EXPECT_EQ(tc.Screen().At(1, 1).attr, 0x14);
+  EXPECT_EQ(tc.Screen().At(3, 1).attr, 0x1B);
+}
+
+TEST(StepBanner, BracketThenDotsUpToColumn72) {
+  test::TestConsole tc;
+  tc.Con().Window(4, 8, 77, 24);
+  tc.Con().TextColor(host::colour::kLightCyan);
+  tc.Con().TextBackground(host::colour::kBlue);
+  tc.Con().ClrScr();
+  StepBanner("Creating Paths");
+  const host::Screen& s = tc.Screen();
+  const std::string head = " \xC4\xC4[ Creating Paths ] ";  // window columns 1 to 22
+  EXPECT_EQ(s.RowText(8, 4, 77), head + std::string(50, '\xFA') + "  ");
+  for (int c = 4; c <= 7; ++c) EXPECT_EQ(s.At(c, 8).attr, 0x19) << "column " << c;
+  for (int c = 8; c <= 23; ++c) EXPECT_EQ(s.At(c, 8).attr, 0x1F) << "column " << c;
+  EXPECT_EQ(s.At(24, 8).attr, 0x19);
+  EXPECT_EQ(s.At(25, 8).attr, 0x19);
+  for (int c = 26; c <= 75; ++c) {
+    EXPECT_EQ(s.At(c, 8).attr >> 4, 1) << "column " << c;
+    EXPECT_LE(s.At(c, 8).attr & 0x0F, 14) << "column " << c;
+  }
+  EXPECT_EQ(tc.Con().WhereX(), 1);
+  EXPECT_EQ(tc.Con().WhereY(), 2);
+  EXPECT_EQ(tc.Con().TextAttr(), 0x19);
+}
+
+TEST(StepBanner, AlwaysAtLeastOneDot) {
+  test::TestConsole tc;
+  tc.Con().Window(4, 8, 77, 24);
+  const std::string text(64, 'X');  // the bracket ends in window column 72
+  StepBanner(text);
+  EXPECT_EQ(tc.Screen().RowText(8, 4 + 72, 77), "\xFA ");
+  EXPECT_EQ(tc.Con().WhereY(), 2);
+}
+
+TEST(ScrollTitle, EndsRightAlignedAtTheStartColumn) {
+  test::TestConsole tc;
+  tc.Con().Window(1, 1, 80, 3);
+  tc.Con().TextColor(host::colour::kWhite);
+  tc.Con().TextBackground(host::colour::kBlue);
+  const std::string title = "Morvane Bulletin Board Installation for v7.01 ALPHA II             ";
+  ScrollTitle(79, 1, title);
+  EXPECT_EQ(tc.Screen().RowText(1), std::string(12, ' ') + title + " ");
+  EXPECT_EQ(tc.Screen().At(1, 3).attr, 0x1F) << "the title's window is cleared first";
+  // One more character each tick, sliding in from the right.
+  EXPECT_EQ(tc.Transcript().substr(0, 10), "MMoMorMorv");
+}
+
+TEST(ScrollTitle, LongerTextKeepsScrollingLeft) {
+  test::TestConsole tc;
+  std::string text;
+  for (int i = 0; i < 85; ++i) text.push_back(static_cast<char>('A' + i % 26));
+  ScrollTitle(79, 1, text);
+  // Tick 79 reaches column 1; each later tick moves the text on by one character.
+  EXPECT_EQ(tc.Screen().RowText(1, 1, 79), text.substr(5, 79));
+}
+
+TEST(FillDefaultDirs, UnderTheInstallationDirectory) {
+  struct Case {
+    std::string home;
+    std::string prefix;
+  };
+  for (const Case& c : {Case{"C:\\BBS", "C:\\BBS\\"}, Case{"D:\\BOARDS\\MV", "D:\\BOARDS\\MV\\"},
+                        // At a drive's root the separator is not doubled.
+                        Case{"C:\\", "C:\\"}}) {
+    InstallState state;
+    state.installDir = c.home;
+    FillDefaultDirs(state);
+    const std::vector<std::string> expected = {
+        "",           c.prefix + "DATA\\", c.prefix + "MSGS\\", c.prefix + "MENUS\\",
+        c.prefix + "TEXT\\", c.prefix + "MISC\\", c.prefix + "LOGS\\", c.prefix + "TEMP\\",
+        c.prefix + "DLS\\",  c.prefix + "ARCS\\", c.prefix + "PROT\\", ""};
+    for (std::size_t i = 1; i <= 11; ++i) {
+      EXPECT_EQ(state.systemDirs[i], expected[i]) << c.home << " entry " << i;
+    }
+    EXPECT_EQ(state.attachDir, c.prefix + "FMAIL\\") << c.home;
+  }
+}
+
+// --- The real program with piped keys ------------------------------------------------
+
+// A scratch drive C: with the board directory C:\BBS.
+class SetupRun : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(Home()); }
+  fs::path Home() const { return drive_ / "BBS"; }
+
+  testing::ProgramRun Run(const std::string& keys, const fs::path& cwd = {}, int timeout = 60) {
+    testing::RunOptions options;
+    options.input = keys;
+    options.cwd = cwd.empty() ? Home() : cwd;
+    options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    options.timeoutSeconds = timeout;
+    return testing::RunProgram(SETUP_EXE, options);
+  }
+
+  // The main configuration the run left in `dir` (a DOS directory of drive C:).
+  records::MainConfigRecord StoredConfig(const std::string& dosDir = "C:\\BBS") {
+    host::DriveMap drives;
+    drives.Map('C', drive_.Path());
+    host::DosNames::SetCurrent(host::DosNames(drives, drive_.Path()));
+    auto file = records::RecordFile<records::MainConfigRecord>::Open(dosDir + "\\MORVANE.DAT",
+                                                                      host::OpenMode::kRead);
+    records::MainConfigRecord config{};
+    file.Read(0, config);
+    return config;
+  }
+
+  testing::ScratchDir drive_;
+};
+
+// Keys for a whole installation: the two introduction pages, yes to start, the four
+// answers (each with its own Enter or Esc), and the two closing pauses.
+std::string InstallKeys(const std::string& data, const std::string& attach,
+                        const std::string& arcs, const std::string& prot) {
+  return "\n\nY" + data + attach + arcs + prot + "\n\n";
+}
+
+// Each line appears as a whole line, in this order.
+void ExpectLinesInOrder(const std::string& out, std::initializer_list<std::string> lines) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = out.find("\n" + line + "\n", at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: \"" << line << "\"";
+    at = found + line.size() + 1;
+  }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+    lines.push_back(text.substr(start, nl - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+TEST_F(SetupRun, DefaultAnswersInstallAndEndWithCode0) {
+  const testing::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ExpectLinesInOrder(run.out, {" Thank you for choosing Morvane BBS",
+                               " SETUP will now install Morvane Bulletin Board to C:\\BBS"});
+  EXPECT_NE(run.out.find(" Do you wish to start the installation? [Y/N] : Yes\n"),
+            std::string::npos);
+  ExpectLinesInOrder(run.out, {" Data Directory - ", " Data directory pathname: ",
+                               " Attached File Directory - ", " Attach file directory pathname: ",
+                               " Archive Directory - ", "Enter path to archiving utilities: ",
+                               " Protocol Directory - ", "Enter path to protocol utilities: "});
+  // The banners of the creation steps, in order, each on its own line with its dots.
+  std::vector<std::string> banners;
+  for (const std::string& line : Lines(run.out)) {
+    const std::string open = " \u2500\u2500[ ";
+    if (line.rfind(open, 0) != 0) continue;
+    const std::size_t close = line.find(" ] ");
+    ASSERT_NE(close, std::string::npos) << line;
+    banners.push_back(line.substr(open.size(), close - open.size()));
+    EXPECT_NE(line.find("\u00b7", close), std::string::npos) << line;
+  }
+  std::vector<std::string> expected;
+  for (int step = 1; step <= 19; ++step) expected.emplace_back(StepBannerText(step));
+  EXPECT_EQ(banners, expected);
+  ExpectLinesInOrder(run.out, {" Morvane BBS Installation complete.", "",
+                               " IMPORTANT : Morvane has installed to default all users to",
+                               "             Generic Menus.  "});
+  EXPECT_NE(run.out.find(" Press any key "), std::string::npos);
+
+  const records::MainConfigRecord config = StoredConfig();
+  EXPECT_EQ(config.DataPath.Get(), "C:\\BBS\\DATA\\");
+  EXPECT_EQ(config.AttachPath.Get(), "C:\\BBS\\FMAIL\\");
+  EXPECT_EQ(config.ArcsPath.Get(), "C:\\BBS\\ARCS\\");
+  EXPECT_EQ(config.ProtPath.Get(), "C:\\BBS\\PROT\\");
+  EXPECT_EQ(config.MsgsPath.Get(), "C:\\BBS\\MSGS\\");
+  EXPECT_EQ(config.TempPath.Get(), "C:\\BBS\\TEMP\\");
+  EXPECT_TRUE(fs::is_directory(Home() / "DATA"));
+  EXPECT_TRUE(fs::is_directory(Home() / "FMAIL"));
+}
+
+struct AnswerCase {
+  std::string what;
+  std::string data, attach, arcs, prot;  // keys of each answer
+  std::string dataPath, attachPath, arcsPath, protPath;
+};
+std::ostream& operator<<(std::ostream& os, const AnswerCase& c) { return os << c.what; }
+
+class DirectoryAnswers : public SetupRun, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(DirectoryAnswers, AreStoredInTheMainConfiguration) {
+  const AnswerCase& c = GetParam();
+  const testing::ProgramRun run = Run(InstallKeys(c.data, c.attach, c.arcs, c.prot));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const records::MainConfigRecord config = StoredConfig();
+  EXPECT_EQ(config.DataPath.Get(), c.dataPath);
+  EXPECT_EQ(config.AttachPath.Get(), c.attachPath);
+  EXPECT_EQ(config.ArcsPath.Get(), c.arcsPath);
+  EXPECT_EQ(config.ProtPath.Get(), c.protPath);
+}
+
+// Terminal forms of the editing keys, as a pipe may carry them.
+const std::string kEnd = "\x1b[F", kCtrlEnd = "\x1b[1;5F", kEsc = "\x1b", kLeft = "\x1b[D";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DirectoryAnswers,
+    ::testing::Values(
+        AnswerCase{"lower case, no trailing backslash", "c:\\bbs\\files\n", "c:\\bbs\\att\n",
+                   "c:\\bbs\\tools\n", "c:\\bbs\\xfer\n", "C:\\BBS\\FILES\\", "C:\\BBS\\ATT",
+                   "C:\\BBS\\TOOLS\\", "C:\\BBS\\XFER\\"},
+        AnswerCase{"several trailing backslashes", "C:\\BBS\\D2\\\\\\\n", "C:\\BBS\\AT\\\\\\\n",
+                   "C:\\BBS\\AR\\\\\n", "C:\\BBS\\PR\\\n", "C:\\BBS\\D2\\", "C:\\BBS\\AT\\\\\\",
+                   "C:\\BBS\\AR\\", "C:\\BBS\\PR\\"},
+        AnswerCase{"empty answers: Ctrl+End, or a blank as first key", kCtrlEnd + "\n",
+                   kCtrlEnd + "\n", " \n", "\n", "\\", "", "\\", "C:\\BBS\\PROT\\"},
+        AnswerCase{"Esc restores the default after edits", kEnd + "XYZ" + kEsc, "\n",
+                   kLeft + kLeft + "Q" + kEsc, "\n", "C:\\BBS\\DATA\\", "C:\\BBS\\FMAIL\\",
+                   "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"},
+        AnswerCase{"editing the default in place", kEnd + "\x7f\x7f\x7f\x7f\x7f" "FILES\n",
+                   kEnd + "\x7fX\n", "\n", kEnd + "2\n", "C:\\BBS\\FILES\\", "C:\\BBS\\FMAILX",
+                   "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\2\\"},
+        AnswerCase{"a relative answer stays relative", "work\n", "mail\n", "\n", "\n", "WORK\\",
+                   "MAIL", "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"}));
+
+TEST_F(SetupRun, RelativeAnswersAreMadeInTheBoardDirectory) {
+  const testing::ProgramRun run = Run(InstallKeys("work\n", "\n", "\n", "\n"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::is_directory(Home() / "WORK"));
+}
+
+TEST_F(SetupRun, AtADrivesRootTheDefaultsHaveOneSeparator) {
+  const testing::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"), drive_.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectLinesInOrder(run.out, {" SETUP will now install Morvane Bulletin Board to C:\\"});
+  const records::MainConfigRecord config = StoredConfig("C:");
+  EXPECT_EQ(config.DataPath.Get(), "C:\\DATA\\");
+  EXPECT_EQ(config.AttachPath.Get(), "C:\\FMAIL\\");
+  EXPECT_EQ(config.ArcsPath.Get(), "C:\\ARCS\\");
+  EXPECT_TRUE(fs::is_directory(drive_.Path() / "DATA"));
+}
+
+TEST_F(SetupRun, ExistingInstallationDeclinedChangesNothing) {
+  testing::WriteFileBytes(Home() / "morvane.dat", std::string(8316, '\x01'));
+  testing::WriteFileBytes(Home() / "USERS.DAT", "users");
+  testing::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
+  fs::create_directories(Home() / "DATA");
+  testing::WriteFileBytes(Home() / "DATA" / "FBOARDS.DAT", "boards");
+  const auto before = testing::SnapshotTree(drive_.Path());
+
+  const testing::ProgramRun run = Run("xn\n\n\n");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+  EXPECT_EQ(run.out,
+            "WARNING!!  \"MORVANE.DAT\" file already exists..\n"
+            "Morvane has already been initialized!\n"
+            "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!\n"
+            "This process is \"NOT\" recommended.\n"
+            "\n"
+            "Proceed? No ");
+}
+
+TEST_F(SetupRun, ExistingInstallationConfirmedGoesOn) {
+  testing::WriteFileBytes(Home() / "MORVANE.DAT", std::string(8316, '\0'));
+  const auto before = testing::SnapshotTree(drive_.Path());
+  // Enter at "Proceed? " is yes; the input then ends at the first page.
+  const testing::ProgramRun run = Run("\n");
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.out.find("Proceed? Yes"), std::string::npos);
+  EXPECT_NE(run.out.find(" Thank you for choosing Morvane BBS"), std::string::npos);
+  EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+}
+
+TEST_F(SetupRun, NoWarningWithoutAMainConfiguration) {
+  fs::create_directories(Home() / "MORVANE.DAT");  // a directory is no configuration file
+  const testing::ProgramRun run = Run("\n\nN\n");
+  EXPECT_EQ(run.exitCode, 10) << run.err;
+  EXPECT_EQ(run.out.find("WARNING"), std::string::npos);
+}
+
+TEST_F(SetupRun, DeclinedStartErasesTheDistributionFiles) {
+  const std::vector<std::string> erased = {"A.EXT",    "b.ans",   "C.1Ns",  "d.asc",
+                                           "E.CTL",    "f.Mnu",   "SYSOP.DIR", "h.txt",
+                                           "NEWS.BUL", "j.msg",   "users.DAT", "MORVSTR.CTL"};
+  const std::vector<std::string> kept = {"SETUP.EXE", "README",  "keep.zip", "x.2ns",
+                                         "MENU.MN2",  "DAT",     "txt.doc",  "SUB/INNER.DAT"};
+  for (const std::string& name : erased) testing::WriteFileBytes(Home() / name, name);
+  fs::create_directories(Home() / "SUB");
+  for (const std::string& name : kept) testing::WriteFileBytes(Home() / name, name);
+  // A directory whose name matches a pattern is not a file to erase: it stays.
+  fs::create_directories(Home() / "OLD.DAT");
+  fs::permissions(Home() / "h.txt", fs::perms::owner_read);  // read-only goes too
+
+  const testing::ProgramRun run = Run("\n\nn\n");
+  EXPECT_EQ(run.exitCode, 10) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const std::string& name : erased) EXPECT_FALSE(fs::exists(Home() / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(Home() / name)) << name;
+  EXPECT_TRUE(fs::is_directory(Home() / "OLD.DAT"));
+  EXPECT_NE(run.out.find(" Do you wish to start the installation? [Y/N] : No \n"),
+            std::string::npos);
+  ExpectLinesInOrder(run.out,
+                     {" Please create the directory you wish to install Morvane into, copy",
+                      " all distribution files into that directory and run SETUP again.", "",
+                      " Repacking files ...", "", " Press any Key...", ""});
+  EXPECT_EQ(run.out.find("Data Directory"), std::string::npos);
+}
+
+TEST_F(SetupRun, DeclineErasesBeforeThePause) {
+  testing::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
+  const testing::ProgramRun run = Run("\n\nN");  // the input ends at the pause
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.exitCode, 10);
+  EXPECT_NE(run.out.find(" Press any Key..."), std::string::npos);
+  EXPECT_FALSE(fs::exists(Home() / "GENERIC.MNU"));
+}
+
+TEST_F(SetupRun, InputEndingMidQuestionStopsWithoutWriting) {
+  testing::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
+  const auto before = testing::SnapshotTree(drive_.Path());
+  for (const std::string keys : {"\n\nY\nC:\\BB", "\n\nY", "\n", "", "\n\nY\n\n\n"}) {
+    const testing::ProgramRun run = Run(keys, {}, 20);
+    EXPECT_NE(run.exitCode, 0) << "keys " << ::testing::PrintToString(keys);
+    EXPECT_LT(run.exitCode, 128) << "ended by itself, not killed";
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+  }
+}
+
+}  // namespace
+}  // namespace morvane::setup
