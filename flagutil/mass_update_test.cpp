@@ -116,9 +116,21 @@ TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
   auto users = FourRecords();
   users[0].AFFlags = Flags({0, 0, 0, 0});
   board.WriteUsers(users);
+  records::UserIndexRecord entry;
+  entry.UserName.Set("ANN ARBOR");
+  std::string index(sizeof entry, '\0');
+  std::memcpy(index.data(), &entry, sizeof entry);
+  testing::WriteFileBytes(board.Path() / "DATA" / "USERS.IDX", index);
+  auto othersBefore = testing::SnapshotTree(board.Path());
 
   const auto run = board.Run("1G\nQ");
   ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  // Only the user file changes: the index and the configuration stay as they were.
+  auto othersAfter = testing::SnapshotTree(board.Path());
+  std::erase_if(othersBefore, [](const auto& e) { return e.first == "DATA/USERS.DAT"; });
+  std::erase_if(othersAfter, [](const auto& e) { return e.first == "DATA/USERS.DAT"; });
+  EXPECT_EQ(othersAfter, othersBefore);
 
   auto expected = users;
   for (int k = 1; k <= 3; ++k) expected[static_cast<std::size_t>(k)].AFFlags = Flags({0x80, 0, 0, 0});
@@ -353,6 +365,14 @@ TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
     // The file is opened before the option's prompt.
     EXPECT_EQ(run.out.find("Add which AF flags"), std::string::npos);
     EXPECT_FALSE(fs::exists(board.UserFile()));
+  }
+  {
+    SCOPED_TRACE("MORVANE.DAT shorter than its record");
+    Board board;
+    testing::WriteFileBytes(board.Path() / "MORVANE.DAT", std::string(100, '\0'));
+    const auto run = board.Run("1A\nQ");
+    EXPECT_EQ(run.exitCode, 100);
+    EXPECT_EQ(run.err.rfind("Runtime error 100 at read ", 0), 0u) << run.err;
   }
   {
     SCOPED_TRACE("no data directory");
