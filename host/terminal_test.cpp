@@ -1,0 +1,293 @@
+// The terminal display and raw key input, driven through a pseudo-terminal.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/console.h"
+#include "host/failure.h"
+
+namespace morvane::host {
+namespace {
+
+class Pty {
+ public:
+  Pty() {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+      master_ = slave_ = -1;
+      return;
+    }
+    // A known cooked mode to compare with after the program.
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    mode.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(slave_, TCSANOW, &mode);
+    tcgetattr(slave_, &original_);
+  }
+  ~Pty() {
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+  bool Ok() const { return master_ >= 0; }
+  int Master() const { return master_; }
+  int Slave() const { return slave_; }
+  const termios& Original() const { return original_; }
+
+  termios Mode() const {
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    return mode;
+  }
+  // What the program wrote so far.
+  std::string Output(int quietMs = 50) const {
+    std::string out;
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, quietMs) <= 0) return out;
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return out;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  void Type(const std::string& keys) const {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  termios original_{};
+};
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+  return out;
+}
+
+bool SameCookedMode(const termios& a, const termios& b) {
+  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+         a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+TEST(TerminalDisplay, DrawsColoursGlyphsAndCursor) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
+  console.TextBackground(1);
+  console.TextColor(28);  // blinking light red on blue
+  console.Write("\xC4\xFE");
+  console.SetCursorShape(9, 0);
+  console.Flush();
+  const std::string first = pty.Output();
+  SCOPED_TRACE(Visible(first));
+  EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(first.find("\x1b[0;5;91;44m─■"), std::string::npos);
+  EXPECT_NE(first.find("\x1b[0;37;40m"), std::string::npos) << "the rest in light grey";
+  EXPECT_NE(first.find("\x1b[1;3H"), std::string::npos) << "cursor placed";
+  EXPECT_EQ(first.rfind("\x1b[?25"), first.rfind("\x1b[?25l")) << "and hidden at last";
+
+  // Only what changed is sent, and the attribute only when it changes.
+  console.GotoXY(10, 5);
+  console.Write("ZY");
+  console.Flush();
+  const std::string second = pty.Output();
+  SCOPED_TRACE(Visible(second));
+  EXPECT_EQ(second.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(second.find("\x1b[5;10H\x1b[0;5;91;44mZY"), std::string::npos);
+  EXPECT_EQ(Count(second, "\x1b[0;"), 1u);
+  EXPECT_LT(second.size(), 60u);
+
+  console.Write("W");
+  console.Flush();
+  const std::string third = pty.Output();
+  SCOPED_TRACE(Visible(third));
+  EXPECT_NE(third.find("W"), std::string::npos);
+  EXPECT_EQ(Count(third, "\x1b[0;"), 0u);
+
+  console.Flush();
+  EXPECT_EQ(pty.Output(), "") << "nothing changed, nothing sent";
+
+  console.SetCursorShape(7, 8);
+  console.Flush();
+  EXPECT_NE(pty.Output().find("\x1b[?25h"), std::string::npos);
+}
+
+TEST(TerminalDisplay, PcColoursInAnsiOrder) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
+  struct ColourCase {
+    int fg, bg;
+    std::string sgr;
+  };
+  const ColourCase cases[] = {
+      {0, 7, "\x1b[0;30;47m"},  {1, 0, "\x1b[0;34;40m"},  {2, 0, "\x1b[0;32;40m"},
+      {3, 1, "\x1b[0;36;44m"},  {4, 0, "\x1b[0;31;40m"},  {5, 0, "\x1b[0;35;40m"},
+      {6, 4, "\x1b[0;33;41m"},  {7, 6, "\x1b[0;37;43m"},  {8, 0, "\x1b[0;90;40m"},
+      {9, 0, "\x1b[0;94;40m"},  {10, 2, "\x1b[0;92;42m"}, {11, 3, "\x1b[0;96;46m"},
+      {12, 5, "\x1b[0;91;45m"}, {13, 0, "\x1b[0;95;40m"}, {14, 0, "\x1b[0;93;40m"},
+      {15, 1, "\x1b[0;97;44m"}, {16 + 1, 0, "\x1b[0;5;34;40m"}};
+  for (const ColourCase& c : cases) {
+    console.TextColor(c.fg);
+    console.TextBackground(c.bg);
+    console.Write("x");
+  }
+  console.Flush();
+  const std::string out = pty.Output();
+  for (const ColourCase& c : cases)
+    EXPECT_NE(out.find(c.sgr + "x"), std::string::npos) << c.fg << " on " << c.bg;
+}
+
+TEST(TerminalDisplay, Cp437ControlGlyphsAndBlanks) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
+  console.Flush();
+  pty.Output();
+  ScreenImage image = console.Model().Image();
+  const std::uint8_t glyphs[] = {1, 16, 27, 127, 0, 218, 'q'};
+  for (std::size_t i = 0; i < sizeof glyphs; ++i) image[2 * i] = glyphs[i];
+  console.PutScreenImage(image);
+  console.Flush();
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("☺►←⌂ ┌q"), std::string::npos) << Visible(out);
+  for (char c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(b >= 32 || b == 27) << "raw control byte " << int{b} << " in " << Visible(out);
+  }
+}
+
+TEST(TerminalInput, RawModeKeysAndRestore) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  {
+    Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
+    const termios raw = pty.Mode();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(raw.c_lflag & ISIG, 0u) << "Ctrl+C still ends the program";
+
+    pty.Type("\x1b[Aa\x1b[1;5D\r");
+    EXPECT_EQ(console.ReadKey(), 0);
+    EXPECT_EQ(console.ReadKey(), 72);
+    EXPECT_EQ(console.ReadKey(), 'a');
+    EXPECT_EQ(console.ReadKey(), 0);
+    EXPECT_EQ(console.ReadKey(), 115);
+    EXPECT_EQ(console.ReadKey(), 13);
+    // A lone Esc key is not held back waiting for a sequence.
+    pty.Type("\x1b");
+    EXPECT_EQ(console.ReadKey(), 27);
+    pty.Type("\x1b[");
+    EXPECT_EQ(console.ReadKey(), 27);
+    EXPECT_EQ(console.ReadKey(), '[');
+    pty.Type("dir\x7f\x7fos\r");
+    pty.Output();
+    EXPECT_EQ(console.ReadLine(), "dos");
+
+    pty.Type("left over");
+    console.Finish();
+    const std::string out = pty.Output();
+    EXPECT_NE(out.find("\x1b[0m\x1b[?25h"), std::string::npos) << Visible(out);
+    EXPECT_TRUE(SameCookedMode(pty.Mode(), pty.Original()));
+  }
+  pollfd p{pty.Slave(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "typed-ahead keys were drained at the end";
+  EXPECT_TRUE(SameCookedMode(pty.Mode(), pty.Original()));
+}
+
+TEST(TerminalInput, DestructorRestoresWithoutFinish) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  {
+    auto keys = MakeFdByteSource(pty.Slave());
+    EXPECT_EQ(pty.Mode().c_lflag & ICANON, 0u);
+  }
+  EXPECT_TRUE(SameCookedMode(pty.Mode(), pty.Original()));
+}
+
+TEST(TerminalDisplay, FinishLeavesTheCursorBelowTheScreen) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
+  console.GotoXY(1, 12);
+  console.Write("last");
+  console.GotoXY(1, 3);
+  console.Finish();
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("\x1b[0m\x1b[?25h\x1b[12;1H\r"), std::string::npos) << Visible(out);
+  console.Write("after the end");
+  console.Flush();
+  EXPECT_EQ(pty.Output(), "") << "a finished terminal is not drawn on";
+}
+
+// A child process in raw mode on the pseudo-terminal; `act` then ends or stops it.
+pid_t RawChild(const Pty& pty, void (*act)(const Pty&)) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);  // its own job, so that a stop signal stops it
+    Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
+    console.Write("child");
+    console.Flush();
+    act(pty);
+    _exit(0);
+  }
+  return pid;
+}
+
+TEST(TerminalSignals, FatalSignalsRestoreTheTerminalAndStillEndTheProcess) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGSEGV, SIGABRT}) {
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
+    static int signalToRaise;
+    signalToRaise = sig;
+    const pid_t pid = RawChild(pty, [](const Pty&) { raise(signalToRaise); });
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "signal " << sig;
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), sig);
+    }
+    EXPECT_TRUE(SameCookedMode(pty.Mode(), pty.Original())) << "signal " << sig;
+    const std::string out = pty.Output();
+    EXPECT_NE(out.find("\x1b[0m\x1b[?25h"), std::string::npos) << "signal " << sig;
+  }
+}
+
+TEST(TerminalSignals, StopRestoresAndContinueReentersRawMode) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  const pid_t pid = RawChild(pty, [](const Pty& p) {
+    raise(SIGTSTP);
+    // Continued: raw again, or the exit code says not.
+    termios mode{};
+    tcgetattr(p.Slave(), &mode);
+    _exit((mode.c_lflag & (ICANON | ECHO)) == 0 ? 0 : 7);
+  });
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(SameCookedMode(pty.Mode(), pty.Original())) << "the shell gets a cooked terminal";
+  pty.Output();
+  kill(pid, SIGCONT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "raw mode after the continue";
+}
+
+}  // namespace
+}  // namespace morvane::host
