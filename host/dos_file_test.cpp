@@ -182,12 +182,21 @@ TEST_F(DosFileTest, ClosedFileIsError103) {
   EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "12345");
 }
 
-TEST_F(DosFileTest, WriteOnAReadOnlyHandleIsAccessDenied) {
+TEST_F(DosFileTest, TransferAgainstTheOpenModeIsAccessDenied) {
   WriteFileBytes(dir_ / "USERS.DAT", "12345");
-  DosFile file = DosFile::Open("USERS.DAT", OpenMode::kRead);
-  const auto [code, place] = ErrorOf([&] { file.WriteAll(Bytes("x")); });
-  EXPECT_EQ(code, dos_error::kAccessDenied);
-  EXPECT_EQ(place, "write USERS.DAT");
+  DosFile reader = DosFile::Open("USERS.DAT", OpenMode::kRead);
+  const auto [writeCode, writePlace] = ErrorOf([&] { reader.WriteAll(Bytes("x")); });
+  EXPECT_EQ(writeCode, dos_error::kAccessDenied);
+  EXPECT_EQ(writePlace, "write USERS.DAT");
+
+  DosFile writer = DosFile::Open("USERS.DAT", OpenMode::kWrite);
+  std::uint8_t byte[1];
+  const auto [readCode, readPlace] = ErrorOf([&] { writer.ReadExact(byte); });
+  EXPECT_EQ(readCode, dos_error::kAccessDenied);
+  EXPECT_EQ(readPlace, "read USERS.DAT");
+  writer.WriteAll(Bytes("ab"));  // in place, without a safety copy to read
+  writer.Close();
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "ab345");
 }
 
 TEST_F(DosFileTest, FullDiskIsError101) {
