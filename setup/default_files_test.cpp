@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "host/failure.h"
+#include "setup/creation_steps.h"
+#include "setup/dates.h"
+#include "setup/default_boards.h"
+#include "setup/default_main_config.h"
+#include "setup/default_system_files.h"
+#include "setup/dir_tree.h"
+#include "setup/expected_default_files.h"
+#include "setup/test_board.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::ReadFileBytes;
+using testing::ExpectedInstall;
+using testing::FirstDifference;
+using testing::ScratchBoard;
+
+// The password settings of the test's own environment, cleared for each test.
+class SettingsGuard {
+ public:
+  SettingsGuard() { Clear(); }
+  ~SettingsGuard() { Clear(); }
+  static void Set(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+
+ private:
+  static void Clear() {
+    ::unsetenv("MORVANE_SYSOP_PASSWORD");
+    ::unsetenv("MORVANE_SYSTEM_PASSWORD");
+  }
+};
+
+void RunAllSteps(InstallState& state) {
+  for (int step = kFirstCreationStep; step <= kLastCreationStep; ++step) {
+    DoCreationStep(step, state);
+  }
+}
+
+struct FileCase {
+  const char* path;  // below the home directory, as the host lists it
+  std::string expected;
+  std::size_t recordSize;
+};
+
+void ExpectFiles(const fs::path& home, const std::vector<FileCase>& files) {
+  for (const FileCase& f : files) {
+    SCOPED_TRACE(f.path);
+    ASSERT_TRUE(fs::is_regular_file(home / f.path));
+    EXPECT_EQ(FirstDifference(ReadFileBytes(home / f.path), f.expected, f.recordSize), "");
+  }
+}
+
+TEST(DefaultFiles, EveryCreationStepWritesItsFileByteForByte) {
+  SettingsGuard settings;
+  ScratchBoard board;
+  InstallState state = ScratchBoard::DefaultState();
+  RunAllSteps(state);
+  const std::string today = TodayText();
+  const ExpectedInstall e = ExpectedInstall::Defaults("C:\\BBS", today);
+
+  ExpectFiles(board.Home(),
+              {
+                  {"MORVANE.DAT", testing::ExpectedMainConfig(e), 8316},
+                  {"CONFNAME.DAT", testing::ExpectedConferenceNames(), 772},
+                  {"COMM.DAT", testing::ExpectedComm(), 631},
+                  {"NETWORK.DAT", testing::ExpectedNetwork(), 393},
+                  {"USERS.DAT", testing::ExpectedUsers(), 1886},
+                  {"USERS.IDX", testing::ExpectedUserIndex(), 226},
+                  {"DATA/AUTOMAIL.DAT", testing::ExpectedAutoMail(), 174},
+                  {"MBOARDS.DAT", testing::ExpectedMessageBoards(), 494},
+                  {"FBOARDS.DAT", testing::ExpectedFileBoards("C:\\BBS", "C:\\BBS\\FMAIL\\"), 293},
+                  {"ZLOG.DAT", testing::ExpectedActivity(), 49},
+                  {"EVENTS.DAT", testing::ExpectedEvents(), 384},
+                  {"LASTON.DAT", testing::ExpectedCallerHistory(), 88},
+                  {"MISC.EXT", testing::ExpectedExtDescriptions(), 1420},
+                  {"SYSOP.EXT", testing::ExpectedExtDescriptions(), 1420},
+                  {"SYSOP.DIR", testing::ExpectedFileDirectory(), 150},
+                  {"MISC.DIR", testing::ExpectedFileDirectory(), 150},
+              });
+
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(board.Home())) {
+    if (entry.is_regular_file()) written.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(written, (std::set<std::string>{"MORVANE.DAT", "CONFNAME.DAT", "COMM.DAT",
+                                            "NETWORK.DAT", "USERS.DAT", "USERS.IDX",
+                                            "MBOARDS.DAT", "FBOARDS.DAT", "ZLOG.DAT",
+                                            "EVENTS.DAT", "LASTON.DAT", "MISC.EXT",
+                                            "SYSOP.EXT", "SYSOP.DIR", "MISC.DIR"}));
+}
+
+TEST(DefaultFiles, SizesAndTheRecordsThatMustBeEqual) {
+  SettingsGuard settings;
+  ScratchBoard board;
+  InstallState state = ScratchBoard::DefaultState();
+  RunAllSteps(state);
+  const fs::path home = board.Home();
+  const std::pair<const char*, std::uintmax_t> sizes[] = {
+      {"MORVANE.DAT", 8316}, {"CONFNAME.DAT", 772},   {"COMM.DAT", 13 * 631},
+      {"EVENTS.DAT", 768},   {"USERS.DAT", 3772},     {"USERS.IDX", 452},
+      {"MBOARDS.DAT", 6 * 494}, {"FBOARDS.DAT", 6 * 293}, {"SYSOP.DIR", 150},
+      {"LASTON.DAT", 880},   {"DATA/AUTOMAIL.DAT", 11 * 174}};
+  for (const auto& [name, size] : sizes) EXPECT_EQ(fs::file_size(home / name), size) << name;
+
+  const std::string users = ReadFileBytes(home / "USERS.DAT");
+  EXPECT_EQ(users.substr(0, 1886), users.substr(1886));
+  const std::string index = ReadFileBytes(home / "USERS.IDX");
+  EXPECT_EQ(index.substr(0, 226), index.substr(226));
+  const std::string comm = ReadFileBytes(home / "COMM.DAT");
+  for (std::size_t r = 0; r < 13; ++r) {
+    std::string record = comm.substr(631 * r, 631);
+    EXPECT_EQ(record[2], static_cast<char>(r + 1));  // the node number
+    record[2] = 1;
+    EXPECT_EQ(record, comm.substr(0, 631)) << "node " << r + 1;
+  }
+  const std::string events = ReadFileBytes(home / "EVENTS.DAT");
+  EXPECT_EQ(events.substr(0, 64), events.substr(384, 64));
+  EXPECT_NE(events.substr(64, 64), events.substr(384 + 64, 64));
+  EXPECT_EQ(events.substr(128, 256), events.substr(384 + 128, 256));
+  // The main configuration's stored paths and dates.
+  const std::string config = ReadFileBytes(home / "MORVANE.DAT");
+  EXPECT_EQ(config.substr(0, 13), std::string("\x0C") + "C:\\BBS\\DATA\\");
+  EXPECT_EQ(config.substr(8211, 2), "\x01\\");  // SwapPath
+  EXPECT_EQ(config.substr(995, 9), "\x08" + TodayText());
+}
+
+TEST(DefaultFiles, PasswordsComeFromTheSettingsWithTheirDefaults) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> sysopSetting, systemSetting;
+    std::optional<std::string> sysopState;
+    std::string sysop, system;
+  };
+  const Case cases[] = {
+      {"defaults", std::nullopt, std::nullopt, std::nullopt, "TRELM", "QUARN"},
+      {"settings", "OPEN SESAME", "BACKDOOR", std::nullopt, "OPEN SESAME", "BACKDOOR"},
+      {"empty settings", "", "", std::nullopt, "TRELM", "QUARN"},
+      {"too long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", std::nullopt, std::nullopt,
+       "ABCDEFGHIJKLMNOPQRST", "QUARN"},
+      {"state first", "FROMENV", std::nullopt, "FROMSTATE", "FROMSTATE", "QUARN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SettingsGuard settings;
+    SettingsGuard::Set("MORVANE_SYSOP_PASSWORD", c.sysopSetting);
+    SettingsGuard::Set("MORVANE_SYSTEM_PASSWORD", c.systemSetting);
+    ScratchBoard board;
+    InstallState state = ScratchBoard::DefaultState();
+    state.sysopPassword = c.sysopState;
+    for (int step : {1, 2, 6}) DoCreationStep(step, state);
+    const std::string config = ReadFileBytes(board.Home() / "MORVANE.DAT");
+    const std::string users = ReadFileBytes(board.Home() / "USERS.DAT");
+    EXPECT_EQ(config.substr(857, 1 + c.sysop.size()),
+              static_cast<char>(c.sysop.size()) + c.sysop);
+    EXPECT_EQ(config.substr(899, 1 + c.system.size()),
+              static_cast<char>(c.system.size()) + c.system);
+    EXPECT_EQ(users.substr(74, 1 + c.sysop.size()), static_cast<char>(c.sysop.size()) + c.sysop);
+    EXPECT_EQ(users.substr(1886 + 74, 21), users.substr(74, 21));
+  }
+}
+
+TEST(DefaultMainConfig, StoresTheDirectoryTableAndTheDateOfTheRun) {
+  SettingsGuard settings;
+  ScratchBoard board;
+  InstallState state = ScratchBoard::DefaultState();
+  const std::string longPath = "C:\\" + std::string(85, 'L') + "\\";
+  state.systemDirs[kDataDir] = longPath;
+  state.systemDirs[kArcsDir] = "C:\\UTIL\\\\";
+  state.attachDir = "c:\\bbs\\fmail";
+  MakeDirTree(state);
+  FillMainConfig(state, DateText({1996, 3, 7}));
+
+  ExpectedInstall e = ExpectedInstall::Defaults("C:\\BBS", "03/07/96");
+  e.dirs[kDataDir] = longPath;  // cut to 79 by the layout, no longer ending in "\"
+  e.dirs[kArcsDir] = "C:\\UTIL\\";
+  e.attachDir = "c:\\bbs\\fmail";
+  const auto* raw = reinterpret_cast<const char*>(&state.mainConfig);
+  const std::string actual(raw, sizeof(state.mainConfig));
+  EXPECT_EQ(FirstDifference(actual, testing::ExpectedMainConfig(e), 8316), "");
+  EXPECT_EQ(state.mainConfig.DataPath.Get(), longPath.substr(0, 79));
+  EXPECT_EQ(state.mainConfig.Date995.Get(), "03/07/96");
+  EXPECT_EQ(state.mainConfig.Date8054.Get(), "03/07/96");
+}
+
+TEST(DefaultNetwork, OriginIsNameAndPhoneCutAtFiftyAndTheBoardsCopyIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"A New Morvane BBS", "A New Morvane BBS (000-000-0000)"},
+      {std::string(35, 'N'), std::string(35, 'N') + " (000-000-0000)"},
+      {std::string(36, 'N'), std::string(36, 'N') + " (000-000-0000"},
+      {std::string(50, 'N'), std::string(50, 'N')},
+      {std::string(80, 'N'), std::string(50, 'N')},
+  };
+  for (const auto& [name, origin] : cases) {
+    SCOPED_TRACE(name);
+    ScratchBoard board;
+    InstallState state = ScratchBoard::DefaultState();
+    state.mainConfig.BbsName.Set(name);
+    state.mainConfig.BbsPhone.Set("000-000-0000");
+    WriteNetworkFile(state);
+    WriteMessageBoards(state);
+    EXPECT_EQ(FirstDifference(ReadFileBytes(board.Home() / "NETWORK.DAT"),
+                              testing::ExpectedNetwork(origin), 393),
+              "");
+    EXPECT_EQ(FirstDifference(ReadFileBytes(board.Home() / "MBOARDS.DAT"),
+                              testing::ExpectedMessageBoards(origin), 494),
+              "");
+  }
+}
+
+TEST(DefaultFileBoards, PathsAppendToTheInstallationDirectoryAndAreCutToForty) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\BBS", "C:\\BBS\\DLS\\SYSOP\\"},
+      {"C:\\", "C:\\\\DLS\\SYSOP\\"},  // the doubled backslash is kept
+      {"C:\\" + std::string(35, 'B'), ("C:\\" + std::string(35, 'B') + "\\DLS\\").substr(0, 40)},
+  };
+  for (const auto& [installDir, sysopPath] : cases) {
+    SCOPED_TRACE(installDir);
+    ScratchBoard board;
+    InstallState state = ScratchBoard::DefaultState(installDir);
+    WriteFileBoards(state);
+    const std::string boards = ReadFileBytes(board.Home() / "FBOARDS.DAT");
+    EXPECT_EQ(FirstDifference(boards, testing::ExpectedFileBoards(installDir, state.attachDir), 293),
+              "");
+    for (std::size_t offset : {55u, 96u, 137u}) {
+      EXPECT_EQ(boards.substr(293 + offset, 1 + sysopPath.size()),
+                static_cast<char>(sysopPath.size()) + sysopPath);
+    }
+  }
+}
+
+TEST(DefaultFiles, FileThatCannotBeWrittenIsARunTimeError) {
+  struct Case {
+    int step;
+    const char* blocker;  // a directory in the way, below the home directory
+    const char* place;
+  };
+  const Case cases[] = {
+      {3, "COMM.DAT", "comm.dat"},
+      {2, "MORVANE.DAT", "morvane.dat"},
+      {8, "", "C:\\BBS\\DATA\\automail.dat"},  // no data directory
+      {19, "MISC.DIR", "misc.DIR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    SettingsGuard settings;
+    ScratchBoard board;
+    InstallState state = ScratchBoard::DefaultState();
+    FillMainConfig(state, "01/01/00");
+    state.mainConfig.DataPath.Set("C:\\BBS\\DATA\\");
+    if (*c.blocker) fs::create_directory(board.Home() / c.blocker);
+    try {
+      DoCreationStep(c.step, state);
+      ADD_FAILURE() << "no run-time error";
+    } catch (const host::RunTimeError& error) {
+      EXPECT_NE(error.Code(), 0);
+      EXPECT_NE(error.Place().find(c.place), std::string::npos) << error.Place();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvane::setup
