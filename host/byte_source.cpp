@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "host/console.h"
@@ -17,6 +18,35 @@ class FdByteSource : public ByteSource {
   ~FdByteSource() override { Finish(); }
 
   std::optional<std::uint8_t> Next(std::optional<int> timeoutMs) override {
+    for (;;) {
+      const auto byte = NextByte(timeoutMs);
+      if (!terminal_ || !byte || *byte < 0xC0) return byte;
+      // A terminal sends typed characters as UTF-8; the program works in CP437.
+      std::string utf8(1, static_cast<char>(*byte));
+      const std::size_t length = *byte >= 0xF0 ? 4 : *byte >= 0xE0 ? 3 : 2;
+      while (utf8.size() < length) {
+        const auto more = NextByte(kRestOfCharacterMs);
+        if (!more) break;
+        if ((*more & 0xC0) != 0x80) {
+          --pos_;  // not part of this character: the next key starts with it
+          break;
+        }
+        utf8.push_back(static_cast<char>(*more));
+      }
+      if (const auto ch = Utf8ToCp437(utf8)) return *ch;
+      // A character the PC cannot show is no key.
+    }
+  }
+
+  void Finish() override {
+    if (terminal_) console_terminal::RestoreInput();
+    terminal_ = false;
+  }
+
+ private:
+  static constexpr int kRestOfCharacterMs = 50;
+
+  std::optional<std::uint8_t> NextByte(std::optional<int> timeoutMs) {
     if (pos_ < len_) return buffer_[pos_++];
     if (ended_) return std::nullopt;
     for (;;) {
@@ -40,12 +70,6 @@ class FdByteSource : public ByteSource {
     }
   }
 
-  void Finish() override {
-    if (terminal_) console_terminal::RestoreInput();
-    terminal_ = false;
-  }
-
- private:
   int fd_;
   bool terminal_;
   bool ended_ = false;

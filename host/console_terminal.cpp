@@ -102,6 +102,8 @@ void OnContinue(int) {
   errno = savedErrno;
 }
 
+void OnResize(int) { g_resumed = 1; }  // a resized terminal may have lost its content
+
 void InstallHandlers() {
   if (g_handlersInstalled) return;
   g_handlersInstalled = true;
@@ -113,6 +115,7 @@ void InstallHandlers() {
   }
   SetHandler(SIGTSTP, OnStop);
   SetHandler(SIGCONT, OnContinue);
+  SetHandler(SIGWINCH, OnResize);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // Internal to the console.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 namespace morvane::host::console_terminal {
 
@@ -19,8 +22,8 @@ void RestoreInput();
 void SetOutput(int fd);
 void SetLastRow(int lastRow);
 
-// Called (outside the signal handler) after the process was stopped and continued,
-// so that the display draws the whole screen again.
+// Called (outside the signal handler) after the process was stopped and continued, or
+// the terminal was resized, so that the display draws the whole screen again.
 void SetResumeHook(std::function<void()> hook);
 // Runs the resume hook if the process was continued since the last call.
 void HandleResume();
@@ -28,3 +31,9 @@ void HandleResume();
 bool TakeResumed();
 
 }  // namespace morvane::host::console_terminal
+
+namespace morvane::host {
+// The CP437 byte (128-255) whose glyph is the UTF-8 character `utf8`: what a UTF-8
+// terminal sends for a typed "é" becomes the PC's byte for it.
+std::optional<std::uint8_t> Utf8ToCp437(std::string_view utf8);
+}  // namespace morvane::host

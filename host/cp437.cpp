@@ -1,6 +1,7 @@
 // The PC character set as Unicode. The table is fixed (no locale): the control range
 // shows the glyphs the PC draws for those bytes, 0 and 255 are blanks.
 #include "host/console.h"
+#include "host/console_terminal.h"
 
 namespace morvane::host {
 namespace {
@@ -43,5 +44,12 @@ constexpr std::string_view kGlyphs[256] = {
 }  // namespace
 
 std::string_view Cp437ToUtf8(std::uint8_t ch) { return kGlyphs[ch]; }
+
+std::optional<std::uint8_t> Utf8ToCp437(std::string_view utf8) {
+  // Control glyphs (1-31, 127) are no typed characters: a terminal sends those bytes raw.
+  for (int ch = 128; ch < 256; ++ch)
+    if (kGlyphs[ch] == utf8) return static_cast<std::uint8_t>(ch);
+  return std::nullopt;
+}
 
 }  // namespace morvane::host

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -196,6 +197,12 @@ TEST(TerminalInput, RawModeKeysAndRestore) {
     pty.Type("dir\x7f\x7fos\r");
     pty.Output();
     EXPECT_EQ(console.ReadLine(), "dos");
+    // Typed characters arrive from the terminal as UTF-8 and are CP437 keys.
+    pty.Type("é\xC3" "a─€x");
+    EXPECT_EQ(console.ReadKey(), 130);
+    EXPECT_EQ(console.ReadKey(), 'a') << "a broken character is dropped";
+    EXPECT_EQ(console.ReadKey(), 196);
+    EXPECT_EQ(console.ReadKey(), 'x') << "a character the PC lacks is no key";
 
     pty.Type("left over");
     console.Finish();
@@ -234,14 +241,16 @@ TEST(TerminalDisplay, FinishLeavesTheCursorBelowTheScreen) {
 }
 
 // A child process in raw mode on the pseudo-terminal; `act` then ends or stops it.
-pid_t RawChild(const Pty& pty, void (*act)(const Pty&)) {
+pid_t RawChild(const Pty& pty, void (*act)(const Pty&, Console&)) {
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);  // its own job, so that a stop signal stops it
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
     console.Write("child");
     console.Flush();
-    act(pty);
+    act(pty, console);
     _exit(0);
   }
   return pid;
@@ -253,7 +262,7 @@ TEST(TerminalSignals, FatalSignalsRestoreTheTerminalAndStillEndTheProcess) {
     ASSERT_TRUE(pty.Ok());
     static int signalToRaise;
     signalToRaise = sig;
-    const pid_t pid = RawChild(pty, [](const Pty&) { raise(signalToRaise); });
+    const pid_t pid = RawChild(pty, [](const Pty&, Console&) { raise(signalToRaise); });
     ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -270,11 +279,12 @@ TEST(TerminalSignals, FatalSignalsRestoreTheTerminalAndStillEndTheProcess) {
 TEST(TerminalSignals, StopRestoresAndContinueReentersRawMode) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
-  const pid_t pid = RawChild(pty, [](const Pty& p) {
+  const pid_t pid = RawChild(pty, [](const Pty& p, Console& console) {
     raise(SIGTSTP);
-    // Continued: raw again, or the exit code says not.
+    // Continued: raw again (or the exit code says not), and the screen drawn anew.
     termios mode{};
     tcgetattr(p.Slave(), &mode);
+    console.Flush();
     _exit((mode.c_lflag & (ICANON | ECHO)) == 0 ? 0 : 7);
   });
   ASSERT_GT(pid, 0);
@@ -287,6 +297,9 @@ TEST(TerminalSignals, StopRestoresAndContinueReentersRawMode) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "raw mode after the continue";
+  const std::string redraw = pty.Output();
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos) << Visible(redraw);
+  EXPECT_NE(redraw.find("child"), std::string::npos) << Visible(redraw);
 }
 
 }  // namespace
