@@ -1,0 +1,183 @@
+// A default installation through the real program: piped keys accept every question,
+// then the tree, the files left in the home directory and every default file moved
+// into the data directory are compared with what the board expects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "setup/dates.h"
+#include "setup/expected_default_files.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::ReadFileBytes;
+using morvane::testing::RunOptions;
+using morvane::testing::ScratchDir;
+using morvane::testing::SnapshotTree;
+using morvane::testing::WriteFileBytes;
+using testing::ExpectedInstall;
+using testing::FirstDifference;
+
+// Two introduction pages, the start question, the four directory answers and the two
+// closing pauses, each answered with Enter.
+constexpr const char* kAcceptEverything = "\n\n\n\n\n\n\n\n\n";
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(Home());
+    // A few distributed files, in the letter cases an unpacker may leave.
+    WriteFileBytes(Home() / "main.mnu", "menu");
+    WriteFileBytes(Home() / "ALT.MN2", "menu 2");
+    WriteFileBytes(Home() / "MORVSTR.CTL", "strings");
+    WriteFileBytes(Home() / "welcome.ans", "ansi");
+    WriteFileBytes(Home() / "NEWUSER.INF", "info");
+    WriteFileBytes(Home() / "readme.txt", "stays");
+  }
+
+  fs::path Home() const { return drive_.Path() / "BBS"; }
+
+  morvane::testing::ProgramRun Install(const std::string& keys,
+                                       std::vector<std::pair<std::string, std::string>> env = {}) {
+    env.emplace_back("MORVANE_DRIVE_C", drive_.Path().string());
+    RunOptions options;
+    options.input = keys;
+    options.cwd = Home();
+    options.env = std::move(env);
+    before_ = DateText(host::SystemDate());
+    auto run = morvane::testing::RunProgram(SETUP_EXE, options);
+    after_ = DateText(host::SystemDate());
+    return run;
+  }
+
+  // The date text the run stored: the date before it, or after it when midnight passed.
+  std::string RunDate(const std::string& config) const {
+    const std::string stored = config.substr(996, 8);
+    return stored == after_ ? after_ : before_;
+  }
+
+  std::vector<std::string> Entries(const fs::path& dir) const {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : SnapshotTree(dir)) {
+      const std::size_t slash = name.find('/');
+      if (slash == std::string::npos || slash + 1 == name.size()) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  void ExpectDefaultFiles(const std::string& sysopPassword, const std::string& systemPassword) {
+    const std::string config = ReadFileBytes(Home() / "MORVANE.DAT");
+    ExpectedInstall e = ExpectedInstall::Defaults("C:\\BBS", RunDate(config));
+    e.sysopPassword = sysopPassword;
+    e.systemPassword = systemPassword;
+    const fs::path data = Home() / "DATA";
+    const struct {
+      fs::path path;
+      std::string expected;
+      std::size_t recordSize;
+    } files[] = {
+        {Home() / "MORVANE.DAT", testing::ExpectedMainConfig(e), 8316},
+        {data / "CONFNAME.DAT", testing::ExpectedConferenceNames(), 772},
+        {data / "COMM.DAT", testing::ExpectedComm(), 631},
+        {data / "NETWORK.DAT", testing::ExpectedNetwork(), 393},
+        {data / "USERS.DAT", testing::ExpectedUsers(sysopPassword), 1886},
+        {data / "USERS.IDX", testing::ExpectedUserIndex(), 226},
+        {data / "AUTOMAIL.DAT", testing::ExpectedAutoMail(), 174},
+        {data / "MBOARDS.DAT", testing::ExpectedMessageBoards(), 494},
+        {data / "FBOARDS.DAT", testing::ExpectedFileBoards("C:\\BBS", "C:\\BBS\\FMAIL\\"), 293},
+        {data / "ZLOG.DAT", testing::ExpectedActivity(), 49},
+        {data / "EVENTS.DAT", testing::ExpectedEvents(), 384},
+        {data / "LASTON.DAT", testing::ExpectedCallerHistory(), 88},
+        {data / "MISC.EXT", testing::ExpectedExtDescriptions(), 1420},
+        {data / "SYSOP.EXT", testing::ExpectedExtDescriptions(), 1420},
+        {data / "SYSOP.DIR", testing::ExpectedFileDirectory(), 150},
+        {data / "MISC.DIR", testing::ExpectedFileDirectory(), 150},
+    };
+    for (const auto& f : files) {
+      SCOPED_TRACE(f.path.string());
+      ASSERT_TRUE(fs::is_regular_file(f.path));
+      EXPECT_EQ(FirstDifference(ReadFileBytes(f.path), f.expected, f.recordSize), "");
+    }
+  }
+
+  ScratchDir drive_;
+  std::string before_, after_;
+};
+
+TEST_F(InstallTest, DefaultInstallationBuildsTheTreeAndEveryFile) {
+  const auto run = Install(kAcceptEverything);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  std::vector<std::string> homeTree;
+  for (const auto& [name, bytes] : SnapshotTree(Home())) {
+    // The files of the data, menu and miscellaneous directories are checked below.
+    const bool isFile = name.back() != '/';
+    const bool inTarget = name.rfind("DATA/", 0) == 0 || name.rfind("MENUS/", 0) == 0 ||
+                          name.rfind("MISC/", 0) == 0;
+    if (!(isFile && inTarget)) homeTree.push_back(name);
+  }
+  std::sort(homeTree.begin(), homeTree.end());
+  // Of the home directory's own files only the main configuration and what no pattern
+  // names stay behind.
+  const std::vector<std::string> expectedHome = {
+      "ARCS/",   "DATA/",        "DLS/",        "DLS/MISC/",      "DLS/MORVANE/",
+      "DLS/SYSOP/", "FMAIL/",    "LOGS/",       "MENUS/",         "MISC/",
+      "MISC/1/", "MORVANE.DAT",  "MSGS/",       "NETMAIL/",       "PROT/",
+      "TEMP/",   "TEMP/NODE1/",  "TEMP/NODE1/LOG/", "TEMP/NODE1/MSG/", "TEMP/NODE1/QWK/",
+      "TEXT/",   "readme.txt"};
+  EXPECT_EQ(homeTree, expectedHome);
+
+  EXPECT_EQ(Entries(Home() / "DATA"),
+            (std::vector<std::string>{"AUTOMAIL.DAT", "COMM.DAT", "CONFNAME.DAT", "EVENTS.DAT",
+                                      "FBOARDS.DAT", "LASTON.DAT", "MBOARDS.DAT", "MISC.DIR",
+                                      "MISC.EXT", "MORVSTR.CTL", "NETWORK.DAT", "SYSOP.DIR",
+                                      "SYSOP.EXT", "USERS.DAT", "USERS.IDX", "ZLOG.DAT"}));
+  EXPECT_EQ(Entries(Home() / "MENUS"), (std::vector<std::string>{"ALT.MN2", "MAIN.MNU"}));
+  EXPECT_EQ(Entries(Home() / "MISC"),
+            (std::vector<std::string>{"1/", "NEWUSER.INF", "WELCOME.ANS"}));
+  EXPECT_EQ(ReadFileBytes(Home() / "MENUS" / "MAIN.MNU"), "menu");
+  EXPECT_EQ(ReadFileBytes(Home() / "DATA" / "MORVSTR.CTL"), "strings");
+  EXPECT_EQ(ReadFileBytes(Home() / "readme.txt"), "stays");
+  ExpectDefaultFiles("TRELM", "QUARN");
+}
+
+TEST_F(InstallTest, PasswordSettingsReachTheConfigurationAndTheSysopAccount) {
+  const auto run = Install(kAcceptEverything, {{"MORVANE_SYSOP_PASSWORD", "LONGNIGHT"},
+                                               {"MORVANE_SYSTEM_PASSWORD", "GATEKEEPER"}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectDefaultFiles("LONGNIGHT", "GATEKEEPER");
+  const std::string users = ReadFileBytes(Home() / "DATA" / "USERS.DAT");
+  EXPECT_EQ(users.substr(74, 10), "\x09LONGNIGHT");
+  EXPECT_EQ(users.find("TRELM"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Home() / "MORVANE.DAT").find("QUARN"), std::string::npos);
+}
+
+TEST_F(InstallTest, SecondRunOverAnExistingInstallationRewritesTheFilesInTheSameTree) {
+  ASSERT_EQ(Install(kAcceptEverything).exitCode, 0);
+  WriteFileBytes(Home() / "DATA" / "USERS.DAT", "changed since");
+  std::vector<std::string> dirs;
+  for (const auto& [name, bytes] : SnapshotTree(Home())) {
+    if (name.back() == '/') dirs.push_back(name);
+  }
+  // "Proceed? " answered with Enter, then as before.
+  const auto run = Install(std::string("\n") + kAcceptEverything);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> dirsAfter;
+  for (const auto& [name, bytes] : SnapshotTree(Home())) {
+    if (name.back() == '/') dirsAfter.push_back(name);
+  }
+  EXPECT_EQ(dirsAfter, dirs);
+  ExpectDefaultFiles("TRELM", "QUARN");
+}
+
+}  // namespace
+}  // namespace morvane::setup
