@@ -40,8 +40,7 @@ bool ControlFileReader::AtEnd() {
 
 std::string ControlFileReader::ReadLine() {
   std::string line;
-  for (auto c = Peek(); c && *c != kCtrlZ && *c != kCarriageReturn && *c != kLineFeed;
-       c = Peek()) {
+  for (auto c = Peek(); c && *c != kCtrlZ && *c != kCarriageReturn && *c != kLineFeed; c = Peek()) {
     if (line.size() < kLineCapacity) line.push_back(static_cast<char>(*c));
     Advance();
   }

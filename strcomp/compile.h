@@ -34,6 +34,7 @@ class ControlFileReader {
   static constexpr std::size_t kLineCapacity = 255;
 
   explicit ControlFileReader(host::DosFile& file);
+  // The bytes must outlive the reader.
   explicit ControlFileReader(std::string_view bytes);
 
   // True at the end of the file or at a Ctrl-Z.

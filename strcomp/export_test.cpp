@@ -98,13 +98,14 @@ TEST(ExportText, LineEndsAndCtrlZInsideFieldsDoNotComeBack) {
     std::string keyword;
     std::string value;
   };
-  const Case cases[] = {{"pause", "ab\rcd"}, {"pause", "ab\x1a" "cd"}, {"echoc", "\r"}};
+  const Case cases[] = {{"pause", "ab\rcd"}, {"pause", "ab\032cd"}, {"echoc", "\r"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword);
     StringTableRecord record{};
     StoreField(record, *FindKeyword(c.keyword), c.value);
     StringTableRecord compiled{};
-    ControlFileReader reader(ExportText(record));
+    const std::string text = ExportText(record);
+    ControlFileReader reader(text);
     CompileControlText(reader, compiled);
     EXPECT_NE(Field(compiled, c.keyword), Field(record, c.keyword));
   }

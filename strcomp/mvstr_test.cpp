@@ -195,9 +195,12 @@ TEST_F(MvstrProgram, ExportPicksTheStringSetByNumber) {
     std::string control;  // the control file written; empty: none, everything compiled
   };
   const Case cases[] = {
-      {"/EXPORT", "10", "MORVSTR.CTL"},   {"/export", "0", "MORVSTR0.CTL"},
-      {"/EXPORT", "X", "MORVSTR0.CTL"},   {"/EXPORT", "3abc", "MORVSTR3.CTL"},
-      {"/EXPORT", "65546", "MORVSTR.CTL"}, {"/EXPORT", " 9", "MORVSTR9.CTL"},
+      {"/EXPORT", "10", "MORVSTR.CTL"},
+      {"/export", "0", "MORVSTR0.CTL"},
+      {"/EXPORT", "X", "MORVSTR0.CTL"},
+      {"/EXPORT", "3abc", "MORVSTR3.CTL"},
+      {"/EXPORT", "65546", "MORVSTR.CTL"},
+      {"/EXPORT", " 9", "MORVSTR9.CTL"},
       {"/Export", "3", ""},
   };
   for (const Case& c : cases) {

@@ -14,70 +14,236 @@ namespace {
 
 // The board's names of its prompts, in the order of the fields in the record.
 constexpr std::string_view kRun1[] = {
-    "dlchgpoints", "dltime", "dlrate", "filesnottx", "nottrannum", "nottrankbytes",
-    "nottranpts", "dlhangingup", "newfilepts", "dlchgnum", "dlchgkbytes", "ulentryadded",
-    "dlfilenum", "newfilekbytes", "origfilesize", "newfilesize", "ultooktime", "ulconvtime",
-    "ultranrate", "ultimerefund", "filesize", "ulgotpoints",
-};
-constexpr std::string_view kRun2[] = {
-    "abbsname", "abbsspeed", "abbstype", "abbsisok", "abbsp", "abbsnoaccess", "emailhead",
-    "newsex", "newname", "newrealname", "nameinuse", "newoccupation", "newcomputer",
-    "newcitystate", "aboveblink", "newbirthday", "newaddress", "newphone", "newpassword",
-    "newbbsreference", "newenterref", "newzipcode", "newscreenpause", "logonasnew",
-    "unknownuser", "deleteduser", "performmaint", "compressaft", "delcrdok", "delfile2",
-    "convarctypep", "commenttypep", "transferhang", "commenting", "converting", "converted",
-    "converterror", "deletebadp", "syshang", "fdescprompt", "fdescshow", "fdescanend",
-    "curfscandate", "nftprompt", "nfilescan", "movingfile", "movef1", "movef2", "deletef1",
-    "deletef2", "fzscan", "fztoggle", "movedeny", "deldeny", "delcrdeny", "thankul", "ulcredit",
-    "frequest", "kbexceed", "dlnotime", "dlnocredit", "dlinline1", "dlinline2", "saveresume",
-    "dirfull", "nospace", "fconferencedata", "unlisteddl", "chgpwd", "bullets", "nopacc",
-    "nopres", "noptoo", "headstring", "chatcall2", "automsgt", "bulletinline", "namenotfound",
-    "downloadline", "searchwild", "searchdiz", "dizscanned", "filenodiz", "dizfound", "pnf",
-    "integritytestp", "integrityfail", "integritypass", "virusscanning", "virusfail",
-    "viruspass", "resscanning", "resfail", "respass", "swaperror", "sorted", "sortorderprompt",
-    "badmenucmd", "displayextended", "fsortprompt", "prevallfilesp", "filesorting",
-    "badbasenum", "badfbasenum", "noemailcredit", "nopostcredit", "himsgprompt", "invitechat",
-    "nodenotactive", "nodenotavailable", "sendnodep", "nodehangupp", "nodefaultarc", "qwkarcp",
-    "updatepointerp", "qwkincludeprivate", "qwkincludeown", "qwkincludeflist",
-    "qwkincludebullets", "qwkabortsendp", "uploadrepp", "uploadingrep", "badreply",
-    "chatrequest", "ulpoints", "youhavebatch", "youhaveubatch", "fliststart", "flistopt",
-    "flistlin1", "flistlin2", "validationp", "fbchg", "feditprompt", "frequested",
-    "restrictresume", "restrictunvalidated", "filemissing", "dlunsucc", "dlcont", "filecurr",
-    "fdescmand", "fdescenter", "badulsection", "createoffline", "badfilename", "resumeul",
-    "stoppadd", "batchadded", "timerefund", "timerefundback", "transfercomplete", "transferbad",
-    "dupessearch", "dupefound", "cannotupload", "fbasechg", "nowildcard", "uphone", "ubirthday",
-    "slpwd", "multinode", "eventapproach", "qwkwait", "mailwaiting", "msgposterr", "badpw",
-    "nomoremail", "msgprompt1", "msgprompt2", "scanall", "mnoreply", "mmenuprompt", "maxline",
-    "highbase", "lowbase", "chgbase", "lowmbase", "highmbase", "creditsleft", "voteprompt",
-    "badlinfo", "logwelcome", "prevent1", "prevent2", "event", "sysopin", "sysopout", "engage",
-    "endchat", "entermsg1", "entermsg2", "newscan1", "newscan2", "scanmessage", "shelldos1",
-    "shelldos2", "chatcall1", "guestline", "thanxvote", "listline", "newline", "searchline",
-    "findline1", "findline2", "nofilepts", "unbalance", "pninfo", "abbscontrol", "batchadd",
-};
-constexpr std::string_view kRun3[] = {
-    "messagetop", "messagebottom",
-};
+    "dlchgpoints", "dltime",        "dlrate",       "filesnottx",  "nottrannum",  "nottrankbytes",
+    "nottranpts",  "dlhangingup",   "newfilepts",   "dlchgnum",    "dlchgkbytes", "ulentryadded",
+    "dlfilenum",   "newfilekbytes", "origfilesize", "newfilesize", "ultooktime",  "ulconvtime",
+    "ultranrate",  "ultimerefund",  "filesize",     "ulgotpoints"};
+constexpr std::string_view kRun2[] = {"abbsname",
+                                      "abbsspeed",
+                                      "abbstype",
+                                      "abbsisok",
+                                      "abbsp",
+                                      "abbsnoaccess",
+                                      "emailhead",
+                                      "newsex",
+                                      "newname",
+                                      "newrealname",
+                                      "nameinuse",
+                                      "newoccupation",
+                                      "newcomputer",
+                                      "newcitystate",
+                                      "aboveblink",
+                                      "newbirthday",
+                                      "newaddress",
+                                      "newphone",
+                                      "newpassword",
+                                      "newbbsreference",
+                                      "newenterref",
+                                      "newzipcode",
+                                      "newscreenpause",
+                                      "logonasnew",
+                                      "unknownuser",
+                                      "deleteduser",
+                                      "performmaint",
+                                      "compressaft",
+                                      "delcrdok",
+                                      "delfile2",
+                                      "convarctypep",
+                                      "commenttypep",
+                                      "transferhang",
+                                      "commenting",
+                                      "converting",
+                                      "converted",
+                                      "converterror",
+                                      "deletebadp",
+                                      "syshang",
+                                      "fdescprompt",
+                                      "fdescshow",
+                                      "fdescanend",
+                                      "curfscandate",
+                                      "nftprompt",
+                                      "nfilescan",
+                                      "movingfile",
+                                      "movef1",
+                                      "movef2",
+                                      "deletef1",
+                                      "deletef2",
+                                      "fzscan",
+                                      "fztoggle",
+                                      "movedeny",
+                                      "deldeny",
+                                      "delcrdeny",
+                                      "thankul",
+                                      "ulcredit",
+                                      "frequest",
+                                      "kbexceed",
+                                      "dlnotime",
+                                      "dlnocredit",
+                                      "dlinline1",
+                                      "dlinline2",
+                                      "saveresume",
+                                      "dirfull",
+                                      "nospace",
+                                      "fconferencedata",
+                                      "unlisteddl",
+                                      "chgpwd",
+                                      "bullets",
+                                      "nopacc",
+                                      "nopres",
+                                      "noptoo",
+                                      "headstring",
+                                      "chatcall2",
+                                      "automsgt",
+                                      "bulletinline",
+                                      "namenotfound",
+                                      "downloadline",
+                                      "searchwild",
+                                      "searchdiz",
+                                      "dizscanned",
+                                      "filenodiz",
+                                      "dizfound",
+                                      "pnf",
+                                      "integritytestp",
+                                      "integrityfail",
+                                      "integritypass",
+                                      "virusscanning",
+                                      "virusfail",
+                                      "viruspass",
+                                      "resscanning",
+                                      "resfail",
+                                      "respass",
+                                      "swaperror",
+                                      "sorted",
+                                      "sortorderprompt",
+                                      "badmenucmd",
+                                      "displayextended",
+                                      "fsortprompt",
+                                      "prevallfilesp",
+                                      "filesorting",
+                                      "badbasenum",
+                                      "badfbasenum",
+                                      "noemailcredit",
+                                      "nopostcredit",
+                                      "himsgprompt",
+                                      "invitechat",
+                                      "nodenotactive",
+                                      "nodenotavailable",
+                                      "sendnodep",
+                                      "nodehangupp",
+                                      "nodefaultarc",
+                                      "qwkarcp",
+                                      "updatepointerp",
+                                      "qwkincludeprivate",
+                                      "qwkincludeown",
+                                      "qwkincludeflist",
+                                      "qwkincludebullets",
+                                      "qwkabortsendp",
+                                      "uploadrepp",
+                                      "uploadingrep",
+                                      "badreply",
+                                      "chatrequest",
+                                      "ulpoints",
+                                      "youhavebatch",
+                                      "youhaveubatch",
+                                      "fliststart",
+                                      "flistopt",
+                                      "flistlin1",
+                                      "flistlin2",
+                                      "validationp",
+                                      "fbchg",
+                                      "feditprompt",
+                                      "frequested",
+                                      "restrictresume",
+                                      "restrictunvalidated",
+                                      "filemissing",
+                                      "dlunsucc",
+                                      "dlcont",
+                                      "filecurr",
+                                      "fdescmand",
+                                      "fdescenter",
+                                      "badulsection",
+                                      "createoffline",
+                                      "badfilename",
+                                      "resumeul",
+                                      "stoppadd",
+                                      "batchadded",
+                                      "timerefund",
+                                      "timerefundback",
+                                      "transfercomplete",
+                                      "transferbad",
+                                      "dupessearch",
+                                      "dupefound",
+                                      "cannotupload",
+                                      "fbasechg",
+                                      "nowildcard",
+                                      "uphone",
+                                      "ubirthday",
+                                      "slpwd",
+                                      "multinode",
+                                      "eventapproach",
+                                      "qwkwait",
+                                      "mailwaiting",
+                                      "msgposterr",
+                                      "badpw",
+                                      "nomoremail",
+                                      "msgprompt1",
+                                      "msgprompt2",
+                                      "scanall",
+                                      "mnoreply",
+                                      "mmenuprompt",
+                                      "maxline",
+                                      "highbase",
+                                      "lowbase",
+                                      "chgbase",
+                                      "lowmbase",
+                                      "highmbase",
+                                      "creditsleft",
+                                      "voteprompt",
+                                      "badlinfo",
+                                      "logwelcome",
+                                      "prevent1",
+                                      "prevent2",
+                                      "event",
+                                      "sysopin",
+                                      "sysopout",
+                                      "engage",
+                                      "endchat",
+                                      "entermsg1",
+                                      "entermsg2",
+                                      "newscan1",
+                                      "newscan2",
+                                      "scanmessage",
+                                      "shelldos1",
+                                      "shelldos2",
+                                      "chatcall1",
+                                      "guestline",
+                                      "thanxvote",
+                                      "listline",
+                                      "newline",
+                                      "searchline",
+                                      "findline1",
+                                      "findline2",
+                                      "nofilepts",
+                                      "unbalance",
+                                      "pninfo",
+                                      "abbscontrol",
+                                      "batchadd"};
+constexpr std::string_view kRun3[] = {"messagetop", "messagebottom"};
 constexpr std::string_view kRun4[] = {
-    "beepafter", "fedit", "uldlchoice", "uldlremove", "uldlclear", "dlbatchq", "flgoto",
-    "fltag", "ulbatchq", "scanfdir", "searchall", "protprompt", "batchfull", "batchempty",
-    "validate", "fsago", "fsdate", "scanfdirend", "fileerror", "aborted", "busywait", "mposted",
-    "pwverify", "dupeup", "fnf", "integritytest", "failintegrity", "passintegrity", "failvirus",
-    "passvirus", "virustest", "convertok", "convertbad", "addcomment", "commentadded",
-    "giffail", "upassword", "spassword", "hidden", "fast", "uploadline", "viewline", "gfnline1",
-    "gfnline2", "wait", "pause", "isnet", "ansiq", "offlinef", "filep", "ispriv",
-};
-constexpr std::string_view kRun5[] = {
-    "note1", "note2", "lprompt",
-};
-constexpr std::string_view kRun6[] = {
-    "echoc", "autom",
-};
-constexpr std::string_view kRun7[] = {
-    "batchdllist", "batchdllisth", "btchp", "btchtot", "batchullist", "batchullisth",
-};
-constexpr std::string_view kRun8[] = {
-    "xtra1",
-};
+    "beepafter", "fedit",         "uldlchoice",    "uldlremove",    "uldlclear",    "dlbatchq",
+    "flgoto",    "fltag",         "ulbatchq",      "scanfdir",      "searchall",    "protprompt",
+    "batchfull", "batchempty",    "validate",      "fsago",         "fsdate",       "scanfdirend",
+    "fileerror", "aborted",       "busywait",      "mposted",       "pwverify",     "dupeup",
+    "fnf",       "integritytest", "failintegrity", "passintegrity", "failvirus",    "passvirus",
+    "virustest", "convertok",     "convertbad",    "addcomment",    "commentadded", "giffail",
+    "upassword", "spassword",     "hidden",        "fast",          "uploadline",   "viewline",
+    "gfnline1",  "gfnline2",      "wait",          "pause",         "isnet",        "ansiq",
+    "offlinef",  "filep",         "ispriv"};
+constexpr std::string_view kRun5[] = {"note1", "note2", "lprompt"};
+constexpr std::string_view kRun6[] = {"echoc", "autom"};
+constexpr std::string_view kRun7[] = {"batchdllist", "batchdllisth", "btchp",
+                                      "btchtot",     "batchullist",  "batchullisth"};
+constexpr std::string_view kRun8[] = {"xtra1"};
 
 static_assert(std::size(kRun1) == std::tuple_size_v<decltype(StringTableRecord::Run1)>);
 static_assert(std::size(kRun2) == std::tuple_size_v<decltype(StringTableRecord::Run2)>);
@@ -110,14 +276,29 @@ const std::map<std::string_view, FieldRef>& KeywordTable() {
 template <class Record, class Fn>
 void WithText(Record& record, const FieldRef& field, Fn&& fn) {
   switch (field.run) {
-    case 1: fn(record.Run1.at(field.index)); break;
-    case 2: fn(record.Run2.at(field.index)); break;
-    case 3: fn(record.Run3.at(field.index)); break;
-    case 4: fn(record.Run4.at(field.index)); break;
-    case 5: fn(record.Run5.at(field.index)); break;
-    case 7: fn(record.Run7.at(field.index)); break;
-    case 8: fn(record.Run8.at(field.index)); break;
-    default: throw std::out_of_range("not a text field");
+    case 1:
+      fn(record.Run1.at(field.index));
+      break;
+    case 2:
+      fn(record.Run2.at(field.index));
+      break;
+    case 3:
+      fn(record.Run3.at(field.index));
+      break;
+    case 4:
+      fn(record.Run4.at(field.index));
+      break;
+    case 5:
+      fn(record.Run5.at(field.index));
+      break;
+    case 7:
+      fn(record.Run7.at(field.index));
+      break;
+    case 8:
+      fn(record.Run8.at(field.index));
+      break;
+    default:
+      throw std::out_of_range("not a text field");
   }
 }
 
@@ -141,15 +322,24 @@ std::string StringTableName(std::int16_t index) {
 
 std::span<const std::string_view> RunKeywords(int run) {
   switch (run) {
-    case 1: return kRun1;
-    case 2: return kRun2;
-    case 3: return kRun3;
-    case 4: return kRun4;
-    case 5: return kRun5;
-    case 6: return kRun6;
-    case 7: return kRun7;
-    case 8: return kRun8;
-    default: return {};
+    case 1:
+      return kRun1;
+    case 2:
+      return kRun2;
+    case 3:
+      return kRun3;
+    case 4:
+      return kRun4;
+    case 5:
+      return kRun5;
+    case 6:
+      return kRun6;
+    case 7:
+      return kRun7;
+    case 8:
+      return kRun8;
+    default:
+      return {};
   }
 }
 
@@ -166,14 +356,29 @@ std::size_t FieldCapacity(const FieldRef& field) {
   if (IsCharacterField(field)) return 1;
   std::size_t capacity = 0;
   switch (field.run) {
-    case 1: capacity = decltype(StringTableRecord::Run1)::value_type::kCapacity; break;
-    case 2: capacity = decltype(StringTableRecord::Run2)::value_type::kCapacity; break;
-    case 3: capacity = decltype(StringTableRecord::Run3)::value_type::kCapacity; break;
-    case 4: capacity = decltype(StringTableRecord::Run4)::value_type::kCapacity; break;
-    case 5: capacity = decltype(StringTableRecord::Run5)::value_type::kCapacity; break;
-    case 7: capacity = decltype(StringTableRecord::Run7)::value_type::kCapacity; break;
-    case 8: capacity = decltype(StringTableRecord::Run8)::value_type::kCapacity; break;
-    default: break;
+    case 1:
+      capacity = decltype(StringTableRecord::Run1)::value_type::kCapacity;
+      break;
+    case 2:
+      capacity = decltype(StringTableRecord::Run2)::value_type::kCapacity;
+      break;
+    case 3:
+      capacity = decltype(StringTableRecord::Run3)::value_type::kCapacity;
+      break;
+    case 4:
+      capacity = decltype(StringTableRecord::Run4)::value_type::kCapacity;
+      break;
+    case 5:
+      capacity = decltype(StringTableRecord::Run5)::value_type::kCapacity;
+      break;
+    case 7:
+      capacity = decltype(StringTableRecord::Run7)::value_type::kCapacity;
+      break;
+    case 8:
+      capacity = decltype(StringTableRecord::Run8)::value_type::kCapacity;
+      break;
+    default:
+      break;
   }
   return capacity;
 }
@@ -216,8 +421,7 @@ StringTableFile StringTableFile::Open(std::string_view dataPath, std::int16_t in
 
 records::RecordFile<StringTableRecord>& StringTableFile::Require(std::string_view op) {
   if (!IsOpen()) {
-    const std::string name =
-        name_.empty() ? "string set " + std::to_string(index_) : name_;
+    const std::string name = name_.empty() ? "string set " + std::to_string(index_) : name_;
     throw host::RunTimeError(host::dos_error::kFileNotOpen, std::string(op) + " " + name);
   }
   return *file_;

@@ -20,11 +20,11 @@ struct Placement {
 
 TEST(StringTableRecordLayout, KeywordsLandAtTheirOffsets) {
   const Placement placements[] = {
-      {"dlchgpoints", 0, 13},      {"dltime", 14, 13},          {"ulgotpoints", 294, 13},
-      {"abbsname", 308, 60},       {"emailhead", 674, 60},      {"performmaint", 1894, 60},
-      {"batchadd", 13057, 60},     {"messagetop", 13118, 120},  {"messagebottom", 13239, 120},
-      {"beepafter", 13360, 60},    {"ispriv", 16410, 60},       {"note1", 16471, 80},
-      {"lprompt", 16633, 80},      {"echoc", 16714, 1},         {"autom", 16715, 1},
+      {"dlchgpoints", 0, 13},      {"dltime", 14, 13},           {"ulgotpoints", 294, 13},
+      {"abbsname", 308, 60},       {"emailhead", 674, 60},       {"performmaint", 1894, 60},
+      {"batchadd", 13057, 60},     {"messagetop", 13118, 120},   {"messagebottom", 13239, 120},
+      {"beepafter", 13360, 60},    {"ispriv", 16410, 60},        {"note1", 16471, 80},
+      {"lprompt", 16633, 80},      {"echoc", 16714, 1},          {"autom", 16715, 1},
       {"batchdllist", 16716, 120}, {"batchullisth", 17321, 120}, {"xtra1", 17442, 25},
   };
   for (const Placement& p : placements) {
@@ -79,7 +79,9 @@ TEST(StringTableRecordLayout, TextsAreCutToCapacityAndKeepOldTails) {
   StoreField(record, newname, "cc");
   EXPECT_EQ(ReadField(record, newname), "cc");
   // The bytes behind the new length still hold the longer text's tail.
-  EXPECT_EQ(BytesOf(record).substr(308 + 8 * 61, 6), std::string("\x02" "ccbbb", 6));
+  EXPECT_EQ(BytesOf(record).substr(308 + 8 * 61, 6), std::string("\x02"
+                                                                 "ccbbb",
+                                                                 6));
 
   const FieldRef echoc = *FindKeyword("echoc");
   StoreField(record, echoc, "#rest");
