@@ -92,6 +92,13 @@ void CopyAndErase(const InstallState& state, const std::string& source,
   }
 }
 
+// One move of the relocation: a name or a pattern and the directory entry it goes to;
+// the data files the creation steps wrote come first, then the distributed ones.
+struct Relocation {
+  std::string_view nameOrPattern;
+  int dirIndex;
+};
+
 constexpr Relocation kRelocations[] = {
     {"users.dat", kDataDir},    {"users.idx", kDataDir},    {"color.dat", kDataDir},
     {"mboards.dat", kDataDir},  {"confname.dat", kDataDir}, {"events.dat", kDataDir},
@@ -198,8 +205,6 @@ void MoveMatching(InstallState& state, std::string_view pattern, std::string_vie
   }
 }
 
-std::span<const Relocation> RelocationOrder() { return kRelocations; }
-
 void RelocateFiles(InstallState& state) {
   for (const Relocation& move : kRelocations) {
     const std::string& dir = state.systemDirs[static_cast<std::size_t>(move.dirIndex)];
@@ -216,21 +221,5 @@ void PatternSearch::Start(std::string_view pattern) {
 }
 
 void PatternSearch::Continue() { found_ = find_.Next() == 0; }
-
-void EraseMatching(std::string_view pattern) {
-  PatternSearch search;
-  search.Start(pattern);
-  while (search.Found()) {
-    const std::string name = search.Name();
-    // A directory or volume entry that the search finds is no file to erase.
-    constexpr std::uint8_t kNotAFile = host::attr::kDirectory | host::attr::kVolumeId;
-    if ((search.Entry().attributes & kNotAFile) == 0) {
-      if (const int error = host::EraseFile(name); error != 0) {
-        throw host::RunTimeError(error, "erase " + name);
-      }
-    }
-    search.Continue();
-  }
-}
 
 }  // namespace morvane::setup

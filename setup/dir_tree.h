@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,14 +53,6 @@ void MoveFileTo(InstallState& state, std::string_view name, std::string_view dir
 // included; they cannot be opened and stay), in the order the system lists them.
 void MoveMatching(InstallState& state, std::string_view pattern, std::string_view dir);
 
-// One move of the relocation: a name or a pattern and the directory entry it goes to.
-struct Relocation {
-  std::string_view nameOrPattern;
-  int dirIndex;  // kDataDir, kMiscDir or kMenusDir
-};
-// The relocation order: created data files, then the distributed ones.
-std::span<const Relocation> RelocationOrder();
-
 // Moves the files the creation steps wrote into the current directory, and the
 // distributed files, into the data, miscellaneous and menu directories; morvane.dat
 // stays where it is.
@@ -69,23 +60,17 @@ void RelocateFiles(InstallState& state);
 
 // The one directory search of the installer: a pattern in the current directory,
 // searched with every attribute bit set, so hidden, system, read-only, volume and
-// directory entries are found too.
+// directory entries are found too. The decline path searches the same way.
 class PatternSearch {
  public:
   void Start(std::string_view pattern);
   void Continue();
   bool Found() const { return found_; }
   const std::string& Name() const { return find_.Found().name; }
-  const host::FoundEntry& Entry() const { return find_.Found(); }
 
  private:
   host::DosFind find_;
   bool found_ = false;
 };
-
-// Erases every name that matches the pattern in the current directory (each pattern's
-// names are all erased before the caller searches for the next); a failed erase is the
-// run-time error report at "erase NAME".
-void EraseMatching(std::string_view pattern);
 
 }  // namespace morvane::setup

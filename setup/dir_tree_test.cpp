@@ -323,22 +323,6 @@ TEST(RelocateFiles, MovesInTheirOrderAndKeepsTheMainConfiguration) {
   EXPECT_EQ(ReadFileBytes(data / "USERS.IDX"), "USERS.IDX");
 }
 
-TEST(EraseMatching, ErasesFilesInAnyCaseAndLeavesOthers) {
-  ScratchBoard board;
-  const fs::path home = board.Home();
-  WriteFileBytes(home / "a.dat", "");
-  WriteFileBytes(home / "B.DAT", "");
-  WriteFileBytes(home / "c.Dat", "");
-  WriteFileBytes(home / "keep.txt", "");
-  fs::create_directory(home / "SUB.DAT");
-  EraseMatching("*.DAT");
-  EXPECT_FALSE(fs::exists(home / "a.dat"));
-  EXPECT_FALSE(fs::exists(home / "B.DAT"));
-  EXPECT_FALSE(fs::exists(home / "c.Dat"));
-  EXPECT_TRUE(fs::exists(home / "keep.txt"));
-  EXPECT_TRUE(fs::is_directory(home / "SUB.DAT"));
-}
-
 TEST(PatternSearch, FindsEveryMatchThenStops) {
   ScratchBoard board;
   WriteFileBytes(board.Home() / "one.ctl", "");
