@@ -98,7 +98,9 @@ TEST(ExportText, LineEndsAndCtrlZInsideFieldsDoNotComeBack) {
     std::string keyword;
     std::string value;
   };
-  const Case cases[] = {{"pause", "ab\rcd"}, {"pause", "ab\032cd"}, {"echoc", "\r"}};
+  // A line feed alone ends a line too, as host editors write them.
+  const Case cases[] = {
+      {"pause", "ab\rcd"}, {"pause", "ab\ncd"}, {"pause", "ab\032cd"}, {"echoc", "\r"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword);
     StringTableRecord record{};
