@@ -1,7 +1,7 @@
 #include "setup/dir_tree.h"
 
-#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "host/console.h"
