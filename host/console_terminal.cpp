@@ -23,8 +23,10 @@ volatile sig_atomic_t g_resumed = 0;
 bool g_handlersInstalled = false;
 std::function<void()> g_resumeHook;
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT,
-                                 SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the process (SIGPIPE: a closed pipe on
+// standard output while the keys come from the terminal).
+constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,
+                                 SIGFPE,  SIGILL,  SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
