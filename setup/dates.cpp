@@ -9,8 +9,8 @@ std::string TwoDigits(std::string_view text) {
 }
 
 std::string DateText(const host::DosDate& date) {
-  return TwoDigits(std::to_string(date.month)) + "/" + TwoDigits(std::to_string(date.day)) +
-         "/" + TwoDigits(std::to_string(date.year - 1900));
+  return TwoDigits(std::to_string(date.month)) + "/" + TwoDigits(std::to_string(date.day)) + "/" +
+         TwoDigits(std::to_string(date.year - 1900));
 }
 
 std::string TodayText() { return DateText(host::SystemDate()); }

@@ -99,10 +99,9 @@ TEST(DefaultFiles, EveryCreationStepWritesItsFileByteForByte) {
     if (entry.is_regular_file()) written.insert(entry.path().filename().string());
   }
   EXPECT_EQ(written, (std::set<std::string>{"MORVANE.DAT", "CONFNAME.DAT", "COMM.DAT",
-                                            "NETWORK.DAT", "USERS.DAT", "USERS.IDX",
-                                            "MBOARDS.DAT", "FBOARDS.DAT", "ZLOG.DAT",
-                                            "EVENTS.DAT", "LASTON.DAT", "MISC.EXT",
-                                            "SYSOP.EXT", "SYSOP.DIR", "MISC.DIR"}));
+                                            "NETWORK.DAT", "USERS.DAT", "USERS.IDX", "MBOARDS.DAT",
+                                            "FBOARDS.DAT", "ZLOG.DAT", "EVENTS.DAT", "LASTON.DAT",
+                                            "MISC.EXT", "SYSOP.EXT", "SYSOP.DIR", "MISC.DIR"}));
 }
 
 TEST(DefaultFiles, SizesAndTheRecordsThatMustBeEqual) {
@@ -111,11 +110,17 @@ TEST(DefaultFiles, SizesAndTheRecordsThatMustBeEqual) {
   InstallState state = ScratchBoard::DefaultState();
   RunAllSteps(state);
   const fs::path home = board.Home();
-  const std::pair<const char*, std::uintmax_t> sizes[] = {
-      {"MORVANE.DAT", 8316}, {"CONFNAME.DAT", 772},   {"COMM.DAT", 13 * 631},
-      {"EVENTS.DAT", 768},   {"USERS.DAT", 3772},     {"USERS.IDX", 452},
-      {"MBOARDS.DAT", 6 * 494}, {"FBOARDS.DAT", 6 * 293}, {"SYSOP.DIR", 150},
-      {"LASTON.DAT", 880},   {"DATA/AUTOMAIL.DAT", 11 * 174}};
+  const std::pair<const char*, std::uintmax_t> sizes[] = {{"MORVANE.DAT", 8316},
+                                                          {"CONFNAME.DAT", 772},
+                                                          {"COMM.DAT", 13 * 631},
+                                                          {"EVENTS.DAT", 768},
+                                                          {"USERS.DAT", 3772},
+                                                          {"USERS.IDX", 452},
+                                                          {"MBOARDS.DAT", 6 * 494},
+                                                          {"FBOARDS.DAT", 6 * 293},
+                                                          {"SYSOP.DIR", 150},
+                                                          {"LASTON.DAT", 880},
+                                                          {"DATA/AUTOMAIL.DAT", 11 * 174}};
   for (const auto& [name, size] : sizes) EXPECT_EQ(fs::file_size(home / name), size) << name;
 
   const std::string users = ReadFileBytes(home / "USERS.DAT");
@@ -151,8 +156,8 @@ TEST(DefaultFiles, PasswordsComeFromTheSettingsWithTheirDefaults) {
       {"defaults", std::nullopt, std::nullopt, std::nullopt, "TRELM", "QUARN"},
       {"settings", "OPEN SESAME", "BACKDOOR", std::nullopt, "OPEN SESAME", "BACKDOOR"},
       {"empty settings", "", "", std::nullopt, "TRELM", "QUARN"},
-      {"too long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", std::nullopt, std::nullopt,
-       "ABCDEFGHIJKLMNOPQRST", "QUARN"},
+      {"too long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", std::nullopt, std::nullopt, "ABCDEFGHIJKLMNOPQRST",
+       "QUARN"},
       {"state first", "FROMENV", std::nullopt, "FROMSTATE", "FROMSTATE", "QUARN"},
   };
   for (const Case& c : cases) {
@@ -166,8 +171,7 @@ TEST(DefaultFiles, PasswordsComeFromTheSettingsWithTheirDefaults) {
     for (int step : {1, 2, 6}) DoCreationStep(step, state);
     const std::string config = ReadFileBytes(board.Home() / "MORVANE.DAT");
     const std::string users = ReadFileBytes(board.Home() / "USERS.DAT");
-    EXPECT_EQ(config.substr(857, 1 + c.sysop.size()),
-              static_cast<char>(c.sysop.size()) + c.sysop);
+    EXPECT_EQ(config.substr(857, 1 + c.sysop.size()), static_cast<char>(c.sysop.size()) + c.sysop);
     EXPECT_EQ(config.substr(899, 1 + c.system.size()),
               static_cast<char>(c.system.size()) + c.system);
     EXPECT_EQ(users.substr(74, 1 + c.sysop.size()), static_cast<char>(c.sysop.size()) + c.sysop);
@@ -235,8 +239,8 @@ TEST(DefaultFileBoards, PathsAppendToTheInstallationDirectoryAndAreCutToForty) {
     InstallState state = ScratchBoard::DefaultState(installDir);
     WriteFileBoards(state);
     const std::string boards = ReadFileBytes(board.Home() / "FBOARDS.DAT");
-    EXPECT_EQ(FirstDifference(boards, testing::ExpectedFileBoards(installDir, state.attachDir), 293),
-              "");
+    EXPECT_EQ(
+        FirstDifference(boards, testing::ExpectedFileBoards(installDir, state.attachDir), 293), "");
     for (std::size_t offset : {55u, 96u, 137u}) {
       EXPECT_EQ(boards.substr(293 + offset, 1 + sysopPath.size()),
                 static_cast<char>(sysopPath.size()) + sysopPath);

@@ -124,9 +124,21 @@ void FillProfiles(MainConfigRecord& config) {
 
 void FillLevelTables(MainConfigRecord& config) {
   auto& t = config.LevelTables;
-  FillLevelTable(t[0], {{0, 1}, {10, 10}, {20, 20}, {30, 40}, {40, 50}, {50, 80}, {60, 90},
-                        {70, 100}, {80, 110}, {90, 120}, {100, 130}, {200, 150}, {240, 200},
-                        {250, 250}, {251, 6000}});
+  FillLevelTable(t[0], {{0, 1},
+                        {10, 10},
+                        {20, 20},
+                        {30, 40},
+                        {40, 50},
+                        {50, 80},
+                        {60, 90},
+                        {70, 100},
+                        {80, 110},
+                        {90, 120},
+                        {100, 130},
+                        {200, 150},
+                        {240, 200},
+                        {250, 250},
+                        {251, 6000}});
   FillLevelTable(t[1], {{0, 1}, {20, 3}, {30, 5}, {50, 10}, {100, 15}, {200, 20}});
   FillLevelTable(t[2], {{0, 2}, {20, 3}, {60, 5}});
   FillLevelTable(t[3], {{0, 2}, {20, 5}, {60, 1000}});
@@ -202,8 +214,7 @@ std::string SysopPassword(const InstallState& state) {
 }
 
 std::string SystemPassword(const InstallState& state) {
-  return state.systemPassword ? *state.systemPassword
-                              : Setting("MORVANE_SYSTEM_PASSWORD", "QUARN");
+  return state.systemPassword ? *state.systemPassword : Setting("MORVANE_SYSTEM_PASSWORD", "QUARN");
 }
 
 void FillMainConfig(InstallState& state, const std::string& today) {

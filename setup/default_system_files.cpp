@@ -106,7 +106,11 @@ void WriteAutoMailFile(const InstallState& state) {
       {"FVIRUS.ASC", "VIRUSED FILE FOUND"},
       {"FREQUEST.ASC", "FILE REQUESTED"},
       {"MRECEIPT.ASC", "RECEIPT REQUESTED"},
-      {"NONE", "NONE"}, {"NONE", "NONE"}, {"NONE", "NONE"}, {"NONE", "NONE"}, {"NONE", "NONE"},
+      {"NONE", "NONE"},
+      {"NONE", "NONE"},
+      {"NONE", "NONE"},
+      {"NONE", "NONE"},
+      {"NONE", "NONE"},
   };
   // One buffer for all records: a shorter text keeps the tail of the longer one before.
   AutoMailRecord record{};

@@ -82,10 +82,10 @@ TEST(MakeDirTree, DefaultsCreateTheBoardsTreeAndReportNothing) {
   InstallState state = ScratchBoard::DefaultState();
   MakeDirTree(state);
   const std::vector<std::string> expected = {
-      "ARCS/",  "DATA/",      "DLS/",           "DLS/MISC/",      "DLS/MORVANE/",
-      "DLS/SYSOP/", "FMAIL/", "LOGS/",          "MENUS/",         "MISC/",
-      "MISC/1/", "MSGS/",     "NETMAIL/",       "PROT/",          "TEMP/",
-      "TEMP/NODE1/", "TEMP/NODE1/LOG/", "TEMP/NODE1/MSG/", "TEMP/NODE1/QWK/", "TEXT/"};
+      "ARCS/",           "DATA/", "DLS/",   "DLS/MISC/",   "DLS/MORVANE/",    "DLS/SYSOP/",
+      "FMAIL/",          "LOGS/", "MENUS/", "MISC/",       "MISC/1/",         "MSGS/",
+      "NETMAIL/",        "PROT/", "TEMP/",  "TEMP/NODE1/", "TEMP/NODE1/LOG/", "TEMP/NODE1/MSG/",
+      "TEMP/NODE1/QWK/", "TEXT/"};
   EXPECT_EQ(Directories(board.Home()), expected);
   EXPECT_EQ(state.systemDirs[kDataDir], "C:\\BBS\\DATA\\");
   EXPECT_EQ(state.systemDirs[kDownloadsDir], "C:\\BBS\\DLS\\");
@@ -110,10 +110,10 @@ TEST(MakeDir, MakesOneLevelAndTellsWhetherItDid) {
   ScratchBoard board;
   EXPECT_TRUE(MakeDir("C:\\BBS\\ONE\\\\"));
   EXPECT_TRUE(fs::is_directory(board.Home() / "ONE"));
-  EXPECT_FALSE(MakeDir("C:\\BBS\\ONE"));                // exists
+  EXPECT_FALSE(MakeDir("C:\\BBS\\ONE"));               // exists
   EXPECT_FALSE(MakeDir("C:\\BBS\\MISSING\\CHILD\\"));  // parent missing
   EXPECT_FALSE(fs::exists(board.Home() / "MISSING"));
-  EXPECT_FALSE(MakeDir(""));     // the current directory
+  EXPECT_FALSE(MakeDir(""));      // the current directory
   EXPECT_FALSE(MakeDir("C:\\"));  // the current directory of drive C
   EXPECT_TRUE(MakeDir("rel"));
   EXPECT_TRUE(fs::is_directory(board.Home() / "REL"));
@@ -126,9 +126,16 @@ TEST(FreeSpace, NeedsOneKilobyteMoreThanTheWholeKilobytesOfTheFile) {
     bool room;
   };
   const Case cases[] = {
-      {0, 0, false},        {0, 1, false},       {0, 2, true},          {1023, 2, true},
-      {1024, 2, false},     {1024, 3, true},     {2048, 3, false},      {0, -1, false},
-      {5000000000ull, 2147483647, true},         {3000000000000ull, 2147483647, false},
+      {0, 0, false},
+      {0, 1, false},
+      {0, 2, true},
+      {1023, 2, true},
+      {1024, 2, false},
+      {1024, 3, true},
+      {2048, 3, false},
+      {0, -1, false},
+      {5000000000ull, 2147483647, true},
+      {3000000000000ull, 2147483647, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.freeKb) + " kB free");
@@ -280,10 +287,9 @@ TEST(RelocateFiles, MovesInTheirOrderAndKeepsTheMainConfiguration) {
   InstallState state = ScratchBoard::DefaultState();
   MakeDirTree(state);
   const fs::path home = board.Home();
-  for (const char* name :
-       {"morvane.dat", "users.dat", "USERS.IDX", "zlog.dat", "misc.ext", "SYSOP.EXT", "a.hlp",
-        "b.ans", "MORVSTR.CTL", "new.1ns", "c.lst", "main.mnu", "alt.MN2", "sysop.DIR",
-        "keep.txt"}) {
+  for (const char* name : {"morvane.dat", "users.dat", "USERS.IDX", "zlog.dat", "misc.ext",
+                           "SYSOP.EXT", "a.hlp", "b.ans", "MORVSTR.CTL", "new.1ns", "c.lst",
+                           "main.mnu", "alt.MN2", "sysop.DIR", "keep.txt"}) {
     WriteFileBytes(home / name, name);
   }
   board.ClearTranscript();
@@ -294,8 +300,8 @@ TEST(RelocateFiles, MovesInTheirOrderAndKeepsTheMainConfiguration) {
   for (const std::string& line : lines) names.push_back(line.substr(0, line.find(' ')));
   // Every single name is tried in order, present or not; patterns show what they find.
   const std::vector<std::string> expectedStart = {
-      "USERS.DAT",    "USERS.IDX",   "COLOR.DAT",    "MBOARDS.DAT", "CONFNAME.DAT",
-      "EVENTS.DAT",   "TBASES.DAT",  "NODE1.DAT",    "COMM.DAT",    "PROTOCOL.DAT",
+      "USERS.DAT",    "USERS.IDX",   "COLOR.DAT", "MBOARDS.DAT", "CONFNAME.DAT",
+      "EVENTS.DAT",   "TBASES.DAT",  "NODE1.DAT", "COMM.DAT",    "PROTOCOL.DAT",
       "AUTOMAIL.DAT", "FBOARDS.DAT", "STRING.DAT"};
   ASSERT_GE(names.size(), expectedStart.size() + 2);
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 13), expectedStart);
@@ -303,9 +309,8 @@ TEST(RelocateFiles, MovesInTheirOrderAndKeepsTheMainConfiguration) {
   std::sort(ext.begin(), ext.end());
   EXPECT_EQ(ext, (std::vector<std::string>{"MISC.EXT", "SYSOP.EXT"}));
   const std::vector<std::string> expectedRest = {
-      "VOTING.DAT", "NETWORK.DAT", "LASTON.DAT", "ZLOG.DAT", "HISTORY.DAT", "SYSOP.DIR",
-      "A.HLP",      "B.ANS",       "MORVSTR.CTL", "NEW.1NS", "C.LST",      "MAIN.MNU",
-      "ALT.MN2"};
+      "VOTING.DAT", "NETWORK.DAT", "LASTON.DAT", "ZLOG.DAT", "HISTORY.DAT", "SYSOP.DIR", "A.HLP",
+      "B.ANS",      "MORVSTR.CTL", "NEW.1NS",    "C.LST",    "MAIN.MNU",    "ALT.MN2"};
   EXPECT_EQ(std::vector<std::string>(names.begin() + 15, names.end()), expectedRest);
 
   const fs::path data = home / "DATA";

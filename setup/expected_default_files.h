@@ -58,9 +58,9 @@ inline std::string FirstDifference(const std::string& actual, const std::string&
   const std::size_t n = std::min(actual.size(), expected.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (actual[i] != expected[i]) {
-      out << "first difference in record " << i / recordSize << " at offset "
-          << i % recordSize << ": " << int(static_cast<unsigned char>(actual[i]))
-          << " instead of " << int(static_cast<unsigned char>(expected[i]));
+      out << "first difference in record " << i / recordSize << " at offset " << i % recordSize
+          << ": " << int(static_cast<unsigned char>(actual[i])) << " instead of "
+          << int(static_cast<unsigned char>(expected[i]));
       break;
     }
   }
@@ -90,8 +90,8 @@ struct ExpectedInstall {
 
 inline std::string ExpectedMainConfig(const ExpectedInstall& e) {
   Image m(8316);
-  const std::pair<std::size_t, std::size_t> paths[] = {{0, 1},   {80, 5},  {160, 3}, {240, 6},
-                                                       {320, 2}, {400, 4}, {480, 7}, {560, 9},
+  const std::pair<std::size_t, std::size_t> paths[] = {{0, 1},    {80, 5},   {160, 3}, {240, 6},
+                                                       {320, 2},  {400, 4},  {480, 7}, {560, 9},
                                                        {640, 10}, {8211, 11}};
   for (const auto& [offset, entry] : paths) m.Text(offset, 79, e.dirs[entry]);
   m.Text(8131, 79, e.attachDir);
@@ -146,11 +146,16 @@ inline std::string ExpectedMainConfig(const ExpectedInstall& e) {
   };
   // AF: G is byte 0 bit 7; S is byte 2 bit 3.
   const Profile profiles[11] = {
-      {"New User", 10, 10, 0, 100, 1, 0, 1, 0},     {"Expired", 30, 30, 0, 0, 1, 0, 1, 0},
-      {"Level 1 ACS", 50, 50, 0, 100, 1, 0, 3, 1},  {"Level 2 ACS", 50, 50, 0, 100, 1, 1000, 6, 1},
-      {"", 50, 50, 0, 100, 1, 1000, 12, 1},          {"", 50, 50, 0, 100, 1, 1000, 12, 1},
-      {"", 50, 50, 0, 100, 1, 1000, 12, 1},          {"", 50, 50, 0, 100, 1, 1000, 12, 1},
-      {"", 50, 50, 0, 100, 1, 1000, 12, 1},          {"", 50, 50, 0, 100, 1, 1000, 12, 1},
+      {"New User", 10, 10, 0, 100, 1, 0, 1, 0},
+      {"Expired", 30, 30, 0, 0, 1, 0, 1, 0},
+      {"Level 1 ACS", 50, 50, 0, 100, 1, 0, 3, 1},
+      {"Level 2 ACS", 50, 50, 0, 100, 1, 1000, 6, 1},
+      {"", 50, 50, 0, 100, 1, 1000, 12, 1},
+      {"", 50, 50, 0, 100, 1, 1000, 12, 1},
+      {"", 50, 50, 0, 100, 1, 1000, 12, 1},
+      {"", 50, 50, 0, 100, 1, 1000, 12, 1},
+      {"", 50, 50, 0, 100, 1, 1000, 12, 1},
+      {"", 50, 50, 0, 100, 1, 1000, 12, 1},
       {"Sysop ACS", 255, 255, 0x08, 100, 0, 1000, 12, 1},
   };
   for (std::size_t k = 0; k <= 10; ++k) {
@@ -169,8 +174,21 @@ inline std::string ExpectedMainConfig(const ExpectedInstall& e) {
     int last, value;
   };
   const std::vector<std::vector<Range>> tables = {
-      {{9, 1}, {19, 10}, {29, 20}, {39, 40}, {49, 50}, {59, 80}, {69, 90}, {79, 100},
-       {89, 110}, {99, 120}, {199, 130}, {239, 150}, {249, 200}, {250, 250}, {255, 6000}},
+      {{9, 1},
+       {19, 10},
+       {29, 20},
+       {39, 40},
+       {49, 50},
+       {59, 80},
+       {69, 90},
+       {79, 100},
+       {89, 110},
+       {99, 120},
+       {199, 130},
+       {239, 150},
+       {249, 200},
+       {250, 250},
+       {255, 6000}},
       {{19, 1}, {29, 3}, {49, 5}, {99, 10}, {199, 15}, {255, 20}},
       {{19, 2}, {59, 3}, {255, 5}},
       {{19, 2}, {59, 5}, {255, 1000}},
@@ -194,9 +212,8 @@ inline std::string ExpectedMainConfig(const ExpectedInstall& e) {
 
 inline std::string ExpectedConferenceNames() {
   Image c(772);
-  const std::pair<char, const char*> names[] = {{'G', "General"}, {'S', "Sysop"},
-                                                {'I', "Harlix"},  {'M', "Men Only"},
-                                                {'A', "Adult"},   {'P', "Wendle"}};
+  const std::pair<char, const char*> names[] = {{'G', "General"},  {'S', "Sysop"}, {'I', "Harlix"},
+                                                {'M', "Men Only"}, {'A', "Adult"}, {'P', "Wendle"}};
   for (const auto& [letter, name] : names) {
     c.Text(21 * static_cast<std::size_t>(letter - 64), 20, name);
   }
@@ -247,7 +264,11 @@ inline std::string ExpectedAutoMail() {
       {"FVIRUS.ASC", "VIRUSED FILE FOUND"},
       {"FREQUEST.ASC", "FILE REQUESTED"},
       {"MRECEIPT.ASC", "RECEIPT REQUESTED"},
-      {"NONE", "NONE"}, {"NONE", "NONE"}, {"NONE", "NONE"}, {"NONE", "NONE"}, {"NONE", "NONE"}};
+      {"NONE", "NONE"},
+      {"NONE", "NONE"},
+      {"NONE", "NONE"},
+      {"NONE", "NONE"},
+      {"NONE", "NONE"}};
   Image r(174);
   std::string file;
   for (const auto& [name, title] : texts) file += r.Text(0, 12, name).Text(13, 160, title).Bytes();

@@ -121,19 +121,22 @@ TEST_F(InstallTest, DefaultInstallationBuildsTheTreeAndEveryFile) {
   for (const auto& [name, bytes] : SnapshotTree(Home())) {
     // The files of the data, menu and miscellaneous directories are checked below.
     const bool isFile = name.back() != '/';
-    const bool inTarget = name.rfind("DATA/", 0) == 0 || name.rfind("MENUS/", 0) == 0 ||
-                          name.rfind("MISC/", 0) == 0;
+    const bool inTarget =
+        name.rfind("DATA/", 0) == 0 || name.rfind("MENUS/", 0) == 0 || name.rfind("MISC/", 0) == 0;
     if (!(isFile && inTarget)) homeTree.push_back(name);
   }
   std::sort(homeTree.begin(), homeTree.end());
   // Of the home directory's own files only the main configuration and what no pattern
   // names stay behind.
   const std::vector<std::string> expectedHome = {
-      "ARCS/",   "DATA/",        "DLS/",        "DLS/MISC/",      "DLS/MORVANE/",
-      "DLS/SYSOP/", "FMAIL/",    "LOGS/",       "MENUS/",         "MISC/",
-      "MISC/1/", "MORVANE.DAT",  "MSGS/",       "NETMAIL/",       "PROT/",
-      "TEMP/",   "TEMP/NODE1/",  "TEMP/NODE1/LOG/", "TEMP/NODE1/MSG/", "TEMP/NODE1/QWK/",
-      "TEXT/",   "readme.txt"};
+      "ARCS/",           "DATA/",           "DLS/",
+      "DLS/MISC/",       "DLS/MORVANE/",    "DLS/SYSOP/",
+      "FMAIL/",          "LOGS/",           "MENUS/",
+      "MISC/",           "MISC/1/",         "MORVANE.DAT",
+      "MSGS/",           "NETMAIL/",        "PROT/",
+      "TEMP/",           "TEMP/NODE1/",     "TEMP/NODE1/LOG/",
+      "TEMP/NODE1/MSG/", "TEMP/NODE1/QWK/", "TEXT/",
+      "readme.txt"};
   EXPECT_EQ(homeTree, expectedHome);
 
   EXPECT_EQ(Entries(Home() / "DATA"),

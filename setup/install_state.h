@@ -28,7 +28,7 @@ enum DirIndex : int {
 };
 
 struct InstallState {
-  std::string installDir;                 // "C:\BBS": the current directory at start
+  std::string installDir;                  // "C:\BBS": the current directory at start
   std::array<std::string, 12> systemDirs;  // entries 1 to 11; entry 0 unused
   std::string attachDir;
   int messageX = 1;  // message position in the current window

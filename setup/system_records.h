@@ -40,37 +40,37 @@ MORVANE_FIELD_AT(ConferenceNamesRecord, Value770, 770);
 
 // comm.dat, one record of 631 bytes per node.
 struct CommRecord {
-  Le16 Value0{};                                    // 16-bit value
-  std::uint8_t NodeNumber{};                        // the node, 1 for record 0
-  ShortText<80> InitCommand{};                      // modem initialisation
-  ShortText<40> AnswerCommand{};                    // answer
-  ShortText<40> HangUpCommand{};                    // hang up
-  ShortText<40> OffHookCommand{};                   // off hook
-  ShortText<40> Text207{};                          // text
-  ShortText<40> Text248{};                          // text
-  Le16 Value289{};                                  // 16-bit value
-  Le16 Value291{};                                  // 16-bit value
-  std::uint8_t Value293{};                          // byte
-  ShortText<10> Text294{};                          // text
-  ShortText<10> Text305{};                          // text
-  ShortText<25> NoCarrierText{};                    // result text
-  ShortText<25> NoDialToneText{};                   // result text
-  ShortText<25> BusyText{};                         // result text
-  Le16 NoCarrierCode{};                             // numeric result code of NoCarrierText
-  Le16 NoDialToneCode{};                            // numeric result code of NoDialToneText
-  Le16 BusyCode{};                                  // numeric result code of BusyText
+  Le16 Value0{};                                       // 16-bit value
+  std::uint8_t NodeNumber{};                           // the node, 1 for record 0
+  ShortText<80> InitCommand{};                         // modem initialisation
+  ShortText<40> AnswerCommand{};                       // answer
+  ShortText<40> HangUpCommand{};                       // hang up
+  ShortText<40> OffHookCommand{};                      // off hook
+  ShortText<40> Text207{};                             // text
+  ShortText<40> Text248{};                             // text
+  Le16 Value289{};                                     // 16-bit value
+  Le16 Value291{};                                     // 16-bit value
+  std::uint8_t Value293{};                             // byte
+  ShortText<10> Text294{};                             // text
+  ShortText<10> Text305{};                             // text
+  ShortText<25> NoCarrierText{};                       // result text
+  ShortText<25> NoDialToneText{};                      // result text
+  ShortText<25> BusyText{};                            // result text
+  Le16 NoCarrierCode{};                                // numeric result code of NoCarrierText
+  Le16 NoDialToneCode{};                               // numeric result code of NoDialToneText
+  Le16 BusyCode{};                                     // numeric result code of BusyText
   std::array<std::array<Le16, 15>, 4> ConnectCodes{};  // row j, column c
-  ShortText<10> Text520{};                          // text
-  ShortText<10> Text531{};                          // text
-  ShortText<20> Text542{};                          // text
-  ShortText<20> Text563{};                          // text
-  ShortText<20> Text584{};                          // text
-  ShortText<20> Text605{};                          // text
-  std::uint8_t Value626{};                          // byte
-  std::uint8_t Value627{};                          // byte
-  std::uint8_t Value628{};                          // byte
-  std::uint8_t Value629{};                          // byte
-  std::uint8_t Value630{};                          // byte
+  ShortText<10> Text520{};                             // text
+  ShortText<10> Text531{};                             // text
+  ShortText<20> Text542{};                             // text
+  ShortText<20> Text563{};                             // text
+  ShortText<20> Text584{};                             // text
+  ShortText<20> Text605{};                             // text
+  std::uint8_t Value626{};                             // byte
+  std::uint8_t Value627{};                             // byte
+  std::uint8_t Value628{};                             // byte
+  std::uint8_t Value629{};                             // byte
+  std::uint8_t Value630{};                             // byte
 };
 static_assert(sizeof(CommRecord) == 631);
 static_assert(records::kIsRecord<CommRecord>);
@@ -108,14 +108,14 @@ MORVANE_FIELD_AT(CommRecord, Value630, 630);
 
 // network.dat, one record of 393 bytes.
 struct NetworkRecord {
-  Le16 Value0{};                             // 16-bit value
-  ShortText<79> Text2{};                     // text
-  ShortText<79> Text82{};                    // text
-  ShortText<79> Text162{};                   // text
-  std::array<Le16, 4> Values242{};           // four 16-bit values
-  ShortText<50> OriginText{};                // BbsName (BbsPhone), the boards' origin line
-  std::array<std::uint8_t, 11> Bytes301{};   // the first four are the boards' message colours
-  std::array<std::uint8_t, 81> Spare312{};   // spare, kept zero
+  Le16 Value0{};                            // 16-bit value
+  ShortText<79> Text2{};                    // text
+  ShortText<79> Text82{};                   // text
+  ShortText<79> Text162{};                  // text
+  std::array<Le16, 4> Values242{};          // four 16-bit values
+  ShortText<50> OriginText{};               // BbsName (BbsPhone), the boards' origin line
+  std::array<std::uint8_t, 11> Bytes301{};  // the first four are the boards' message colours
+  std::array<std::uint8_t, 81> Spare312{};  // spare, kept zero
 };
 static_assert(sizeof(NetworkRecord) == 393);
 static_assert(records::kIsRecord<NetworkRecord>);
@@ -140,17 +140,17 @@ MORVANE_FIELD_AT(AutoMailRecord, Title, 13);
 
 // One scheduled event, 64 bytes.
 struct EventEntry {
-  std::uint8_t Value0{};       // byte
+  std::uint8_t Value0{};        // byte
   ShortText<30> Description{};  // description
-  char Kind{};                 // character
-  ShortText<20> FileName{};    // file name
-  Le16 Value54{};              // 16-bit value
-  Le16 Value56{};              // 16-bit value
-  std::uint8_t Value58{};      // byte
-  Le16 Value59{};              // 16-bit value
-  std::uint8_t Value61{};      // byte
-  std::uint8_t Value62{};      // byte
-  std::uint8_t Value63{};      // byte
+  char Kind{};                  // character
+  ShortText<20> FileName{};     // file name
+  Le16 Value54{};               // 16-bit value
+  Le16 Value56{};               // 16-bit value
+  std::uint8_t Value58{};       // byte
+  Le16 Value59{};               // 16-bit value
+  std::uint8_t Value61{};       // byte
+  std::uint8_t Value62{};       // byte
+  std::uint8_t Value63{};       // byte
 };
 static_assert(sizeof(EventEntry) == 64);
 static_assert(records::kIsRecord<EventEntry>);

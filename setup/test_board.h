@@ -20,8 +20,8 @@ class ScratchBoard {
     host::DriveMap drives;
     drives.Map('C', drive_.Path());
     host::DosNames::SetCurrent(host::DosNames(drives, Home()));
-    host::Console::Install(std::make_unique<host::Console>(
-        host::MakeStringDisplay(&transcript_), host::MakeStringByteSource("")));
+    host::Console::Install(std::make_unique<host::Console>(host::MakeStringDisplay(&transcript_),
+                                                           host::MakeStringByteSource("")));
   }
   ~ScratchBoard() {
     host::Console::Install(std::make_unique<host::Console>(host::MakeStringDisplay(&discard_),
