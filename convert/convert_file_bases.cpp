@@ -26,23 +26,23 @@ std::uint8_t FileBoardFlagsFrom(const OptionSet<1>& options) {
 
 void FillFileBoard(const RenegadeFileBaseRecord& base, std::int32_t k,
                    records::FileBoardRecord& board) {
-  board.BoardName.Set(base.BaseName.Get());
-  board.BoardFileName.Set(base.FileName.Get());
+  CopyText(board.BoardName, base.BaseName);
+  CopyText(board.BoardFileName, base.FileName);
   board.Conference = 'G';
-  board.Path1.Set(base.DownloadPath.Get());
-  board.Path2.Set(base.DownloadPath.Get());
-  board.Path3.Set(base.SecondPath.Get());
+  CopyText(board.Path1, base.DownloadPath);
+  CopyText(board.Path2, base.DownloadPath);
+  CopyText(board.Path3, base.SecondPath);
   board.FileListName.Set("FILES.BBS");
   board.Value191 = 10;
   board.Value192.Set(static_cast<std::int16_t>(base.Value136.Get()));
-  board.Text194.Set(base.Text138.Get());
+  CopyText(board.Text194, base.Text138);
   board.Value215 = base.Value159;
   board.Value216 = base.Value160;
   board.Value217.Set(0);
   board.FileBoardFlags.bits[0] = FileBoardFlagsFrom(base.Options);
-  board.ACS1.Set(base.Text164.Get());
-  board.ACS2.Set(base.Text185.Get());
-  board.ACS3.Set(base.Text164.Get());
+  CopyText(board.ACS1, base.Text164);
+  CopyText(board.ACS2, base.Text185);
+  CopyText(board.ACS3, base.Text164);
   board.Value283.Set(k);
 }
 

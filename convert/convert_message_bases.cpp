@@ -32,20 +32,20 @@ void FillMessageBoard(const RenegadeMessageBaseRecord& base,
                       const RenegadeNetworkRecord& network, std::string_view msgPath,
                       records::MessageBoardRecord& board) {
   const std::string fileName = base.FileName.Get();
-  board.BoardName.Set(base.BaseName.Get());
+  CopyText(board.BoardName, base.BaseName);
   board.BoardFileName.Set(fileName);
   board.Conference = 'G';
   // The whole file name goes into the path, which is cut to its field afterwards.
   board.MessagePath.Set(std::string(msgPath) + fileName + "\\");
   board.QuoteLine1.Set("On @D at @T");
   board.QuoteLine2.Set("@S wrote this to @R");
-  board.ACS1.Set(base.Text91.Get());
-  board.ACS2.Set(base.Text112.Get());
-  board.ACS3.Set(base.Text133.Get());
+  CopyText(board.ACS1, base.Text91);
+  CopyText(board.ACS2, base.Text112);
+  CopyText(board.ACS3, base.Text133);
   board.Value397.Set(static_cast<std::int16_t>(base.Value175.Get()));
   // An unknown base type keeps the previous base's type.
   if (base.BaseType <= kHighestBaseType) board.Value399 = base.BaseType;
-  board.Text400.Set(base.Text178.Get());
+  CopyText(board.Text400, base.Text178);
   const std::uint16_t flags = MessageBoardFlagsFrom(base.Options);
   board.MessageBoardFlags.bits = {static_cast<std::uint8_t>(flags & 0xFFu),
                                   static_cast<std::uint8_t>(flags >> 8)};
@@ -53,7 +53,7 @@ void FillMessageBoard(const RenegadeMessageBaseRecord& base,
   board.Value427 = base.Value201;
   board.BaseType = 'F';
   board.Value429.Set(1);
-  board.OriginLine.Set(base.Text203.Get());
+  CopyText(board.OriginLine, base.Text203);
   board.MessageColours = {7, 8, 13, 10};
   if (base.AddressNumber < kRenegadeNetAddresses) {
     const RenegadeNetAddress& address = network.Addresses[base.AddressNumber];

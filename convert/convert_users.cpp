@@ -1,8 +1,10 @@
 #include "convert/convert_users.h"
 
 #include <string>
+#include <string_view>
 
 #include "convert/driver.h"
+#include "convert/record_blocks.h"
 #include "host/console.h"
 #include "host/failure.h"
 
@@ -17,8 +19,15 @@ records::UserIndexRecord indexBuffer{};
 // The Turbo Pascal run-time error number of a value outside its range.
 constexpr int kRangeCheckError = 201;
 
-// The fixed date every converted account carries, stored as MMDDYY.
-constexpr char kConversionDate[] = "09/01/96";
+// The fixed date every converted account carries, stored as MMDDYY: characters 1 and 2,
+// 4 and 5, 7 and 8 of the date text.
+const std::string& ConversionDateDigits() {
+  static const std::string digits = [] {
+    const std::string date = "09/01/96";
+    return date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2);
+  }();
+  return digits;
+}
 
 bool Bit(std::uint8_t statusByte, std::uint8_t mask) { return (statusByte & mask) != 0; }
 
@@ -44,24 +53,23 @@ void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserR
   const std::uint8_t statusByte = renegade.RenegadeStatusByte;
   const auto& words = renegade.Values417;  // Renegade 417, 419, ..., 435
 
-  user.UserName.Set(renegade.UserName.Get());
-  user.RealName.Set(renegade.RealName.Get());
-  user.Password.Set(renegade.Password.Get());
-  user.PhoneNumber.Set(renegade.PhoneNumber.Get());
-  user.BirthDate.Set(renegade.BirthDate.Get());
-  user.Date117.Set(renegade.Date117.Get());
-  user.Date128.Set(renegade.Date126.Get());
-  user.StreetAddress.Set(renegade.StreetAddress.Get());
-  user.CityState.Set(renegade.CityState.Get());
-  user.ZipCode.Set(renegade.ZipCode.Get());
-  user.ComputerType.Set(renegade.ComputerType.Get());  // cut to 30
-  user.Occupation.Set(renegade.Occupation.Get());
-  user.Reference.Set(renegade.Reference.Get());
-  const std::string date = kConversionDate;
-  user.Date325.Set(date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2));
+  CopyText(user.UserName, renegade.UserName);
+  CopyText(user.RealName, renegade.RealName);
+  CopyText(user.Password, renegade.Password);
+  CopyText(user.PhoneNumber, renegade.PhoneNumber);
+  CopyText(user.BirthDate, renegade.BirthDate);
+  CopyText(user.Date117, renegade.Date117);
+  CopyText(user.Date128, renegade.Date126);
+  CopyText(user.StreetAddress, renegade.StreetAddress);
+  CopyText(user.CityState, renegade.CityState);
+  CopyText(user.ZipCode, renegade.ZipCode);
+  CopyText(user.ComputerType, renegade.ComputerType);  // cut to 30
+  CopyText(user.Occupation, renegade.Occupation);
+  CopyText(user.Reference, renegade.Reference);
+  user.Date325.Set(ConversionDateDigits());
   user.Flag365.Set(renegade.Text361.Length() != 0);
   user.StatusFlag.Set(Bit(statusByte, status::kBit1));
-  user.Text367.Set(renegade.Text361.Get());
+  CopyText(user.Text367, renegade.Text361);
   user.OptionFlags = OptionFlagsFrom(renegade.UserFlags);
   user.ARFlags = records::FlagLetterSet{};
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -101,7 +109,7 @@ void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserR
   user.Value460.Set(renegade.Value1555.Get());
   user.Value464.Set(255);
   user.Value466 = 0;
-  user.Text467.Set(renegade.Text352.Get());
+  CopyText(user.Text467, renegade.Text352);
   // Value476 is not set.
   user.Value478 = words[9];  // Renegade 435
   for (auto& value : user.Values480) value.Set(0);
@@ -135,10 +143,10 @@ void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserR
   user.Value534 = renegade.Value1550;
   user.Value535 = renegade.Value1564;
   for (auto* table : {&user.FlagTable1, &user.FlagTable2, &user.FlagTable3}) {
-    for (auto& flag : *table) flag.Set(true);
+    table->fill(records::Bool8{1});
   }
 
-  entry.UserName.Set(renegade.UserName.Get());
+  CopyText(entry.UserName, renegade.UserName);
   entry.UserNumber.Set(k);
   entry.Value39.Set(0);
   entry.Value41.Set(0);
@@ -168,15 +176,35 @@ void ConvertUsers() {
       RenegadeUserIndexFile::Open(dataPath + "USERS.IDX", host::OpenMode::kRead);
   auto index = records::UserIndexFile::Create(dataPath + "USERS.NEX");
 
-  RenegadeUserRecord renegade{};
+  // Accounts travel in blocks, one read or write call per block; the records of a
+  // block are the ones the per-account order would have written.
+  constexpr std::size_t kBlockRecords = 128;
+  RecordBlockReader<RenegadeUserRecord> renegadeBlocks(renegadeUsers, kBlockRecords);
+  RecordBlockWriter<records::UserIndexRecord> indexBlocks(index, kBlockRecords);
+  RecordBlockWriter<records::UserRecord> userBlocks(users, kBlockRecords);
   for (std::uint64_t k = 0; k < count; ++k) {
-    renegadeUsers.Read(k, renegade);
-    console.Write("Converting ");
-    console.WriteLn(renegade.UserName.Get());
-    FillUser(renegade, static_cast<std::int16_t>(k), userBuffer, indexBuffer);
-    index.Write(k, indexBuffer);
-    users.Write(k, userBuffer);
+    const RenegadeUserRecord* renegade = nullptr;
+    try {
+      renegade = &renegadeBlocks.Get(k);
+      console.Write("Converting ");
+      console.WriteLn(std::string_view(renegade->UserName.chars.data(),
+                                       renegade->UserName.Length()));
+    } catch (...) {
+      // The accounts converted before the failure stay on disk; the failure reported is
+      // the read's (or the screen's), not a later one.
+      try {
+        indexBlocks.Flush();
+        userBlocks.Flush();
+      } catch (...) {
+      }
+      throw;
+    }
+    FillUser(*renegade, static_cast<std::int16_t>(k), userBuffer, indexBuffer);
+    indexBlocks.Append(indexBuffer);
+    userBlocks.Append(userBuffer);
   }
+  indexBlocks.Flush();
+  userBlocks.Flush();
 
   renegadeUsers.Close();
   users.Close();

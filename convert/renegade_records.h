@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "records/record_file.h"
 #include "records/types.h"
@@ -257,6 +258,13 @@ MORVANE_FIELD_AT(RenegadeFileBaseRecord, Options, 163);
 MORVANE_FIELD_AT(RenegadeFileBaseRecord, Text164, 164);
 MORVANE_FIELD_AT(RenegadeFileBaseRecord, Text185, 185);
 MORVANE_FIELD_AT(RenegadeFileBaseRecord, Spare206, 206);
+
+// Copies a text into a field of another capacity, cut to the target's capacity, without
+// a temporary string.
+template <std::size_t To, std::size_t From>
+void CopyText(ShortText<To>& to, const ShortText<From>& from) {
+  to.Set(std::string_view(from.chars.data(), from.Length()));
+}
 
 using RenegadeConfigFile = records::RecordFile<RenegadeConfigRecord>;
 using RenegadeUserFile = records::RecordFile<RenegadeUserRecord>;
