@@ -221,6 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"hello\n", 255, {"hello"}, "hello\n"},
         LineCase{"hello\r\nworld\r\n", 255, {"hello", "world"}, "hello\nworld\n"},
         LineCase{"\n\r\n", 255, {"", ""}, "\n\n"},
+        // A carriage return alone ends a line too, also as the input's last byte.
+        LineCase{"a\rb\r", 255, {"a", "b"}, "a\nb\n"},
+        LineCase{"a\r\r\nb\n", 255, {"a", "", "b"}, "a\n\nb\n"},
         // Backspace takes the last character back and blanks it on the screen.
         LineCase{"abc\b\bz\n", 255, {"az"}, "abc  z\n"},
         LineCase{"ab\x7f\x7f\x7f\x7fq\n", 255, {"q"}, "ab  q\n"},

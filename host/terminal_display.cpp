@@ -1,7 +1,9 @@
 // The screen model drawn on a real terminal with ANSI/xterm sequences. Only the cells
 // that changed since the last drawing are sent, and an attribute only when it changes.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
@@ -98,7 +100,7 @@ class TerminalDisplay : public Display {
     int row = LastUsedRow(screen);
     if (screen.ScreenCursorY() > row) row = screen.ScreenCursorY();
     out += "\x1b[0m\x1b[?25h";
-    AppendMoveTo(out, 1, row < 1 ? 1 : row);
+    AppendMoveTo(out, 1, std::clamp(row, 1, rows_));
     out += "\r\n";
     console_terminal::SetOutput(-1);
     console_terminal::RestoreInput();
@@ -115,11 +117,14 @@ class TerminalDisplay : public Display {
       out += "\x1b[0m\x1b[2J";
       attrKnown_ = false;
       cursorShown_.reset();
+      MeasureTerminal();
     }
     int atColumn = 0, atRow = 0;  // where the terminal's cursor is; 0 unknown
     bool drewCells = false;
-    for (int row = 1; row <= kScreenRows; ++row) {
-      for (int column = 1; column <= kScreenColumns; ++column) {
+    // A terminal smaller than the PC screen shows its top left part: a wrapped or
+    // scrolled line would garble every row below it.
+    for (int row = 1; row <= rows_; ++row) {
+      for (int column = 1; column <= columns_; ++column) {
         const Cell& cell = screen.At(column, row);
         Cell& shown = drawn_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
         if (!full_ && cell == shown) continue;
@@ -138,10 +143,11 @@ class TerminalDisplay : public Display {
         shown = cell;
         atRow = row;
         atColumn = column + 1;
-        if (atColumn > kScreenColumns) atRow = atColumn = 0;  // the wrap is the terminal's
+        if (atColumn > columns_) atRow = atColumn = 0;  // the wrap is the terminal's
       }
     }
-    const int cursorX = screen.ScreenCursorX(), cursorY = screen.ScreenCursorY();
+    const int cursorX = std::min(screen.ScreenCursorX(), columns_);
+    const int cursorY = std::min(screen.ScreenCursorY(), rows_);
     if (drewCells || full_ || cursorX != cursorX_ || cursorY != cursorY_) {
       AppendMoveTo(out, cursorX, cursorY);
       cursorX_ = cursorX;
@@ -153,8 +159,15 @@ class TerminalDisplay : public Display {
     }
     full_ = false;
     lastDraw_ = Clock::now();
-    console_terminal::SetLastRow(LastUsedRow(screen) > cursorY ? LastUsedRow(screen) : cursorY);
+    console_terminal::SetLastRow(std::min(std::max(LastUsedRow(screen), cursorY), rows_));
     Send(out);
+  }
+
+  void MeasureTerminal() {
+    winsize size{};
+    const bool known = ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    columns_ = known ? std::min<int>(size.ws_col, kScreenColumns) : kScreenColumns;
+    rows_ = known ? std::min<int>(size.ws_row, kScreenRows) : kScreenRows;
   }
 
   void Send(const std::string& out, bool raise = true) {
@@ -180,6 +193,7 @@ class TerminalDisplay : public Display {
   bool attrKnown_ = false;
   std::optional<bool> cursorShown_;
   int cursorX_ = 0, cursorY_ = 0;
+  int columns_ = kScreenColumns, rows_ = kScreenRows;  // the part of the screen shown
   Clock::time_point lastDraw_{};
 };
 

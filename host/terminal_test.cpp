@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -170,6 +171,28 @@ TEST(TerminalDisplay, Cp437ControlGlyphsAndBlanks) {
     const auto b = static_cast<unsigned char>(c);
     EXPECT_TRUE(b >= 32 || b == 27) << "raw control byte " << int{b} << " in " << Visible(out);
   }
+}
+
+TEST(TerminalDisplay, SmallTerminalShowsTheTopLeftPart) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  const winsize small{10, 40, 0, 0};
+  ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &small), 0);
+  Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
+  console.GotoXY(38, 2);
+  console.Write("abcdef");  // columns 38 to 43
+  console.GotoXY(1, 20);
+  console.Write("far below");
+  console.Flush();
+  const std::string out = pty.Output();
+  SCOPED_TRACE(Visible(out));
+  EXPECT_NE(out.find("abc"), std::string::npos);
+  EXPECT_EQ(out.find("abcd"), std::string::npos);
+  EXPECT_EQ(out.find("far"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[11;"), std::string::npos) << "no row below the terminal";
+  EXPECT_EQ(out.find(";41H"), std::string::npos) << "no column right of it";
+  console.Finish();
+  EXPECT_NE(pty.Output().find("\x1b[10;1H\r"), std::string::npos);
 }
 
 TEST(TerminalInput, RawModeKeysAndRestore) {
