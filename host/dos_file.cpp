@@ -401,6 +401,17 @@ int DosFind::Next() {
   return 0;
 }
 
+bool SameFile(std::string_view dosNameA, std::string_view dosNameB) {
+  int error = 0;
+  const auto a = HostPath(dosNameA, "open", &error);
+  const auto b = HostPath(dosNameB, "open", &error);
+  if (!a || !b) return false;
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a->c_str(), &sa) != 0 || ::stat(b->c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int RenameFile(std::string_view oldDosName, std::string_view newDosName) {
   int error = 0;
   const auto from = HostPath(oldDosName, "rename", &error);

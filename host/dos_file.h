@@ -112,6 +112,10 @@ class DosFind {
   FoundEntry found_;
 };
 
+// True when both DOS names lead to one existing host file, however they are spelled
+// (another case, another drive mapping, a symbolic link on the way).
+bool SameFile(std::string_view dosNameA, std::string_view dosNameB);
+
 // Each gives 0 on success, else the DOS error number.
 int RenameFile(std::string_view oldDosName, std::string_view newDosName);
 int EraseFile(std::string_view dosName);

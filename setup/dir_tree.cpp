@@ -58,13 +58,15 @@ void ShowMoving(const InstallState& state, std::string_view fileName, std::strin
 void CopyAndErase(const InstallState& state, const std::string& source,
                   const std::string& destination, const FreeSpaceQuery& freeKilobytes) {
   host::Console& con = host::Console::Get();
-  const host::DosNames& names = host::DosNames::Current();
-  // A destination that is the file itself would be emptied by its creation.
-  if (names.Expand(source) == names.Expand(destination)) return;
-
   auto in = host::DosFile::TryOpen(source, host::OpenMode::kRead);
   if (!in) {
     con.WriteLn();
+    return;
+  }
+  // A destination that is the file itself, under whatever name, would be emptied by
+  // its creation.
+  if (host::SameFile(source, destination)) {
+    in->TryClose();
     return;
   }
   if (!HasRoomFor(in->Size(), freeKilobytes(DriveOfPath(destination)))) {

@@ -250,6 +250,13 @@ TEST_F(MoveTest, DestinationThatIsTheFileItselfLeavesItIntact) {
   }
 }
 
+TEST_F(MoveTest, DestinationLinkedToTheHomeDirectoryLeavesTheFileIntact) {
+  fs::create_directory_symlink(Home(), Home() / "LINK");
+  WriteFileBytes(Home() / "users.dat", "the sysop's account");
+  MoveFileTo(state_, "users.dat", "C:\\BBS\\LINK\\");
+  EXPECT_EQ(ReadFileBytes(Home() / "users.dat"), "the sysop's account");
+}
+
 TEST_F(MoveTest, MatchingDirectoryCostsAnEmptyLineAndStays) {
   fs::create_directory(Home() / "OLD.DIR");
   WriteFileBytes(Home() / "sysop.DIR", "marker");
