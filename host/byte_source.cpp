@@ -60,6 +60,8 @@ class FdByteSource : public ByteSource {
       }
       const ssize_t n = read(fd_, buffer_, sizeof buffer_);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && console_terminal::WaitReadable(fd_))
+        continue;  // a non-blocking descriptor inherited from the parent
       if (n <= 0) {
         ended_ = true;
         return std::nullopt;

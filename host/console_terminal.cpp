@@ -2,6 +2,7 @@
 // async-signal-safe calls (tcsetattr, tcflush, write, sigaction, raise).
 #include "host/console_terminal.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,15 +29,6 @@ std::function<void()> g_resumeHook;
 constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,
                                  SIGFPE,  SIGILL,  SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
 
 // Colours off, cursor shown, cursor below the drawn screen: written from a handler.
 void ResetOutputFromSignal() {
@@ -54,7 +46,7 @@ void ResetOutputFromSignal() {
   while (count > 0) text[len++] = digits[--count];
   const char tail[] = ";1H\r\n";
   for (char c : tail) text[len++] = c;  // includes the terminating zero
-  WriteAll(fd, text, len - 1);
+  WriteFully(fd, text, len - 1);
 }
 
 void RestoreInputFromSignal() {
@@ -121,6 +113,27 @@ void InstallHandlers() {
 }
 
 }  // namespace
+
+bool WriteFully(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd poller{fd, POLLOUT, 0};  // a non-blocking descriptor inherited from the parent
+      poll(&poller, 1, -1);
+      continue;
+    }
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WaitReadable(int fd) {
+  pollfd poller{fd, POLLIN, 0};
+  return poll(&poller, 1, -1) >= 0 || errno == EINTR;
+}
 
 bool EnterRaw(int fd) {
   if (!isatty(fd)) return false;

@@ -3,6 +3,7 @@
 // Internal to the console.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +22,11 @@ void RestoreInput();
 // process resets its colours, shows its cursor and moves below `lastRow` first.
 void SetOutput(int fd);
 void SetLastRow(int lastRow);
+
+// Writes all of `data` (async-signal-safe); false when the descriptor fails.
+bool WriteFully(int fd, const char* data, std::size_t size);
+// Waits until a (non-blocking) descriptor has input; false when it cannot.
+bool WaitReadable(int fd);
 
 // Called (outside the signal handler) after the process was stopped and continued, or
 // the terminal was resized, so that the display draws the whole screen again.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/console.h"
@@ -175,6 +177,27 @@ TEST(ReadKey, InputEndRaisesEveryTime) {
   EXPECT_THROW(c.console.ReadKey(), InputEnded);
   EXPECT_THROW(c.console.ReadKey(), InputEnded);
   EXPECT_THROW(c.console.ReadLine(), InputEnded);
+}
+
+TEST(ReadKey, PipeInputWaitsEvenWhenNonBlocking) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);  // as a parent may leave standard input
+  std::string transcript;
+  Console console(MakeStringDisplay(&transcript), MakeFdByteSource(fds[0]));
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(write(fds[1], "k\x1b", 2), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(write(fds[1], "[A", 2), 2);  // a pipe never times out inside a sequence
+    close(fds[1]);
+  });
+  EXPECT_EQ(console.ReadKey(), 'k');
+  EXPECT_EQ(console.ReadKey(), 0);
+  EXPECT_EQ(console.ReadKey(), 72);
+  EXPECT_THROW(console.ReadKey(), InputEnded);
+  typist.join();
+  close(fds[0]);
 }
 
 TEST(ReadKey, FlushesBeforeWaiting) {

@@ -171,16 +171,8 @@ class TerminalDisplay : public Display {
   }
 
   void Send(const std::string& out, bool raise = true) {
-    std::size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n = write(fd_, out.data() + done, out.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (raise) throw RunTimeError(dos_error::kDiskWrite, "write CON");
-        return;
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    if (!console_terminal::WriteFully(fd_, out.data(), out.size()) && raise)
+      throw RunTimeError(dos_error::kDiskWrite, "write CON");
   }
 
   int fd_;

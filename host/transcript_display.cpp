@@ -1,11 +1,8 @@
 // The plain transcript shown when standard output is no terminal: the characters the
 // program writes, in order, as UTF-8, a newline for each line end. Screen layout
 // (clearing, cursor moves, colours, screen images) leaves no trace in it.
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "host/console.h"
+#include "host/console_terminal.h"
 #include "host/failure.h"
 
 namespace morvane::host {
@@ -40,17 +37,10 @@ class TranscriptDisplay : public Display {
 
  private:
   void WriteOut() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        buffer_.clear();  // written or lost: never sent twice
-        throw RunTimeError(dos_error::kDiskWrite, "write CON");
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    buffer_.clear();
+    if (buffer_.empty()) return;
+    const bool written = console_terminal::WriteFully(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();  // written or lost: never sent twice
+    if (!written) throw RunTimeError(dos_error::kDiskWrite, "write CON");
   }
 
   int fd_;
