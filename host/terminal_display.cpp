@@ -60,7 +60,7 @@ class TerminalDisplay : public Display {
     console_terminal::SetOutput(fd_);
     console_terminal::SetResumeHook([this] {
       full_ = true;
-      if (screen_) Draw(*screen_);
+      if (screen_ && !finished_) Draw(*screen_);
     });
     Send("\x1b[0m\x1b[2J\x1b[H");
   }
@@ -96,12 +96,16 @@ class TerminalDisplay : public Display {
       Draw(screen);
     } catch (...) {
     }
-    // Leave the shell's prompt below what the program drew, in the terminal's colours.
-    int row = LastUsedRow(screen);
-    if (screen.ScreenCursorY() > row) row = screen.ScreenCursorY();
+    // Leave the shell's prompt below what the program drew, in the terminal's colours:
+    // on the cursor's line when nothing was drawn there or below, else on a new line.
+    const int lastUsed = LastUsedRow(screen);
     out += "\x1b[0m\x1b[?25h";
-    AppendMoveTo(out, 1, std::clamp(row, 1, rows_));
-    out += "\r\n";
+    if (screen.ScreenCursorY() > lastUsed) {
+      AppendMoveTo(out, 1, std::min(screen.ScreenCursorY(), rows_));
+    } else {
+      AppendMoveTo(out, 1, std::clamp(lastUsed, 1, rows_));
+      out += "\r\n";
+    }
     console_terminal::SetOutput(-1);
     console_terminal::RestoreInput();
     Send(out, false);

@@ -263,6 +263,17 @@ TEST(TerminalDisplay, FinishLeavesTheCursorBelowTheScreen) {
   EXPECT_EQ(pty.Output(), "") << "a finished terminal is not drawn on";
 }
 
+TEST(TerminalDisplay, FinishLeavesTheCursorOnAnEmptyCursorLine) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
+  console.WriteLn("All Strings have been updated");
+  console.Finish();
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("\x1b[0m\x1b[?25h\x1b[2;1H"), std::string::npos) << Visible(out);
+  EXPECT_EQ(out.find("\x1b[2;1H\r\n"), std::string::npos) << Visible(out);
+}
+
 // A child process in raw mode on the pseudo-terminal; `act` then ends or stops it.
 pid_t RawChild(const Pty& pty, void (*act)(const Pty&, Console&)) {
   const pid_t pid = fork();
