@@ -178,7 +178,7 @@ void ConvertUsers() {
 
   // Accounts travel in blocks, one read or write call per block; the records of a
   // block are the ones the per-account order would have written.
-  constexpr std::size_t kBlockRecords = 128;
+  constexpr std::size_t kBlockRecords = 512;
   RecordBlockReader<RenegadeUserRecord> renegadeBlocks(renegadeUsers, kBlockRecords);
   RecordBlockWriter<records::UserIndexRecord> indexBlocks(index, kBlockRecords);
   RecordBlockWriter<records::UserRecord> userBlocks(users, kBlockRecords);

@@ -325,6 +325,39 @@ TEST_F(R2MUsersTest, PartialTailRecordIsNeverRead) {
       << run.out;
 }
 
+TEST_F(R2MUsersTest, ManyAccountsKeepTheirOrderAndNumbers) {
+  // More accounts than one block of records holds, and not a whole number of blocks.
+  RenegadeBoard board;
+  board.users->clear();
+  for (int k = 0; k < 1000; ++k) {
+    auto user = SampleUser(k % 7);
+    user.UserName.Set("ACCOUNT " + std::to_string(k));
+    user.Value405.Set(k);
+    board.users->push_back(user);
+  }
+  board.WriteTo(scratch_.Path());
+  morvane::testing::WriteFileBytes(Data("USERS.DAT"),
+                                   RecordsBytes(*board.users) + std::string(700, 'T'));
+  const auto run = Run();
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  const auto users = ReadRecords<UserRecord>(Data("USERS.MVD"));
+  const auto index = ReadRecords<UserIndexRecord>(Data("USERS.NEX"));
+  ASSERT_EQ(users.size(), 1000u);
+  ASSERT_EQ(index.size(), 1000u);
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < users.size(); ++k) {
+    const std::string name = "ACCOUNT " + std::to_string(k);
+    ASSERT_EQ(users[k].UserName.Get(), name);
+    ASSERT_EQ(users[k].Value391.Get(), static_cast<std::int32_t>(k));
+    ASSERT_EQ(index[k].UserName.Get(), name);
+    ASSERT_EQ(index[k].UserNumber.Get(), static_cast<std::int16_t>(k));
+    const std::size_t at = run.out.find("Converting " + name + "\n", from);
+    ASSERT_NE(at, std::string::npos) << name << " in order";
+    from = at + 1;
+  }
+}
+
 TEST_F(R2MUsersTest, MissingRenegadeUserFilesEndTheRunAfterTheBoards) {
   struct Case {
     const char* what;

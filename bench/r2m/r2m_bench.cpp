@@ -1,7 +1,9 @@
 // Times R2M converting a generated Renegade board against `cp` of the board's USERS.DAT,
 // and reports R2M's peak memory, at each board size given on the command line (default
-// 10,000 and 200,000 users). R2M runs with "y" and Enter piped in and its screen going
-// to /dev/null.
+// 10,000, 32,768 and 200,000 users). R2M runs with "y" and Enter piped in and its screen
+// going to /dev/null. 32,768 is the largest user file R2M converts: the user index
+// numbers accounts with 16 bits, so a larger file is refused (exit 201) before any user
+// output is made, and its line shows the time and memory of that refusal.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -134,7 +136,7 @@ Outcome Best(int runs, const std::vector<std::string>& argv, const fs::path& cwd
 int main(int argc, char** argv) {
   std::vector<long> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
-  if (sizes.empty()) sizes = {10000, 200000};
+  if (sizes.empty()) sizes = {10000, 32768, 200000};
 
   char pattern[] = "/tmp/r2m_bench.XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
