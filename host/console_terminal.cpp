@@ -1,5 +1,5 @@
 // Terminal modes and the signal handlers that restore them. The handlers only use
-// async-signal-safe calls (tcsetattr, tcflush, write, sigaction, raise).
+// async-signal-safe calls (tcsetattr, tcflush, write, poll, sigaction, raise).
 #include "host/console_terminal.h"
 
 #include <poll.h>
@@ -7,7 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -28,7 +27,6 @@ std::function<void()> g_resumeHook;
 // standard output while the keys come from the terminal).
 constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,
                                  SIGFPE,  SIGILL,  SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
-
 
 // Colours off, cursor shown, cursor below the drawn screen: written from a handler.
 void ResetOutputFromSignal() {
