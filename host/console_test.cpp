@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -284,6 +286,60 @@ class CountingDisplay : public Display {
  private:
   int* finishes_;
 };
+
+// A display with real time, counting its flushes.
+class TimedDisplay : public Display {
+ public:
+  explicit TimedDisplay(int* flushes) : flushes_(flushes) {}
+  void Written(std::uint8_t) override {}
+  void Changed(const Screen&) override {}
+  void Flush(const Screen&) override { ++*flushes_; }
+  void Finish(const Screen&) override {}
+  bool Timed() const override { return true; }
+
+ private:
+  int* flushes_;
+};
+
+// Sets or unsets MORVANE_NO_DELAY for one test, restoring it afterwards.
+class NoDelaySetting {
+ public:
+  explicit NoDelaySetting(bool set) {
+    if (const char* old = std::getenv("MORVANE_NO_DELAY")) old_ = old;
+    if (set)
+      setenv("MORVANE_NO_DELAY", "1", 1);
+    else
+      unsetenv("MORVANE_NO_DELAY");
+  }
+  ~NoDelaySetting() {
+    if (old_)
+      setenv("MORVANE_NO_DELAY", old_->c_str(), 1);
+    else
+      unsetenv("MORVANE_NO_DELAY");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(ConsoleDelay, TimedDisplayFlushesThenWaits) {
+  NoDelaySetting setting(false);
+  int flushes = 0;
+  Console console(std::make_unique<TimedDisplay>(&flushes), MakeStringByteSource(""));
+  console.Write("dot");
+  console.Delay(1);
+  EXPECT_EQ(flushes, 1) << "what was written is shown before the wait";
+  console.Delay(0);
+  EXPECT_EQ(flushes, 1);
+}
+
+TEST(ConsoleDelay, NoDelaySettingSkipsWaits) {
+  NoDelaySetting setting(true);
+  int flushes = 0;
+  Console console(std::make_unique<TimedDisplay>(&flushes), MakeStringByteSource(""));
+  console.Delay(60000);  // would hang the test if it slept
+  EXPECT_EQ(flushes, 0);
+}
 
 TEST(ConsoleLifetime, InstallFinishCurrentAndFinishOnce) {
   int first = 0, second = 0;
