@@ -152,7 +152,15 @@ void Ask(const Question& q, std::string& entry) {
   con.WriteLn(q.prompt);
   con.TextColor(colour::kRed);
   con.Write(q.marker);
+  const std::string offered = entry;
   EditFieldHere(entry, kFieldWidth);
+  // A default deeper than the field is shown cut to it; accepting it as offered must
+  // not store the cut text, a different directory than the one proposed.
+  FieldEdit untouched(offered, kFieldWidth);
+  untouched.Press({kKeyEnter, 0});
+  if (offered.size() > static_cast<std::size_t>(kFieldWidth) && entry == untouched.Result()) {
+    entry = offered;
+  }
   con.WriteLn();
   con.WriteLn();
 }

@@ -295,6 +295,25 @@ TEST_F(SetupRun, AtADrivesRootTheDefaultsHaveOneSeparator) {
   EXPECT_TRUE(fs::is_directory(drive_.Path() / "DATA"));
 }
 
+TEST_F(SetupRun, DefaultsDeeperThanTheFieldAreKeptWhole) {
+  const fs::path deep = drive_ / "BOARDS" / "MORVANE-BULLETIN-BOARD-SYSTEM-V7";
+  fs::create_directories(deep);
+  const std::string home = "C:\\BOARDS\\MORVANE-BULLETIN-BOARD-SYSTEM-V7";  // 42 characters
+  // Data and attach accepted as offered (Enter, or a cursor key and Enter); the
+  // archive answer typed, 50 characters, is cut to the field's 45.
+  const std::string typed = "C:\\" + std::string(47, 'A');
+  const testing::ProgramRun run =
+      Run(InstallKeys("\n", "\x1b[C\x1b[C\n", typed + "\n", "\x1b[C\x1b[C\x1b[CX\n"), deep);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const records::MainConfigRecord config = StoredConfig(home);
+  EXPECT_EQ(config.DataPath.Get(), home + "\\DATA\\");
+  EXPECT_EQ(config.AttachPath.Get(), home + "\\FMAIL\\");
+  EXPECT_EQ(config.ArcsPath.Get(), typed.substr(0, 45) + "\\");
+  // An edited default is the edited text, within the field.
+  EXPECT_EQ(config.ProtPath.Get(), "C:\\X" + (home + "\\PROT\\").substr(4, 41) + "\\");
+  EXPECT_TRUE(fs::is_directory(deep / "DATA"));
+}
+
 TEST_F(SetupRun, ExistingInstallationDeclinedChangesNothing) {
   testing::WriteFileBytes(Home() / "morvane.dat", std::string(8316, '\x01'));
   testing::WriteFileBytes(Home() / "USERS.DAT", "users");
