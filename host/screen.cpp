@@ -104,9 +104,10 @@ void Screen::LineEnd() {
 }
 
 void Screen::Scroll() {
-  for (int row = winY1_; row < winY2_; ++row)
-    for (int column = winX1_; column <= winX2_; ++column)
-      CellAt(column, row) = CellAt(column, row + 1);
+  // A line per account is common (MVFLAGS, R2M): move each row's window part at once.
+  for (int row = winY1_; row < winY2_; ++row) {
+    std::copy(&CellAt(winX1_, row + 1), &CellAt(winX2_, row + 1) + 1, &CellAt(winX1_, row));
+  }
   const Cell blank{' ', attr_};
   for (int column = winX1_; column <= winX2_; ++column) CellAt(column, winY2_) = blank;
 }
