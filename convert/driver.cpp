@@ -1,5 +1,7 @@
 #include "convert/driver.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "convert/convert_file_bases.h"
