@@ -149,6 +149,33 @@ TEST_F(R2MDriverTest, WithoutRenegadeDatItSaysWhereToRunAndEnds) {
   EXPECT_TRUE(morvane::testing::SnapshotTree(scratch_.Path()).empty());
 }
 
+TEST_F(R2MDriverTest, TheDataPathIsAPlainPrefix) {
+  // Empty, it names the current directory: the board converts beside RENEGADE.DAT.
+  {
+    RenegadeBoard board;
+    board.config.RenegadeDataPath.Set("");
+    board.dataDir = "";
+    board.WriteTo(scratch_.Path());
+    const auto run = Run();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : {"FBOARDS.DAT", "MBOARDS.DAT", "USERS.MVD", "USERS.NEX"}) {
+      EXPECT_TRUE(fs::exists(scratch_ / name)) << name;
+    }
+  }
+  // Without its final backslash, the file names run into the directory's name.
+  morvane::testing::ScratchDir scratch;
+  RenegadeBoard board;
+  board.config.RenegadeDataPath.Set("C:\\DATA");
+  board.WriteTo(scratch.Path());
+  morvane::testing::RunOptions options;
+  options.input = "y\n";
+  options.cwd = scratch.Path();
+  options.env = {{"MORVANE_DRIVE_C", scratch.Path().string()}};
+  const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "Runtime error 2 at open C:\\DATAFBASES.DAT\n");
+}
+
 TEST_F(R2MDriverTest, ShortRenegadeDatIsARunTimeError) {
   RenegadeBoard{}.WriteTo(scratch_.Path());
   morvane::testing::WriteFileBytes(scratch_ / "RENEGADE.DAT", std::string(9470, '\0'));

@@ -166,6 +166,7 @@ struct RenegadeBoard {
   std::optional<std::vector<RenegadeUserRecord>> users =
       std::vector<RenegadeUserRecord>{SampleUser(0), SampleUser(1), SampleUser(2)};
   bool userIndex = true;  // Renegade's USERS.IDX, one entry per account
+  fs::path dataDir = "DATA";  // where the files other than RENEGADE.DAT are written
   std::optional<std::vector<RenegadeMessageBaseRecord>> messageBases =
       std::vector<RenegadeMessageBaseRecord>{SampleMessageBase(1), SampleMessageBase(2)};
   std::optional<std::vector<RenegadeFileBaseRecord>> fileBases =
@@ -179,18 +180,19 @@ struct RenegadeBoard {
 
   void WriteTo(const fs::path& root) const {
     using morvane::testing::WriteFileBytes;
-    fs::create_directories(root / "DATA");
+    const fs::path data = root / dataDir;
+    fs::create_directories(data);
     WriteFileBytes(root / "RENEGADE.DAT", RecordBytes(config));
-    if (network) WriteFileBytes(root / "DATA" / "NETWORK.DAT", RecordBytes(*network));
+    if (network) WriteFileBytes(data / "NETWORK.DAT", RecordBytes(*network));
     if (users) {
-      WriteFileBytes(root / "DATA" / "USERS.DAT", RecordsBytes(*users));
+      WriteFileBytes(data / "USERS.DAT", RecordsBytes(*users));
       if (userIndex) {
-        WriteFileBytes(root / "DATA" / "USERS.IDX",
+        WriteFileBytes(data / "USERS.IDX",
                        std::string(users->size() * sizeof(RenegadeUserIndexRecord), 'i'));
       }
     }
-    if (messageBases) WriteFileBytes(root / "DATA" / "MBASES.DAT", RecordsBytes(*messageBases));
-    if (fileBases) WriteFileBytes(root / "DATA" / "FBASES.DAT", RecordsBytes(*fileBases));
+    if (messageBases) WriteFileBytes(data / "MBASES.DAT", RecordsBytes(*messageBases));
+    if (fileBases) WriteFileBytes(data / "FBASES.DAT", RecordsBytes(*fileBases));
   }
 };
 
