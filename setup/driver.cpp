@@ -45,17 +45,20 @@ void Lines(std::initializer_list<std::string_view> lines) {
 
 // An existing main configuration: the sysop must agree before it is overwritten.
 bool ConfirmOverwrite() {
-  auto existing = records::RecordFile<records::MainConfigRecord>::TryOpen(
-      "morvane.dat", host::OpenMode::kRead);
+  auto existing =
+      records::RecordFile<records::MainConfigRecord>::TryOpen("morvane.dat", host::OpenMode::kRead);
   if (!existing) return true;
   Console& con = Con();
   con.TextColor(colour::kLightRed + 16);  // blinking
   con.Write("WARNING!!");
   con.TextColor(colour::kYellow);
   con.WriteLn("  \"MORVANE.DAT\" file already exists..");
-  Lines({"Morvane has already been initialized!",
-         "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!",
-         "This process is \"NOT\" recommended.", ""});
+  Lines({
+      "Morvane has already been initialized!",
+      "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!",
+      "This process is \"NOT\" recommended.",
+      "",
+  });
   return AskYesNo("Proceed? ");
 }
 
@@ -77,36 +80,40 @@ void Introduction() {
   con.TextColor(colour::kLightCyan);
   con.TextBackground(colour::kBlue);
   con.ClrScr();
-  Lines({"",
-         " Thank you for choosing Morvane BBS",
-         "",
-         "",
-         " Morvane is a bulletin board system for MS-DOS, made for sysops who want",
-         " a board that is quick to set up and easy to keep running.  It offers",
-         " message and file boards grouped in conferences, echomail, QWK packets,",
-         " menus and prompts of your own design, and access control through",
-         " security levels and flags.",
-         " This program creates the board's directories and its default data files",
-         " and moves the distribution files into place.",
-         " ",
-         " At every question, [ENTER] accepts the suggested answer.",
-         " Press [ENTER] now to continue.",
-         ""});
+  Lines({
+      "",
+      " Thank you for choosing Morvane BBS",
+      "",
+      "",
+      " Morvane is a bulletin board system for MS-DOS, made for sysops who want",
+      " a board that is quick to set up and easy to keep running.  It offers",
+      " message and file boards grouped in conferences, echomail, QWK packets,",
+      " menus and prompts of your own design, and access control through",
+      " security levels and flags.",
+      " This program creates the board's directories and its default data files",
+      " and moves the distribution files into place.",
+      " ",
+      " At every question, [ENTER] accepts the suggested answer.",
+      " Press [ENTER] now to continue.",
+      "",
+  });
   Pause();
 
   con.ClrScr();
-  Lines({"",
-         " About test releases -",
-         "",
-         " This is an ALPHA test release.  Test releases go to sites that agree",
-         " to try them out and report what they find; they may change from one",
-         " release to the next.  Keep a backup of your data files.",
-         " ",
-         " Getting the next release -",
-         "",
-         " New test releases are announced on the Morvane support boards, and the",
-         " sites that send in reports are the first to receive them.",
-         " "});
+  Lines({
+      "",
+      " About test releases -",
+      "",
+      " This is an ALPHA test release.  Test releases go to sites that agree",
+      " to try them out and report what they find; they may change from one",
+      " release to the next.  Keep a backup of your data files.",
+      " ",
+      " Getting the next release -",
+      "",
+      " New test releases are announced on the Morvane support boards, and the",
+      " sites that send in reports are the first to receive them.",
+      " ",
+  });
   Pause();
 }
 
@@ -121,9 +128,14 @@ bool ConfirmStart(const std::string& installDir) {
 int Decline() {
   Console& con = Con();
   con.WriteLn();
-  Lines({" Please create the directory you wish to install Morvane into, copy",
-         " all distribution files into that directory and run SETUP again.", "",
-         " Repacking files ...", "", " Press any Key..."});
+  Lines({
+      " Please create the directory you wish to install Morvane into, copy",
+      " all distribution files into that directory and run SETUP again.",
+      "",
+      " Repacking files ...",
+      "",
+      " Press any Key...",
+  });
   EraseDistributionFiles();
   Pause();
   con.TextColor(colour::kLightGray);
@@ -171,10 +183,12 @@ void DirectoryQuestions(InstallState& state) {
   con.TextColor(colour::kLightCyan);
   con.ClrScr();
   con.TextColor(colour::kCyan);
-  Lines({"   You will now be asked  to accept or change  Morvane's system    ",
-         "   directories.  You may [ENTER] to accept the default, or type",
-         "   in the  directory you want.  It is advised that  you use the",
-         "   defaults if setting up a board for the first time."});
+  Lines({
+      "   You will now be asked  to accept or change  Morvane's system    ",
+      "   directories.  You may [ENTER] to accept the default, or type",
+      "   in the  directory you want.  It is advised that  you use the",
+      "   defaults if setting up a board for the first time.",
+  });
   con.TextColor(colour::kLightCyan);
   con.WriteLn();
 
@@ -233,28 +247,30 @@ int Completion() {
   con.TextBackground(colour::kBlack);
   con.ClrScr();
   con.TextColor(colour::kLightGray);
-  Lines({"",
-         " Morvane BBS Installation complete.",
-         "",
-         " IMPORTANT : Morvane has installed to default all users to",
-         "             Generic Menus.  ",
-         "",
-         "",
-         // Trademarks.
-         " Morvane is a trademark of its authors.  MS-DOS, PKZIP, ARJ, DSZ and the",
-         " other product names mentioned by this program are trademarks or",
-         " registered trademarks of their owners, named here only to identify",
-         " the utilities that work with the board.",
-         "",
-         // Dedication.
-         " This release is dedicated to the sysops who keep their lines open late",
-         " into the night, and to every caller whose first message said hello to",
-         " a board that had only just gone up.",
-         "",
-         // Thanks.
-         " Thanks to the alpha testers for their patience, their careful reports",
-         " and their good humour.",
-         ""});
+  Lines({
+      "",
+      " Morvane BBS Installation complete.",
+      "",
+      " IMPORTANT : Morvane has installed to default all users to",
+      "             Generic Menus.  ",
+      "",
+      "",
+      // Trademarks.
+      " Morvane is a trademark of its authors.  MS-DOS, PKZIP, ARJ, DSZ and the",
+      " other product names mentioned by this program are trademarks or",
+      " registered trademarks of their owners, named here only to identify",
+      " the utilities that work with the board.",
+      "",
+      // Dedication.
+      " This release is dedicated to the sysops who keep their lines open late",
+      " into the night, and to every caller whose first message said hello to",
+      " a board that had only just gone up.",
+      "",
+      // Thanks.
+      " Thanks to the alpha testers for their patience, their careful reports",
+      " and their good humour.",
+      "",
+  });
   con.Write(" Press any key ");
   Pause();
 
@@ -395,9 +411,9 @@ void FillDefaultDirs(InstallState& state) {
 }
 
 void EraseDistributionFiles() {
-  static constexpr std::array<std::string_view, 11> kPatterns = {
-      "*.EXT", "*.ANS", "*.1NS", "*.ASC", "*.CTL", "*.MNU",
-      "*.DIR", "*.TXT", "*.BUL", "*.MSG", "*.DAT"};
+  static constexpr std::array<std::string_view, 11> kPatterns = {"*.EXT", "*.ANS", "*.1NS", "*.ASC",
+                                                                 "*.CTL", "*.MNU", "*.DIR", "*.TXT",
+                                                                 "*.BUL", "*.MSG", "*.DAT"};
   for (std::string_view pattern : kPatterns) {
     host::DosFind find;
     for (int rc = find.First(pattern, host::attr::kAnyFile); rc == 0; rc = find.Next()) {

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       YesNoCase{"\n", true, "Yes"}, YesNoCase{"N", false, "No "},
                       YesNoCase{"n", false, "No "},
                       // Other keys, an arrow and Esc are ignored and not echoed.
-                      YesNoCase{"xq1 \x1b[A\x1b" "a\tn", false, "No "},
+                      YesNoCase{"xq1 \x1b[A\033a\tn", false, "No "},
                       YesNoCase{"\x1b[3~?Y", true, "Yes"}));
 
 TEST(AskYesNo, PromptInRedAnswerInLightCyan) {
@@ -124,10 +124,18 @@ TEST(FillDefaultDirs, UnderTheInstallationDirectory) {
     InstallState state;
     state.installDir = c.home;
     FillDefaultDirs(state);
-    const std::vector<std::string> expected = {
-        "",           c.prefix + "DATA\\", c.prefix + "MSGS\\", c.prefix + "MENUS\\",
-        c.prefix + "TEXT\\", c.prefix + "MISC\\", c.prefix + "LOGS\\", c.prefix + "TEMP\\",
-        c.prefix + "DLS\\",  c.prefix + "ARCS\\", c.prefix + "PROT\\", ""};
+    const std::vector<std::string> expected = {"",
+                                               c.prefix + "DATA\\",
+                                               c.prefix + "MSGS\\",
+                                               c.prefix + "MENUS\\",
+                                               c.prefix + "TEXT\\",
+                                               c.prefix + "MISC\\",
+                                               c.prefix + "LOGS\\",
+                                               c.prefix + "TEMP\\",
+                                               c.prefix + "DLS\\",
+                                               c.prefix + "ARCS\\",
+                                               c.prefix + "PROT\\",
+                                               ""};
     for (std::size_t i = 1; i <= 11; ++i) {
       EXPECT_EQ(state.systemDirs[i], expected[i]) << c.home << " entry " << i;
     }
@@ -158,7 +166,7 @@ class SetupRun : public ::testing::Test {
     drives.Map('C', drive_.Path());
     host::DosNames::SetCurrent(host::DosNames(drives, drive_.Path()));
     auto file = records::RecordFile<records::MainConfigRecord>::Open(dosDir + "\\MORVANE.DAT",
-                                                                      host::OpenMode::kRead);
+                                                                     host::OpenMode::kRead);
     records::MainConfigRecord config{};
     file.Read(0, config);
     return config;
@@ -169,8 +177,8 @@ class SetupRun : public ::testing::Test {
 
 // Keys for a whole installation: the two introduction pages, yes to start, the four
 // answers (each with its own Enter or Esc), and the two closing pauses.
-std::string InstallKeys(const std::string& data, const std::string& attach,
-                        const std::string& arcs, const std::string& prot) {
+std::string InstallKeys(const std::string& data, const std::string& attach, const std::string& arcs,
+                        const std::string& prot) {
   return "\n\nY" + data + attach + arcs + prot + "\n\n";
 }
 
@@ -202,10 +210,11 @@ TEST_F(SetupRun, DefaultAnswersInstallAndEndWithCode0) {
                                " SETUP will now install Morvane Bulletin Board to C:\\BBS"});
   EXPECT_NE(run.out.find(" Do you wish to start the installation? [Y/N] : Yes\n"),
             std::string::npos);
-  ExpectLinesInOrder(run.out, {" Data Directory - ", " Data directory pathname: ",
-                               " Attached File Directory - ", " Attach file directory pathname: ",
-                               " Archive Directory - ", "Enter path to archiving utilities: ",
-                               " Protocol Directory - ", "Enter path to protocol utilities: "});
+  ExpectLinesInOrder(
+      run.out, {" Data Directory - ", " Data directory pathname: ", " Attached File Directory - ",
+                " Attach file directory pathname: ", " Archive Directory - ",
+                "Enter path to archiving utilities: ", " Protocol Directory - ",
+                "Enter path to protocol utilities: "});
   // The banners of the creation steps, in order, each on its own line with its dots.
   std::vector<std::string> banners;
   for (const std::string& line : Lines(run.out)) {
@@ -272,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"Esc restores the default after edits", kEnd + "XYZ" + kEsc, "\n",
                    kLeft + kLeft + "Q" + kEsc, "\n", "C:\\BBS\\DATA\\", "C:\\BBS\\FMAIL\\",
                    "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"},
-        AnswerCase{"editing the default in place", kEnd + "\x7f\x7f\x7f\x7f\x7f" "FILES\n",
+        AnswerCase{"editing the default in place", kEnd + std::string(5, '\x7f') + "FILES\n",
                    kEnd + "\x7fX\n", "\n", kEnd + "2\n", "C:\\BBS\\FILES\\", "C:\\BBS\\FMAILX",
                    "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\2\\"},
         AnswerCase{"a relative answer stays relative", "work\n", "mail\n", "\n", "\n", "WORK\\",
@@ -355,11 +364,11 @@ TEST_F(SetupRun, NoWarningWithoutAMainConfiguration) {
 }
 
 TEST_F(SetupRun, DeclinedStartErasesTheDistributionFiles) {
-  const std::vector<std::string> erased = {"A.EXT",    "b.ans",   "C.1Ns",  "d.asc",
-                                           "E.CTL",    "f.Mnu",   "SYSOP.DIR", "h.txt",
-                                           "NEWS.BUL", "j.msg",   "users.DAT", "MORVSTR.CTL"};
-  const std::vector<std::string> kept = {"SETUP.EXE", "README",  "keep.zip", "x.2ns",
-                                         "MENU.MN2",  "DAT",     "txt.doc",  "SUB/INNER.DAT"};
+  const std::vector<std::string> erased = {"A.EXT",    "b.ans", "C.1Ns",     "d.asc",
+                                           "E.CTL",    "f.Mnu", "SYSOP.DIR", "h.txt",
+                                           "NEWS.BUL", "j.msg", "users.DAT", "MORVSTR.CTL"};
+  const std::vector<std::string> kept = {"SETUP.EXE", "README", "keep.zip", "x.2ns",
+                                         "MENU.MN2",  "DAT",    "txt.doc",  "SUB/INNER.DAT"};
   for (const std::string& name : erased) testing::WriteFileBytes(Home() / name, name);
   fs::create_directories(Home() / "SUB");
   for (const std::string& name : kept) testing::WriteFileBytes(Home() / name, name);

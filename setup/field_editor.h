@@ -12,10 +12,10 @@ namespace morvane::setup {
 
 // The unit's settings, kept for the whole run.
 struct FieldSettings {
-  int ActiveFg = 15;    // foreground while editing
-  int ActiveBg = 1;     // background while editing
-  int InactiveFg = 3;   // foreground of the field after editing
-  int InactiveBg = 1;   // background of the field after editing
+  int ActiveFg = 15;                    // foreground while editing
+  int ActiveBg = 1;                     // background while editing
+  int InactiveFg = 3;                   // foreground of the field after editing
+  int InactiveBg = 1;                   // background of the field after editing
   std::string WordDelimiters = " .\\";  // separate words for Ctrl+Left and Ctrl+Right
 };
 FieldSettings& FieldUnit();
@@ -26,9 +26,9 @@ inline constexpr std::uint8_t kKeyEsc = 27;
 
 // Scan codes of the extended keys the editor knows.
 namespace scan {
-inline constexpr std::uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kHome = 71,
-                              kEnd = 79, kIns = 82, kDel = 83, kCtrlLeft = 115,
-                              kCtrlRight = 116, kCtrlEnd = 117;
+inline constexpr std::uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kHome = 71, kEnd = 79,
+                              kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116,
+                              kCtrlEnd = 117;
 }
 
 // One key as the editor reads it: a code, or code 0 with the scan code of an extended key.

@@ -1,4 +1,6 @@
 #include "host/failure.h"
 #include "setup/driver.h"
 
-int main() { return morvane::host::RunProgram([] { return morvane::setup::RunSetup(); }); }
+int main() {
+  return morvane::host::RunProgram([] { return morvane::setup::RunSetup(); });
+}

@@ -17,7 +17,8 @@ constexpr std::uint8_t kTopLeft = 218, kHorizontal = 196, kTopRight = 191, kVert
 class ImageBuilder {
  public:
   explicit ImageBuilder(std::uint8_t attr) {
-    for (int row = 1; row <= host::kScreenRows; ++row) Fill(1, host::kScreenColumns, row, ' ', attr);
+    for (int row = 1; row <= host::kScreenRows; ++row)
+      Fill(1, host::kScreenColumns, row, ' ', attr);
   }
 
   void Put(int column, int row, std::uint8_t ch, std::uint8_t attr) {

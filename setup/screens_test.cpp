@@ -22,8 +22,8 @@ std::string Text(const host::ScreenImage& image, int row, int from, int to) {
 }
 
 constexpr std::uint8_t kWhiteOnBlue = 0x1F, kWhiteOnBlack = 0x0F;
-constexpr std::uint8_t kTopLeft = 218, kLine = 196, kTopRight = 191, kSide = 179,
-                       kBottomLeft = 192, kBottomRight = 217;
+constexpr std::uint8_t kTopLeft = 218, kLine = 196, kTopRight = 191, kSide = 179, kBottomLeft = 192,
+                       kBottomRight = 217;
 
 TEST(FrameImage, BandsBoxAndInside) {
   const host::ScreenImage& image = FrameImage();
@@ -36,10 +36,14 @@ TEST(FrameImage, BandsBoxAndInside) {
       if (inBox) {
         const bool top = row == 7, bottom = row == 25;
         const bool left = column == 3, right = column == 78;
-        if (top) ch = left ? kTopLeft : right ? kTopRight : kLine;
-        else if (bottom) ch = left ? kBottomLeft : right ? kBottomRight : kLine;
-        else if (left || right) ch = kSide;
-        else attr = kWhiteOnBlack;
+        if (top)
+          ch = left ? kTopLeft : right ? kTopRight : kLine;
+        else if (bottom)
+          ch = left ? kBottomLeft : right ? kBottomRight : kLine;
+        else if (left || right)
+          ch = kSide;
+        else
+          attr = kWhiteOnBlack;
       }
       const Cell cell = At(image, column, row);
       ASSERT_EQ(cell.ch, ch) << "column " << column << " row " << row;

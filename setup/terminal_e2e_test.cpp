@@ -215,9 +215,9 @@ class Tmux {
 constexpr int kWhite = 15, kBlue = 1, kBlack = 0, kLightCyan = 11, kCyan = 3, kLightRed = 12,
               kRed = 4, kLightGray = 7;
 
-#define EXPECT_COLOURS(pane, column, row, fgColour, bgColour)                       \
-  do {                                                                              \
-    const PaneCell cell_ = (pane).At(column, row);                                  \
+#define EXPECT_COLOURS(pane, column, row, fgColour, bgColour)                                 \
+  do {                                                                                        \
+    const PaneCell cell_ = (pane).At(column, row);                                            \
     EXPECT_EQ(cell_.fg, fgColour) << "foreground at column " << (column) << " row " << (row); \
     EXPECT_EQ(cell_.bg, bgColour) << "background at column " << (column) << " row " << (row); \
   } while (0)
@@ -250,11 +250,12 @@ TEST_F(SetupOnTerminal, ASysopInstallsTheBoard) {
                               std::string(14, ' '));
   EXPECT_COLOURS(pane, 13, 1, kWhite, kBlue);
   EXPECT_COLOURS(pane, 1, 5, kWhite, kBlack);
-  EXPECT_EQ(pane.Text(7, 3, 78), "\u250c" + [] {
-    std::string line;
-    for (int i = 0; i < 74; ++i) line += "\u2500";
-    return line;
-  }() + "\u2510");
+  EXPECT_EQ(
+      pane.Text(7, 3, 78), "\u250c" + [] {
+        std::string line;
+        for (int i = 0; i < 74; ++i) line += "\u2500";
+        return line;
+      }() + "\u2510");
   EXPECT_EQ(pane.At(3, 25).glyph, "\u2514");
   EXPECT_EQ(pane.At(78, 25).glyph, "\u2518");
   for (int row = 8; row <= 24; ++row) {
@@ -291,7 +292,8 @@ TEST_F(SetupOnTerminal, ASysopInstallsTheBoard) {
   EXPECT_EQ(pane.Text(fieldRow, 4, 6), " \u25a0 ");
   EXPECT_COLOURS(pane, 5, fieldRow, kRed, kBlue);
   EXPECT_EQ(pane.Text(fieldRow, 7, 52), "C:\\BBS\\DATA\\" + std::string(34, ' '));
-  for (int column = 7; column <= 51; ++column) EXPECT_COLOURS(pane, column, fieldRow, kWhite, kBlue);
+  for (int column = 7; column <= 51; ++column)
+    EXPECT_COLOURS(pane, column, fieldRow, kWhite, kBlue);
   EXPECT_EQ(tmux.Cursor(), std::make_pair(7, fieldRow));
 
   // A new answer replaces the default as soon as the sysop types.
