@@ -202,6 +202,15 @@ class Tmux {
     }
     return pane;
   }
+  // Waits until the cursor is at column, row (any row for 0); false if it never gets there.
+  bool WaitForCursor(int column, int row, int seconds = 5) {
+    auto there = [&] {
+      const auto [x, y] = Cursor();
+      return x == column && (row == 0 || y == row);
+    };
+    WaitFor([&](const Pane&) { return there(); }, seconds);
+    return there();
+  }
   Pane WaitForText(const std::string& text, int seconds = 15) {
     return WaitFor([&](const Pane& p) { return p.Contains(text); }, seconds);
   }
@@ -276,7 +285,8 @@ TEST_F(SetupOnTerminal, ASysopInstallsTheBoard) {
   tmux.Type("y");
 
   // The first question block, its field in the editing colours.
-  pane = tmux.WaitForText(" Data directory pathname:");
+  // The field is drawn last, just before the first key is read.
+  pane = tmux.WaitForText(" \u25a0 C:\\BBS\\DATA\\");
   ASSERT_TRUE(pane.Contains(" Data directory pathname:")) << pane.Dump();
   int heading = 0;
   for (int row = 8; row <= 24; ++row) {
@@ -294,14 +304,14 @@ TEST_F(SetupOnTerminal, ASysopInstallsTheBoard) {
   EXPECT_EQ(pane.Text(fieldRow, 7, 52), "C:\\BBS\\DATA\\" + std::string(34, ' '));
   for (int column = 7; column <= 51; ++column)
     EXPECT_COLOURS(pane, column, fieldRow, kWhite, kBlue);
-  EXPECT_EQ(tmux.Cursor(), std::make_pair(7, fieldRow));
+  EXPECT_TRUE(tmux.WaitForCursor(7, fieldRow));
 
   // A new answer replaces the default as soon as the sysop types.
   tmux.Type("c:\\bbs\\files");
   pane = tmux.WaitForText("C:\\BBS\\FILES ");
   EXPECT_EQ(pane.Text(fieldRow, 7, 52), "C:\\BBS\\FILES" + std::string(34, ' '));
   EXPECT_COLOURS(pane, 7, fieldRow, kWhite, kBlue);
-  EXPECT_EQ(tmux.Cursor(), std::make_pair(19, fieldRow));
+  EXPECT_TRUE(tmux.WaitForCursor(19, fieldRow));
   tmux.Key("Enter");
   pane = tmux.WaitForText(" Attach file directory pathname:");
   // Accepted: the field is redrawn in the inactive colours (it may have scrolled up).
@@ -315,8 +325,7 @@ TEST_F(SetupOnTerminal, ASysopInstallsTheBoard) {
   // The attach directory: End, then Ctrl+Left twice walks back over FMAIL to BBS.
   tmux.Bytes("\x1b[F\x1b[1;5D\x1b[1;5D");
   const int bbsColumn = 7 + 3;
-  tmux.WaitFor([&](const Pane&) { return tmux.Cursor().first == bbsColumn; }, 5);
-  EXPECT_EQ(tmux.Cursor().first, bbsColumn) << "on the B of BBS";
+  EXPECT_TRUE(tmux.WaitForCursor(bbsColumn, 0)) << "on the B of BBS";
   tmux.Key("Enter");
   pane = tmux.WaitForText("Enter path to archiving utilities:");
   tmux.Key("Enter");
