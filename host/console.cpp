@@ -80,11 +80,8 @@ void Console::TextBackground(int colour) { screen_.TextBackground(colour); }
 void Console::SetTextAttr(std::uint8_t attr) { screen_.SetTextAttr(attr); }
 
 void Console::Write(std::string_view cp437) {
-  for (char c : cp437) {
-    const auto ch = static_cast<std::uint8_t>(c);
-    display_->Written(ch);
-    screen_.Put(ch);
-  }
+  display_->WrittenText(cp437);
+  for (char c : cp437) screen_.Put(static_cast<std::uint8_t>(c));
   display_->Changed(screen_);
 }
 

@@ -95,6 +95,10 @@ class Display {
   virtual ~Display() = default;
   // Every character the program writes, in order (CP437), before the model takes it.
   virtual void Written(std::uint8_t ch) = 0;
+  // A run of such characters at once (long transcripts write a line per record).
+  virtual void WrittenText(std::string_view cp437) {
+    for (char c : cp437) Written(static_cast<std::uint8_t>(c));
+  }
   // The model may have changed: show it (a terminal may wait until Flush).
   virtual void Changed(const Screen& screen) = 0;
   // Bring the view up to date now (before a key is read, a wait, the end).

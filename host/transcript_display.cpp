@@ -30,6 +30,18 @@ class TranscriptDisplay : public Display {
     }
     if (!sink_ && buffer_.size() >= kFlushThreshold) WriteOut();
   }
+  void WrittenText(std::string_view cp437) override {
+    std::string& out = sink_ ? *sink_ : buffer_;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= cp437.size(); ++i) {
+      const bool plain = i < cp437.size() && cp437[i] >= 32 && cp437[i] < 127;
+      if (plain) continue;
+      out.append(cp437.substr(start, i - start));  // ASCII is its own UTF-8
+      if (i < cp437.size()) Written(static_cast<std::uint8_t>(cp437[i]));
+      start = i + 1;
+    }
+    if (!sink_ && buffer_.size() >= kFlushThreshold) WriteOut();
+  }
   void Changed(const Screen&) override {}
   void Flush(const Screen&) override { WriteOut(); }
   void Finish(const Screen&) override { WriteOut(); }
