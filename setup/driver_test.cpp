@@ -356,6 +356,15 @@ TEST_F(SetupRun, ExistingInstallationConfirmedGoesOn) {
   EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
 }
 
+TEST_F(SetupRun, SecondRunOverAnInstallationWhenConfirmed) {
+  ASSERT_EQ(Run(InstallKeys("\n", "\n", "\n", "\n")).exitCode, 0);
+  const testing::ProgramRun run = Run("y" + InstallKeys("d2\n", "\n", "\n", "\n"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Proceed? Yes"), std::string::npos);
+  EXPECT_EQ(StoredConfig().DataPath.Get(), "D2\\");
+  EXPECT_TRUE(fs::is_directory(Home() / "D2"));
+}
+
 TEST_F(SetupRun, NoWarningWithoutAMainConfiguration) {
   fs::create_directories(Home() / "MORVANE.DAT");  // a directory is no configuration file
   const testing::ProgramRun run = Run("\n\nN\n");

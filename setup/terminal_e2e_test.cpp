@@ -367,6 +367,29 @@ TEST_F(SetupOnTerminal, ASysopInstallsTheBoard) {
   EXPECT_TRUE(pane.Contains("ok42")) << pane.Dump();
 }
 
+TEST_F(SetupOnTerminal, CtrlCAtAQuestionLeavesTheTerminalUsable) {
+  testing::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
+  const auto before = testing::SnapshotTree(drive_.Path());
+  // The shell catches the interrupt so that it goes on after SETUP (SETUP does not
+  // inherit a caught signal).
+  Tmux tmux(Home(), "trap true INT; " + SetupCommand(true) +
+                        "; echo \"SETUP-EXIT=$?\"; echo MODES $(stty -a | tr ' ;' '\\n\\n' |"
+                        " grep -E '^-?(icanon|echo)$'); sleep 30");
+  tmux.WaitForText("Thank you for choosing Morvane BBS");
+  tmux.Key("Enter");
+  tmux.Key("Enter");
+  tmux.Type("y");
+  tmux.WaitForText(" \u25a0 C:\\BBS\\DATA\\");
+  tmux.Type("c:\\half");
+  tmux.WaitForText("C:\\HALF");
+  tmux.Key("C-c");
+  const Pane pane = tmux.WaitForText("MODES ");
+  EXPECT_FALSE(pane.Contains("SETUP-EXIT=0")) << pane.Dump();
+  EXPECT_TRUE(pane.Contains("SETUP-EXIT=")) << pane.Dump();
+  EXPECT_TRUE(pane.Contains("MODES icanon echo")) << pane.Dump();
+  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+}
+
 TEST_F(SetupOnTerminal, TitleSlidesInFromTheRight) {
   // With real timing the marquee takes about four seconds; catch it part of the way.
   Tmux tmux(Home(), SetupCommand(false) + "; echo \"SETUP-EXIT=$?\"; sleep 30");
