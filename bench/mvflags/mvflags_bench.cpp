@@ -99,7 +99,7 @@ void CheckLastAccount(const fs::path& userFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
   const fs::path root = fs::temp_directory_path() / ("mvflags-bench-" + std::to_string(getpid()));
   std::printf("MVFLAGS option 1 (\"1ABC\\nQ\") against cp of the user file, median of %d runs\n",
               repeats);
