@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,50 @@ TEST(FieldEdit, StartsInOverwriteWithTheFirstKeyPending) {
   EXPECT_EQ(edit.Status(), FieldEdit::State::kEditing);
   edit.Press({kKeyEsc, 0});
   EXPECT_EQ(edit.Status(), FieldEdit::State::kCancelled);
+}
+
+TEST(FieldEdit, AnyKeysKeepCursorAndTextInsideTheField) {
+  std::minstd_rand random(12345);
+  const std::vector<FieldKey> keys = {{0, scan::kLeft},
+                                      {0, scan::kRight},
+                                      {0, scan::kHome},
+                                      {0, scan::kEnd},
+                                      {0, scan::kIns},
+                                      {0, scan::kDel},
+                                      {0, scan::kCtrlLeft},
+                                      {0, scan::kCtrlRight},
+                                      {0, scan::kCtrlEnd},
+                                      {0, scan::kUp},
+                                      {0, 200},
+                                      {kKeyBackspace, 0},
+                                      {'A', 0},
+                                      {'z', 0},
+                                      {'\\', 0},
+                                      {'.', 0},
+                                      {' ', 0},
+                                      {1, 0},
+                                      {250, 0}};
+  for (int round = 0; round < 2000; ++round) {
+    const int width = 1 + static_cast<int>(random() % 12);
+    std::string start(random() % 16, 'Q');
+    for (char& c : start) c = "AB\\. "[random() % 5];
+    FieldEdit edit(start, width);
+    std::string pressed;
+    for (int k = 0; k < 40 && edit.Status() == FieldEdit::State::kEditing; ++k) {
+      const FieldKey key = keys[random() % keys.size()];
+      pressed += std::to_string(key.code) + "/" + std::to_string(key.scan) + " ";
+      edit.Press(key);
+      ASSERT_GE(edit.Cursor(), 1) << "\"" << start << "\" width " << width << ": " << pressed;
+      ASSERT_LE(edit.Cursor(), width + 1)
+          << "\"" << start << "\" width " << width << ": " << pressed;
+      ASSERT_EQ(edit.Cells().size(), static_cast<std::size_t>(width));
+    }
+    edit.Press({kKeyEnter, 0});
+    const std::string result = edit.Result();
+    ASSERT_LE(result.size(), static_cast<std::size_t>(width)) << pressed;
+    ASSERT_TRUE(result.empty() || result.back() != ' ') << pressed;
+    ASSERT_EQ(result.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << pressed;
+  }
 }
 
 // Through the console: what the screen shows while and after editing.
