@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "host/failure.h"
 #include "records/main_config.h"
 #include "records/record_file.h"
+#include "setup/screens.h"
 #include "setup/test_console.h"
 #include "testsupport/testsupport.h"
 
@@ -252,6 +254,100 @@ struct AnswerCase {
 std::ostream& operator<<(std::ostream& os, const AnswerCase& c) { return os << c.what; }
 
 class DirectoryAnswers : public SetupRun, public ::testing::WithParamInterface<AnswerCase> {};
+
+// The whole program in this process, on the test console, to look at its screens.
+class SetupScreens : public SetupRun {
+ protected:
+  void SetUp() override {
+    SetupRun::SetUp();
+    host::DriveMap drives;
+    drives.Map('C', drive_.Path());
+    host::DosNames::SetCurrent(host::DosNames(drives, Home()));
+  }
+  // The row of the window (columns 4-77) that starts with `text`, or 0.
+  static int RowStarting(const host::Screen& s, const std::string& text) {
+    for (int row = 8; row <= 24; ++row) {
+      if (s.RowText(row, 4, 77).rfind(text, 0) == 0) return row;
+    }
+    return 0;
+  }
+};
+
+TEST_F(SetupScreens, WarningColours) {
+  testing::WriteFileBytes(Home() / "MORVANE.DAT", std::string(8316, '\0'));
+  test::TestConsole tc("n");
+  EXPECT_EQ(RunSetup(), kDeclinedOverwrite);
+  const host::Screen& s = tc.Screen();
+  EXPECT_EQ(s.RowText(1, 1, 46), "WARNING!!  \"MORVANE.DAT\" file already exists..");
+  EXPECT_EQ(s.At(1, 1).attr, 0x8C) << "blinking light red";
+  EXPECT_EQ(s.At(12, 1).attr, 0x0E) << "yellow";
+  EXPECT_EQ(s.RowText(3, 1, 64),
+            "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!");
+  EXPECT_EQ(s.At(1, 3).attr, 0x0E);
+  EXPECT_EQ(s.RowText(6, 1, 12), "Proceed? No ");
+  EXPECT_EQ(s.At(1, 6).attr, 0x04) << "the prompt in red";
+  EXPECT_EQ(s.At(10, 6).attr, 0x0B) << "the answer in light cyan";
+}
+
+TEST_F(SetupScreens, QuestionBlockColours) {
+  test::TestConsole tc("\n\nY");  // the keys end in the first answer
+  EXPECT_THROW(RunSetup(), host::InputEnded);
+  const host::Screen& s = tc.Screen();
+  EXPECT_EQ(s.At(3, 7).ch, 218) << "inside the frame";
+  EXPECT_EQ(s.RowText(8, 4, 70),
+            "   You will now be asked  to accept or change  Morvane's system    ");
+  EXPECT_EQ(s.At(7, 8).attr, 0x13) << "cyan on blue";
+  const int heading = RowStarting(s, " Data Directory - ");
+  ASSERT_EQ(heading, 13);
+  EXPECT_EQ(s.At(5, heading).attr, 0x1C) << "light red heading";
+  EXPECT_EQ(s.At(5, heading + 2).attr, 0x1B) << "light cyan description";
+  EXPECT_EQ(s.RowText(heading + 6, 4, 29), " Data directory pathname: ");
+  EXPECT_EQ(s.RowText(heading + 7, 4, 6), " \xFE ");
+  EXPECT_EQ(s.At(5, heading + 7).attr, 0x14) << "red marker";
+  EXPECT_EQ(s.RowText(heading + 7, 7, 51), "C:\\BBS\\DATA\\" + std::string(33, ' '));
+  for (int c = 7; c <= 51; ++c) EXPECT_EQ(s.At(c, heading + 7).attr, 31) << "column " << c;
+  EXPECT_EQ(s.At(52, heading + 7).attr, 0x1B);
+  EXPECT_EQ(s.ScreenCursorX(), 7);
+  EXPECT_EQ(s.ScreenCursorY(), heading + 7);
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+TEST_F(SetupScreens, CongratulationsWithTheCursorBelowTheBox) {
+  std::string keys = InstallKeys("\n", "\n", "\n", "\n");
+  keys.pop_back();  // the keys end at the last pause
+  test::TestConsole tc(keys);
+  EXPECT_THROW(RunSetup(), host::InputEnded);
+  const host::Screen& s = tc.Screen();
+  EXPECT_TRUE(s.Image() == CongratulationsImage());
+  EXPECT_EQ(s.ScreenCursorX(), 79);
+  EXPECT_EQ(s.ScreenCursorY(), 24);
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_TRUE(fs::exists(Home() / "MORVANE.DAT"));
+}
+
+TEST_F(SetupScreens, CompletionPage) {
+  std::string keys = InstallKeys("\n", "\n", "\n", "\n");
+  keys.resize(keys.size() - 2);  // the keys end at " Press any key "
+  test::TestConsole tc(keys);
+  EXPECT_THROW(RunSetup(), host::InputEnded);
+  const host::Screen& s = tc.Screen();
+  EXPECT_EQ(s.RowText(2, 1, 35), " Morvane BBS Installation complete.");
+  EXPECT_EQ(s.At(2, 2).attr, 0x07);
+  // Trademarks, dedication and thanks in their four, three and two lines.
+  const std::vector<int> blank = {1, 3, 6, 7, 12, 16, 19};
+  for (int row = 1; row <= 19; ++row) {
+    const bool empty = s.RowText(row) == std::string(80, ' ');
+    const bool expectEmpty = std::find(blank.begin(), blank.end(), row) != blank.end();
+    EXPECT_EQ(empty, expectEmpty) << "row " << row << ": " << s.RowText(row);
+  }
+  EXPECT_EQ(s.RowText(20, 1, 15), " Press any key ");
+  EXPECT_EQ(s.ScreenCursorX(), 16);
+  EXPECT_EQ(s.ScreenCursorY(), 20);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(s.At(60, row).attr >> 4, 0) << "black, row " << row;
+  }
+  EXPECT_EQ(s.At(20, 8).attr, 0x07) << "the text in light grey";
+}
 
 TEST_P(DirectoryAnswers, AreStoredInTheMainConfiguration) {
   const AnswerCase& c = GetParam();
