@@ -10,13 +10,16 @@
 
 namespace morvane::setup {
 
+// Blank, "." and backslash separate the words that Ctrl+Left and Ctrl+Right jump over.
+inline constexpr std::string_view kWordDelimiters = " .\\";
+
 // The unit's settings, kept for the whole run.
 struct FieldSettings {
-  int ActiveFg = 15;                    // foreground while editing
-  int ActiveBg = 1;                     // background while editing
-  int InactiveFg = 3;                   // foreground of the field after editing
-  int InactiveBg = 1;                   // background of the field after editing
-  std::string WordDelimiters = " .\\";  // separate words for Ctrl+Left and Ctrl+Right
+  int ActiveFg = 15;                            // foreground while editing
+  int ActiveBg = 1;                             // background while editing
+  int InactiveFg = 3;                           // foreground of the field after editing
+  int InactiveBg = 1;                           // background of the field after editing
+  std::string WordDelimiters{kWordDelimiters};  // the word-jump keys stop after these
 };
 FieldSettings& FieldUnit();
 
@@ -43,7 +46,7 @@ class FieldEdit {
 
   // Starts an edit of `text` in a field of `width` (1 to 255) characters: the field
   // holds the text's first `width` characters, the rest of the field blank.
-  FieldEdit(std::string_view text, int width, std::string_view wordDelimiters = " .\\");
+  FieldEdit(std::string_view text, int width, std::string_view wordDelimiters = kWordDelimiters);
 
   // Handles one key (letters are upper-cased here); keys after the end are ignored.
   void Press(FieldKey key);
