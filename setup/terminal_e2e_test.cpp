@@ -158,15 +158,19 @@ class Pane {
   std::vector<std::vector<PaneCell>> rows_;
 };
 
-// A tmux server of its own with one 80 by 25 pane.
+// A tmux server of its own with one 80 by 25 pane; its socket lies in `socketDir`.
 class Tmux {
  public:
-  Tmux(const fs::path& cwd, const std::string& script) {
-    socket_ = "morvane-setup-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
+  Tmux(const fs::path& socketDir, const fs::path& cwd, const std::string& script)
+      : socket_((socketDir / "tmux.sock").string()) {
     Shell(Base() + "new-session -d -s main -x 80 -y 25 -c " + ShellQuote(cwd.string()) + " " +
           ShellQuote("/bin/sh -c " + ShellQuote(script)));
   }
-  ~Tmux() { Shell(Base() + "kill-server"); }
+  ~Tmux() {
+    Shell(Base() + "kill-server");
+    std::error_code ignored;
+    fs::remove(socket_, ignored);
+  }
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
@@ -216,9 +220,10 @@ class Tmux {
   }
 
  private:
-  std::string Base() const { return "env -u TMUX tmux -f /dev/null -L " + socket_ + " "; }
+  std::string Base() const {
+    return "env -u TMUX tmux -f /dev/null -S " + ShellQuote(socket_) + " ";
+  }
   std::string socket_;
-  static inline int count_ = 0;
 };
 
 constexpr int kWhite = 15, kBlue = 1, kBlack = 0, kLightCyan = 11, kCyan = 3, kLightRed = 12,
@@ -243,13 +248,15 @@ class SetupOnTerminal : public ::testing::Test {
            (noDelay ? " MORVANE_NO_DELAY=1 " : " ") + ShellQuote(SETUP_EXE);
   }
   testing::ScratchDir drive_;
+  testing::ScratchDir sockets_;  // the tmux server's, away from the board's files
 };
 
 TEST_F(SetupOnTerminal, ASysopInstallsTheBoard) {
   // After SETUP: its exit code and the terminal modes it left, then a shell to type into.
-  Tmux tmux(Home(), SetupCommand(true) +
-                        "; echo \"SETUP-EXIT=$?\"; echo MODES $(stty -a | tr ' ;' '\\n\\n' |"
-                        " grep -E '^-?(icanon|echo)$'); PS1='$ ' exec /bin/sh -i");
+  Tmux tmux(sockets_.Path(), Home(),
+            SetupCommand(true) +
+                "; echo \"SETUP-EXIT=$?\"; echo MODES $(stty -a | tr ' ;' '\\n\\n' |"
+                " grep -E '^-?(icanon|echo)$'); PS1='$ ' exec /bin/sh -i");
 
   // The introduction in its frame, under the title.
   Pane pane = tmux.WaitForText("Thank you for choosing Morvane BBS");
@@ -372,9 +379,10 @@ TEST_F(SetupOnTerminal, CtrlCAtAQuestionLeavesTheTerminalUsable) {
   const auto before = testing::SnapshotTree(drive_.Path());
   // The shell catches the interrupt so that it goes on after SETUP (SETUP does not
   // inherit a caught signal).
-  Tmux tmux(Home(), "trap true INT; " + SetupCommand(true) +
-                        "; echo \"SETUP-EXIT=$?\"; echo MODES $(stty -a | tr ' ;' '\\n\\n' |"
-                        " grep -E '^-?(icanon|echo)$'); sleep 30");
+  Tmux tmux(sockets_.Path(), Home(),
+            "trap true INT; " + SetupCommand(true) +
+                "; echo \"SETUP-EXIT=$?\"; echo MODES $(stty -a | tr ' ;' '\\n\\n' |"
+                " grep -E '^-?(icanon|echo)$'); sleep 30");
   tmux.WaitForText("Thank you for choosing Morvane BBS");
   tmux.Key("Enter");
   tmux.Key("Enter");
@@ -392,7 +400,7 @@ TEST_F(SetupOnTerminal, CtrlCAtAQuestionLeavesTheTerminalUsable) {
 
 TEST_F(SetupOnTerminal, TitleSlidesInFromTheRight) {
   // With real timing the marquee takes about four seconds; catch it part of the way.
-  Tmux tmux(Home(), SetupCommand(false) + "; echo \"SETUP-EXIT=$?\"; sleep 30");
+  Tmux tmux(sockets_.Path(), Home(), SetupCommand(false) + "; echo \"SETUP-EXIT=$?\"; sleep 30");
   const std::string title = "Morvane Bulletin Board Installation for v7.01 ALPHA II";
   // A frame caught while it is being drawn can mix two ticks: wait for a whole one.
   bool sawPartial = false;
