@@ -99,7 +99,7 @@ void WriteFileBoards(const InstallState& state) {
     const FileBoardDefaults& d = kFileBoards[k];
     const std::string path = d.pathKind == PathKind::kAttach
                                  ? state.attachDir
-                                 : state.installDir + std::string(d.suffix);
+                                 : UnderInstallDir(state.installDir, d.suffix);
     record.BoardName.Set(d.name);
     record.BoardFileName.Set(d.fileName);
     record.Conference = d.conference;

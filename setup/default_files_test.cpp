@@ -230,7 +230,7 @@ TEST(DefaultNetwork, OriginIsNameAndPhoneCutAtFiftyAndTheBoardsCopyIt) {
 TEST(DefaultFileBoards, PathsAppendToTheInstallationDirectoryAndAreCutToForty) {
   const std::pair<std::string, std::string> cases[] = {
       {"C:\\BBS", "C:\\BBS\\DLS\\SYSOP\\"},
-      {"C:\\", "C:\\\\DLS\\SYSOP\\"},  // the doubled backslash is kept
+      {"C:\\", "C:\\DLS\\SYSOP\\"},  // at a root the separator is not doubled
       {"C:\\" + std::string(35, 'B'), ("C:\\" + std::string(35, 'B') + "\\DLS\\").substr(0, 40)},
   };
   for (const auto& [installDir, sysopPath] : cases) {

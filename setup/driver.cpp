@@ -283,13 +283,6 @@ int Completion() {
   return kInstalled;
 }
 
-// A directory under the installation directory; at a drive's root ("C:\") the
-// installation directory already ends in the separator, which is not doubled.
-std::string UnderInstallDir(const std::string& installDir, std::string_view suffix) {
-  if (!installDir.empty() && installDir.back() == '\\') suffix.remove_prefix(1);
-  return installDir + std::string(suffix);
-}
-
 }  // namespace
 
 bool AskYesNo(std::string_view prompt) {

@@ -357,6 +357,11 @@ inline std::string ExpectedMessageBoards(const std::string& origin = ExpectedOri
   return file;
 }
 
+// installDir + suffix, one separator between them also at a drive's root.
+inline std::string Under(const std::string& installDir, const std::string& suffix) {
+  return installDir.ends_with('\\') ? installDir + suffix.substr(1) : installDir + suffix;
+}
+
 inline std::string ExpectedFileBoards(const std::string& installDir, const std::string& attachDir) {
   struct Board {
     const char *name, *fileName;
@@ -368,15 +373,16 @@ inline std::string ExpectedFileBoards(const std::string& installDir, const std::
   };
   const Board boards[6] = {
       {"Private File directory", "FMAIL", 'S', attachDir, 100, 5, 0, "s200", "s200", "s255", 0},
-      {"SysOp directory", "SYSOP", 'S', installDir + "\\DLS\\SYSOP\\", 2000, 5, 0, "s255d255", "",
-       "s255", 1},
-      {"Morvane Software directory", "MORVANE", 'G', installDir + "\\DLS\\MORVANE\\", 2000, 5, 0,
-       "s10d10", "", "s200", 2},
-      {"Miscellaneous", "MISC", 'G', installDir + "\\DLS\\MISC\\", 2000, 1, 1, "d30", "", "", 3},
-      {"Adult Sample Filebase", "ADULTS", 'A', installDir + "\\DLS\\", 2000, 5, 0, "s10d10", "",
-       "s200", 2},
-      {"Men Only Sample Base", "MALEONLY", 'M', installDir + "\\DLS\\", 2000, 5, 0, "s10d10", "",
-       "s200", 2},
+      {"SysOp directory", "SYSOP", 'S', Under(installDir, "\\DLS\\SYSOP\\"), 2000, 5, 0, "s255d255",
+       "", "s255", 1},
+      {"Morvane Software directory", "MORVANE", 'G', Under(installDir, "\\DLS\\MORVANE\\"), 2000, 5,
+       0, "s10d10", "", "s200", 2},
+      {"Miscellaneous", "MISC", 'G', Under(installDir, "\\DLS\\MISC\\"), 2000, 1, 1, "d30", "", "",
+       3},
+      {"Adult Sample Filebase", "ADULTS", 'A', Under(installDir, "\\DLS\\"), 2000, 5, 0, "s10d10",
+       "", "s200", 2},
+      {"Men Only Sample Base", "MALEONLY", 'M', Under(installDir, "\\DLS\\"), 2000, 5, 0, "s10d10",
+       "", "s200", 2},
   };
   Image r(293);
   std::string file;

@@ -46,4 +46,15 @@ struct InstallState {
   NetworkRecord network{};
 };
 
+// A directory under the installation directory: "\DATA\" under C:\BBS is C:\BBS\DATA\.
+// At a drive's root the installation directory already ends in the separator, which
+// is not doubled: C:\\DATA\ is no path the board can open.
+inline std::string UnderInstallDir(const std::string& installDir, std::string_view suffix) {
+  if (!installDir.empty() && installDir.back() == '\\' && !suffix.empty() &&
+      suffix.front() == '\\') {
+    suffix.remove_prefix(1);
+  }
+  return installDir + std::string(suffix);
+}
+
 }  // namespace morvane::setup
