@@ -308,8 +308,8 @@ std::pair<std::string_view, std::string_view> SplitPattern(std::string_view patt
 
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// One part (name or extension): "*" takes the rest, "?" one character or nothing at
-// the part's end.
+// One part (name or extension): "*" takes the rest, "?" one character, or nothing
+// once the name part has ended.
 bool MatchesPart(std::string_view pattern, std::string_view part) {
   std::size_t j = 0;
   for (const char p : pattern) {

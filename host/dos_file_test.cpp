@@ -310,7 +310,7 @@ TEST(DosPatternTest, MatchesNameAndExtensionApart) {
       {"*.", "README", true},
       {"*.", "README.TXT", false},
       {"STRING?.DAT", "STRING1.DAT", true},
-      {"STRING?.DAT", "STRING.DAT", true},  // "?" at the part's end may match nothing
+      {"STRING?.DAT", "STRING.DAT", true},  // "?" at the end of a name part may match nothing
       {"STRING?.DAT", "STRING10.DAT", false},
       {"S?RING.DAT", "SRING.DAT", false},  // ... but only at the end
       {"??.*", "AB.X", true},

@@ -189,7 +189,7 @@ class TerminalDisplay : public Display {
   bool attrKnown_ = false;
   std::optional<bool> cursorShown_;
   int cursorX_ = 0, cursorY_ = 0;
-  int columns_ = kScreenColumns, rows_ = kScreenRows;  // the part of the screen shown
+  int columns_ = kScreenColumns, rows_ = kScreenRows;  // the area of the screen shown
   Clock::time_point lastDraw_{};
 };
 
