@@ -4,13 +4,18 @@ namespace morvane::setup {
 
 std::string TwoDigits(std::string_view text) {
   if (text.size() > 2) return std::string(text.substr(text.size() - 2));
-  if (text.size() == 1) return "0" + std::string(text);
-  return std::string(text);
+  std::string digits(text);
+  if (digits.size() == 1) digits.insert(digits.begin(), '0');
+  return digits;
 }
 
 std::string DateText(const host::DosDate& date) {
-  return TwoDigits(std::to_string(date.month)) + "/" + TwoDigits(std::to_string(date.day)) + "/" +
-         TwoDigits(std::to_string(date.year - 1900));
+  std::string text = TwoDigits(std::to_string(date.month));
+  text += '/';
+  text += TwoDigits(std::to_string(date.day));
+  text += '/';
+  text += TwoDigits(std::to_string(date.year - 1900));
+  return text;
 }
 
 std::string TodayText() { return DateText(host::SystemDate()); }
