@@ -154,6 +154,20 @@ TEST_F(CompileControlFileTest, WritesTheRecordAndTheProgressLine) {
   EXPECT_FALSE(run_->stringTable.IsOpen());
 }
 
+TEST_F(CompileControlFileTest, TheOldRecordIsNotRead) {
+  // A prompt the run's control files do not name is not taken from the old table.
+  StringTableRecord old{};
+  StoreField(old, *FindKeyword("newname"), "old name prompt");
+  StoreField(old, *FindKeyword("pause"), "old pause");
+  StoreField(old, *FindKeyword("autom"), "A");
+  Put("STRING.DAT", BytesOf(old));
+  Put("MORVSTR.CTL", "*pause*\r\nnew\r\n");
+  Compile(10);
+  StringTableRecord expected{};
+  StoreField(expected, *FindKeyword("pause"), "new");
+  EXPECT_EQ(Get("STRING.DAT"), BytesOf(expected));
+}
+
 TEST_F(CompileControlFileTest, AFileWithoutPairsStillWritesTheBuffer) {
   Put("MORVSTR.CTL", "just a comment\r\n");
   Compile(10);

@@ -59,6 +59,10 @@ TEST(TextToNumber, GivesWhatTheTextFrontHolds) {
       {"  $A", 10},
       {"$FFFFFFFF0", -1},  // the ninth digit would push bits out
       {"$12G", 18},
+      // Only set bits count: leading zero digits push nothing out.
+      {"$00000000F", 15},
+      {"$100000000", 268435456},
+      {"-$80000000", INT32_MIN},
       {"$G", 0},
       // The string set number of the export switch.
       {"65546", 65546},

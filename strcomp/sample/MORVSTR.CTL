@@ -3,7 +3,9 @@
 ; A line that starts with an asterisk names a prompt: *keyword*. The line
 ; right below it is the prompt's text, exactly as callers will see it.
 ; Every other line, like this one, is a comment. Keywords are written in
-; small letters; a prompt that this file does not name keeps its old text.
+; small letters. MVSTR does not read the old STRING.DAT: a prompt that no
+; control file of the same run names is left empty. To change a few
+; prompts and keep the rest, export first (MVSTR /EXPORT 10) and edit that.
 
 *pause*
 [Press a key to go on]
