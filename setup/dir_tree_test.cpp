@@ -273,6 +273,48 @@ TEST_F(MoveTest, MatchingDirectoryCostsAnEmptyLineAndStays) {
   EXPECT_TRUE(fs::is_directory(Home() / "OLD.DIR"));
 }
 
+// On the screen of the creation sequence (the frame's window) each message replaces the
+// one before at the message position, in light green with the names in light cyan.
+TEST_F(MoveTest, EachMessageReplacesThePreviousOneAtTheMessagePosition) {
+  host::Console& con = host::Console::Get();
+  con.Window(4, 8, 77, 24);
+  con.TextBackground(host::colour::kBlue);
+  con.TextColor(host::colour::kBlue);
+  con.ClrScr();
+  for (int row = 1; row <= 6; ++row) {
+    con.GotoXY(1, row);
+    con.Write(std::string(73, 'Z'));  // what earlier output left there
+  }
+  state_.messageX = 3;
+  state_.messageY = 2;  // screen column 6, row 9
+  MoveFileTo(state_, "a-long-name.dat", "c:\\bbs\\data\\");
+  WriteFileBytes(Home() / "b.dat", "b");
+  con.GotoXY(1, 6);  // the cursor elsewhere, as after other output
+  MoveFileTo(state_, "b.dat", "c:\\bbs\\data\\");
+
+  const host::Screen& s = con.Model();
+  const std::string message = "            Moving B.DAT to C:\\BBS\\DATA\\B.DAT";
+  EXPECT_EQ(s.RowText(9, 4, 77), "ZZ" + message + std::string(72 - message.size(), ' '));
+  EXPECT_EQ(s.RowText(10, 4, 77), "ZZ" + std::string(72, ' ')) << "the longer message is gone";
+  // The line below the missing file's empty line, and the one below the copy's, are
+  // cleared; the rows further down keep what they had.
+  EXPECT_EQ(s.RowText(11, 4, 77), std::string(74, ' '));
+  EXPECT_EQ(s.RowText(12, 4, 77), std::string(74, ' '));
+  EXPECT_EQ(s.RowText(13, 4, 77), std::string(73, 'Z') + " ");
+  struct Span {
+    int from, to, colour;
+  };
+  const int at = 6;  // screen column of the message
+  for (const Span& span :
+       {Span{0, 18, host::colour::kLightGreen}, Span{19, 23, host::colour::kLightCyan},
+        Span{24, 27, host::colour::kLightGreen}, Span{28, 44, host::colour::kLightCyan}}) {
+    for (int c = at + span.from; c <= at + span.to; ++c) {
+      EXPECT_EQ(s.At(c, 9).attr, span.colour + 16 * host::colour::kBlue) << "column " << c;
+    }
+  }
+  EXPECT_EQ(con.TextAttr() & 0x0F, host::colour::kLightCyan);
+}
+
 TEST_F(MoveTest, SourceThatCannotBeErasedIsARunTimeError) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may erase in a read-only directory";
   fs::create_directory(Home() / "RO");

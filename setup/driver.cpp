@@ -165,13 +165,16 @@ void Ask(const Question& q, std::string& entry) {
   con.TextColor(colour::kRed);
   con.Write(q.marker);
   const std::string offered = entry;
+  const int fieldX = con.WhereX(), fieldY = con.WhereY();
   EditFieldHere(entry, kFieldWidth);
-  // A default deeper than the field is shown cut to it; accepting it as offered must
-  // not store the cut text, a different directory than the one proposed.
+  // A default deeper than the field comes back from the editor cut to it; accepting it
+  // as offered must not store the cut text, a different directory than the one
+  // proposed. The field then shows what is kept.
   FieldEdit untouched(offered, kFieldWidth);
   untouched.Press({kKeyEnter, 0});
   if (offered.size() > static_cast<std::size_t>(kFieldWidth) && entry == untouched.Result()) {
     entry = offered;
+    ShowField(fieldX, fieldY, entry, kFieldWidth);
   }
   con.WriteLn();
   con.WriteLn();

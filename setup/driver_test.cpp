@@ -312,6 +312,29 @@ TEST_F(SetupScreens, QuestionBlockColours) {
   EXPECT_TRUE(s.CursorVisible());
 }
 
+TEST_F(SetupScreens, DefaultDeeperThanTheFieldIsShownWholeAsKept) {
+  const fs::path deep = drive_ / "BOARDS" / "MORVANE-BULLETIN-BOARD-SYSTEM-V7";
+  fs::create_directories(deep);
+  host::DriveMap drives;
+  drives.Map('C', drive_.Path());
+  host::DosNames::SetCurrent(host::DosNames(drives, deep));
+  const std::string data = "C:\\BOARDS\\MORVANE-BULLETIN-BOARD-SYSTEM-V7\\DATA\\";  // 48
+  test::TestConsole tc("\n\nY\n");  // the keys end in the second answer
+  EXPECT_THROW(RunSetup(), host::InputEnded);
+  const host::Screen& s = tc.Screen();
+  const int prompt = RowStarting(s, " Data directory pathname: ");
+  ASSERT_NE(prompt, 0);
+  EXPECT_EQ(s.RowText(prompt + 1, 7, 55), data + " ");
+  for (int c = 7; c < 7 + static_cast<int>(data.size()); ++c) {
+    EXPECT_EQ(s.At(c, prompt + 1).attr, 19) << "column " << c;
+  }
+  // The next field, still being edited, shows its default whole too.
+  const int attach = RowStarting(s, " Attach file directory pathname: ");
+  ASSERT_NE(attach, 0);
+  EXPECT_EQ(s.RowText(attach + 1, 7, 56), "C:\\BOARDS\\MORVANE-BULLETIN-BOARD-SYSTEM-V7\\FMAIL\\ ");
+  EXPECT_EQ(s.At(55, attach + 1).attr, 31);
+}
+
 TEST_F(SetupScreens, CongratulationsWithTheCursorBelowTheBox) {
   std::string keys = InstallKeys("\n", "\n", "\n", "\n");
   keys.pop_back();  // the keys end at the last pause

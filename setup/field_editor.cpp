@@ -141,12 +141,26 @@ void Redraw(host::Console& con, int column, int row, const std::string& shown,
   con.GotoXY(column + cursor - 1, row);
 }
 
-// Blanks the field and writes the text, cut to the field so that nothing spills past it.
-void Paint(host::Console& con, int column, int row, int width, std::string_view text) {
+// How much of a text the field shows: all of it, also past the field's end when it is
+// longer, but never into the window's last column, where writing would move the cursor
+// to the next line or scroll the window.
+std::size_t Shown(const host::Console& con, int column, int width, std::string_view text) {
+  const int room =
+      std::max(width, con.Model().WindowRight() - con.Model().WindowLeft() + 1 - column);
+  return std::min(text.size(), static_cast<std::size_t>(room));
+}
+
+// Blanks `blanks` cells from the field position and writes the text there.
+void Paint(host::Console& con, int column, int row, int blanks, std::string_view text, int width) {
   con.GotoXY(column, row);
-  con.Write(std::string(static_cast<std::size_t>(width), ' '));
+  con.Write(std::string(static_cast<std::size_t>(blanks), ' '));
   con.GotoXY(column, row);
-  con.Write(text.substr(0, static_cast<std::size_t>(width)));
+  con.Write(text.substr(0, Shown(con, column, width, text)));
+}
+
+// The cells past the field's end that a text shown there covers.
+int Spill(const host::Console& con, int column, int width, std::string_view text) {
+  return std::max(0, static_cast<int>(Shown(con, column, width, text)) - width);
 }
 
 }  // namespace
@@ -160,13 +174,22 @@ void EditField(int column, int row, std::string& text, int width) {
 
   FieldEdit edit(text, width, unit.WordDelimiters);
   con.SetTextAttr(Attribute(unit.ActiveFg, unit.ActiveBg));
-  Paint(con, column, row, edit.Width(), text);
+  Paint(con, column, row, edit.Width(), text, edit.Width());
+  // A text longer than the field is shown whole where the row has room for it; `spill`
+  // counts the cells it covers past the field, blanked again with the text.
+  int spill = Spill(con, column, edit.Width(), text);
   con.GotoXY(column, row);
 
   while (edit.Status() == FieldEdit::State::kEditing) {
     FieldKey key{con.ReadKey(), 0};
     if (key.code == 0) key.scan = con.ReadKey();
     const std::string shown = edit.Cells();
+    if (edit.FirstKey() && key.code >= 32 && spill > 0) {
+      // Typing first replaces the whole default, also what is shown of it past the field.
+      con.GotoXY(column + edit.Width(), row);
+      con.Write(std::string(static_cast<std::size_t>(spill), ' '));
+      spill = 0;
+    }
     edit.Press(key);
     if (edit.Status() == FieldEdit::State::kEditing) {
       Redraw(con, column, row, shown, edit.Cells(), edit.Cursor());
@@ -175,7 +198,20 @@ void EditField(int column, int row, std::string& text, int width) {
 
   text = edit.Result();
   con.SetTextAttr(Attribute(unit.InactiveFg, unit.InactiveBg));
-  Paint(con, column, row, edit.Width(), text);
+  Paint(con, column, row, edit.Width() + spill, text, edit.Width());
+  con.GotoXY(savedX, savedY);
+  con.SetTextAttr(savedAttr);
+}
+
+void ShowField(int column, int row, std::string_view text, int width) {
+  host::Console& con = host::Console::Get();
+  const FieldSettings& unit = FieldUnit();
+  const std::uint8_t savedAttr = con.TextAttr();
+  const int savedX = con.WhereX();
+  const int savedY = con.WhereY();
+  const int clamped = std::clamp(width, 1, 255);
+  con.SetTextAttr(Attribute(unit.InactiveFg, unit.InactiveBg));
+  Paint(con, column, row, clamped + Spill(con, column, clamped, text), text, clamped);
   con.GotoXY(savedX, savedY);
   con.SetTextAttr(savedAttr);
 }

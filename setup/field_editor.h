@@ -85,6 +85,9 @@ class FieldEdit {
 void EditField(int column, int row, std::string& text, int width);
 // EditField at the cursor.
 void EditFieldHere(std::string& text, int width);
+// Shows a text in a field at column, row as EditField leaves it, in the inactive colours
+// (a text longer than the field shown whole); the cursor and attribute stay.
+void ShowField(int column, int row, std::string_view text, int width);
 
 // Shows or hides the hardware text cursor (the video BIOS cursor shape 7-8, or 9-0).
 void SetCursorVisible(bool visible);

@@ -287,11 +287,59 @@ TEST_F(FieldOnScreen, EditsRedrawTheShiftedCharacters) {
   EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 5), " CD   ");
 }
 
-TEST_F(FieldOnScreen, LongDefaultStaysInsideTheField) {
+TEST_F(FieldOnScreen, LongTextIsShownWholePastTheField) {
+  // While editing, in the active colours; after Esc, whole again in the inactive ones.
+  test::TestConsole tc(TerminalKeys("{Right}"));
+  EXPECT_THROW(Edit(tc, "ABCDEFGHIJ", 5), host::InputEnded);
+  EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 10), "ABCDEFGHIJ ");
+  EXPECT_EQ(tc.Screen().At(kCol + 9, kRow).attr, 31);
+  EXPECT_EQ(tc.Screen().At(kCol + 10, kRow).attr, 0x14);
+
+  test::TestConsole esc(TerminalKeys("{End}Q{Esc}"));
+  EXPECT_EQ(Edit(esc, "ABCDEFGHIJ", 5), "ABCDEFGHIJ");
+  EXPECT_EQ(esc.Screen().RowText(kRow, kCol, kCol + 10), "ABCDEFGHIJ ");
+  for (int c = kCol; c < kCol + 10; ++c) EXPECT_EQ(esc.Screen().At(c, kRow).attr, 19) << c;
+}
+
+TEST_F(FieldOnScreen, WhatIsShownPastTheFieldGoesWithTheText) {
+  struct Case {
+    std::string keys, result, shown;
+  };
+  for (const Case& c :
+       {Case{"X{Enter}", "X", "X          "},  // replaced by the first key
+        Case{"XY", "", "XY         "},         // while editing
+        Case{"{End}{BS}{Enter}", "ABCD", "ABCD       "}, Case{"{Enter}", "ABCDE", "ABCDE      "}}) {
+    test::TestConsole tc(TerminalKeys(c.keys));
+    std::string result;
+    try {
+      result = Edit(tc, "ABCDEFGHIJ", 5);
+    } catch (const host::InputEnded&) {
+    }
+    EXPECT_EQ(result, c.result) << c.keys;
+    EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 10), c.shown) << c.keys;
+  }
+}
+
+TEST_F(FieldOnScreen, LongTextStopsBeforeTheWindowsLastColumn) {
+  const std::string text(100, 'L');
   test::TestConsole tc(TerminalKeys("{Esc}"));
-  EXPECT_EQ(Edit(tc, "ABCDEFGHIJ", 5), "ABCDEFGHIJ");
-  EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 5), "ABCDE ");
-  EXPECT_EQ(tc.Screen().At(kCol + 5, kRow).attr, 0x14);
+  EXPECT_EQ(Edit(tc, text, 45), text);
+  // Window columns 5 to 73 of the 74: nothing wraps onto the next row or scrolls.
+  EXPECT_EQ(tc.Screen().RowText(kRow, kCol, 77), std::string(69, 'L') + " ");
+  EXPECT_EQ(tc.Screen().RowText(kRow + 1, 4, 77), std::string(74, ' '));
+  EXPECT_EQ(tc.Screen().RowText(kRow - 1, 4, 77), std::string(74, ' '));
+  EXPECT_EQ(tc.Con().WhereY(), 2);
+}
+
+TEST_F(FieldOnScreen, ShowFieldDrawsAKeptTextInTheInactiveColours) {
+  test::TestConsole tc(TerminalKeys("{Enter}"));
+  EXPECT_EQ(Edit(tc, "ABCDEFGHIJ", 5), "ABCDE");
+  ShowField(5, 3, "ABCDEFGHIJ", 5);
+  EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 10), "ABCDEFGHIJ ");
+  for (int c = kCol; c < kCol + 10; ++c) EXPECT_EQ(tc.Screen().At(c, kRow).attr, 19) << c;
+  EXPECT_EQ(tc.Con().WhereX(), 2);
+  EXPECT_EQ(tc.Con().WhereY(), 2);
+  EXPECT_EQ(tc.Con().TextAttr(), 0x14);
 }
 
 TEST_F(FieldOnScreen, ColoursComeFromTheUnitSettings) {
