@@ -3,10 +3,9 @@
 namespace morvane::records {
 
 namespace {
-// The board's programs read the file under this name and the installer creates it in
-// lower case; the host layer finds either without regard to case.
-constexpr std::string_view kReadName = "MORVANE.DAT";
-constexpr std::string_view kCreateName = "morvane.dat";
+// The programs name the file in lower case; the host layer finds it in any case and a
+// new file is created as MORVANE.DAT.
+constexpr std::string_view kFileName = "morvane.dat";
 
 void ReadAndClose(MainConfigFile& file, MainConfigRecord& config) {
   file.Read(0, config);
@@ -15,19 +14,19 @@ void ReadAndClose(MainConfigFile& file, MainConfigRecord& config) {
 }  // namespace
 
 void LoadMainConfig(MainConfigRecord& config) {
-  auto file = MainConfigFile::Open(kReadName, host::OpenMode::kRead);
+  auto file = MainConfigFile::Open(kFileName, host::OpenMode::kRead);
   ReadAndClose(file, config);
 }
 
 bool TryLoadMainConfig(MainConfigRecord& config, int* dosError) {
-  auto file = MainConfigFile::TryOpen(kReadName, host::OpenMode::kRead, dosError);
+  auto file = MainConfigFile::TryOpen(kFileName, host::OpenMode::kRead, dosError);
   if (!file) return false;
   ReadAndClose(*file, config);
   return true;
 }
 
 void SaveMainConfig(const MainConfigRecord& config) {
-  auto file = MainConfigFile::Create(kCreateName);
+  auto file = MainConfigFile::Create(kFileName);
   file.Write(0, config);
   file.Close();
 }
