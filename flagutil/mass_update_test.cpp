@@ -351,8 +351,7 @@ TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
     const auto before = board.UserBytes();
     const auto run = board.Run("1A\nQ");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err.rfind("Runtime error 2 at open ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("MORVANE.DAT"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "Runtime error 2 at open morvane.dat\n");
     EXPECT_EQ(run.out.find("Enter Selection"), std::string::npos);
     EXPECT_EQ(board.UserBytes(), before);
   }
