@@ -44,7 +44,7 @@ TEST_F(FileDirectoryTest, ExistingDirectoryFileOfAnyCaseIsReplaced) {
   EXPECT_EQ(HostBytes("sysop.DIR"), kMarkerBytes);
   // No second file beside it.
   int entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(scratch_.Path())) {
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(scratch_.Drive())) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);

@@ -105,7 +105,7 @@ TEST_F(RecordFileTest, MissingFileIsError2) {
   int error = 0;
   EXPECT_FALSE(UserFile::TryOpen("USERS.DAT", host::OpenMode::kRead, &error).has_value());
   EXPECT_EQ(error, host::dos_error::kFileNotFound);
-  EXPECT_FALSE(std::filesystem::exists(scratch_ / "USERS.DAT"));  // no open creates it
+  EXPECT_FALSE(std::filesystem::exists(scratch_.Drive() / "USERS.DAT"));  // no open creates it
 }
 
 TEST_F(RecordFileTest, CreateEmptiesAnExistingFile) {

@@ -9,27 +9,20 @@
 
 #include "host/dos_path.h"
 #include "host/failure.h"
-#include "testsupport/testsupport.h"
+#include "testsupport/scratch_drive.h"
 
 namespace morvane::records {
 
 class ScratchDriveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    host::DriveMap drives;
-    drives.Map('C', scratch_.Path());
-    host::DosNames::SetCurrent(host::DosNames(drives, scratch_.Path()));
-  }
-  void TearDown() override { host::DosNames::ResetCurrent(); }
-
   std::string HostBytes(const std::string& hostName) const {
-    return morvane::testing::ReadFileBytes(scratch_ / hostName);
+    return morvane::testing::ReadFileBytes(scratch_.Drive() / hostName);
   }
   void PutHostBytes(const std::string& hostName, const std::string& bytes) const {
-    morvane::testing::WriteFileBytes(scratch_ / hostName, bytes);
+    morvane::testing::WriteFileBytes(scratch_.Drive() / hostName, bytes);
   }
 
-  morvane::testing::ScratchDir scratch_;
+  morvane::testing::ScratchDrive scratch_;
 };
 
 // The DOS error number that an action raises, or 0 when it raises none.

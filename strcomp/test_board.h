@@ -9,10 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "host/console.h"
-#include "host/dos_path.h"
 #include "strcomp/compile.h"
-#include "testsupport/testsupport.h"
+#include "testsupport/scratch_drive.h"
 
 namespace morvane::strcomp {
 
@@ -20,18 +18,8 @@ class ScratchBoard : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(drive_ / "DATA");
-    host::DriveMap drives;
-    drives.Map('C', drive_.Path());
-    host::DosNames::SetCurrent(host::DosNames(drives, drive_.Path()));
-    host::Console::Install(std::make_unique<host::Console>(host::MakeStringDisplay(&transcript_),
-                                                           host::MakeStringByteSource("")));
     run_ = std::make_unique<StringRun>();
     run_->dataPath = "C:\\DATA\\";
-  }
-  void TearDown() override {
-    // The transcript string dies with the fixture: the console must not outlive it.
-    host::Console::Install(std::make_unique<host::Console>(host::MakeStringDisplay(&spare_),
-                                                           host::MakeStringByteSource("")));
   }
 
   std::filesystem::path Data(const std::string& name) const { return drive_ / "DATA" / name; }
@@ -48,9 +36,9 @@ class ScratchBoard : public ::testing::Test {
     CompileControlFile(*run_, index);
   }
 
-  testing::ScratchDir drive_;
-  std::string transcript_;
-  std::string spare_;
+  testing::ScratchDrive world_;  // drive C: and the console
+  const std::filesystem::path& drive_ = world_.Drive();
+  const std::string& transcript_ = world_.Transcript();
   std::unique_ptr<StringRun> run_;
 };
 

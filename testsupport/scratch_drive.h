@@ -1,0 +1,34 @@
+// A scratch DOS world for in-process tests: drive C: is a fresh scratch directory, the
+// process's current DOS directory is `home` inside it, and the console writes its
+// transcript into a string and reads its keys from one.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "testsupport/testsupport.h"
+
+namespace morvane::testing {
+
+class ScratchDrive {
+ public:
+  // `home` is a path below the drive's root ("BBS", or "" for the root itself).
+  explicit ScratchDrive(const std::string& home = "", std::string keys = "");
+  ~ScratchDrive();
+  ScratchDrive(const ScratchDrive&) = delete;
+  ScratchDrive& operator=(const ScratchDrive&) = delete;
+
+  const std::filesystem::path& Drive() const { return drive_.Path(); }
+  const std::filesystem::path& Home() const { return home_; }
+  const std::string& Transcript() const { return transcript_; }
+  void ClearTranscript() { transcript_.clear(); }
+  // A fresh console reading these keys; the transcript goes on.
+  void UseKeys(std::string keys);
+
+ private:
+  ScratchDir drive_;
+  std::filesystem::path home_;
+  std::string transcript_;
+};
+
+}  // namespace morvane::testing
