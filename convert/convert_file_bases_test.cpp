@@ -54,9 +54,9 @@ TEST_F(R2MFileBasesTest, OptionBitsFollowTheMapping) {
     std::uint8_t flags;
   };
   const std::vector<Case> cases = {
-      {{}, 0x00},        {{0}, 0x01},      {{1}, 0x02},          {{2}, 0x04},
-      {{3}, 0x00},       {{4}, 0x50},      {{5}, 0x20},          {{6}, 0x00},
-      {{7}, 0x00},       {{0, 4}, 0x51},   {{3, 6}, 0x00},       {{0, 1, 2, 3, 4, 5, 6, 7}, 0x77},
+      {{}, 0x00},  {{0}, 0x01},    {{1}, 0x02},    {{2}, 0x04},
+      {{3}, 0x00}, {{4}, 0x50},    {{5}, 0x20},    {{6}, 0x00},
+      {{7}, 0x00}, {{0, 4}, 0x51}, {{3, 6}, 0x00}, {{0, 1, 2, 3, 4, 5, 6, 7}, 0x77},
   };
   RenegadeBoard board;
   board.fileBases->clear();
@@ -90,8 +90,7 @@ TEST_F(R2MFileBasesTest, ShorterTextsKeepTheTailOfTheLongerOneBefore) {
   ASSERT_EQ(boards.size(), 3u);
   const auto& name = boards[2].BoardName;
   EXPECT_EQ(name.Get(), "Short");
-  EXPECT_EQ(std::string(name.chars.data(), name.chars.size()),
-            "Short" + longName.substr(5));
+  EXPECT_EQ(std::string(name.chars.data(), name.chars.size()), "Short" + longName.substr(5));
 }
 
 TEST_F(R2MFileBasesTest, OverlongLengthBytesReadAsTheFieldsCapacity) {
@@ -124,8 +123,7 @@ TEST_F(R2MFileBasesTest, PartialTailRecordIsNotConverted) {
   RenegadeBoard board;
   board.WriteTo(scratch_.Path());
   const auto bases = *board.fileBases;
-  morvane::testing::WriteFileBytes(Data("FBASES.DAT"),
-                                   RecordsBytes(bases) + std::string(100, 'x'));
+  morvane::testing::WriteFileBytes(Data("FBASES.DAT"), RecordsBytes(bases) + std::string(100, 'x'));
   const auto run = Run();
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadRecords<FileBoardRecord>(Data("FBOARDS.DAT")).size(), bases.size() + 1);

@@ -28,9 +28,8 @@ std::uint16_t MessageBoardFlagsFrom(const OptionSet<2>& options) {
   return flags;
 }
 
-void FillMessageBoard(const RenegadeMessageBaseRecord& base,
-                      const RenegadeNetworkRecord& network, std::string_view msgPath,
-                      records::MessageBoardRecord& board) {
+void FillMessageBoard(const RenegadeMessageBaseRecord& base, const RenegadeNetworkRecord& network,
+                      std::string_view msgPath, records::MessageBoardRecord& board) {
   const std::string fileName = base.FileName.Get();
   CopyText(board.BoardName, base.BaseName);
   board.BoardFileName.Set(fileName);
@@ -75,8 +74,7 @@ void ConvertMessageBases() {
 
   RenegadeNetworkRecord network{};
   {
-    auto networkFile =
-        RenegadeNetworkFile::Open(dataPath + "NETWORK.DAT", host::OpenMode::kRead);
+    auto networkFile = RenegadeNetworkFile::Open(dataPath + "NETWORK.DAT", host::OpenMode::kRead);
     networkFile.Read(0, network);
     networkFile.Close();
   }

@@ -22,8 +22,7 @@ std::uint16_t MessageBoardFlagsFrom(const OptionSet<2>& options);
 // Sets the fields of `board` that a converted message board takes from a Renegade
 // base; every other byte keeps what it held. An address number of 10 or more names no
 // entry of the network table and gives an address of four zero words.
-void FillMessageBoard(const RenegadeMessageBaseRecord& base,
-                      const RenegadeNetworkRecord& network, std::string_view msgPath,
-                      records::MessageBoardRecord& board);
+void FillMessageBoard(const RenegadeMessageBaseRecord& base, const RenegadeNetworkRecord& network,
+                      std::string_view msgPath, records::MessageBoardRecord& board);
 
 }  // namespace morvane::convert

@@ -167,13 +167,11 @@ void ConvertUsers() {
   const std::uint64_t count = renegadeUsers.Count();
   if (count > kMaxConvertedUsers) {
     // Refused before any output is made: the index could not number these accounts.
-    throw host::RunTimeError(kRangeCheckError, "user number " +
-                                                   std::to_string(kMaxConvertedUsers) +
+    throw host::RunTimeError(kRangeCheckError, "user number " + std::to_string(kMaxConvertedUsers) +
                                                    " of " + renegadeUsersName);
   }
   auto users = records::UserFile::Create(dataPath + "USERS.MVD");
-  auto renegadeIndex =
-      RenegadeUserIndexFile::Open(dataPath + "USERS.IDX", host::OpenMode::kRead);
+  auto renegadeIndex = RenegadeUserIndexFile::Open(dataPath + "USERS.IDX", host::OpenMode::kRead);
   auto index = records::UserIndexFile::Create(dataPath + "USERS.NEX");
 
   // Accounts travel in blocks, one read or write call per block; the records of a
@@ -187,8 +185,8 @@ void ConvertUsers() {
     try {
       renegade = &renegadeBlocks.Get(k);
       console.Write("Converting ");
-      console.WriteLn(std::string_view(renegade->UserName.chars.data(),
-                                       renegade->UserName.Length()));
+      console.WriteLn(
+          std::string_view(renegade->UserName.chars.data(), renegade->UserName.Length()));
     } catch (...) {
       // The accounts converted before the failure stay on disk; the failure reported is
       // the read's (or the screen's), not a later one.

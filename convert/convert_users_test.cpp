@@ -216,8 +216,8 @@ TEST_F(R2MUsersTest, UserFlagsBecomeOptions) {
   }
   std::vector<unsigned> all(24);
   for (unsigned n = 0; n < 24; ++n) all[n] = n;
-  cases.push_back({all, {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13, 15, 16, 18, 19, 20, 21, 22,
-                         23, 24, 25, 26}});
+  cases.push_back(
+      {all, {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25, 26}});
   cases.push_back({{}, {}});
   cases.push_back({{3, 10}, {10}});
 
@@ -244,11 +244,8 @@ TEST_F(R2MUsersTest, ArFlagsTakeOnlyTheLetters) {
     std::string in, out;
   };
   const std::vector<Case> cases = {
-      {"@B", "B"},
-      {"@[\\]^_", ""},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
-      {"", ""},
-      {"Z_", "Z"},
+      {"@B", "B"}, {"@[\\]^_", ""}, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {"", ""},    {"Z_", "Z"},
   };
   RenegadeBoard board;
   board.users->clear();

@@ -57,8 +57,7 @@ class RecordBlockReader {
 template <class R>
 class RecordBlockWriter {
  public:
-  RecordBlockWriter(records::RecordFile<R>& file, std::size_t blockRecords,
-                    std::uint64_t first = 0)
+  RecordBlockWriter(records::RecordFile<R>& file, std::size_t blockRecords, std::uint64_t first = 0)
       : file_(file), block_(blockRecords), first_(first) {}
 
   // Takes record k, the next one in order.

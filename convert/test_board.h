@@ -165,13 +165,12 @@ struct RenegadeBoard {
   std::optional<RenegadeNetworkRecord> network = SampleNetwork();
   std::optional<std::vector<RenegadeUserRecord>> users =
       std::vector<RenegadeUserRecord>{SampleUser(0), SampleUser(1), SampleUser(2)};
-  bool userIndex = true;  // Renegade's USERS.IDX, one entry per account
+  bool userIndex = true;      // Renegade's USERS.IDX, one entry per account
   fs::path dataDir = "DATA";  // where the files other than RENEGADE.DAT are written
   std::optional<std::vector<RenegadeMessageBaseRecord>> messageBases =
       std::vector<RenegadeMessageBaseRecord>{SampleMessageBase(1), SampleMessageBase(2)};
   std::optional<std::vector<RenegadeFileBaseRecord>> fileBases =
-      std::vector<RenegadeFileBaseRecord>{SampleFileBase(1), SampleFileBase(2),
-                                          SampleFileBase(3)};
+      std::vector<RenegadeFileBaseRecord>{SampleFileBase(1), SampleFileBase(2), SampleFileBase(3)};
 
   RenegadeBoard() {
     config.RenegadeDataPath.Set("C:\\DATA\\");

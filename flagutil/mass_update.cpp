@@ -61,12 +61,18 @@ void ShowMenu(host::Console& console) {
 
 std::string_view LinePrompt(MassOption option) {
   switch (option) {
-    case MassOption::kAddAFFlags: return "Add which AF flags to ALL users? :";
-    case MassOption::kRemoveAFFlags: return "Remove which AF flags from ALL users? :";
-    case MassOption::kAddARFlags: return "Add which AR flags to ALL users? :";
-    case MassOption::kRemoveARFlags: return "Remove which AR flags from ALL users? :";
-    case MassOption::kStartMenu: return "Enter Start Menu Filename : ";
-    case MassOption::kSchemeConference: break;
+    case MassOption::kAddAFFlags:
+      return "Add which AF flags to ALL users? :";
+    case MassOption::kRemoveAFFlags:
+      return "Remove which AF flags from ALL users? :";
+    case MassOption::kAddARFlags:
+      return "Add which AR flags to ALL users? :";
+    case MassOption::kRemoveARFlags:
+      return "Remove which AR flags from ALL users? :";
+    case MassOption::kStartMenu:
+      return "Enter Start Menu Filename : ";
+    case MassOption::kSchemeConference:
+      break;
   }
   return {};
 }
@@ -88,15 +94,14 @@ ChangeInput AskForInput(MassOption option, host::Console& console) {
 // Accounts 1 to N - 1, a block of whole records at a time: read, change, write back in
 // place, then name each. A failed write leaves its block as it was, so every account
 // named on the screen is on disk and every record is either old or new, never mixed.
-void RewriteAccounts(records::UserFile& file, const AccountChange& change,
-                     host::Console& console) {
+void RewriteAccounts(records::UserFile& file, const AccountChange& change, host::Console& console) {
   const std::uint64_t count = file.Count();
   host::DosFile& dos = file.File();
   auto block = std::make_unique<std::array<UserRecord, kAccountsPerTransfer>>();
   std::string line;
   for (std::uint64_t k = 1; k < count;) {
-    const auto n = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kAccountsPerTransfer, count - k));
+    const auto n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kAccountsPerTransfer, count - k));
     const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(block->data()),
                                         n * sizeof(UserRecord));
     const std::uint64_t position = k * records::UserFile::kRecordSize;
@@ -136,8 +141,7 @@ AccountChange::AccountChange(MassOption option, const ChangeInput& input) : opti
       break;
     case MassOption::kSchemeConference:
       schemeConference_ = static_cast<std::uint8_t>(
-          static_cast<std::uint32_t>(strcomp::TextToNumber(std::string(1, input.key))) &
-          0xFFu);
+          static_cast<std::uint32_t>(strcomp::TextToNumber(std::string(1, input.key))) & 0xFFu);
       break;
   }
 }

@@ -133,7 +133,8 @@ TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
   EXPECT_EQ(othersAfter, othersBefore);
 
   auto expected = users;
-  for (int k = 1; k <= 3; ++k) expected[static_cast<std::size_t>(k)].AFFlags = Flags({0x80, 0, 0, 0});
+  for (int k = 1; k <= 3; ++k)
+    expected[static_cast<std::size_t>(k)].AFFlags = Flags({0x80, 0, 0, 0});
   EXPECT_EQ(board.UserBytes(), Bytes(expected));
 
   const std::string transcript =
@@ -197,7 +198,10 @@ auto SetAR(std::array<std::uint8_t, 4> bits) {
   return [bits](UserRecord& u) { u.ARFlags = Flags(bits); };
 }
 auto SetBoth(std::array<std::uint8_t, 4> bits) {
-  return [bits](UserRecord& u) { u.AFFlags = Flags(bits); u.ARFlags = Flags(bits); };
+  return [bits](UserRecord& u) {
+    u.AFFlags = Flags(bits);
+    u.ARFlags = Flags(bits);
+  };
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Flags already held stay; repeats add nothing more.
         OptionCase{"1aAa\n", SetAF({0, 0x01, 0, 0x04}), SetAF({0x02, 0x01, 0, 0x04})},
         // Remove AF.
-        OptionCase{"2Ab\n", SetBoth({0xFE, 0xFF, 0xFF, 0x07}),
-                   SetAF({0xF8, 0xFF, 0xFF, 0x07})},
+        OptionCase{"2Ab\n", SetBoth({0xFE, 0xFF, 0xFF, 0x07}), SetAF({0xF8, 0xFF, 0xFF, 0x07})},
         OptionCase{"2@[\\]^_\n", SetBoth({0xFF, 0xFF, 0xFF, 0xFF}),
                    SetAF({0xFE, 0xFF, 0xFF, 0x07})},
         OptionCase{"2 123-=+*/\n", SetAF({0xFF, 0xFF, 0xFF, 0xFF}), Nothing},
@@ -222,15 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"3[^@\n", Nothing, SetAR({0x01, 0, 0, 0x48})},
         OptionCase{"3 5 , .\n", Nothing, Nothing},
         // Remove AR.
-        OptionCase{"4g h\n", SetBoth({0xFE, 0xFF, 0xFF, 0x07}),
-                   SetAR({0x7E, 0xFE, 0xFF, 0x07})},
-        OptionCase{"4_]\\\n", SetBoth({0xFF, 0xFF, 0xFF, 0xFF}),
-                   SetAR({0xFF, 0xFF, 0xFF, 0x4F})},
+        OptionCase{"4g h\n", SetBoth({0xFE, 0xFF, 0xFF, 0x07}), SetAR({0x7E, 0xFE, 0xFF, 0x07})},
+        OptionCase{"4_]\\\n", SetBoth({0xFF, 0xFF, 0xFF, 0xFF}), SetAR({0xFF, 0xFF, 0xFF, 0x4F})},
         OptionCase{"4#9 \n", SetAR({0xFE, 0xFF, 0xFF, 0x07}), Nothing},
         // Start menu: upper-cased, cut to 8; the bytes behind the new length keep the
         // old name's tail.
-        OptionCase{"5newusers1\n", Nothing,
-                   [](UserRecord& u) { u.StartMenu.Set("NEWUSERS"); }},
+        OptionCase{"5newusers1\n", Nothing, [](UserRecord& u) { u.StartMenu.Set("NEWUSERS"); }},
         OptionCase{"5abc\n", Nothing, [](UserRecord& u) { u.StartMenu.Set("ABC"); }},
         OptionCase{"5\n", Nothing, [](UserRecord& u) { u.StartMenu.Set(""); }},
         // Scheme conference: the key through the number conversion, not upper-cased.
@@ -251,7 +251,9 @@ TEST(MassUpdate, StartMenuKeepsTheOldNamesTailBehindTheLength) {
   UserRecord got;
   std::memcpy(&got, after.data() + sizeof(UserRecord), sizeof got);
   const std::string field(reinterpret_cast<const char*>(&got.StartMenu), sizeof got.StartMenu);
-  EXPECT_EQ(field, std::string("\x03" "ABCNMENU", 9));
+  EXPECT_EQ(field, std::string("\x03"
+                               "ABCNMENU",
+                               9));
 }
 
 TEST(MassUpdate, EmptyLineRewritesEveryAccountUnchanged) {
@@ -308,8 +310,10 @@ TEST(MassUpdate, FilesWithoutAccountsAndTrailingBytes) {
       {"one record", {MakeAccount(0, "SYSOP")}, "", 0},
       {"empty file", {}, "", 0},
       {"half a record", {}, std::string(900, '\x5A'), 0},
-      {"two records and a partial one", {MakeAccount(0, "SYSOP"), MakeAccount(1, "ANN")},
-       std::string(1000, '\x33'), 1},
+      {"two records and a partial one",
+       {MakeAccount(0, "SYSOP"), MakeAccount(1, "ANN")},
+       std::string(1000, '\x33'),
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -389,9 +393,8 @@ TEST(MassUpdate, InputThatEndsStopsAtOnceAndKeepsWholeRecords) {
     bool firstOptionApplied;  // "1AB" had its Enter before the input ended
   };
   const std::vector<Case> cases = {
-      {"", false},        {"1", false},        {"1AB", false},
-      {"6", false},       {"1AB\n", true},     {"1AB\n3", true},
-      {"1AB\n3C", true},  {"1AB\n5MENU", true}, {"1AB\n6", true},
+      {"", false},      {"1", false},      {"1AB", false},       {"6", false},     {"1AB\n", true},
+      {"1AB\n3", true}, {"1AB\n3C", true}, {"1AB\n5MENU", true}, {"1AB\n6", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("keys: " + c.keys);
@@ -405,7 +408,8 @@ TEST(MassUpdate, InputThatEndsStopsAtOnceAndKeepsWholeRecords) {
     EXPECT_EQ(run.out.find("Done"), std::string::npos);
     auto expected = users;
     if (c.firstOptionApplied) {
-      for (std::size_t k = 1; k < expected.size(); ++k) expected[k].AFFlags = Flags({0x06, 0, 0, 0});
+      for (std::size_t k = 1; k < expected.size(); ++k)
+        expected[k].AFFlags = Flags({0x06, 0, 0, 0});
     }
     EXPECT_EQ(board.UserBytes(), Bytes(expected));
   }

@@ -140,8 +140,8 @@ std::uint8_t Console::NextDecodedKey() {
       if (key.code == 0) scanCode_ = key.scan;
       return key.code;
     }
-    const auto byte = keys_->Next(pending_.empty() ? std::nullopt
-                                                   : std::optional<int>(kEscapeTimeoutMs));
+    const auto byte =
+        keys_->Next(pending_.empty() ? std::nullopt : std::optional<int>(kEscapeTimeoutMs));
     if (byte) {
       pending_.push_back(static_cast<char>(*byte));
     } else if (pending_.empty()) {
@@ -168,7 +168,7 @@ std::string Console::ReadLine(std::size_t capacity) {
       }
       continue;
     }
-    if (key < 32) continue;  // other control keys edit nothing
+    if (key < 32) continue;                 // other control keys edit nothing
     if (line.size() >= capacity) continue;  // the rest of a long line is skipped
     line.push_back(static_cast<char>(key));
     WriteChar(key);

@@ -18,9 +18,8 @@ namespace morvane::host {
 // The PC's text colours; an attribute is foreground + 16 * background (+ kBlink).
 namespace colour {
 inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
-                     kBrown = 6, kLightGray = 7, kDarkGray = 8, kLightBlue = 9,
-                     kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13,
-                     kYellow = 14, kWhite = 15;
+                     kBrown = 6, kLightGray = 7, kDarkGray = 8, kLightBlue = 9, kLightGreen = 10,
+                     kLightCyan = 11, kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15;
 inline constexpr int kBlink = 128;
 }  // namespace colour
 
@@ -41,8 +40,8 @@ class Screen {
  public:
   Screen();
 
-  void ClrScr();  // clears the window in the current attribute, cursor home
-  void ClrEol();  // clears from the cursor to the window's right edge
+  void ClrScr();              // clears the window in the current attribute, cursor home
+  void ClrEol();              // clears from the cursor to the window's right edge
   void GotoXY(int x, int y);  // ignored when outside the window
   int WhereX() const { return cursorX_; }
   int WhereY() const { return cursorY_; }
@@ -194,16 +193,16 @@ class Console {
   Screen screen_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<ByteSource> keys_;
-  std::string pending_;                    // undecoded input bytes
-  std::optional<std::uint8_t> scanCode_;   // second half of an extended key
+  std::string pending_;                   // undecoded input bytes
+  std::optional<std::uint8_t> scanCode_;  // second half of an extended key
   bool finished_ = false;
   bool delays_ = false;
 };
 
 // Backends.
-std::unique_ptr<Display> MakeTranscriptDisplay(int fd);       // plain UTF-8 transcript
-std::unique_ptr<Display> MakeTerminalDisplay(int fd);         // colours, cursor moves
-std::unique_ptr<ByteSource> MakeFdByteSource(int fd);         // raw terminal or pipe
+std::unique_ptr<Display> MakeTranscriptDisplay(int fd);               // plain UTF-8 transcript
+std::unique_ptr<Display> MakeTerminalDisplay(int fd);                 // colours, cursor moves
+std::unique_ptr<ByteSource> MakeFdByteSource(int fd);                 // raw terminal or pipe
 std::unique_ptr<ByteSource> MakeStringByteSource(std::string bytes);  // tests
 // A display that keeps the transcript in a string (tests).
 std::unique_ptr<Display> MakeStringDisplay(std::string* transcript);

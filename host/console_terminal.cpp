@@ -14,10 +14,10 @@
 namespace morvane::host::console_terminal {
 namespace {
 
-struct termios g_saved;                    // the mode found at start
-struct termios g_raw;                      // the mode used while the program runs
-volatile sig_atomic_t g_inFd = -1;         // the raw input terminal, -1 when none
-volatile sig_atomic_t g_outFd = -1;        // the drawn-on terminal, -1 when none
+struct termios g_saved;              // the mode found at start
+struct termios g_raw;                // the mode used while the program runs
+volatile sig_atomic_t g_inFd = -1;   // the raw input terminal, -1 when none
+volatile sig_atomic_t g_outFd = -1;  // the drawn-on terminal, -1 when none
 volatile sig_atomic_t g_lastRow = 0;
 volatile sig_atomic_t g_resumed = 0;
 bool g_handlersInstalled = false;
@@ -25,8 +25,8 @@ std::function<void()> g_resumeHook;
 
 // Every signal whose default action ends the process (SIGPIPE: a closed pipe on
 // standard output while the keys come from the terminal).
-constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,
-                                 SIGFPE,  SIGILL,  SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,
+                                 SIGFPE, SIGILL,  SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
 // Colours off, cursor shown, cursor below the drawn screen: written from a handler.
 void ResetOutputFromSignal() {

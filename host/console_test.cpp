@@ -1,7 +1,8 @@
-#include <fcntl.h>
-#include <unistd.h>
+#include "host/console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/console.h"
 #include "host/failure.h"
 
 namespace morvane::host {
@@ -61,10 +61,10 @@ TEST(Transcript, Cp437GlyphsAsUtf8) {
     int byte;
     std::string utf8;
   };
-  for (const GlyphCase& g : {GlyphCase{196, "─"}, GlyphCase{254, "■"}, GlyphCase{250, "·"},
-                             GlyphCase{218, "┌"}, GlyphCase{217, "┘"}, GlyphCase{179, "│"},
-                             GlyphCase{130, "é"}, GlyphCase{1, "☺"}, GlyphCase{127, "⌂"},
-                             GlyphCase{0, " "}, GlyphCase{'A', "A"}}) {
+  for (const GlyphCase& g :
+       {GlyphCase{196, "─"}, GlyphCase{254, "■"}, GlyphCase{250, "·"}, GlyphCase{218, "┌"},
+        GlyphCase{217, "┘"}, GlyphCase{179, "│"}, GlyphCase{130, "é"}, GlyphCase{1, "☺"},
+        GlyphCase{127, "⌂"}, GlyphCase{0, " "}, GlyphCase{'A', "A"}}) {
     StringConsole c;
     c.console.Write(Cp437({g.byte}));
     EXPECT_EQ(c.transcript, g.utf8) << "byte " << g.byte;
@@ -145,9 +145,8 @@ TEST(ConsoleModel, CursorShape) {
     int start, end;
     bool visible;
   };
-  for (const ShapeCase& s : {ShapeCase{7, 8, true}, ShapeCase{9, 0, false},
-                             ShapeCase{0, 7, true}, ShapeCase{7, 7, true},
-                             ShapeCase{0x20, 0x27, false}}) {
+  for (const ShapeCase& s : {ShapeCase{7, 8, true}, ShapeCase{9, 0, false}, ShapeCase{0, 7, true},
+                             ShapeCase{7, 7, true}, ShapeCase{0x20, 0x27, false}}) {
     StringConsole c;
     c.console.SetCursorShape(9, 0);
     c.console.SetCursorShape(s.start, s.end);
@@ -170,7 +169,8 @@ TEST(ReadKey, KeysAndExtendedPairs) {
     for (;;) keys.push_back(c.console.ReadKey());
   } catch (const InputEnded&) {
   }
-  EXPECT_EQ(keys, (std::vector<int>{'a', 0, 72, 0, 115, 'q', 13, 8, 0, 83, 27, 'x', 'Z', 13, 13, 27}));
+  EXPECT_EQ(keys,
+            (std::vector<int>{'a', 0, 72, 0, 115, 'q', 13, 8, 0, 83, 27, 'x', 'Z', 13, 13, 27}));
   EXPECT_EQ(c.transcript, "") << "keys are not echoed";
 }
 
@@ -242,26 +242,25 @@ TEST_P(ReadLineTable, ReadsEditsAndEchoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReadLineTable,
-    ::testing::Values(
-        LineCase{"hello\n", 255, {"hello"}, "hello\n"},
-        LineCase{"hello\r\nworld\r\n", 255, {"hello", "world"}, "hello\nworld\n"},
-        LineCase{"\n\r\n", 255, {"", ""}, "\n\n"},
-        // A carriage return alone ends a line too, also as the input's last byte.
-        LineCase{"a\rb\r", 255, {"a", "b"}, "a\nb\n"},
-        LineCase{"a\r\r\nb\n", 255, {"a", "", "b"}, "a\n\nb\n"},
-        // Backspace takes the last character back and blanks it on the screen.
-        LineCase{"abc\b\bz\n", 255, {"az"}, "abc  z\n"},
-        LineCase{"ab\x7f\x7f\x7f\x7fq\n", 255, {"q"}, "ab  q\n"},
-        // Too long: the rest of the line is neither kept nor echoed.
-        LineCase{"abcdefgh\nxy\n", 3, {"abc", "xy"}, "abc\nxy\n"},
-        LineCase{"abcdef\b\bz\n", 3, {"az"}, "abc  z\n"},
-        LineCase{"abc\n", 0, {""}, "\n"},
-        // Extended keys and other control keys have no place in a line.
-        LineCase{"a\x1b[Db\x1b[3~\x1b\x01\tc\n", 255, {"abc"}, "abc\n"},
-        // CP437 bytes pass through as they are, echoed as their glyphs.
-        LineCase{"\xC4\xFE\n", 255, {"\xC4\xFE"}, "─■\n"},
-        // A line that the input ends before its Enter is never read.
-        LineCase{"one\ntwo", 255, {"one"}, "one\ntwo"}));
+    ::testing::Values(LineCase{"hello\n", 255, {"hello"}, "hello\n"},
+                      LineCase{"hello\r\nworld\r\n", 255, {"hello", "world"}, "hello\nworld\n"},
+                      LineCase{"\n\r\n", 255, {"", ""}, "\n\n"},
+                      // A carriage return alone ends a line too, also as the input's last byte.
+                      LineCase{"a\rb\r", 255, {"a", "b"}, "a\nb\n"},
+                      LineCase{"a\r\r\nb\n", 255, {"a", "", "b"}, "a\n\nb\n"},
+                      // Backspace takes the last character back and blanks it on the screen.
+                      LineCase{"abc\b\bz\n", 255, {"az"}, "abc  z\n"},
+                      LineCase{"ab\x7f\x7f\x7f\x7fq\n", 255, {"q"}, "ab  q\n"},
+                      // Too long: the rest of the line is neither kept nor echoed.
+                      LineCase{"abcdefgh\nxy\n", 3, {"abc", "xy"}, "abc\nxy\n"},
+                      LineCase{"abcdef\b\bz\n", 3, {"az"}, "abc  z\n"},
+                      LineCase{"abc\n", 0, {""}, "\n"},
+                      // Extended keys and other control keys have no place in a line.
+                      LineCase{"a\x1b[Db\x1b[3~\x1b\x01\tc\n", 255, {"abc"}, "abc\n"},
+                      // CP437 bytes pass through as they are, echoed as their glyphs.
+                      LineCase{"\xC4\xFE\n", 255, {"\xC4\xFE"}, "─■\n"},
+                      // A line that the input ends before its Enter is never read.
+                      LineCase{"one\ntwo", 255, {"one"}, "one\ntwo"}));
 
 TEST(ReadLine, CursorAndModelAfterALine) {
   StringConsole c("C:\\BBS\b\bX\n");

@@ -6,6 +6,8 @@
 namespace morvane::host {
 namespace {
 
+// Sixteen glyphs a row, as the character set is usually drawn.
+// clang-format off
 constexpr std::string_view kGlyphs[256] = {
     // 0x00
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
@@ -40,6 +42,7 @@ constexpr std::string_view kGlyphs[256] = {
     // 0xF0
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
 };
+// clang-format on
 
 }  // namespace
 

@@ -55,16 +55,13 @@ int WriteError(int err) {
   return DosErrorFromErrno(err);
 }
 
-off_t Offset(std::uint64_t position) {
-  return static_cast<off_t>(position);
-}
+off_t Offset(std::uint64_t position) { return static_cast<off_t>(position); }
 
 // Reads up to bytes.size() bytes at offset; gives the count, or -1 with errno.
 ssize_t ReadAt(int fd, std::span<std::uint8_t> bytes, std::uint64_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done,
-                              Offset(offset + done));
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, Offset(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -80,8 +77,7 @@ ssize_t ReadAt(int fd, std::span<std::uint8_t> bytes, std::uint64_t offset) {
 int WriteAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                               Offset(offset + done));
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, Offset(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -163,8 +159,7 @@ DosFile DosFile::Open(std::string_view dosName, OpenMode mode) {
   return std::move(*file);
 }
 
-std::optional<DosFile> DosFile::TryOpen(std::string_view dosName, OpenMode mode,
-                                        int* dosError) {
+std::optional<DosFile> DosFile::TryOpen(std::string_view dosName, OpenMode mode, int* dosError) {
   int error = 0;
   const int fd = OpenHost(dosName, "open", OpenFlags(mode), &error);
   if (dosError != nullptr) *dosError = fd < 0 ? error : 0;
@@ -236,8 +231,8 @@ void DosFile::WriteAll(std::span<const std::uint8_t> bytes) {
   // The bytes this write replaces, so that a failed write can put them back.
   std::vector<std::uint8_t> replaced;
   if (position_ < sizeBefore) {
-    const auto overlap = static_cast<std::size_t>(
-        std::min<std::uint64_t>(bytes.size(), sizeBefore - position_));
+    const auto overlap =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), sizeBefore - position_));
     replaced.resize(overlap);
     const ssize_t n = ReadAt(fd_, replaced, position_);
     // A handle open for writing only cannot read them back; such a file is rewritten

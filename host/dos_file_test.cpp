@@ -164,14 +164,12 @@ TEST_F(DosFileTest, ClosedFileIsError103) {
   EXPECT_FALSE(file.IsOpen());
   std::uint8_t byte[1] = {0};
   const std::pair<int, std::string> expected[] = {
-      ErrorOf([&] { file.ReadExact(byte); }),
-      ErrorOf([&] { file.WriteAll(byte); }),
-      ErrorOf([&] { file.Seek(0); }),
-      ErrorOf([&] { (void)file.Size(); }),
+      ErrorOf([&] { file.ReadExact(byte); }), ErrorOf([&] { file.WriteAll(byte); }),
+      ErrorOf([&] { file.Seek(0); }),         ErrorOf([&] { (void)file.Size(); }),
       ErrorOf([&] { file.Close(); }),
   };
-  const char* places[] = {"read USERS.DAT", "write USERS.DAT", "seek USERS.DAT",
-                          "size USERS.DAT", "close USERS.DAT"};
+  const char* places[] = {"read USERS.DAT", "write USERS.DAT", "seek USERS.DAT", "size USERS.DAT",
+                          "close USERS.DAT"};
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(expected[i].first, dos_error::kFileNotOpen) << places[i];
     EXPECT_EQ(expected[i].second, places[i]);
@@ -262,8 +260,7 @@ TEST_F(DosFileTest, FailedWriteLeavesNoHalfRecord) {
   };
   for (const auto& c : cases) {
     const fs::path host = dir_ / "USERS.DAT";
-    EXPECT_EQ(WriteUnderSizeLimit(host, c.before, c.offset, c.record, c.limit), c.error)
-        << c.what;
+    EXPECT_EQ(WriteUnderSizeLimit(host, c.before, c.offset, c.record, c.limit), c.error) << c.what;
     EXPECT_EQ(ReadFileBytes(host), c.after) << c.what;
   }
 }
@@ -366,7 +363,9 @@ TEST_F(DosFileTest, FindHonoursPatternDirectoryPartAndDirectoryBit) {
   const FindCase cases[] = {
       {"*.DAT", attr::kAnyFile, 0, {"users.dat", "MBOARDS.DAT"}},
       {"*.*", attr::kAnyFile, 0, {"users.dat", "MBOARDS.DAT", "misc.ext", "README", "Data"}},
-      {"*.*", attr::kArchive | attr::kReadOnly, 0,
+      {"*.*",
+       attr::kArchive | attr::kReadOnly,
+       0,
        {"users.dat", "MBOARDS.DAT", "misc.ext", "README"}},
       {"*", attr::kAnyFile, 0, {"README", "Data"}},
       {"DATA\\*.*", attr::kAnyFile, 0, {"x.dat", "SUB"}},
@@ -487,9 +486,9 @@ TEST(FreeSpaceTest, KilobytesSaturateInsteadOfWrapping) {
       {3, 512, 1},
       {1000, 4096, 4000},
       {536'870'911, 4096, kMax - 3},
-      {536'870'912, 4096, kMax},           // 2 TiB: one past the largest
-      {1ull << 40, 4096, kMax},            // 4 PiB
-      {~0ull, 4096, kMax},                 // the product overflows 64 bits
+      {536'870'912, 4096, kMax},  // 2 TiB: one past the largest
+      {1ull << 40, 4096, kMax},   // 4 PiB
+      {~0ull, 4096, kMax},        // the product overflows 64 bits
       {5, 0, 0},
   };
   for (const auto& c : cases) {

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -173,7 +173,8 @@ DosNames::DosNames(DriveMap drives, const fs::path& hostCwd) : drives_(std::move
     }
     if (!mapped.empty()) mapped += ")";
     throw HostSetupError("The working directory " + cwd.string() + " lies under no DOS drive" +
-                         mapped + ". Set MORVANE_DRIVE_C (or another MORVANE_DRIVE_ letter) "
+                         mapped +
+                         ". Set MORVANE_DRIVE_C (or another MORVANE_DRIVE_ letter) "
                          "to a directory that holds it.");
   }
   cwdParts_.clear();
@@ -235,7 +236,8 @@ fs::path DosNames::ToHost(std::string_view dosPath, std::string_view op) const {
   const DosPathParts path = Split(dosPath);
   const char drive = path.drive != 0 ? path.drive : drive_;
   const auto root = drives_.Root(drive);
-  if (!root) throw RunTimeError(dos_error::kInvalidDrive, std::string(op) + " " + std::string(dosPath));
+  if (!root)
+    throw RunTimeError(dos_error::kInvalidDrive, std::string(op) + " " + std::string(dosPath));
 
   std::vector<std::string> parts;
   if (!path.absolute && drive == drive_) parts = cwdHostParts_;

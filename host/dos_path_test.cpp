@@ -91,7 +91,7 @@ TEST_F(DosPathTest, ToHostResolvesFromTheCurrentDirectory) {
       {"\\", "c"},
       {"..\\MENUS", "c/bbs/MENUS"},  // exact matches preferred over case-only ones
       {"..\\Menus", "c/bbs/Menus"},
-      {"..\\menus", "c/bbs/MENUS"},  // no exact match: the same entry every time
+      {"..\\menus", "c/bbs/MENUS"},      // no exact match: the same entry every time
       {"..\\..\\..\\..\\BBS", "c/bbs"},  // ".." stops at the drive's root
       {"C:\\..\\..\\BBS\\DATA", "c/bbs/data"},
       {"new.dat", "c/bbs/data/NEW.DAT"},  // new names in upper case
@@ -203,7 +203,8 @@ TEST(DosNamesTest, SetupErrorSaysWhereAndWhatToSet) {
     const std::string message = e.what();
     EXPECT_NE(message.find("/home/ann/bbs"), std::string::npos) << message;
     EXPECT_NE(message.find("MORVANE_DRIVE_C"), std::string::npos) << message;
-    EXPECT_NE(message.find("C: /srv/dos"), std::string::npos) << "the mapping in force: " << message;
+    EXPECT_NE(message.find("C: /srv/dos"), std::string::npos)
+        << "the mapping in force: " << message;
   }
 }
 

@@ -36,8 +36,7 @@ RunTimeError::RunTimeError(int code, std::string place)
       code_(code),
       place_(std::move(place)) {}
 
-InputEnded::InputEnded()
-    : std::runtime_error("Input ended while waiting for a key or a line.") {}
+InputEnded::InputEnded() : std::runtime_error("Input ended while waiting for a key or a line.") {}
 
 int DosErrorFromErrno(int err) {
   switch (err) {

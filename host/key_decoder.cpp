@@ -97,34 +97,63 @@ bool HasCtrl(const std::vector<int>& numbers) {
 // The cursor keys, as ESC [ x or ESC O x with an optional "1;modifier".
 std::optional<std::uint8_t> CursorKey(std::uint8_t final, bool ctrl) {
   switch (final) {
-    case 'A': return ctrl ? scan::kCtrlUp : scan::kUp;
-    case 'B': return ctrl ? scan::kCtrlDown : scan::kDown;
-    case 'C': return ctrl ? scan::kCtrlRight : scan::kRight;
-    case 'D': return ctrl ? scan::kCtrlLeft : scan::kLeft;
-    case 'H': return ctrl ? scan::kCtrlHome : scan::kHome;
-    case 'F': return ctrl ? scan::kCtrlEnd : scan::kEnd;
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'A':
+      return ctrl ? scan::kCtrlUp : scan::kUp;
+    case 'B':
+      return ctrl ? scan::kCtrlDown : scan::kDown;
+    case 'C':
+      return ctrl ? scan::kCtrlRight : scan::kRight;
+    case 'D':
+      return ctrl ? scan::kCtrlLeft : scan::kLeft;
+    case 'H':
+      return ctrl ? scan::kCtrlHome : scan::kHome;
+    case 'F':
+      return ctrl ? scan::kCtrlEnd : scan::kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
       return static_cast<std::uint8_t>(scan::kF1 + (final - 'P'));
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
 // ESC [ n ~ (with an optional ";modifier"): the editing keypad and the function keys.
 std::optional<std::uint8_t> TildeKey(int n, bool ctrl) {
   switch (n) {
-    case 1: case 7: return ctrl ? scan::kCtrlHome : scan::kHome;  // xterm, rxvt
-    case 4: case 8: return ctrl ? scan::kCtrlEnd : scan::kEnd;
-    case 2: return ctrl ? scan::kCtrlIns : scan::kIns;
-    case 3: return ctrl ? scan::kCtrlDel : scan::kDel;
-    case 5: return ctrl ? scan::kCtrlPageUp : scan::kPageUp;
-    case 6: return ctrl ? scan::kCtrlPageDown : scan::kPageDown;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      return ctrl ? scan::kCtrlHome : scan::kHome;  // xterm, rxvt
+    case 4:
+    case 8:
+      return ctrl ? scan::kCtrlEnd : scan::kEnd;
+    case 2:
+      return ctrl ? scan::kCtrlIns : scan::kIns;
+    case 3:
+      return ctrl ? scan::kCtrlDel : scan::kDel;
+    case 5:
+      return ctrl ? scan::kCtrlPageUp : scan::kPageUp;
+    case 6:
+      return ctrl ? scan::kCtrlPageDown : scan::kPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       return static_cast<std::uint8_t>(scan::kF1 + (n - 11));
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       return static_cast<std::uint8_t>(scan::kF6 + (n - 17));
-    case 23: return scan::kF11;
-    case 24: return scan::kF12;
-    default: return std::nullopt;
+    case 23:
+      return scan::kF11;
+    case 24:
+      return scan::kF12;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -150,12 +179,18 @@ DecodedKey FromSs3(const Sequence& seq) {
   if (!numbers || seq.intermediates) return Skip(seq.length);
   const bool ctrl = HasCtrl(*numbers) || (numbers->size() == 1 && (*numbers)[0] == 5);
   switch (seq.final) {  // rxvt's Ctrl+arrows
-    case 'a': return Extended(seq.length, scan::kCtrlUp);
-    case 'b': return Extended(seq.length, scan::kCtrlDown);
-    case 'c': return Extended(seq.length, scan::kCtrlRight);
-    case 'd': return Extended(seq.length, scan::kCtrlLeft);
-    case 'M': return Key(seq.length, kEnter);  // keypad Enter
-    default: break;
+    case 'a':
+      return Extended(seq.length, scan::kCtrlUp);
+    case 'b':
+      return Extended(seq.length, scan::kCtrlDown);
+    case 'c':
+      return Extended(seq.length, scan::kCtrlRight);
+    case 'd':
+      return Extended(seq.length, scan::kCtrlLeft);
+    case 'M':
+      return Key(seq.length, kEnter);  // keypad Enter
+    default:
+      break;
   }
   if (auto key = CursorKey(seq.final, ctrl)) return Extended(seq.length, *key);
   return Skip(seq.length);
@@ -178,9 +213,12 @@ DecodedKey DecodeEscape(std::string_view bytes, bool atEnd) {
   }
   Sequence seq;
   switch (ParseBody(bytes, seq)) {
-    case Parse::kIncomplete: return incomplete;
-    case Parse::kInvalid: return esc;
-    case Parse::kComplete: break;
+    case Parse::kIncomplete:
+      return incomplete;
+    case Parse::kInvalid:
+      return esc;
+    case Parse::kComplete:
+      break;
   }
   return introducer == '[' ? FromCsi(seq) : FromSs3(seq);
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <string>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "host/console.h"
@@ -58,21 +58,20 @@ constexpr Status S = Status::kSkip;
 
 INSTANTIATE_TEST_SUITE_P(
     PlainBytes, DecodeKeyTable,
-    ::testing::Values(
-        KeyCase{"a", false, K, 1, 'a', 0}, KeyCase{"ab", false, K, 1, 'a', 0},
-        KeyCase{" ", true, K, 1, ' ', 0}, KeyCase{"\x01", false, K, 1, 1, 0},
-        KeyCase{"\x80", false, K, 1, 0x80, 0}, KeyCase{"\xFE", true, K, 1, 0xFE, 0},
-        KeyCase{"\t", false, K, 1, 9, 0},
-        // NUL is Ctrl+@, an extended key of its own; never a bare 0.
-        KeyCase{std::string(1, '\0'), false, K, 1, 0, 3},
-        // Enter: newline, CR LF as one key, a lone CR.
-        KeyCase{"\n", false, K, 1, 13, 0}, KeyCase{"\r\n", false, K, 2, 13, 0},
-        KeyCase{"\r\nx", false, K, 2, 13, 0}, KeyCase{"\rx", false, K, 1, 13, 0},
-        KeyCase{"\r\r", false, K, 1, 13, 0}, KeyCase{"\r", false, M, 0, 0, 0},
-        KeyCase{"\r", true, K, 1, 13, 0}, KeyCase{"\n\n", false, K, 1, 13, 0},
-        // Backspace, whichever byte the terminal sends.
-        KeyCase{"\x7f", false, K, 1, 8, 0}, KeyCase{"\b", false, K, 1, 8, 0},
-        KeyCase{"", false, M, 0, 0, 0}, KeyCase{"", true, M, 0, 0, 0}));
+    ::testing::Values(KeyCase{"a", false, K, 1, 'a', 0}, KeyCase{"ab", false, K, 1, 'a', 0},
+                      KeyCase{" ", true, K, 1, ' ', 0}, KeyCase{"\x01", false, K, 1, 1, 0},
+                      KeyCase{"\x80", false, K, 1, 0x80, 0}, KeyCase{"\xFE", true, K, 1, 0xFE, 0},
+                      KeyCase{"\t", false, K, 1, 9, 0},
+                      // NUL is Ctrl+@, an extended key of its own; never a bare 0.
+                      KeyCase{std::string(1, '\0'), false, K, 1, 0, 3},
+                      // Enter: newline, CR LF as one key, a lone CR.
+                      KeyCase{"\n", false, K, 1, 13, 0}, KeyCase{"\r\n", false, K, 2, 13, 0},
+                      KeyCase{"\r\nx", false, K, 2, 13, 0}, KeyCase{"\rx", false, K, 1, 13, 0},
+                      KeyCase{"\r\r", false, K, 1, 13, 0}, KeyCase{"\r", false, M, 0, 0, 0},
+                      KeyCase{"\r", true, K, 1, 13, 0}, KeyCase{"\n\n", false, K, 1, 13, 0},
+                      // Backspace, whichever byte the terminal sends.
+                      KeyCase{"\x7f", false, K, 1, 8, 0}, KeyCase{"\b", false, K, 1, 8, 0},
+                      KeyCase{"", false, M, 0, 0, 0}, KeyCase{"", true, M, 0, 0, 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     EscapeSequences, DecodeKeyTable,
@@ -89,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"\x1b[5~", false, K, 4, 0, 73}, KeyCase{"\x1b[6~", false, K, 4, 0, 81},
         KeyCase{"\x1b[1;5D", false, K, 6, 0, 115}, KeyCase{"\x1b[1;5C", false, K, 6, 0, 116},
         KeyCase{"\x1b[1;5F", false, K, 6, 0, 117}, KeyCase{"\x1b[1;5H", false, K, 6, 0, 119},
-        KeyCase{"\x1b[4;5~", false, K, 6, 0, 117},
-        KeyCase{"\x1bOd", false, K, 3, 0, 115}, KeyCase{"\x1bOc", false, K, 3, 0, 116},
+        KeyCase{"\x1b[4;5~", false, K, 6, 0, 117}, KeyCase{"\x1bOd", false, K, 3, 0, 115},
+        KeyCase{"\x1bOc", false, K, 3, 0, 116},
         // Other modifiers (Shift, Alt) keep the plain key.
         KeyCase{"\x1b[1;2D", false, K, 6, 0, 75}, KeyCase{"\x1b[1;3C", false, K, 6, 0, 77},
         // Ctrl with Shift is still Ctrl.
@@ -126,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every proper prefix of a known sequence waits for more when more may come.
 TEST(DecodeKey, PrefixesOfSequencesNeedMore) {
-  const std::string sequences[] = {"\x1b[A",  "\x1bOH",   "\x1b[1~", "\x1b[3~",
-                                   "\x1b[1;5D", "\x1b[1;5F", "\x1b[15~", "\x1b[[B", "\r\n"};
+  const std::string sequences[] = {"\x1b[A",    "\x1bOH",   "\x1b[1~", "\x1b[3~", "\x1b[1;5D",
+                                   "\x1b[1;5F", "\x1b[15~", "\x1b[[B", "\r\n"};
   for (const std::string& sequence : sequences) {
     for (std::size_t n = 1; n < sequence.size(); ++n) {
       const std::string prefix = sequence.substr(0, n);

@@ -13,8 +13,7 @@ constexpr std::uint8_t kControlLineFeed = 10;
 constexpr std::uint8_t kControlReturn = 13;
 
 bool IsWindowValid(int x1, int y1, int x2, int y2) {
-  return x1 >= 1 && x1 <= x2 && x2 <= kScreenColumns && y1 >= 1 && y1 <= y2 &&
-         y2 <= kScreenRows;
+  return x1 >= 1 && x1 <= x2 && x2 <= kScreenColumns && y1 >= 1 && y1 <= y2 && y2 <= kScreenRows;
 }
 
 }  // namespace
@@ -130,7 +129,8 @@ std::string Screen::RowText(int row, int from, int to) const {
   if (row < 1 || row > kScreenRows) return text;
   from = std::max(from, 1);
   to = std::min(to, kScreenColumns);
-  for (int column = from; column <= to; ++column) text.push_back(static_cast<char>(At(column, row).ch));
+  for (int column = from; column <= to; ++column)
+    text.push_back(static_cast<char>(At(column, row).ch));
   return text;
 }
 

@@ -59,8 +59,8 @@ TEST(Screen, InvalidWindowIsIgnored) {
   struct Bad {
     int x1, y1, x2, y2;
   };
-  for (const Bad& bad : {Bad{0, 1, 80, 25}, Bad{1, 0, 80, 25}, Bad{1, 1, 81, 25},
-                         Bad{1, 1, 80, 26}, Bad{10, 1, 9, 25}, Bad{1, 10, 80, 9}}) {
+  for (const Bad& bad : {Bad{0, 1, 80, 25}, Bad{1, 0, 80, 25}, Bad{1, 1, 81, 25}, Bad{1, 1, 80, 26},
+                         Bad{10, 1, 9, 25}, Bad{1, 10, 80, 9}}) {
     Screen screen;
     screen.Window(4, 8, 77, 24);
     screen.GotoXY(5, 6);
@@ -176,11 +176,12 @@ TEST(Screen, TextColorAndBackgroundMakeTheAttribute) {
   struct ColourCase {
     int fg, bg, attr;
   };
-  for (const ColourCase& c : {ColourCase{4, 0, 0x04}, ColourCase{15, 1, 0x1F},
-                              ColourCase{3, 1, 0x13}, ColourCase{28, 0, 0x8C},  // blinking light red
-                              ColourCase{16, 0, 0x80}, ColourCase{31, 7, 0xFF},
-                              ColourCase{14, 9, 0x1E},  // background 0-7 only
-                              ColourCase{11, 1, 0x1B}}) {
+  for (const ColourCase& c :
+       {ColourCase{4, 0, 0x04}, ColourCase{15, 1, 0x1F}, ColourCase{3, 1, 0x13},
+        ColourCase{28, 0, 0x8C},  // blinking light red
+        ColourCase{16, 0, 0x80}, ColourCase{31, 7, 0xFF},
+        ColourCase{14, 9, 0x1E},  // background 0-7 only
+        ColourCase{11, 1, 0x1B}}) {
     Screen screen;
     screen.TextBackground(c.bg);
     screen.TextColor(c.fg);
@@ -203,7 +204,8 @@ TEST(Screen, TextColorAndBackgroundMakeTheAttribute) {
 
 TEST(Screen, ImageRoundTrip) {
   ScreenImage image{};
-  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  for (std::size_t i = 0; i < image.size(); ++i)
+    image[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
   Screen screen;
   screen.Window(4, 8, 77, 24);
   screen.GotoXY(3, 2);

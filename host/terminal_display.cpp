@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 #include "host/console.h"
@@ -195,6 +195,8 @@ class TerminalDisplay : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> MakeTerminalDisplay(int fd) { return std::make_unique<TerminalDisplay>(fd); }
+std::unique_ptr<Display> MakeTerminalDisplay(int fd) {
+  return std::make_unique<TerminalDisplay>(fd);
+}
 
 }  // namespace morvane::host

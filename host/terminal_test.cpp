@@ -1,4 +1,5 @@
 // The terminal display and raw key input, driven through a pseudo-terminal.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -7,8 +8,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -137,11 +136,11 @@ TEST(TerminalDisplay, PcColoursInAnsiOrder) {
     std::string sgr;
   };
   const ColourCase cases[] = {
-      {0, 7, "\x1b[0;30;47m"},  {1, 0, "\x1b[0;34;40m"},  {2, 0, "\x1b[0;32;40m"},
-      {3, 1, "\x1b[0;36;44m"},  {4, 0, "\x1b[0;31;40m"},  {5, 0, "\x1b[0;35;40m"},
-      {6, 4, "\x1b[0;33;41m"},  {7, 6, "\x1b[0;37;43m"},  {8, 0, "\x1b[0;90;40m"},
-      {9, 0, "\x1b[0;94;40m"},  {10, 2, "\x1b[0;92;42m"}, {11, 3, "\x1b[0;96;46m"},
-      {12, 5, "\x1b[0;91;45m"}, {13, 0, "\x1b[0;95;40m"}, {14, 0, "\x1b[0;93;40m"},
+      {0, 7, "\x1b[0;30;47m"},  {1, 0, "\x1b[0;34;40m"},       {2, 0, "\x1b[0;32;40m"},
+      {3, 1, "\x1b[0;36;44m"},  {4, 0, "\x1b[0;31;40m"},       {5, 0, "\x1b[0;35;40m"},
+      {6, 4, "\x1b[0;33;41m"},  {7, 6, "\x1b[0;37;43m"},       {8, 0, "\x1b[0;90;40m"},
+      {9, 0, "\x1b[0;94;40m"},  {10, 2, "\x1b[0;92;42m"},      {11, 3, "\x1b[0;96;46m"},
+      {12, 5, "\x1b[0;91;45m"}, {13, 0, "\x1b[0;95;40m"},      {14, 0, "\x1b[0;93;40m"},
       {15, 1, "\x1b[0;97;44m"}, {16 + 1, 0, "\x1b[0;5;34;40m"}};
   for (const ColourCase& c : cases) {
     console.TextColor(c.fg);
@@ -221,7 +220,9 @@ TEST(TerminalInput, RawModeKeysAndRestore) {
     pty.Output();
     EXPECT_EQ(console.ReadLine(), "dos");
     // Typed characters arrive from the terminal as UTF-8 and are CP437 keys.
-    pty.Type("é\xC3" "a─€x");
+    pty.Type(
+        "é\xC3"
+        "a─€x");
     EXPECT_EQ(console.ReadKey(), 130);
     EXPECT_EQ(console.ReadKey(), 'a') << "a broken character is dropped";
     EXPECT_EQ(console.ReadKey(), 196);

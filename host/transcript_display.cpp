@@ -20,8 +20,8 @@ class TranscriptDisplay : public Display {
       case 10:
         out.push_back('\n');
         break;
-      case 7:  // bell
-      case 8:  // backspace
+      case 7:   // bell
+      case 8:   // backspace
       case 13:  // carriage return: a line end is its line feed
         break;
       default:

@@ -76,9 +76,7 @@ struct FlagLetterSet {
     const auto code = static_cast<unsigned char>(c);
     return code >= 64 && code <= 95;
   }
-  bool Has(char c) const {
-    return InRange(c) && (bits[Byte(c)] & Mask(c)) != 0;
-  }
+  bool Has(char c) const { return InRange(c) && (bits[Byte(c)] & Mask(c)) != 0; }
   void Insert(char c) {
     if (InRange(c)) bits[Byte(c)] = static_cast<std::uint8_t>(bits[Byte(c)] | Mask(c));
   }
@@ -87,9 +85,7 @@ struct FlagLetterSet {
   }
 
  private:
-  static constexpr std::size_t Byte(char c) {
-    return (static_cast<unsigned char>(c) - 64u) / 8u;
-  }
+  static constexpr std::size_t Byte(char c) { return (static_cast<unsigned char>(c) - 64u) / 8u; }
   static constexpr std::uint8_t Mask(char c) {
     return static_cast<std::uint8_t>(1u << (static_cast<unsigned char>(c) % 8u));
   }
@@ -135,7 +131,7 @@ struct OptionSet {
 
 // What every record type must be to be copied to and from a file as it stands.
 template <class R>
-inline constexpr bool kIsRecord = std::is_trivially_copyable_v<R> &&
-                                  std::is_standard_layout_v<R> && alignof(R) == 1;
+inline constexpr bool kIsRecord = std::is_trivially_copyable_v<R>&& std::is_standard_layout_v<R> &&
+                                  alignof(R) == 1;
 
 }  // namespace morvane::records

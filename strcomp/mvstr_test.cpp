@@ -183,8 +183,7 @@ TEST_F(MvstrProgram, AShortConfigurationIsARunTimeError) {
   testing::WriteFileBytes(drive_ / "BBS" / "MORVANE.DAT", std::string(100, '\0'));
   const auto run = Run({});
   EXPECT_EQ(run.exitCode, 100);
-  EXPECT_EQ(run.err, "Runtime error 100 at read morvane.dat\n")
-      << run.err;
+  EXPECT_EQ(run.err, "Runtime error 100 at read morvane.dat\n") << run.err;
 }
 
 TEST_F(MvstrProgram, ExportPicksTheStringSetByNumber) {

@@ -31,8 +31,8 @@ struct Timed {
 
 // Runs argv in `cwd` with `input` on standard input and standard output and error to
 // /dev/null; gives the wall time and the child's peak resident memory.
-Timed RunChild(const std::vector<std::string>& argv, const fs::path& cwd,
-               const std::string& input, const std::vector<std::string>& env) {
+Timed RunChild(const std::vector<std::string>& argv, const fs::path& cwd, const std::string& input,
+               const std::vector<std::string>& env) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
   std::vector<char*> args;

@@ -33,7 +33,8 @@ void FillAccount(UserRecord& user, std::uint32_t number) {
   user.StartMenu.Set("MAIN");
   user.SchemeConference = static_cast<std::uint8_t>(number % 10);
   user.Value391.Set(static_cast<std::int32_t>(number * 1000));
-  for (std::size_t e = 0; e < user.FlagTable1.size(); ++e) user.FlagTable1[e].Set((e + number) % 3 == 0);
+  for (std::size_t e = 0; e < user.FlagTable1.size(); ++e)
+    user.FlagTable1[e].Set((e + number) % 3 == 0);
 }
 
 void WriteRecords(std::ofstream& out, const void* data, std::size_t bytes) {
