@@ -80,8 +80,12 @@ class Screen {
  private:
   void Scroll();
   Cell& CellAt(int column, int row);
+  std::size_t Index(int column, int row) const;
 
+  // Rows are kept in rotation: screen row 1 is stored row topRow_, so scrolling the
+  // whole screen (a line per record in a long transcript) moves no cells.
   std::array<Cell, kScreenColumns * kScreenRows> cells_;
+  int topRow_ = 0;
   int winX1_ = 1, winY1_ = 1, winX2_ = kScreenColumns, winY2_ = kScreenRows;
   int cursorX_ = 1, cursorY_ = 1;
   std::uint8_t attr_ = 0x07;

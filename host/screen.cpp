@@ -20,14 +20,18 @@ bool IsWindowValid(int x1, int y1, int x2, int y2) {
 
 Screen::Screen() { cells_.fill(Cell{}); }
 
-Cell& Screen::CellAt(int column, int row) {
-  return cells_[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+std::size_t Screen::Index(int column, int row) const {
+  int stored = row - 1 + topRow_;
+  if (stored >= kScreenRows) stored -= kScreenRows;
+  return static_cast<std::size_t>(stored * kScreenColumns + (column - 1));
 }
+
+Cell& Screen::CellAt(int column, int row) { return cells_[Index(column, row)]; }
 
 const Cell& Screen::At(int column, int row) const {
   static const Cell kOutside{};
   if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) return kOutside;
-  return cells_[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+  return cells_[Index(column, row)];
 }
 
 void Screen::ClrScr() {
@@ -103,23 +107,35 @@ void Screen::LineEnd() {
 }
 
 void Screen::Scroll() {
-  // A line per account is common (MVFLAGS, R2M): move each row's window part at once.
-  for (int row = winY1_; row < winY2_; ++row) {
-    std::copy(&CellAt(winX1_, row + 1), &CellAt(winX2_, row + 1) + 1, &CellAt(winX1_, row));
+  if (winX1_ == 1 && winY1_ == 1 && winX2_ == kScreenColumns && winY2_ == kScreenRows) {
+    topRow_ = (topRow_ + 1) % kScreenRows;  // the old top row becomes the new bottom one
+  } else {
+    for (int row = winY1_; row < winY2_; ++row) {
+      std::copy(&CellAt(winX1_, row + 1), &CellAt(winX2_, row + 1) + 1, &CellAt(winX1_, row));
+    }
   }
   const Cell blank{' ', attr_};
   for (int column = winX1_; column <= winX2_; ++column) CellAt(column, winY2_) = blank;
 }
 
 void Screen::PutImage(const ScreenImage& image) {
-  for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = Cell{image[2 * i], image[2 * i + 1]};
+  std::size_t i = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column, i += 2) {
+      CellAt(column, row) = Cell{image[i], image[i + 1]};
+    }
+  }
 }
 
 ScreenImage Screen::Image() const {
   ScreenImage image{};
-  for (std::size_t i = 0; i < cells_.size(); ++i) {
-    image[2 * i] = cells_[i].ch;
-    image[2 * i + 1] = cells_[i].attr;
+  std::size_t i = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column, i += 2) {
+      const Cell& cell = At(column, row);
+      image[i] = cell.ch;
+      image[i + 1] = cell.attr;
+    }
   }
   return image;
 }

@@ -110,6 +110,46 @@ TEST(Screen, ScrollsInsideTheWindowOnly) {
   EXPECT_EQ(screen.WhereY(), 2);
 }
 
+TEST(Screen, FullWidthWindowsScrollTheirRowsOnly) {
+  for (const auto& [top, bottom] : {std::pair{8, 24}, std::pair{25, 25}, std::pair{1, 25}}) {
+    SCOPED_TRACE(std::to_string(top) + ".." + std::to_string(bottom));
+    Screen screen = Marked();
+    screen.Window(1, top, 80, bottom);
+    screen.GotoXY(1, bottom - top + 1);
+    PutText(screen, "last\r\n");
+    if (bottom > top) {
+      EXPECT_EQ(screen.RowText(bottom - 1, 1, 6), "last##");
+    }
+    EXPECT_EQ(screen.RowText(bottom), std::string(80, ' '));
+    if (top > 1) {
+      EXPECT_EQ(screen.RowText(top - 1), std::string(80, '#'));
+    }
+    if (bottom < 25) {
+      EXPECT_EQ(screen.RowText(bottom + 1), std::string(80, '#'));
+    }
+  }
+}
+
+TEST(Screen, ManyScrollsOfTheWholeScreenKeepTheRowsInOrder) {
+  Screen screen;
+  const auto label = [](int line) {
+    std::string text(1, 'L');
+    text += std::to_string(line);
+    return text;
+  };
+  for (int line = 1; line <= 30; ++line) PutText(screen, label(line) + "\r\n");
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(screen.RowText(row, 1, 4), (label(row + 6) + "  ").substr(0, 4)) << row;
+  }
+  EXPECT_EQ(screen.RowText(25), std::string(80, ' '));
+  const ScreenImage image = screen.Image();
+  EXPECT_EQ(image[0], 'L');
+  EXPECT_EQ(image[2], '7');
+  Screen copy;
+  copy.PutImage(image);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(copy.RowText(row), screen.RowText(row)) << row;
+}
+
 TEST(Screen, WritingTheLastCellOfTheFullScreenScrolls) {
   Screen screen;
   screen.GotoXY(80, 25);

@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
     const fs::path board = scratch / ("board" + std::to_string(users));
     WriteBoard(board, users);
     const std::string drive = "MORVANE_DRIVE_C=" + board.string();
-    const Outcome copy = Best(5, {"/bin/cp", "DATA/USERS.DAT", "USERS.CPY"}, board, keys, {});
-    const Outcome r2m = Best(5, {R2M_EXE}, board, keys, {drive, "MORVANE_NO_DELAY=1"});
+    const Outcome copy = Best(15, {"/bin/cp", "DATA/USERS.DAT", "USERS.CPY"}, board, keys, {});
+    const Outcome r2m = Best(15, {R2M_EXE}, board, keys, {drive, "MORVANE_NO_DELAY=1"});
     const int exitCode = WIFEXITED(r2m.status) ? WEXITSTATUS(r2m.status) : -1;
     std::printf("%10ld %12.1f %12.1f %8.2f %14ld %12ld  %d\n", users, copy.seconds * 1e3,
                 r2m.seconds * 1e3, r2m.seconds / copy.seconds, r2m.maxRssKb, copy.maxRssKb,
