@@ -18,6 +18,7 @@
 
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "testsupport/scratch_drive.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::host {
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvane::testing::ReadFileBytes;
-using morvane::testing::ScratchDir;
 using morvane::testing::WriteFileBytes;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
@@ -33,14 +33,8 @@ std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(),
 // Drive C: is the scratch directory, which is also the current directory.
 class DosFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DriveMap drives;
-    drives.Map('C', dir_.Path());
-    DosNames::SetCurrent(DosNames(drives, dir_.Path()));
-  }
-  void TearDown() override { DosNames::ResetCurrent(); }
-
-  ScratchDir dir_;
+  morvane::testing::ScratchDrive drive_;
+  const fs::path& dir_ = drive_.Drive();
 };
 
 // The DOS error number and place of what `action` raises; 0 when it raises nothing.

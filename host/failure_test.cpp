@@ -11,6 +11,7 @@
 
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "testsupport/scratch_drive.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::host {
@@ -34,14 +35,8 @@ Outcome RunCaptured(const std::function<int()>& body) {
 // Drive C: is the scratch directory, which is also the current directory.
 class RunProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DriveMap drives;
-    drives.Map('C', dir_.Path());
-    DosNames::SetCurrent(DosNames(drives, dir_.Path()));
-  }
-  void TearDown() override { DosNames::ResetCurrent(); }
-
-  ScratchDir dir_;
+  morvane::testing::ScratchDrive drive_;
+  const fs::path& dir_ = drive_.Drive();
 };
 
 TEST_F(RunProgramTest, RunTimeErrorIsReportedOnOneLineWithItsNumberAsExitCode) {
