@@ -211,11 +211,7 @@ TEST_F(R2MMessageBasesTest, MissingOrEmptyInputStopsAfterTheFileBoards) {
     board.WriteTo(scratch.Path());
     if (c.emptyNetwork) morvane::testing::WriteFileBytes(scratch / "DATA" / "NETWORK.DAT", "");
 
-    morvane::testing::RunOptions options;
-    options.input = "y\n";
-    options.cwd = scratch.Path();
-    options.env = {{"MORVANE_DRIVE_C", scratch.Path().string()}};
-    const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+    const auto run = RunR2MIn(scratch.Path());
     EXPECT_EQ(run.exitCode, c.err.find(" 100 ") != std::string::npos ? 100 : 2);
     EXPECT_EQ(run.err, c.err);
     EXPECT_NE(run.out.find("Converting MBASES.DAT"), std::string::npos) << run.out;

@@ -374,11 +374,7 @@ TEST_F(R2MUsersTest, MissingRenegadeUserFilesEndTheRunAfterTheBoards) {
     board.userIndex = c.index;
     board.WriteTo(scratch.Path());
 
-    morvane::testing::RunOptions options;
-    options.input = "y\n";
-    options.cwd = scratch.Path();
-    options.env = {{"MORVANE_DRIVE_C", scratch.Path().string()}};
-    const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+    const auto run = RunR2MIn(scratch.Path());
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out.find("Press any key..."), std::string::npos) << run.out;

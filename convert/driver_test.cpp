@@ -167,11 +167,7 @@ TEST_F(R2MDriverTest, TheDataPathIsAPlainPrefix) {
   RenegadeBoard board;
   board.config.RenegadeDataPath.Set("C:\\DATA");
   board.WriteTo(scratch.Path());
-  morvane::testing::RunOptions options;
-  options.input = "y\n";
-  options.cwd = scratch.Path();
-  options.env = {{"MORVANE_DRIVE_C", scratch.Path().string()}};
-  const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+  const auto run = RunR2MIn(scratch.Path());
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "Runtime error 2 at open C:\\DATAFBASES.DAT\n");
 }

@@ -195,15 +195,21 @@ struct RenegadeBoard {
   }
 };
 
+// Runs R2M in a board directory that is also drive C:'s root.
+inline morvane::testing::ProgramRun RunR2MIn(const fs::path& board,
+                                             const std::string& keys = "y\n") {
+  morvane::testing::RunOptions options;
+  options.input = keys;
+  options.cwd = board;
+  options.env = {{"MORVANE_DRIVE_C", board.string()}};
+  return morvane::testing::RunProgram(R2M_EXE, options);
+}
+
 // R2M run in a scratch board with drive C: at its root.
 class R2MTest : public ::testing::Test {
  protected:
   morvane::testing::ProgramRun Run(const std::string& keys = "y\n") {
-    morvane::testing::RunOptions options;
-    options.input = keys;
-    options.cwd = scratch_.Path();
-    options.env = {{"MORVANE_DRIVE_C", scratch_.Path().string()}};
-    return morvane::testing::RunProgram(R2M_EXE, options);
+    return RunR2MIn(scratch_.Path(), keys);
   }
   // Writes the board and runs R2M with "y" and Enter; the run must succeed.
   morvane::testing::ProgramRun Convert(const RenegadeBoard& board) {
