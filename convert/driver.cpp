@@ -41,7 +41,7 @@ void ShowOpeningScreen() {
 bool AskToContinue() {
   auto& console = host::Console::Get();
   console.Write("Do you wish to continue? [Y/N] :");
-  const std::uint8_t key = console.ReadKey();
+  const std::uint8_t key = console.ReadKeyPress().code;
   console.WriteLn();
   return key == 'Y' || key == 'y';
 }

@@ -79,8 +79,10 @@ void ExpectClosingScreen(const std::vector<std::string>& lines, std::size_t from
   EXPECT_EQ(lines[thanks + 1], "");
   EXPECT_EQ(lines[thanks + 2], "");
   EXPECT_EQ(lines[thanks + 3], "Press any key...");
-  // The support lines follow the echo of the line read and end with an empty line.
+  // The support lines follow the echo of the line read (Enter alone: an empty line) and
+  // end with an empty line.
   ASSERT_GT(lines.size(), thanks + 5);
+  EXPECT_EQ(lines[thanks + 4], "");
   EXPECT_EQ(lines.back(), "");
 }
 
@@ -119,8 +121,10 @@ TEST_F(R2MDriverTest, UpperCaseYConvertsToo) {
 TEST_F(R2MDriverTest, AnyOtherAnswerConvertsNothingAndShowsTheClosingScreen) {
   RenegadeBoard{}.WriteTo(scratch_.Path());
   const auto before = morvane::testing::SnapshotTree(scratch_.Path());
-  // The answer key, then Enter for "Press any key...".
-  for (const std::string keys : {"n\n", "N\n", "\n\n", "x\n", " \n", "\x1b\n", "\t\n"}) {
+  // The answer key, then Enter for "Press any key..."; an arrow's scan code is no key of
+  // its own for the line read.
+  for (const std::string keys :
+       {"n\n", "N\n", "\n\n", "x\n", " \n", "\x1b\n", "\t\n", "\x1b[A\n"}) {
     SCOPED_TRACE("keys: " + keys);
     const auto run = Run(keys);
     EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -44,13 +44,8 @@ std::string UpCased(std::string text) {
   return text;
 }
 
-// One key press. An extended key (0, then its scan code) is taken whole, so its scan
-// code is not seen later as a key of its own (PgDn's scan code is "Q").
-char ReadOneKey(host::Console& console) {
-  const std::uint8_t key = console.ReadKey();
-  if (key == 0) console.ReadKey();
-  return static_cast<char>(key);
-}
+// One key press; an extended key is 0.
+char ReadOneKey(host::Console& console) { return static_cast<char>(console.ReadKeyPress().code); }
 
 void ShowMenu(host::Console& console) {
   console.WriteLn();

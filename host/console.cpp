@@ -119,6 +119,13 @@ void Console::Delay(int milliseconds) {
 void Console::Sound(int) {}
 void Console::NoSound() {}
 
+Console::KeyPress Console::ReadKeyPress() {
+  KeyPress press;
+  press.code = ReadKey();
+  if (press.code == 0) press.scan = ReadKey();
+  return press;
+}
+
 std::uint8_t Console::ReadKey() {
   if (scanCode_) {
     const std::uint8_t scan = *scanCode_;

@@ -183,6 +183,13 @@ class Console {
   // One key without echo; an extended key is 0, and the next ReadKey gives its scan
   // code. Input that ends here raises InputEnded.
   std::uint8_t ReadKey();
+  // One whole key press: code 0 and the scan code for an extended key, so that the scan
+  // code is never taken later as a key of its own (PgDn's scan code is "Q").
+  struct KeyPress {
+    std::uint8_t code = 0;
+    std::uint8_t scan = 0;
+  };
+  KeyPress ReadKeyPress();
   // A line ended by Enter, echoed; Backspace edits; at most `capacity` characters are
   // kept, the rest of the line is skipped. Ends the echo with a line end.
   std::string ReadLine(std::size_t capacity = 255);

@@ -294,12 +294,8 @@ bool AskYesNo(std::string_view prompt) {
   con.Write(prompt);
   con.TextColor(colour::kLightCyan);
   for (;;) {
-    std::uint8_t key = con.ReadKey();
-    if (key == 0) {
-      // An extended key: its scan code is not a letter typed by the sysop.
-      (void)con.ReadKey();
-      continue;
-    }
+    std::uint8_t key = con.ReadKeyPress().code;
+    if (key == 0) continue;  // an extended key is no answer
     if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
     if (key == 'Y' || key == kKeyEnter) {
       con.Write("Yes");

@@ -181,8 +181,7 @@ void EditField(int column, int row, std::string& text, int width) {
   con.GotoXY(column, row);
 
   while (edit.Status() == FieldEdit::State::kEditing) {
-    FieldKey key{con.ReadKey(), 0};
-    if (key.code == 0) key.scan = con.ReadKey();
+    const FieldKey key = con.ReadKeyPress();
     const std::string shown = edit.Cells();
     if (edit.FirstKey() && key.code >= 32 && spill > 0) {
       // Typing first replaces the whole default, also what is shown of it past the field.

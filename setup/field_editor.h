@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/console.h"
+
 namespace morvane::setup {
 
 // Blank, "." and backslash separate the words that Ctrl+Left and Ctrl+Right jump over.
@@ -35,10 +37,7 @@ inline constexpr std::uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kHo
 }
 
 // One key as the editor reads it: a code, or code 0 with the scan code of an extended key.
-struct FieldKey {
-  std::uint8_t code = 0;
-  std::uint8_t scan = 0;
-};
+using FieldKey = host::Console::KeyPress;
 
 class FieldEdit {
  public:
