@@ -1,12 +1,15 @@
 #include "convert/convert_users.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/driver.h"
 #include "convert/record_blocks.h"
 #include "host/console.h"
 #include "host/failure.h"
+#include "host/interrupt.h"
 
 namespace morvane::convert {
 namespace {
@@ -175,34 +178,42 @@ void ConvertUsers() {
   auto index = records::UserIndexFile::Create(dataPath + "USERS.NEX");
 
   // Accounts travel in blocks, one read or write call per block; the records of a
-  // block are the ones the per-account order would have written.
-  constexpr std::size_t kBlockRecords = 512;
-  RecordBlockReader<RenegadeUserRecord> renegadeBlocks(renegadeUsers, kBlockRecords);
-  RecordBlockWriter<records::UserIndexRecord> indexBlocks(index, kBlockRecords);
-  RecordBlockWriter<records::UserRecord> userBlocks(users, kBlockRecords);
-  for (std::uint64_t k = 0; k < count; ++k) {
-    const RenegadeUserRecord* renegade = nullptr;
-    try {
-      renegade = &renegadeBlocks.Get(k);
-      console.Write("Converting ");
-      console.WriteLn(
-          std::string_view(renegade->UserName.chars.data(), renegade->UserName.Length()));
-    } catch (...) {
-      // The accounts converted before the failure stay on disk; the failure reported is
-      // the read's (or the screen's), not a later one.
-      try {
-        indexBlocks.Flush();
-        userBlocks.Flush();
-      } catch (...) {
-      }
-      throw;
+  // block are the ones the per-account order would have written. Each block of users
+  // goes to disk before its index entries, and its accounts are named only once both
+  // are there: after a failure or an ending signal the user file may be a block ahead
+  // of the index, never behind it, and the screen names only what is on disk. A block
+  // is small, so that a kill that cannot be caught cuts little.
+  constexpr std::size_t kBlockRecords = 32;
+  std::vector<RenegadeUserRecord> renegadeBlock(kBlockRecords);
+  std::vector<records::UserRecord> userBlock(kBlockRecords);
+  std::vector<records::UserIndexRecord> indexBlock(kBlockRecords);
+  std::string line;
+  for (std::uint64_t first = 0; first < count;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, count - first));
+    renegadeUsers.File().Seek(first * sizeof(RenegadeUserRecord));
+    renegadeUsers.File().ReadExact(BytesOf(renegadeBlock, n));
+    for (std::size_t i = 0; i < n; ++i) {
+      FillUser(renegadeBlock[i], static_cast<std::int16_t>(first + i), userBuffer, indexBuffer);
+      userBlock[i] = userBuffer;
+      indexBlock[i] = indexBuffer;
     }
-    FillUser(*renegade, static_cast<std::int16_t>(k), userBuffer, indexBuffer);
-    indexBlocks.Append(indexBuffer);
-    userBlocks.Append(userBuffer);
+    {
+      // A signal waits until both files hold the block.
+      host::InterruptHold hold;
+      users.File().Seek(first * sizeof(records::UserRecord));
+      users.File().WriteAll(BytesOf(userBlock, n));
+      index.File().Seek(first * sizeof(records::UserIndexRecord));
+      index.File().WriteAll(BytesOf(indexBlock, n));
+      hold.Release();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& name = renegadeBlock[i].UserName;
+      line.assign("Converting ");
+      line.append(name.chars.data(), name.Length());
+      console.WriteLn(line);
+    }
+    first += n;
   }
-  indexBlocks.Flush();
-  userBlocks.Flush();
 
   renegadeUsers.Close();
   users.Close();

@@ -18,9 +18,10 @@ namespace {
 using records::UserRecord;
 
 // Accounts travel between disk and memory this many at a time: transfers of about
-// 480 KB keep the pass close to one read and one write of the file, with memory that
-// does not grow with the file.
-constexpr std::size_t kAccountsPerTransfer = 256;
+// 60 KB keep the pass close to one read and one write of the file, with memory that
+// does not grow with the file, and a kill that cannot be caught (or a power cut) can
+// mix old and new bytes in no more than one such block.
+constexpr std::size_t kAccountsPerTransfer = 32;
 
 constexpr std::string_view kTitle = "Morvane BBS StartMenu - AF/AR Flag Utility";
 constexpr std::string_view kConverting = "Converting :";
@@ -87,8 +88,9 @@ ChangeInput AskForInput(MassOption option, host::Console& console) {
 }
 
 // Accounts 1 to N - 1, a block of whole records at a time: read, change, write back in
-// place, then name each. A failed write leaves its block as it was, so every account
-// named on the screen is on disk and every record is either old or new, never mixed.
+// place, then name each. A failed write leaves its block as it was, and an ending
+// signal acts only before or after a block's write, so every account named on the
+// screen is on disk and every record is either old or new, never mixed.
 void RewriteAccounts(records::UserFile& file, const AccountChange& change, host::Console& console) {
   const std::uint64_t count = file.Count();
   host::DosFile& dos = file.File();

@@ -8,6 +8,7 @@
 
 #include "host/console.h"
 #include "host/console_terminal.h"
+#include "host/interrupt.h"
 
 namespace morvane::host {
 namespace {
@@ -51,12 +52,16 @@ class FdByteSource : public ByteSource {
     if (ended_) return std::nullopt;
     for (;;) {
       console_terminal::HandleResume();
-      // Only a terminal waits for the rest of an escape sequence; a pipe has it all.
-      if (terminal_ && timeoutMs) {
-        pollfd poller{fd_, POLLIN, 0};
-        const int ready = poll(&poller, 1, *timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) return std::nullopt;
+      ActOnInterrupt();
+      // Only a terminal waits for the rest of an escape sequence; a pipe has it all. An
+      // ending signal ends the wait too.
+      const int wake = InterruptWaitFd();
+      pollfd pollers[2] = {{fd_, POLLIN, 0}, {wake, POLLIN, 0}};
+      const int ready = poll(pollers, wake >= 0 ? 2 : 1, terminal_ && timeoutMs ? *timeoutMs : -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) return std::nullopt;
+      if (ready > 0 && (pollers[1].revents & POLLIN) != 0 && (pollers[0].revents & POLLIN) == 0) {
+        ActOnInterrupt();
       }
       const ssize_t n = read(fd_, buffer_, sizeof buffer_);
       if (n < 0 && errno == EINTR) continue;

@@ -2,14 +2,17 @@
 // and one key source, chosen once at start.
 #include "host/console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
 
 #include "host/failure.h"
+#include "host/interrupt.h"
 
 namespace morvane::host {
 namespace {
@@ -111,8 +114,16 @@ void Console::SetCursorShape(int startLine, int endLine) {
 void Console::Delay(int milliseconds) {
   if (!delays_ || milliseconds <= 0) return;
   Flush();
-  timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  // An ending signal ends the wait at once.
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    ActOnInterrupt();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd wake{InterruptWaitFd(), POLLIN, 0};
+    poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(left));
   }
 }
 

@@ -96,13 +96,22 @@ void OnContinue(int) {
 
 void OnResize(int) { g_resumed = 1; }  // a resized terminal may have lost its content
 
+bool IsEndingSignal(int sig) {
+  return sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT;
+}
+
 void InstallHandlers() {
   if (g_handlersInstalled) return;
   g_handlersInstalled = true;
   for (int sig : kFatalSignals) {
     struct sigaction current;
-    // A signal the parent set to be ignored (nohup) stays ignored.
-    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, nullptr, &current) == 0) {
+      // A signal the parent set to be ignored (nohup) stays ignored.
+      if (current.sa_handler == SIG_IGN) continue;
+      // The ending signals a program already holds until it is between records end it
+      // through its normal way out, which restores the terminal.
+      if (IsEndingSignal(sig) && current.sa_handler != SIG_DFL) continue;
+    }
     SetHandler(sig, OnFatalSignal);
   }
   SetHandler(SIGTSTP, OnStop);

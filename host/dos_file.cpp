@@ -14,6 +14,7 @@
 
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/interrupt.h"
 
 namespace morvane::host {
 
@@ -207,6 +208,7 @@ void DosFile::Seek(std::uint64_t position) {
 
 std::size_t DosFile::ReadSome(std::span<std::uint8_t> bytes) {
   RequireOpen("read");
+  ActOnInterrupt();
   const ssize_t n = ReadAt(fd_, bytes, position_);
   if (n < 0) Fail("read", ReadError(errno));
   position_ += static_cast<std::uint64_t>(n);
@@ -215,6 +217,7 @@ std::size_t DosFile::ReadSome(std::span<std::uint8_t> bytes) {
 
 void DosFile::ReadExact(std::span<std::uint8_t> bytes) {
   RequireOpen("read");
+  ActOnInterrupt();
   const ssize_t n = ReadAt(fd_, bytes, position_);
   if (n < 0) Fail("read", ReadError(errno));
   if (static_cast<std::size_t>(n) != bytes.size()) Fail("read", dos_error::kDiskRead);
@@ -223,7 +226,10 @@ void DosFile::ReadExact(std::span<std::uint8_t> bytes) {
 
 void DosFile::WriteAll(std::span<const std::uint8_t> bytes) {
   RequireOpen("write");
+  ActOnInterrupt();  // between records: a signal that came before ends the program here
   if (bytes.empty()) return;
+  // A signal that comes now waits until the write is whole or undone.
+  InterruptHold hold;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) Fail("write", WriteError(errno));
   const auto sizeBefore = static_cast<std::uint64_t>(st.st_size);
@@ -243,6 +249,7 @@ void DosFile::WriteAll(std::span<const std::uint8_t> bytes) {
   const int err = WriteAt(fd_, bytes, position_);
   if (err == 0) {
     position_ += bytes.size();
+    hold.Release();
     return;
   }
   if (!replaced.empty()) (void)WriteAt(fd_, replaced, position_);

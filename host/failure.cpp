@@ -7,6 +7,7 @@
 
 #include "host/console.h"
 #include "host/dos_path.h"
+#include "host/interrupt.h"
 
 namespace morvane::host {
 
@@ -14,6 +15,8 @@ namespace {
 
 // Exit code of a failure that is no DOS error: a fault of the program itself.
 constexpr int kInternalErrorExitCode = 255;
+// Exit code of a program ended by signal n: 128 + n, as a shell reports it.
+constexpr int kSignalExitBase = 128;
 
 void PrintLine(const std::string& line) {
   std::fputs((line + "\n").c_str(), stderr);
@@ -80,6 +83,7 @@ int RunProgram(const std::function<int()>& body) {
   // A host file size limit then fails the write (error 101) instead of killing the
   // program with a half-written record.
   std::signal(SIGXFSZ, SIG_IGN);
+  InstallInterruptHandlers();
 
   try {
     DosNames::Current();
@@ -97,6 +101,10 @@ int RunProgram(const std::function<int()>& body) {
     PrintLine("Runtime error " + std::to_string(e.Code()) + " at " + e.Place());
     // An exit code of 0 would tell a script that all went well.
     return e.Code() > 0 && e.Code() < 256 ? e.Code() : kInternalErrorExitCode;
+  } catch (const Interrupted& e) {
+    // Ended between records; the terminal is left as it was found.
+    FinishConsole();
+    return kSignalExitBase + e.Signal();
   } catch (const InputEnded& e) {
     FinishConsole();
     PrintLine(e.what());

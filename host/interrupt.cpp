@@ -1,0 +1,84 @@
+// The handler only notes the signal and wakes any wait through a pipe: everything
+// else happens in the program's own flow, where a record is never half written.
+#include "host/interrupt.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace morvane::host {
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+volatile sig_atomic_t g_pending = 0;
+int g_holds = 0;
+int g_wakeRead = -1;
+volatile sig_atomic_t g_wakeWrite = -1;
+
+void OnEndingSignal(int sig) {
+  const int savedErrno = errno;
+  if (g_pending == 0) g_pending = sig;
+  const int fd = g_wakeWrite;
+  if (fd >= 0) {
+    const char byte = 1;
+    (void)!write(fd, &byte, 1);  // a full pipe is already readable
+  }
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void InstallInterruptHandlers() {
+  if (g_wakeRead < 0) {
+    int fds[2];
+    if (pipe(fds) == 0) {
+      for (int fd : fds) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      }
+      g_wakeRead = fds[0];
+      g_wakeWrite = fds[1];
+    }
+  }
+  for (int sig : kEndingSignals) {
+    struct sigaction current;
+    // A signal the parent set to be ignored (nohup) stays ignored.
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+    // No SA_RESTART: a blocked read of keys returns and looks at the signal.
+    action.sa_flags = 0;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+int PendingInterrupt() { return g_pending; }
+
+void ActOnInterrupt() {
+  const int sig = g_pending;
+  if (sig != 0 && g_holds == 0) throw Interrupted(sig);
+}
+
+int InterruptWaitFd() { return g_wakeRead; }
+
+InterruptHold::InterruptHold() { ++g_holds; }
+
+InterruptHold::~InterruptHold() {
+  if (held_) --g_holds;
+}
+
+void InterruptHold::Release() {
+  if (!held_) return;
+  held_ = false;
+  --g_holds;
+  ActOnInterrupt();
+}
+
+}  // namespace morvane::host

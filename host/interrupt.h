@@ -1,0 +1,52 @@
+// The ending signals a sysop or the system sends (TERM, INT, HUP, QUIT) end a program
+// only between records: a signal that arrives while a write is under way waits until
+// that write has completed (or has been undone, as for a failed write), then ends the
+// program through RunProgram with exit code 128 + the signal's number. A signal the
+// program inherited as ignored stays ignored.
+#pragma once
+
+#include <exception>
+
+namespace morvane::host {
+
+// An ending signal arrived: RunProgram finishes the console and ends with 128 + signal.
+class Interrupted : public std::exception {
+ public:
+  explicit Interrupted(int signal) : signal_(signal) {}
+  int Signal() const { return signal_; }
+  const char* what() const noexcept override { return "ending signal"; }
+
+ private:
+  int signal_;
+};
+
+// Catches the ending signals from here on (RunProgram does this first).
+void InstallInterruptHandlers();
+
+// The ending signal that arrived and was not acted on yet; 0 when none.
+int PendingInterrupt();
+
+// Between records: raises Interrupted for an arrived signal, unless a hold is in force.
+void ActOnInterrupt();
+
+// A descriptor that becomes readable once an ending signal has arrived, so that a wait
+// for input or time can end at once; -1 before InstallInterruptHandlers.
+int InterruptWaitFd();
+
+// Keeps the ending signals from acting while a change that must be whole is made (a
+// record, a block of records, a block of users with their index entries). The hold
+// ends on destruction without acting (a failure is on its way); Release ends it and
+// acts on a signal that arrived meanwhile. Holds nest.
+class InterruptHold {
+ public:
+  InterruptHold();
+  ~InterruptHold();
+  InterruptHold(const InterruptHold&) = delete;
+  InterruptHold& operator=(const InterruptHold&) = delete;
+  void Release();
+
+ private:
+  bool held_ = true;
+};
+
+}  // namespace morvane::host
