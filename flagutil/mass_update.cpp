@@ -25,6 +25,7 @@ constexpr std::size_t kAccountsPerTransfer = 32;
 
 constexpr std::string_view kTitle = "Morvane BBS StartMenu - AF/AR Flag Utility";
 constexpr std::string_view kConverting = "Converting :";
+constexpr std::string_view kNoStartMenu = "No start menu name given: no account was changed.";
 constexpr std::string_view kCopyright = "Copyright (C) 1995 Morvane BBS. All rights reserved.";
 
 constexpr std::array<std::string_view, 7> kMenuLines = {
@@ -174,7 +175,15 @@ std::string UserFileName(const records::ShortText<79>& dataPath) {
 void MassUpdate(MassOption option, std::string_view userFileName) {
   host::Console& console = host::Console::Get();
   auto file = records::UserFile::Open(userFileName);
-  const AccountChange change(option, AskForInput(option, console));
+  const ChangeInput input = AskForInput(option, console);
+  // An empty name (Enter pressed by mistake) would leave every account without a start
+  // menu, which the board cannot show: nothing is changed.
+  if (option == MassOption::kStartMenu && input.line.find_first_not_of(' ') == std::string::npos) {
+    file.Close();
+    console.WriteLn(kNoStartMenu);
+    return;
+  }
+  const AccountChange change(option, input);
   RewriteAccounts(file, change, console);
   file.Close();
 }

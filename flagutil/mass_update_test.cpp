@@ -232,7 +232,6 @@ INSTANTIATE_TEST_SUITE_P(
         // old name's tail.
         OptionCase{"5newusers1\n", Nothing, [](UserRecord& u) { u.StartMenu.Set("NEWUSERS"); }},
         OptionCase{"5abc\n", Nothing, [](UserRecord& u) { u.StartMenu.Set("ABC"); }},
-        OptionCase{"5\n", Nothing, [](UserRecord& u) { u.StartMenu.Set(""); }},
         // Scheme conference: the key through the number conversion, not upper-cased.
         OptionCase{"67", Nothing, [](UserRecord& u) { u.SchemeConference = 7; }},
         OptionCase{"60", Nothing, [](UserRecord& u) { u.SchemeConference = 0; }},
@@ -268,6 +267,44 @@ TEST(MassUpdate, EmptyLineRewritesEveryAccountUnchanged) {
     EXPECT_EQ(board.UserBytes(), Bytes(users));
     EXPECT_EQ(CountOf(run.out, "Converting :"), 3);
   }
+}
+
+TEST(MassUpdate, AnEmptyStartMenuNameChangesNoAccount) {
+  struct Case {
+    std::string keys;
+    std::string stored;  // the start menu every account holds afterwards
+  };
+  const Case cases[] = {
+      {"5\n", "MAINMENU"},     {"5   \n", "MAINMENU"},  // Enter, or blanks only
+      {"5\r\n", "MAINMENU"},   {"5x\n", "X"},
+      {"5 logon\n", " LOGON"},  // a name with a blank in front is still a name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("keys: " + ::testing::PrintToString(c.keys));
+    Board board;
+    auto users = FourRecords();
+    board.WriteUsers(users);
+    const auto run = board.Run(c.keys + "Q");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto expected = users;
+    for (std::size_t k = 1; k < expected.size(); ++k) expected[k].StartMenu.Set(c.stored);
+    EXPECT_EQ(board.UserBytes(), Bytes(expected));
+    const bool unchanged = c.stored == "MAINMENU";
+    EXPECT_EQ(CountOf(run.out, "Converting :"), unchanged ? 0 : 3);
+    EXPECT_EQ(CountOf(run.out, "No start menu name given: no account was changed.\n"),
+              unchanged ? 1 : 0);
+    // The menu comes back after the option either way.
+    EXPECT_EQ(CountOf(run.out, "Enter Selection : "), 2);
+  }
+  // The line sits right after the prompt's line end, before the menu again.
+  Board board;
+  board.WriteUsers(FourRecords());
+  const auto run = board.Run("5\nQ");
+  EXPECT_NE(run.out.find("Enter Start Menu Filename : \n\n"
+                         "No start menu name given: no account was changed.\n" +
+                         std::string(kMenu)),
+            std::string::npos)
+      << run.out;
 }
 
 TEST(MassUpdate, OtherKeysShowTheMenuAgainAndTouchNoFile) {

@@ -118,7 +118,13 @@ DriveMap DriveMap::FromEnvironment() {
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
     const std::string var = std::string("MORVANE_DRIVE_") + drive;
     const char* value = std::getenv(var.c_str());
-    if (value == nullptr || *value == '\0') continue;
+    if (value == nullptr) continue;
+    // Taken for the host root, an empty setting would hand the whole host to the
+    // programs: it is a mistake, and said so.
+    if (*value == '\0') {
+      throw HostSetupError(var + " is set but empty. Set it to the host directory of drive " +
+                           std::string{drive, ':'} + " (" + var + "=/srv/dos), or unset it.");
+    }
     any = true;
     std::error_code ec;
     fs::path root = fs::absolute(value, ec);

@@ -14,7 +14,8 @@ namespace morvane::host {
 
 class DriveMap {
  public:
-  // MORVANE_DRIVE_A .. MORVANE_DRIVE_Z; with none set, drive C: is the host root.
+  // MORVANE_DRIVE_A .. MORVANE_DRIVE_Z; with none set, drive C: is the host root. A
+  // variable that is set but empty throws HostSetupError naming it.
   static DriveMap FromEnvironment();
   DriveMap() = default;
   void Map(char drive, std::filesystem::path hostRoot);

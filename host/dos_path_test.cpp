@@ -223,6 +223,16 @@ TEST(DriveMapTest, FromEnvironment) {
   EXPECT_EQ(map.Root('d'), dir.Path());
   EXPECT_EQ(map.Root('Z'), dir.Path() / "sub");
   EXPECT_FALSE(map.Root('1'));
+
+  // Set but empty is a mistake, not the host root.
+  env.Set('E', "");
+  try {
+    (void)DriveMap::FromEnvironment();
+    ADD_FAILURE() << "an empty drive setting was taken";
+  } catch (const HostSetupError& e) {
+    EXPECT_NE(std::string(e.what()).find("MORVANE_DRIVE_E is set but empty"), std::string::npos)
+        << e.what();
+  }
 }
 
 TEST(DosNamesTest, CurrentIsMadeFromTheEnvironmentAndWorkingDirectory) {

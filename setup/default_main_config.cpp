@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
+#include "host/failure.h"
 #include "records/main_config.h"
 #include "setup/dates.h"
 
@@ -17,11 +19,36 @@ using records::MainConfigRecord;
 
 constexpr std::size_t kPathLength = 79;
 
+constexpr std::size_t kPasswordLength = 20;  // the password fields' capacity
+constexpr const char* kSysopPasswordSetting = "MORVANE_SYSOP_PASSWORD";
+constexpr const char* kSystemPasswordSetting = "MORVANE_SYSTEM_PASSWORD";
+
+// A password setting as the board stores it: letters in upper case, as the defaults
+// are, since the board compares what a caller types upper-cased.
 std::string Setting(const char* name, std::string_view fallback) {
   const char* value = std::getenv(name);
   // An empty setting would leave the board without a password: take the default.
   if (value == nullptr || *value == '\0') return std::string(fallback);
-  return value;
+  std::string password = value;
+  for (char& c : password) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return password;
+}
+
+// Why the board cannot use a password setting, or nothing. The value itself is never
+// part of the answer: it is a secret.
+std::optional<std::string> PasswordFault(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  const std::string_view password = value;
+  if (password.size() > kPasswordLength) {
+    return std::string(name) + " is longer than " + std::to_string(kPasswordLength) + " characters";
+  }
+  for (const char c : password) {
+    if (c < ' ' || c > '~') return std::string(name) + " holds a character outside printable ASCII";
+  }
+  return std::nullopt;
 }
 
 void SetPath(records::ShortText<kPathLength>& field, const std::string& dir) {
@@ -209,12 +236,22 @@ void FillScalars(const InstallState& state, MainConfigRecord& c) {
 
 }  // namespace
 
+void CheckPasswordSettings() {
+  for (const char* name : {kSysopPasswordSetting, kSystemPasswordSetting}) {
+    if (const auto fault = PasswordFault(name)) {
+      throw host::HostSetupError(*fault + ", which the board cannot store. Set it to at most " +
+                                 std::to_string(kPasswordLength) +
+                                 " printable ASCII characters, or unset it for the default.");
+    }
+  }
+}
+
 std::string SysopPassword(const InstallState& state) {
-  return state.sysopPassword ? *state.sysopPassword : Setting("MORVANE_SYSOP_PASSWORD", "TRELM");
+  return state.sysopPassword ? *state.sysopPassword : Setting(kSysopPasswordSetting, "TRELM");
 }
 
 std::string SystemPassword(const InstallState& state) {
-  return state.systemPassword ? *state.systemPassword : Setting("MORVANE_SYSTEM_PASSWORD", "QUARN");
+  return state.systemPassword ? *state.systemPassword : Setting(kSystemPasswordSetting, "QUARN");
 }
 
 void FillMainConfig(InstallState& state, const std::string& today) {

@@ -9,8 +9,13 @@
 
 namespace morvane::setup {
 
+// Refuses (HostSetupError naming the setting, never its value) a password setting
+// that the board cannot use: more than 20 characters, or one outside printable ASCII.
+void CheckPasswordSettings();
+
 // The default passwords: the state's own when set, else the settings
-// MORVANE_SYSOP_PASSWORD and MORVANE_SYSTEM_PASSWORD, else "TRELM" and "QUARN".
+// MORVANE_SYSOP_PASSWORD and MORVANE_SYSTEM_PASSWORD with their letters upper-cased,
+// else "TRELM" and "QUARN".
 std::string SysopPassword(const InstallState& state);
 std::string SystemPassword(const InstallState& state);
 

@@ -11,6 +11,7 @@
 #include "records/main_config.h"
 #include "records/record_file.h"
 #include "setup/creation_steps.h"
+#include "setup/default_main_config.h"
 #include "setup/dir_tree.h"
 #include "setup/field_editor.h"
 #include "setup/screens.h"
@@ -421,6 +422,8 @@ void EraseDistributionFiles() {
 }
 
 int RunSetup() {
+  // A setting the board cannot use is refused before the screen or any file changes.
+  CheckPasswordSettings();
   Console& con = Con();
   FieldSettings& unit = FieldUnit();
   unit.InactiveFg = colour::kCyan;

@@ -164,6 +164,59 @@ TEST_F(InstallTest, PasswordSettingsReachTheConfigurationAndTheSysopAccount) {
   EXPECT_EQ(ReadFileBytes(Home() / "MORVANE.DAT").find("QUARN"), std::string::npos);
 }
 
+TEST_F(InstallTest, SettingsTheBoardCannotUseAreRefusedBeforeAnythingIsWritten) {
+  const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
+  struct Case {
+    std::string what;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string named;  // the setting the message names; empty: accepted
+    std::string sysop = "TRELM", system = "QUARN";  // stored when accepted
+  };
+  const Case cases[] = {
+      {"sysop password of 21",
+       {{"MORVANE_SYSOP_PASSWORD", twenty + "U"}},
+       "MORVANE_SYSOP_PASSWORD"},
+      {"system password of 40",
+       {{"MORVANE_SYSTEM_PASSWORD", twenty + twenty}},
+       "MORVANE_SYSTEM_PASSWORD"},
+      {"a tab", {{"MORVANE_SYSTEM_PASSWORD", "OPEN\tSESAME"}}, "MORVANE_SYSTEM_PASSWORD"},
+      {"a letter outside ASCII",
+       {{"MORVANE_SYSOP_PASSWORD", "CAF\xC3\x89"}},
+       "MORVANE_SYSOP_PASSWORD"},
+      {"a delete character", {{"MORVANE_SYSOP_PASSWORD", "AB\x7F"}}, "MORVANE_SYSOP_PASSWORD"},
+      {"an empty drive setting", {{"MORVANE_DRIVE_D", ""}}, "MORVANE_DRIVE_D"},
+      {"exactly 20, every printable kind",
+       {{"MORVANE_SYSOP_PASSWORD", twenty}, {"MORVANE_SYSTEM_PASSWORD", " !~{}09azAZ"}},
+       "",
+       twenty,
+       " !~{}09AZAZ"},
+      {"letters stored upper case", {{"MORVANE_SYSOP_PASSWORD", "night owl"}}, "", "NIGHT OWL"},
+      {"an empty password takes the default", {{"MORVANE_SYSOP_PASSWORD", ""}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Home());
+    SetUp();
+    const auto before = SnapshotTree(drive_.Path());
+    const auto run = Install(kAcceptEverything, c.env);
+    if (c.named.empty()) {
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      ExpectDefaultFiles(c.sysop, c.system);
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.out, "") << "refused before the screen is drawn";
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (const auto& [name, value] : c.env) {
+      if (!value.empty()) {
+        EXPECT_EQ(run.err.find(value), std::string::npos) << "value shown";
+      }
+    }
+    EXPECT_EQ(SnapshotTree(drive_.Path()), before);
+  }
+}
+
 TEST_F(InstallTest, SecondRunOverAnExistingInstallationRewritesTheFilesInTheSameTree) {
   ASSERT_EQ(Install(kAcceptEverything).exitCode, 0);
   WriteFileBytes(Home() / "DATA" / "USERS.DAT", "changed since");

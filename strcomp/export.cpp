@@ -81,7 +81,9 @@ std::string ExportText(const StringTableRecord& record) {
 }
 
 void ExportControlFile(StringRun& run, std::int16_t index) {
-  run.stringTable = OpenStringTable(run.dataPath, index);
+  // The table must hold a whole record before the control file is touched: a missing
+  // or short table ends the run with both files as they were.
+  run.stringTable = StringTableFile::OpenExisting(run.dataPath, index);
   run.stringTable.ReadFirst(run.record);
 
   run.controlFileName = ControlFileName(index);

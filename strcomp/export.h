@@ -19,10 +19,10 @@ std::span<const std::string_view> ExportOrder();
 // the field's value, each line ended by a carriage return and a line feed.
 std::string ExportText(const StringTableRecord& record);
 
-// Reads record 0 of the string set's string table file (creating the file empty when
-// it is missing) and writes the set's control file from it, replacing any file of that
-// name. Returns with run.stringTable and run.controlFile both open; the caller closes
-// the control file and then the string table file.
+// Reads record 0 of the string set's string table file (a missing table is run-time
+// error 2, a short one error 100, and neither creates or changes a file) and writes the
+// set's control file from it, replacing any file of that name. Returns with run.stringTable and
+// run.controlFile both open; the caller closes the control file and then the string table file.
 void ExportControlFile(StringRun& run, std::int16_t index);
 
 }  // namespace morvane::strcomp

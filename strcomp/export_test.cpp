@@ -133,16 +133,16 @@ TEST_F(ExportControlFileTest, WritesTheControlFileFromRecordZero) {
   EXPECT_EQ(Get("STRING.DAT"), BytesOf(record) + BytesOf(other));
 }
 
-TEST_F(ExportControlFileTest, AMissingStringTableIsLeftEmptyAndFails) {
+TEST_F(ExportControlFileTest, AMissingStringTableFailsAndCreatesNothing) {
   Put("MORVSTR6.CTL", "*pause*\r\nmine\r\n");
   try {
     ExportControlFile(*run_, 6);
     ADD_FAILURE() << "export of a missing string table succeeded";
   } catch (const host::RunTimeError& e) {
-    EXPECT_EQ(e.Code(), 100);
-    EXPECT_EQ(e.Place(), "read C:\\DATA\\STRING6.DAT");
+    EXPECT_EQ(e.Code(), 2);
+    EXPECT_EQ(e.Place(), "open C:\\DATA\\STRING6.DAT");
   }
-  EXPECT_EQ(Get("STRING6.DAT"), "");
+  EXPECT_FALSE(std::filesystem::exists(drive_ / "DATA" / "STRING6.DAT"));
   EXPECT_EQ(Get("MORVSTR6.CTL"), "*pause*\r\nmine\r\n");
   EXPECT_EQ(transcript_, "");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,14 +253,48 @@ TEST_F(MvstrProgram, ExportThenCompileGivesBackEveryField) {
   EXPECT_EQ(Get("STRING.DAT"), compiled);
 }
 
-TEST_F(MvstrProgram, ExportOfAMissingStringTableFails) {
-  Put("MORVSTR4.CTL", "*pause*\r\nhand made\r\n");
-  const auto run = Run({"/EXPORT", "4"});
-  EXPECT_EQ(run.exitCode, 100);
-  EXPECT_EQ(run.err, "Runtime error 100 at read C:\\DATA\\STRING4.DAT\n");
-  EXPECT_EQ(run.out, kBanner);
-  EXPECT_EQ(Get("STRING4.DAT"), "");
-  EXPECT_EQ(Get("MORVSTR4.CTL"), "*pause*\r\nhand made\r\n");
+TEST_F(MvstrProgram, ExportReadsATableButNeverMakesOne) {
+  StringTableRecord record{};
+  StoreField(record, *FindKeyword("pause"), "from the table");
+  const std::string handMade = "*pause*\r\nhand made\r\n";
+  struct Case {
+    std::string what;
+    std::string number;
+    std::optional<std::string> table;  // STRING4.DAT or STRING0.DAT before; none: missing
+    int exitCode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"missing", "4", std::nullopt, 2, "Runtime error 2 at open C:\\DATA\\STRING4.DAT\n"},
+      {"missing, set 0 by a letter", "abc", std::nullopt, 2,
+       "Runtime error 2 at open C:\\DATA\\STRING0.DAT\n"},
+      {"empty", "4", "", 100, "Runtime error 100 at read C:\\DATA\\STRING4.DAT\n"},
+      {"one byte short", "4", BytesOf(record).substr(0, 17467), 100,
+       "Runtime error 100 at read C:\\DATA\\STRING4.DAT\n"},
+      {"whole", "4", BytesOf(record), 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(drive_ / "DATA")) fs::remove(entry.path());
+    const std::string table = c.number == "4" ? "STRING4.DAT" : "STRING0.DAT";
+    const std::string control = c.number == "4" ? "MORVSTR4.CTL" : "MORVSTR0.CTL";
+    Put(control, handMade);
+    if (c.table) Put(table, *c.table);
+    const auto before = testing::SnapshotTree(drive_.Path());
+
+    const auto run = Run({"/EXPORT", c.number});
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err, c.err);
+    if (c.exitCode != 0) {
+      EXPECT_EQ(run.out, kBanner);
+      // Neither the table nor the control file is created or changed.
+      EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+    } else {
+      EXPECT_EQ(run.out, kBanner + "Extracting : " + control + kClosing);
+      EXPECT_EQ(Get(control), ExportText(record));
+      EXPECT_EQ(Get(table), *c.table);
+    }
+  }
 }
 
 TEST_F(MvstrProgram, ExportOutOfRangeTouchesNoFile) {

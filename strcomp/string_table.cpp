@@ -255,6 +255,16 @@ StringTableFile StringTableFile::Open(std::string_view dataPath, std::int16_t in
   return table;
 }
 
+StringTableFile StringTableFile::OpenExisting(std::string_view dataPath, std::int16_t index) {
+  StringTableFile table;
+  table.index_ = index;
+  if (!NamesStringSet(index)) return table;  // no file: the first read fails
+  table.name_ = records::DataFilePath(dataPath, StringTableName(index));
+  table.file_.emplace(
+      records::RecordFile<StringTableRecord>::Open(table.name_, host::OpenMode::kRead));
+  return table;
+}
+
 records::RecordFile<StringTableRecord>& StringTableFile::Require(std::string_view op) {
   if (!IsOpen()) {
     const std::string name = name_.empty() ? "string set " + std::to_string(index_) : name_;

@@ -79,6 +79,9 @@ class StringTableFile {
   // Opens the string set's file for reading and writing, creating it empty when it
   // does not exist; an existing file is never emptied here.
   static StringTableFile Open(std::string_view dataPath, std::int16_t index);
+  // Opens the string set's file for reading only; a missing file is run-time error 2
+  // and nothing is created (an export reads a table, it never makes one).
+  static StringTableFile OpenExisting(std::string_view dataPath, std::int16_t index);
 
   bool IsOpen() const { return file_.has_value() && file_->IsOpen(); }
   const std::string& Name() const { return name_; }  // the DOS name, as opened
