@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "records/fields.h"
 #include "records/record_file.h"
 #include "records/types.h"
 
@@ -37,25 +38,28 @@ struct FileBoardRecord {
 
 static_assert(sizeof(FileBoardRecord) == 293);
 static_assert(kIsRecord<FileBoardRecord>);
-MORVANE_FIELD_AT(FileBoardRecord, BoardName, 0);
-MORVANE_FIELD_AT(FileBoardRecord, BoardFileName, 41);
-MORVANE_FIELD_AT(FileBoardRecord, Conference, 54);
-MORVANE_FIELD_AT(FileBoardRecord, Path1, 55);
-MORVANE_FIELD_AT(FileBoardRecord, Path2, 96);
-MORVANE_FIELD_AT(FileBoardRecord, Path3, 137);
-MORVANE_FIELD_AT(FileBoardRecord, FileListName, 178);
-MORVANE_FIELD_AT(FileBoardRecord, Value191, 191);
-MORVANE_FIELD_AT(FileBoardRecord, Value192, 192);
-MORVANE_FIELD_AT(FileBoardRecord, Text194, 194);
-MORVANE_FIELD_AT(FileBoardRecord, Value215, 215);
-MORVANE_FIELD_AT(FileBoardRecord, Value216, 216);
-MORVANE_FIELD_AT(FileBoardRecord, Value217, 217);
-MORVANE_FIELD_AT(FileBoardRecord, FileBoardFlags, 219);
-MORVANE_FIELD_AT(FileBoardRecord, ACS1, 220);
-MORVANE_FIELD_AT(FileBoardRecord, ACS2, 241);
-MORVANE_FIELD_AT(FileBoardRecord, ACS3, 262);
-MORVANE_FIELD_AT(FileBoardRecord, Value283, 283);
-MORVANE_FIELD_AT(FileBoardRecord, Values287, 287);
+// clang-format off
+MORVANE_LAYOUT(FileBoardRecord,
+  MORVANE_FIELD(FileBoardRecord, BoardName, 0),
+  MORVANE_FIELD(FileBoardRecord, BoardFileName, 41),
+  MORVANE_FIELD(FileBoardRecord, Conference, 54),
+  MORVANE_FIELD(FileBoardRecord, Path1, 55),
+  MORVANE_FIELD(FileBoardRecord, Path2, 96),
+  MORVANE_FIELD(FileBoardRecord, Path3, 137),
+  MORVANE_FIELD(FileBoardRecord, FileListName, 178),
+  MORVANE_FIELD(FileBoardRecord, Value191, 191),
+  MORVANE_FIELD(FileBoardRecord, Value192, 192),
+  MORVANE_FIELD(FileBoardRecord, Text194, 194),
+  MORVANE_FIELD(FileBoardRecord, Value215, 215),
+  MORVANE_FIELD(FileBoardRecord, Value216, 216),
+  MORVANE_FIELD(FileBoardRecord, Value217, 217),
+  MORVANE_FIELD(FileBoardRecord, FileBoardFlags, 219),
+  MORVANE_FIELD(FileBoardRecord, ACS1, 220),
+  MORVANE_FIELD(FileBoardRecord, ACS2, 241),
+  MORVANE_FIELD(FileBoardRecord, ACS3, 262),
+  MORVANE_FIELD(FileBoardRecord, Value283, 283),
+  MORVANE_FIELD(FileBoardRecord, Values287, 287));
+// clang-format on
 
 using FileBoardFile = RecordFile<FileBoardRecord>;
 

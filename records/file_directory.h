@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/fields.h"
 #include "records/record_file.h"
 #include "records/types.h"
 
@@ -25,10 +26,13 @@ struct FileDirectoryRecord {
 
 static_assert(sizeof(FileDirectoryRecord) == 150);
 static_assert(kIsRecord<FileDirectoryRecord>);
-MORVANE_FIELD_AT(FileDirectoryRecord, EntryName, 0);
-MORVANE_FIELD_AT(FileDirectoryRecord, Bytes13, 13);
-MORVANE_FIELD_AT(FileDirectoryRecord, Value81, 81);
-MORVANE_FIELD_AT(FileDirectoryRecord, Bytes85, 85);
+// clang-format off
+MORVANE_LAYOUT(FileDirectoryRecord,
+  MORVANE_FIELD(FileDirectoryRecord, EntryName, 0),
+  MORVANE_SPARE(FileDirectoryRecord, Bytes13, 13),
+  MORVANE_FIELD(FileDirectoryRecord, Value81, 81),
+  MORVANE_SPARE(FileDirectoryRecord, Bytes85, 85));
+// clang-format on
 
 using FileDirectoryFile = RecordFile<FileDirectoryRecord>;
 

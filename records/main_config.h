@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/fields.h"
 #include "records/record_file.h"
 #include "records/types.h"
 
@@ -30,16 +31,19 @@ struct ArchiverEntry {
 
 static_assert(sizeof(ArchiverEntry) == 189);
 static_assert(kIsRecord<ArchiverEntry>);
-MORVANE_FIELD_AT(ArchiverEntry, Enabled, 0);
-MORVANE_FIELD_AT(ArchiverEntry, Extension, 1);
-MORVANE_FIELD_AT(ArchiverEntry, ScanCommand, 5);
-MORVANE_FIELD_AT(ArchiverEntry, GifCommand, 31);
-MORVANE_FIELD_AT(ArchiverEntry, TypeCode, 57);
-MORVANE_FIELD_AT(ArchiverEntry, PackCommand, 83);
-MORVANE_FIELD_AT(ArchiverEntry, UnpackCommand, 109);
-MORVANE_FIELD_AT(ArchiverEntry, TestCommand, 135);
-MORVANE_FIELD_AT(ArchiverEntry, CommentCommand, 161);
-MORVANE_FIELD_AT(ArchiverEntry, Value187, 187);
+// clang-format off
+MORVANE_LAYOUT(ArchiverEntry,
+  MORVANE_FIELD(ArchiverEntry, Enabled, 0),
+  MORVANE_FIELD(ArchiverEntry, Extension, 1),
+  MORVANE_FIELD(ArchiverEntry, ScanCommand, 5),
+  MORVANE_FIELD(ArchiverEntry, GifCommand, 31),
+  MORVANE_FIELD(ArchiverEntry, TypeCode, 57),
+  MORVANE_FIELD(ArchiverEntry, PackCommand, 83),
+  MORVANE_FIELD(ArchiverEntry, UnpackCommand, 109),
+  MORVANE_FIELD(ArchiverEntry, TestCommand, 135),
+  MORVANE_FIELD(ArchiverEntry, CommentCommand, 161),
+  MORVANE_FIELD(ArchiverEntry, Value187, 187));
+// clang-format on
 
 // A named set of account settings, in the forms of the user record's fields.
 struct AccessProfile {
@@ -60,19 +64,22 @@ struct AccessProfile {
 
 static_assert(sizeof(AccessProfile) == 62);
 static_assert(kIsRecord<AccessProfile>);
-MORVANE_FIELD_AT(AccessProfile, Name, 0);
-MORVANE_FIELD_AT(AccessProfile, Level1, 26);
-MORVANE_FIELD_AT(AccessProfile, Level2, 27);
-MORVANE_FIELD_AT(AccessProfile, ARFlags, 28);
-MORVANE_FIELD_AT(AccessProfile, OptionFlags, 32);
-MORVANE_FIELD_AT(AccessProfile, AFFlags, 36);
-MORVANE_FIELD_AT(AccessProfile, Value40, 40);
-MORVANE_FIELD_AT(AccessProfile, Value42, 42);
-MORVANE_FIELD_AT(AccessProfile, Value44, 44);
-MORVANE_FIELD_AT(AccessProfile, Value48, 48);
-MORVANE_FIELD_AT(AccessProfile, Value50, 50);
-MORVANE_FIELD_AT(AccessProfile, Spare51, 51);
-MORVANE_FIELD_AT(AccessProfile, StartMenu, 53);
+// clang-format off
+MORVANE_LAYOUT(AccessProfile,
+  MORVANE_FIELD(AccessProfile, Name, 0),
+  MORVANE_FIELD(AccessProfile, Level1, 26),
+  MORVANE_FIELD(AccessProfile, Level2, 27),
+  MORVANE_FIELD(AccessProfile, ARFlags, 28),
+  MORVANE_FIELD(AccessProfile, OptionFlags, 32),
+  MORVANE_FIELD(AccessProfile, AFFlags, 36),
+  MORVANE_FIELD(AccessProfile, Value40, 40),
+  MORVANE_FIELD(AccessProfile, Value42, 42),
+  MORVANE_FIELD(AccessProfile, Value44, 44),
+  MORVANE_FIELD(AccessProfile, Value48, 48),
+  MORVANE_FIELD(AccessProfile, Value50, 50),
+  MORVANE_SPARE(AccessProfile, Spare51, 51),
+  MORVANE_FIELD(AccessProfile, StartMenu, 53));
+// clang-format on
 
 // The record of the activity file zlog.dat; the main record holds one too.
 struct ActivityRecord {
@@ -93,19 +100,22 @@ struct ActivityRecord {
 
 static_assert(sizeof(ActivityRecord) == 49);
 static_assert(kIsRecord<ActivityRecord>);
-MORVANE_FIELD_AT(ActivityRecord, Date, 0);
-MORVANE_FIELD_AT(ActivityRecord, Value9, 9);
-MORVANE_FIELD_AT(ActivityRecord, Value19, 19);
-MORVANE_FIELD_AT(ActivityRecord, Value21, 21);
-MORVANE_FIELD_AT(ActivityRecord, Value23, 23);
-MORVANE_FIELD_AT(ActivityRecord, Value25, 25);
-MORVANE_FIELD_AT(ActivityRecord, Value27, 27);
-MORVANE_FIELD_AT(ActivityRecord, Value29, 29);
-MORVANE_FIELD_AT(ActivityRecord, Value31, 31);
-MORVANE_FIELD_AT(ActivityRecord, Value33, 33);
-MORVANE_FIELD_AT(ActivityRecord, Value37, 37);
-MORVANE_FIELD_AT(ActivityRecord, Value41, 41);
-MORVANE_FIELD_AT(ActivityRecord, Value45, 45);
+// clang-format off
+MORVANE_LAYOUT(ActivityRecord,
+  MORVANE_FIELD(ActivityRecord, Date, 0),
+  MORVANE_FIELD(ActivityRecord, Value9, 9),
+  MORVANE_FIELD(ActivityRecord, Value19, 19),
+  MORVANE_FIELD(ActivityRecord, Value21, 21),
+  MORVANE_FIELD(ActivityRecord, Value23, 23),
+  MORVANE_FIELD(ActivityRecord, Value25, 25),
+  MORVANE_FIELD(ActivityRecord, Value27, 27),
+  MORVANE_FIELD(ActivityRecord, Value29, 29),
+  MORVANE_FIELD(ActivityRecord, Value31, 31),
+  MORVANE_FIELD(ActivityRecord, Value33, 33),
+  MORVANE_FIELD(ActivityRecord, Value37, 37),
+  MORVANE_FIELD(ActivityRecord, Value41, 41),
+  MORVANE_FIELD(ActivityRecord, Value45, 45));
+// clang-format on
 
 // One of the eight level tables, indexed by a level 0 to 255.
 using LevelTable = std::array<Le16, 256>;
@@ -254,142 +264,145 @@ struct MainConfigRecord {
 
 static_assert(sizeof(MainConfigRecord) == 8316);
 static_assert(kIsRecord<MainConfigRecord>);
-MORVANE_FIELD_AT(MainConfigRecord, DataPath, 0);
-MORVANE_FIELD_AT(MainConfigRecord, MiscPath, 80);
-MORVANE_FIELD_AT(MainConfigRecord, MenusPath, 160);
-MORVANE_FIELD_AT(MainConfigRecord, LogsPath, 240);
-MORVANE_FIELD_AT(MainConfigRecord, MsgsPath, 320);
-MORVANE_FIELD_AT(MainConfigRecord, TextPath, 400);
-MORVANE_FIELD_AT(MainConfigRecord, TempPath, 480);
-MORVANE_FIELD_AT(MainConfigRecord, ArcsPath, 560);
-MORVANE_FIELD_AT(MainConfigRecord, ProtPath, 640);
-MORVANE_FIELD_AT(MainConfigRecord, BbsName, 720);
-MORVANE_FIELD_AT(MainConfigRecord, BbsPhone, 801);
-MORVANE_FIELD_AT(MainConfigRecord, SysopName, 814);
-MORVANE_FIELD_AT(MainConfigRecord, Value845, 845);
-MORVANE_FIELD_AT(MainConfigRecord, Value847, 847);
-MORVANE_FIELD_AT(MainConfigRecord, Value849, 849);
-MORVANE_FIELD_AT(MainConfigRecord, Value851, 851);
-MORVANE_FIELD_AT(MainConfigRecord, Value853, 853);
-MORVANE_FIELD_AT(MainConfigRecord, Value855, 855);
-MORVANE_FIELD_AT(MainConfigRecord, Value856, 856);
-MORVANE_FIELD_AT(MainConfigRecord, SysopPassword, 857);
-MORVANE_FIELD_AT(MainConfigRecord, Password878, 878);
-MORVANE_FIELD_AT(MainConfigRecord, SystemPassword, 899);
-MORVANE_FIELD_AT(MainConfigRecord, Value920, 920);
-MORVANE_FIELD_AT(MainConfigRecord, Value922, 922);
-MORVANE_FIELD_AT(MainConfigRecord, Value924, 924);
-MORVANE_FIELD_AT(MainConfigRecord, Value926, 926);
-MORVANE_FIELD_AT(MainConfigRecord, Value928, 928);
-MORVANE_FIELD_AT(MainConfigRecord, Value932, 932);
-MORVANE_FIELD_AT(MainConfigRecord, Access936, 936);
-MORVANE_FIELD_AT(MainConfigRecord, Value957, 957);
-MORVANE_FIELD_AT(MainConfigRecord, Value959, 959);
-MORVANE_FIELD_AT(MainConfigRecord, Value961, 961);
-MORVANE_FIELD_AT(MainConfigRecord, Value963, 963);
-MORVANE_FIELD_AT(MainConfigRecord, Spare965, 965);
-MORVANE_FIELD_AT(MainConfigRecord, Value966, 966);
-MORVANE_FIELD_AT(MainConfigRecord, Access967, 967);
-MORVANE_FIELD_AT(MainConfigRecord, Value988, 988);
-MORVANE_FIELD_AT(MainConfigRecord, Value989, 989);
-MORVANE_FIELD_AT(MainConfigRecord, Value990, 990);
-MORVANE_FIELD_AT(MainConfigRecord, Value991, 991);
-MORVANE_FIELD_AT(MainConfigRecord, Value992, 992);
-MORVANE_FIELD_AT(MainConfigRecord, Value993, 993);
-MORVANE_FIELD_AT(MainConfigRecord, Date995, 995);
-MORVANE_FIELD_AT(MainConfigRecord, Spare1004, 1004);
-MORVANE_FIELD_AT(MainConfigRecord, Value1008, 1008);
-MORVANE_FIELD_AT(MainConfigRecord, Value1009, 1009);
-MORVANE_FIELD_AT(MainConfigRecord, Value1010, 1010);
-MORVANE_FIELD_AT(MainConfigRecord, Value1011, 1011);
-MORVANE_FIELD_AT(MainConfigRecord, Value1012, 1012);
-MORVANE_FIELD_AT(MainConfigRecord, AccessList, 1014);
-MORVANE_FIELD_AT(MainConfigRecord, Value1413, 1413);
-MORVANE_FIELD_AT(MainConfigRecord, Value1414, 1414);
-MORVANE_FIELD_AT(MainConfigRecord, Value1415, 1415);
-MORVANE_FIELD_AT(MainConfigRecord, Value1416, 1416);
-MORVANE_FIELD_AT(MainConfigRecord, Value1417, 1417);
-MORVANE_FIELD_AT(MainConfigRecord, Value1418, 1418);
-MORVANE_FIELD_AT(MainConfigRecord, Value1419, 1419);
-MORVANE_FIELD_AT(MainConfigRecord, Value1420, 1420);
-MORVANE_FIELD_AT(MainConfigRecord, Value1421, 1421);
-MORVANE_FIELD_AT(MainConfigRecord, Value1422, 1422);
-MORVANE_FIELD_AT(MainConfigRecord, Value1423, 1423);
-MORVANE_FIELD_AT(MainConfigRecord, Value1424, 1424);
-MORVANE_FIELD_AT(MainConfigRecord, Value1425, 1425);
-MORVANE_FIELD_AT(MainConfigRecord, Value1427, 1427);
-MORVANE_FIELD_AT(MainConfigRecord, Value1429, 1429);
-MORVANE_FIELD_AT(MainConfigRecord, Value1430, 1430);
-MORVANE_FIELD_AT(MainConfigRecord, Value1431, 1431);
-MORVANE_FIELD_AT(MainConfigRecord, Value1432, 1432);
-MORVANE_FIELD_AT(MainConfigRecord, Value1433, 1433);
-MORVANE_FIELD_AT(MainConfigRecord, Value1434, 1434);
-MORVANE_FIELD_AT(MainConfigRecord, Value1435, 1435);
-MORVANE_FIELD_AT(MainConfigRecord, Value1436, 1436);
-MORVANE_FIELD_AT(MainConfigRecord, Value1437, 1437);
-MORVANE_FIELD_AT(MainConfigRecord, Value1438, 1438);
-MORVANE_FIELD_AT(MainConfigRecord, Value1439, 1439);
-MORVANE_FIELD_AT(MainConfigRecord, Value1440, 1440);
-MORVANE_FIELD_AT(MainConfigRecord, Value1441, 1441);
-MORVANE_FIELD_AT(MainConfigRecord, Value1442, 1442);
-MORVANE_FIELD_AT(MainConfigRecord, Value1443, 1443);
-MORVANE_FIELD_AT(MainConfigRecord, Value1444, 1444);
-MORVANE_FIELD_AT(MainConfigRecord, Value1445, 1445);
-MORVANE_FIELD_AT(MainConfigRecord, Value1446, 1446);
-MORVANE_FIELD_AT(MainConfigRecord, Value1447, 1447);
-MORVANE_FIELD_AT(MainConfigRecord, Value1448, 1448);
-MORVANE_FIELD_AT(MainConfigRecord, Value1449, 1449);
-MORVANE_FIELD_AT(MainConfigRecord, Value1450, 1450);
-MORVANE_FIELD_AT(MainConfigRecord, Value1451, 1451);
-MORVANE_FIELD_AT(MainConfigRecord, Value1452, 1452);
-MORVANE_FIELD_AT(MainConfigRecord, Value1453, 1453);
-MORVANE_FIELD_AT(MainConfigRecord, Value1455, 1455);
-MORVANE_FIELD_AT(MainConfigRecord, Value1457, 1457);
-MORVANE_FIELD_AT(MainConfigRecord, Value1459, 1459);
-MORVANE_FIELD_AT(MainConfigRecord, Value1461, 1461);
-MORVANE_FIELD_AT(MainConfigRecord, Value1462, 1462);
-MORVANE_FIELD_AT(MainConfigRecord, Value1463, 1463);
-MORVANE_FIELD_AT(MainConfigRecord, Archivers, 1464);
-MORVANE_FIELD_AT(MainConfigRecord, Text2976, 2976);
-MORVANE_FIELD_AT(MainConfigRecord, Text3057, 3057);
-MORVANE_FIELD_AT(MainConfigRecord, Text3138, 3138);
-MORVANE_FIELD_AT(MainConfigRecord, Value3219, 3219);
-MORVANE_FIELD_AT(MainConfigRecord, Value3220, 3220);
-MORVANE_FIELD_AT(MainConfigRecord, Value3221, 3221);
-MORVANE_FIELD_AT(MainConfigRecord, Value3222, 3222);
-MORVANE_FIELD_AT(MainConfigRecord, Value3223, 3223);
-MORVANE_FIELD_AT(MainConfigRecord, Value3224, 3224);
-MORVANE_FIELD_AT(MainConfigRecord, Value3225, 3225);
-MORVANE_FIELD_AT(MainConfigRecord, DeviceName, 3226);
-MORVANE_FIELD_AT(MainConfigRecord, Value3237, 3237);
-MORVANE_FIELD_AT(MainConfigRecord, Value3239, 3239);
-MORVANE_FIELD_AT(MainConfigRecord, Value3241, 3241);
-MORVANE_FIELD_AT(MainConfigRecord, Value3242, 3242);
-MORVANE_FIELD_AT(MainConfigRecord, AccessProfiles, 3243);
-MORVANE_FIELD_AT(MainConfigRecord, StartMenu, 3925);
-MORVANE_FIELD_AT(MainConfigRecord, BulletinFile, 3934);
-MORVANE_FIELD_AT(MainConfigRecord, Spare3943, 3943);
-MORVANE_FIELD_AT(MainConfigRecord, Value3957, 3957);
-MORVANE_FIELD_AT(MainConfigRecord, LevelTables, 3958);
-MORVANE_FIELD_AT(MainConfigRecord, Date8054, 8054);
-MORVANE_FIELD_AT(MainConfigRecord, Value8063, 8063);
-MORVANE_FIELD_AT(MainConfigRecord, Value8064, 8064);
-MORVANE_FIELD_AT(MainConfigRecord, Value8065, 8065);
-MORVANE_FIELD_AT(MainConfigRecord, Value8069, 8069);
-MORVANE_FIELD_AT(MainConfigRecord, Value8071, 8071);
-MORVANE_FIELD_AT(MainConfigRecord, Value8073, 8073);
-MORVANE_FIELD_AT(MainConfigRecord, Value8075, 8075);
-MORVANE_FIELD_AT(MainConfigRecord, Activity, 8077);
-MORVANE_FIELD_AT(MainConfigRecord, Value8126, 8126);
-MORVANE_FIELD_AT(MainConfigRecord, Value8128, 8128);
-MORVANE_FIELD_AT(MainConfigRecord, Value8129, 8129);
-MORVANE_FIELD_AT(MainConfigRecord, Value8130, 8130);
-MORVANE_FIELD_AT(MainConfigRecord, AttachPath, 8131);
-MORVANE_FIELD_AT(MainConfigRecord, SwapPath, 8211);
-MORVANE_FIELD_AT(MainConfigRecord, Value8291, 8291);
-MORVANE_FIELD_AT(MainConfigRecord, Value8293, 8293);
-MORVANE_FIELD_AT(MainConfigRecord, Value8295, 8295);
-MORVANE_FIELD_AT(MainConfigRecord, Spare8297, 8297);
+// clang-format off
+MORVANE_LAYOUT(MainConfigRecord,
+  MORVANE_FIELD(MainConfigRecord, DataPath, 0),
+  MORVANE_FIELD(MainConfigRecord, MiscPath, 80),
+  MORVANE_FIELD(MainConfigRecord, MenusPath, 160),
+  MORVANE_FIELD(MainConfigRecord, LogsPath, 240),
+  MORVANE_FIELD(MainConfigRecord, MsgsPath, 320),
+  MORVANE_FIELD(MainConfigRecord, TextPath, 400),
+  MORVANE_FIELD(MainConfigRecord, TempPath, 480),
+  MORVANE_FIELD(MainConfigRecord, ArcsPath, 560),
+  MORVANE_FIELD(MainConfigRecord, ProtPath, 640),
+  MORVANE_FIELD(MainConfigRecord, BbsName, 720),
+  MORVANE_FIELD(MainConfigRecord, BbsPhone, 801),
+  MORVANE_FIELD(MainConfigRecord, SysopName, 814),
+  MORVANE_FIELD(MainConfigRecord, Value845, 845),
+  MORVANE_FIELD(MainConfigRecord, Value847, 847),
+  MORVANE_FIELD(MainConfigRecord, Value849, 849),
+  MORVANE_FIELD(MainConfigRecord, Value851, 851),
+  MORVANE_FIELD(MainConfigRecord, Value853, 853),
+  MORVANE_FIELD(MainConfigRecord, Value855, 855),
+  MORVANE_FIELD(MainConfigRecord, Value856, 856),
+  MORVANE_FIELD(MainConfigRecord, SysopPassword, 857),
+  MORVANE_FIELD(MainConfigRecord, Password878, 878),
+  MORVANE_FIELD(MainConfigRecord, SystemPassword, 899),
+  MORVANE_FIELD(MainConfigRecord, Value920, 920),
+  MORVANE_FIELD(MainConfigRecord, Value922, 922),
+  MORVANE_FIELD(MainConfigRecord, Value924, 924),
+  MORVANE_FIELD(MainConfigRecord, Value926, 926),
+  MORVANE_FIELD(MainConfigRecord, Value928, 928),
+  MORVANE_FIELD(MainConfigRecord, Value932, 932),
+  MORVANE_FIELD(MainConfigRecord, Access936, 936),
+  MORVANE_FIELD(MainConfigRecord, Value957, 957),
+  MORVANE_FIELD(MainConfigRecord, Value959, 959),
+  MORVANE_FIELD(MainConfigRecord, Value961, 961),
+  MORVANE_FIELD(MainConfigRecord, Value963, 963),
+  MORVANE_SPARE(MainConfigRecord, Spare965, 965),
+  MORVANE_FIELD(MainConfigRecord, Value966, 966),
+  MORVANE_FIELD(MainConfigRecord, Access967, 967),
+  MORVANE_FIELD(MainConfigRecord, Value988, 988),
+  MORVANE_FIELD(MainConfigRecord, Value989, 989),
+  MORVANE_FIELD(MainConfigRecord, Value990, 990),
+  MORVANE_FIELD(MainConfigRecord, Value991, 991),
+  MORVANE_FIELD(MainConfigRecord, Value992, 992),
+  MORVANE_FIELD(MainConfigRecord, Value993, 993),
+  MORVANE_FIELD(MainConfigRecord, Date995, 995),
+  MORVANE_SPARE(MainConfigRecord, Spare1004, 1004),
+  MORVANE_FIELD(MainConfigRecord, Value1008, 1008),
+  MORVANE_FIELD(MainConfigRecord, Value1009, 1009),
+  MORVANE_FIELD(MainConfigRecord, Value1010, 1010),
+  MORVANE_FIELD(MainConfigRecord, Value1011, 1011),
+  MORVANE_FIELD(MainConfigRecord, Value1012, 1012),
+  MORVANE_FIELD(MainConfigRecord, AccessList, 1014),
+  MORVANE_FIELD(MainConfigRecord, Value1413, 1413),
+  MORVANE_FIELD(MainConfigRecord, Value1414, 1414),
+  MORVANE_FIELD(MainConfigRecord, Value1415, 1415),
+  MORVANE_FIELD(MainConfigRecord, Value1416, 1416),
+  MORVANE_FIELD(MainConfigRecord, Value1417, 1417),
+  MORVANE_FIELD(MainConfigRecord, Value1418, 1418),
+  MORVANE_FIELD(MainConfigRecord, Value1419, 1419),
+  MORVANE_FIELD(MainConfigRecord, Value1420, 1420),
+  MORVANE_FIELD(MainConfigRecord, Value1421, 1421),
+  MORVANE_FIELD(MainConfigRecord, Value1422, 1422),
+  MORVANE_FIELD(MainConfigRecord, Value1423, 1423),
+  MORVANE_FIELD(MainConfigRecord, Value1424, 1424),
+  MORVANE_FIELD(MainConfigRecord, Value1425, 1425),
+  MORVANE_FIELD(MainConfigRecord, Value1427, 1427),
+  MORVANE_FIELD(MainConfigRecord, Value1429, 1429),
+  MORVANE_FIELD(MainConfigRecord, Value1430, 1430),
+  MORVANE_FIELD(MainConfigRecord, Value1431, 1431),
+  MORVANE_FIELD(MainConfigRecord, Value1432, 1432),
+  MORVANE_FIELD(MainConfigRecord, Value1433, 1433),
+  MORVANE_FIELD(MainConfigRecord, Value1434, 1434),
+  MORVANE_FIELD(MainConfigRecord, Value1435, 1435),
+  MORVANE_FIELD(MainConfigRecord, Value1436, 1436),
+  MORVANE_FIELD(MainConfigRecord, Value1437, 1437),
+  MORVANE_FIELD(MainConfigRecord, Value1438, 1438),
+  MORVANE_FIELD(MainConfigRecord, Value1439, 1439),
+  MORVANE_FIELD(MainConfigRecord, Value1440, 1440),
+  MORVANE_FIELD(MainConfigRecord, Value1441, 1441),
+  MORVANE_FIELD(MainConfigRecord, Value1442, 1442),
+  MORVANE_FIELD(MainConfigRecord, Value1443, 1443),
+  MORVANE_FIELD(MainConfigRecord, Value1444, 1444),
+  MORVANE_FIELD(MainConfigRecord, Value1445, 1445),
+  MORVANE_FIELD(MainConfigRecord, Value1446, 1446),
+  MORVANE_FIELD(MainConfigRecord, Value1447, 1447),
+  MORVANE_FIELD(MainConfigRecord, Value1448, 1448),
+  MORVANE_FIELD(MainConfigRecord, Value1449, 1449),
+  MORVANE_FIELD(MainConfigRecord, Value1450, 1450),
+  MORVANE_FIELD(MainConfigRecord, Value1451, 1451),
+  MORVANE_FIELD(MainConfigRecord, Value1452, 1452),
+  MORVANE_FIELD(MainConfigRecord, Value1453, 1453),
+  MORVANE_FIELD(MainConfigRecord, Value1455, 1455),
+  MORVANE_FIELD(MainConfigRecord, Value1457, 1457),
+  MORVANE_FIELD(MainConfigRecord, Value1459, 1459),
+  MORVANE_FIELD(MainConfigRecord, Value1461, 1461),
+  MORVANE_FIELD(MainConfigRecord, Value1462, 1462),
+  MORVANE_FIELD(MainConfigRecord, Value1463, 1463),
+  MORVANE_FIELD(MainConfigRecord, Archivers, 1464),
+  MORVANE_FIELD(MainConfigRecord, Text2976, 2976),
+  MORVANE_FIELD(MainConfigRecord, Text3057, 3057),
+  MORVANE_FIELD(MainConfigRecord, Text3138, 3138),
+  MORVANE_FIELD(MainConfigRecord, Value3219, 3219),
+  MORVANE_FIELD(MainConfigRecord, Value3220, 3220),
+  MORVANE_FIELD(MainConfigRecord, Value3221, 3221),
+  MORVANE_FIELD(MainConfigRecord, Value3222, 3222),
+  MORVANE_FIELD(MainConfigRecord, Value3223, 3223),
+  MORVANE_FIELD(MainConfigRecord, Value3224, 3224),
+  MORVANE_FIELD(MainConfigRecord, Value3225, 3225),
+  MORVANE_FIELD(MainConfigRecord, DeviceName, 3226),
+  MORVANE_FIELD(MainConfigRecord, Value3237, 3237),
+  MORVANE_FIELD(MainConfigRecord, Value3239, 3239),
+  MORVANE_FIELD(MainConfigRecord, Value3241, 3241),
+  MORVANE_FIELD(MainConfigRecord, Value3242, 3242),
+  MORVANE_FIELD(MainConfigRecord, AccessProfiles, 3243),
+  MORVANE_FIELD(MainConfigRecord, StartMenu, 3925),
+  MORVANE_FIELD(MainConfigRecord, BulletinFile, 3934),
+  MORVANE_SPARE(MainConfigRecord, Spare3943, 3943),
+  MORVANE_FIELD(MainConfigRecord, Value3957, 3957),
+  MORVANE_FIELD(MainConfigRecord, LevelTables, 3958),
+  MORVANE_FIELD(MainConfigRecord, Date8054, 8054),
+  MORVANE_FIELD(MainConfigRecord, Value8063, 8063),
+  MORVANE_FIELD(MainConfigRecord, Value8064, 8064),
+  MORVANE_FIELD(MainConfigRecord, Value8065, 8065),
+  MORVANE_FIELD(MainConfigRecord, Value8069, 8069),
+  MORVANE_FIELD(MainConfigRecord, Value8071, 8071),
+  MORVANE_FIELD(MainConfigRecord, Value8073, 8073),
+  MORVANE_FIELD(MainConfigRecord, Value8075, 8075),
+  MORVANE_FIELD(MainConfigRecord, Activity, 8077),
+  MORVANE_FIELD(MainConfigRecord, Value8126, 8126),
+  MORVANE_FIELD(MainConfigRecord, Value8128, 8128),
+  MORVANE_FIELD(MainConfigRecord, Value8129, 8129),
+  MORVANE_FIELD(MainConfigRecord, Value8130, 8130),
+  MORVANE_FIELD(MainConfigRecord, AttachPath, 8131),
+  MORVANE_FIELD(MainConfigRecord, SwapPath, 8211),
+  MORVANE_FIELD(MainConfigRecord, Value8291, 8291),
+  MORVANE_FIELD(MainConfigRecord, Value8293, 8293),
+  MORVANE_FIELD(MainConfigRecord, Value8295, 8295),
+  MORVANE_SPARE(MainConfigRecord, Spare8297, 8297));
+// clang-format on
 
 using MainConfigFile = RecordFile<MainConfigRecord>;
 

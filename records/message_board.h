@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "records/fields.h"
 #include "records/record_file.h"
 #include "records/types.h"
 
@@ -37,26 +38,29 @@ struct MessageBoardRecord {
 
 static_assert(sizeof(MessageBoardRecord) == 494);
 static_assert(kIsRecord<MessageBoardRecord>);
-MORVANE_FIELD_AT(MessageBoardRecord, BoardName, 0);
-MORVANE_FIELD_AT(MessageBoardRecord, BoardFileName, 41);
-MORVANE_FIELD_AT(MessageBoardRecord, Conference, 50);
-MORVANE_FIELD_AT(MessageBoardRecord, MessagePath, 51);
-MORVANE_FIELD_AT(MessageBoardRecord, QuoteLine1, 92);
-MORVANE_FIELD_AT(MessageBoardRecord, QuoteLine2, 213);
-MORVANE_FIELD_AT(MessageBoardRecord, ACS1, 334);
-MORVANE_FIELD_AT(MessageBoardRecord, ACS2, 355);
-MORVANE_FIELD_AT(MessageBoardRecord, ACS3, 376);
-MORVANE_FIELD_AT(MessageBoardRecord, Value397, 397);
-MORVANE_FIELD_AT(MessageBoardRecord, Value399, 399);
-MORVANE_FIELD_AT(MessageBoardRecord, Text400, 400);
-MORVANE_FIELD_AT(MessageBoardRecord, MessageBoardFlags, 421);
-MORVANE_FIELD_AT(MessageBoardRecord, Value423, 423);
-MORVANE_FIELD_AT(MessageBoardRecord, Value427, 427);
-MORVANE_FIELD_AT(MessageBoardRecord, BaseType, 428);
-MORVANE_FIELD_AT(MessageBoardRecord, Value429, 429);
-MORVANE_FIELD_AT(MessageBoardRecord, OriginLine, 431);
-MORVANE_FIELD_AT(MessageBoardRecord, MessageColours, 482);
-MORVANE_FIELD_AT(MessageBoardRecord, NetAddress, 486);
+// clang-format off
+MORVANE_LAYOUT(MessageBoardRecord,
+  MORVANE_FIELD(MessageBoardRecord, BoardName, 0),
+  MORVANE_FIELD(MessageBoardRecord, BoardFileName, 41),
+  MORVANE_FIELD(MessageBoardRecord, Conference, 50),
+  MORVANE_FIELD(MessageBoardRecord, MessagePath, 51),
+  MORVANE_FIELD(MessageBoardRecord, QuoteLine1, 92),
+  MORVANE_FIELD(MessageBoardRecord, QuoteLine2, 213),
+  MORVANE_FIELD(MessageBoardRecord, ACS1, 334),
+  MORVANE_FIELD(MessageBoardRecord, ACS2, 355),
+  MORVANE_FIELD(MessageBoardRecord, ACS3, 376),
+  MORVANE_FIELD(MessageBoardRecord, Value397, 397),
+  MORVANE_FIELD(MessageBoardRecord, Value399, 399),
+  MORVANE_FIELD(MessageBoardRecord, Text400, 400),
+  MORVANE_FIELD(MessageBoardRecord, MessageBoardFlags, 421),
+  MORVANE_FIELD(MessageBoardRecord, Value423, 423),
+  MORVANE_FIELD(MessageBoardRecord, Value427, 427),
+  MORVANE_FIELD(MessageBoardRecord, BaseType, 428),
+  MORVANE_FIELD(MessageBoardRecord, Value429, 429),
+  MORVANE_FIELD(MessageBoardRecord, OriginLine, 431),
+  MORVANE_FIELD(MessageBoardRecord, MessageColours, 482),
+  MORVANE_FIELD(MessageBoardRecord, NetAddress, 486));
+// clang-format on
 
 using MessageBoardFile = RecordFile<MessageBoardRecord>;
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "records/fields.h"
 #include "records/record_file.h"
 #include "records/types.h"
 
@@ -104,88 +105,91 @@ struct UserRecord {
 
 static_assert(sizeof(UserRecord) == 1886);
 static_assert(kIsRecord<UserRecord>);
-MORVANE_FIELD_AT(UserRecord, UserName, 0);
-MORVANE_FIELD_AT(UserRecord, RealName, 37);
-MORVANE_FIELD_AT(UserRecord, Password, 74);
-MORVANE_FIELD_AT(UserRecord, PhoneNumber, 95);
-MORVANE_FIELD_AT(UserRecord, BirthDate, 108);
-MORVANE_FIELD_AT(UserRecord, Date117, 117);
-MORVANE_FIELD_AT(UserRecord, Spare126, 126);
-MORVANE_FIELD_AT(UserRecord, Date128, 128);
-MORVANE_FIELD_AT(UserRecord, Spare137, 137);
-MORVANE_FIELD_AT(UserRecord, StreetAddress, 139);
-MORVANE_FIELD_AT(UserRecord, CityState, 170);
-MORVANE_FIELD_AT(UserRecord, ZipCode, 201);
-MORVANE_FIELD_AT(UserRecord, ComputerType, 212);
-MORVANE_FIELD_AT(UserRecord, Occupation, 243);
-MORVANE_FIELD_AT(UserRecord, Reference, 284);
-MORVANE_FIELD_AT(UserRecord, Date325, 325);
-MORVANE_FIELD_AT(UserRecord, Flag365, 365);
-MORVANE_FIELD_AT(UserRecord, StatusFlag, 366);
-MORVANE_FIELD_AT(UserRecord, Text367, 367);
-MORVANE_FIELD_AT(UserRecord, OptionFlags, 376);
-MORVANE_FIELD_AT(UserRecord, ARFlags, 380);
-MORVANE_FIELD_AT(UserRecord, AFFlags, 384);
-MORVANE_FIELD_AT(UserRecord, Value388, 388);
-MORVANE_FIELD_AT(UserRecord, Value389, 389);
-MORVANE_FIELD_AT(UserRecord, Gender, 390);
-MORVANE_FIELD_AT(UserRecord, Value391, 391);
-MORVANE_FIELD_AT(UserRecord, Value395, 395);
-MORVANE_FIELD_AT(UserRecord, Value397, 397);
-MORVANE_FIELD_AT(UserRecord, Value401, 401);
-MORVANE_FIELD_AT(UserRecord, Value403, 403);
-MORVANE_FIELD_AT(UserRecord, Value407, 407);
-MORVANE_FIELD_AT(UserRecord, Values409, 409);
-MORVANE_FIELD_AT(UserRecord, Value427, 427);
-MORVANE_FIELD_AT(UserRecord, ScreenWidth, 428);
-MORVANE_FIELD_AT(UserRecord, ScreenHeight, 429);
-MORVANE_FIELD_AT(UserRecord, Value430, 430);
-MORVANE_FIELD_AT(UserRecord, Value431, 431);
-MORVANE_FIELD_AT(UserRecord, Value432, 432);
-MORVANE_FIELD_AT(UserRecord, Value433, 433);
-MORVANE_FIELD_AT(UserRecord, ColourTable, 434);
-MORVANE_FIELD_AT(UserRecord, Value454, 454);
-MORVANE_FIELD_AT(UserRecord, Value455, 455);
-MORVANE_FIELD_AT(UserRecord, Value456, 456);
-MORVANE_FIELD_AT(UserRecord, Value460, 460);
-MORVANE_FIELD_AT(UserRecord, Value464, 464);
-MORVANE_FIELD_AT(UserRecord, Value466, 466);
-MORVANE_FIELD_AT(UserRecord, Text467, 467);
-MORVANE_FIELD_AT(UserRecord, Value476, 476);
-MORVANE_FIELD_AT(UserRecord, Value478, 478);
-MORVANE_FIELD_AT(UserRecord, Values480, 480);
-MORVANE_FIELD_AT(UserRecord, Values486, 486);
-MORVANE_FIELD_AT(UserRecord, Flag491, 491);
-MORVANE_FIELD_AT(UserRecord, Flag492, 492);
-MORVANE_FIELD_AT(UserRecord, Value493, 493);
-MORVANE_FIELD_AT(UserRecord, Value495, 495);
-MORVANE_FIELD_AT(UserRecord, Value497, 497);
-MORVANE_FIELD_AT(UserRecord, Value499, 499);
-MORVANE_FIELD_AT(UserRecord, Flag501, 501);
-MORVANE_FIELD_AT(UserRecord, Flag502, 502);
-MORVANE_FIELD_AT(UserRecord, StartMenu, 503);
-MORVANE_FIELD_AT(UserRecord, Flag512, 512);
-MORVANE_FIELD_AT(UserRecord, Value513, 513);
-MORVANE_FIELD_AT(UserRecord, Value514, 514);
-MORVANE_FIELD_AT(UserRecord, Value515, 515);
-MORVANE_FIELD_AT(UserRecord, Value516, 516);
-MORVANE_FIELD_AT(UserRecord, Value517, 517);
-MORVANE_FIELD_AT(UserRecord, Value519, 519);
-MORVANE_FIELD_AT(UserRecord, Value521, 521);
-MORVANE_FIELD_AT(UserRecord, SchemeConference, 522);
-MORVANE_FIELD_AT(UserRecord, Value523, 523);
-MORVANE_FIELD_AT(UserRecord, Value524, 524);
-MORVANE_FIELD_AT(UserRecord, Value525, 525);
-MORVANE_FIELD_AT(UserRecord, Value526, 526);
-MORVANE_FIELD_AT(UserRecord, Value527, 527);
-MORVANE_FIELD_AT(UserRecord, Value528, 528);
-MORVANE_FIELD_AT(UserRecord, Value529, 529);
-MORVANE_FIELD_AT(UserRecord, Value533, 533);
-MORVANE_FIELD_AT(UserRecord, Value534, 534);
-MORVANE_FIELD_AT(UserRecord, Value535, 535);
-MORVANE_FIELD_AT(UserRecord, FlagTable1, 536);
-MORVANE_FIELD_AT(UserRecord, FlagTable2, 986);
-MORVANE_FIELD_AT(UserRecord, FlagTable3, 1436);
+// clang-format off
+MORVANE_LAYOUT(UserRecord,
+  MORVANE_FIELD(UserRecord, UserName, 0),
+  MORVANE_FIELD(UserRecord, RealName, 37),
+  MORVANE_FIELD(UserRecord, Password, 74),
+  MORVANE_FIELD(UserRecord, PhoneNumber, 95),
+  MORVANE_FIELD(UserRecord, BirthDate, 108),
+  MORVANE_FIELD(UserRecord, Date117, 117),
+  MORVANE_SPARE(UserRecord, Spare126, 126),
+  MORVANE_FIELD(UserRecord, Date128, 128),
+  MORVANE_SPARE(UserRecord, Spare137, 137),
+  MORVANE_FIELD(UserRecord, StreetAddress, 139),
+  MORVANE_FIELD(UserRecord, CityState, 170),
+  MORVANE_FIELD(UserRecord, ZipCode, 201),
+  MORVANE_FIELD(UserRecord, ComputerType, 212),
+  MORVANE_FIELD(UserRecord, Occupation, 243),
+  MORVANE_FIELD(UserRecord, Reference, 284),
+  MORVANE_FIELD(UserRecord, Date325, 325),
+  MORVANE_FIELD(UserRecord, Flag365, 365),
+  MORVANE_FIELD(UserRecord, StatusFlag, 366),
+  MORVANE_FIELD(UserRecord, Text367, 367),
+  MORVANE_FIELD(UserRecord, OptionFlags, 376),
+  MORVANE_FIELD(UserRecord, ARFlags, 380),
+  MORVANE_FIELD(UserRecord, AFFlags, 384),
+  MORVANE_FIELD(UserRecord, Value388, 388),
+  MORVANE_FIELD(UserRecord, Value389, 389),
+  MORVANE_FIELD(UserRecord, Gender, 390),
+  MORVANE_FIELD(UserRecord, Value391, 391),
+  MORVANE_FIELD(UserRecord, Value395, 395),
+  MORVANE_FIELD(UserRecord, Value397, 397),
+  MORVANE_FIELD(UserRecord, Value401, 401),
+  MORVANE_FIELD(UserRecord, Value403, 403),
+  MORVANE_FIELD(UserRecord, Value407, 407),
+  MORVANE_FIELD(UserRecord, Values409, 409),
+  MORVANE_FIELD(UserRecord, Value427, 427),
+  MORVANE_FIELD(UserRecord, ScreenWidth, 428),
+  MORVANE_FIELD(UserRecord, ScreenHeight, 429),
+  MORVANE_FIELD(UserRecord, Value430, 430),
+  MORVANE_FIELD(UserRecord, Value431, 431),
+  MORVANE_FIELD(UserRecord, Value432, 432),
+  MORVANE_FIELD(UserRecord, Value433, 433),
+  MORVANE_FIELD(UserRecord, ColourTable, 434),
+  MORVANE_FIELD(UserRecord, Value454, 454),
+  MORVANE_FIELD(UserRecord, Value455, 455),
+  MORVANE_FIELD(UserRecord, Value456, 456),
+  MORVANE_FIELD(UserRecord, Value460, 460),
+  MORVANE_FIELD(UserRecord, Value464, 464),
+  MORVANE_FIELD(UserRecord, Value466, 466),
+  MORVANE_FIELD(UserRecord, Text467, 467),
+  MORVANE_FIELD(UserRecord, Value476, 476),
+  MORVANE_FIELD(UserRecord, Value478, 478),
+  MORVANE_FIELD(UserRecord, Values480, 480),
+  MORVANE_FIELD(UserRecord, Values486, 486),
+  MORVANE_FIELD(UserRecord, Flag491, 491),
+  MORVANE_FIELD(UserRecord, Flag492, 492),
+  MORVANE_FIELD(UserRecord, Value493, 493),
+  MORVANE_FIELD(UserRecord, Value495, 495),
+  MORVANE_FIELD(UserRecord, Value497, 497),
+  MORVANE_FIELD(UserRecord, Value499, 499),
+  MORVANE_FIELD(UserRecord, Flag501, 501),
+  MORVANE_FIELD(UserRecord, Flag502, 502),
+  MORVANE_FIELD(UserRecord, StartMenu, 503),
+  MORVANE_FIELD(UserRecord, Flag512, 512),
+  MORVANE_FIELD(UserRecord, Value513, 513),
+  MORVANE_FIELD(UserRecord, Value514, 514),
+  MORVANE_FIELD(UserRecord, Value515, 515),
+  MORVANE_FIELD(UserRecord, Value516, 516),
+  MORVANE_FIELD(UserRecord, Value517, 517),
+  MORVANE_FIELD(UserRecord, Value519, 519),
+  MORVANE_FIELD(UserRecord, Value521, 521),
+  MORVANE_FIELD(UserRecord, SchemeConference, 522),
+  MORVANE_FIELD(UserRecord, Value523, 523),
+  MORVANE_FIELD(UserRecord, Value524, 524),
+  MORVANE_FIELD(UserRecord, Value525, 525),
+  MORVANE_FIELD(UserRecord, Value526, 526),
+  MORVANE_FIELD(UserRecord, Value527, 527),
+  MORVANE_FIELD(UserRecord, Value528, 528),
+  MORVANE_FIELD(UserRecord, Value529, 529),
+  MORVANE_FIELD(UserRecord, Value533, 533),
+  MORVANE_FIELD(UserRecord, Value534, 534),
+  MORVANE_FIELD(UserRecord, Value535, 535),
+  MORVANE_FIELD(UserRecord, FlagTable1, 536),
+  MORVANE_FIELD(UserRecord, FlagTable2, 986),
+  MORVANE_FIELD(UserRecord, FlagTable3, 1436));
+// clang-format on
 
 // One index entry, 226 bytes; entry k stands for user record k.
 struct UserIndexRecord {
@@ -202,15 +206,18 @@ struct UserIndexRecord {
 
 static_assert(sizeof(UserIndexRecord) == 226);
 static_assert(kIsRecord<UserIndexRecord>);
-MORVANE_FIELD_AT(UserIndexRecord, UserName, 0);
-MORVANE_FIELD_AT(UserIndexRecord, UserNumber, 37);
-MORVANE_FIELD_AT(UserIndexRecord, Value39, 39);
-MORVANE_FIELD_AT(UserIndexRecord, Value41, 41);
-MORVANE_FIELD_AT(UserIndexRecord, Values43, 43);
-MORVANE_FIELD_AT(UserIndexRecord, Value143, 143);
-MORVANE_FIELD_AT(UserIndexRecord, Spare144, 144);
-MORVANE_FIELD_AT(UserIndexRecord, Value224, 224);
-MORVANE_FIELD_AT(UserIndexRecord, StatusFlag, 225);
+// clang-format off
+MORVANE_LAYOUT(UserIndexRecord,
+  MORVANE_FIELD(UserIndexRecord, UserName, 0),
+  MORVANE_FIELD(UserIndexRecord, UserNumber, 37),
+  MORVANE_FIELD(UserIndexRecord, Value39, 39),
+  MORVANE_FIELD(UserIndexRecord, Value41, 41),
+  MORVANE_FIELD(UserIndexRecord, Values43, 43),
+  MORVANE_FIELD(UserIndexRecord, Value143, 143),
+  MORVANE_SPARE(UserIndexRecord, Spare144, 144),
+  MORVANE_FIELD(UserIndexRecord, Value224, 224),
+  MORVANE_FIELD(UserIndexRecord, StatusFlag, 225));
+// clang-format on
 
 using UserFile = RecordFile<UserRecord>;
 using UserIndexFile = RecordFile<UserIndexRecord>;

@@ -13,73 +13,14 @@ namespace morvane::strcomp {
 namespace {
 
 // The board's names of its prompts, in the order of the fields in the record.
-// clang-format off
-constexpr std::string_view kRun1[] = {
-    "dlchgpoints", "dltime", "dlrate", "filesnottx", "nottrannum", "nottrankbytes",
-    "nottranpts", "dlhangingup", "newfilepts", "dlchgnum", "dlchgkbytes", "ulentryadded",
-    "dlfilenum", "newfilekbytes", "origfilesize", "newfilesize", "ultooktime", "ulconvtime",
-    "ultranrate", "ultimerefund", "filesize", "ulgotpoints",
-};
-constexpr std::string_view kRun2[] = {
-    "abbsname", "abbsspeed", "abbstype", "abbsisok", "abbsp", "abbsnoaccess", "emailhead",
-    "newsex", "newname", "newrealname", "nameinuse", "newoccupation", "newcomputer",
-    "newcitystate", "aboveblink", "newbirthday", "newaddress", "newphone", "newpassword",
-    "newbbsreference", "newenterref", "newzipcode", "newscreenpause", "logonasnew",
-    "unknownuser", "deleteduser", "performmaint", "compressaft", "delcrdok", "delfile2",
-    "convarctypep", "commenttypep", "transferhang", "commenting", "converting", "converted",
-    "converterror", "deletebadp", "syshang", "fdescprompt", "fdescshow", "fdescanend",
-    "curfscandate", "nftprompt", "nfilescan", "movingfile", "movef1", "movef2", "deletef1",
-    "deletef2", "fzscan", "fztoggle", "movedeny", "deldeny", "delcrdeny", "thankul", "ulcredit",
-    "frequest", "kbexceed", "dlnotime", "dlnocredit", "dlinline1", "dlinline2", "saveresume",
-    "dirfull", "nospace", "fconferencedata", "unlisteddl", "chgpwd", "bullets", "nopacc",
-    "nopres", "noptoo", "headstring", "chatcall2", "automsgt", "bulletinline", "namenotfound",
-    "downloadline", "searchwild", "searchdiz", "dizscanned", "filenodiz", "dizfound", "pnf",
-    "integritytestp", "integrityfail", "integritypass", "virusscanning", "virusfail",
-    "viruspass", "resscanning", "resfail", "respass", "swaperror", "sorted", "sortorderprompt",
-    "badmenucmd", "displayextended", "fsortprompt", "prevallfilesp", "filesorting",
-    "badbasenum", "badfbasenum", "noemailcredit", "nopostcredit", "himsgprompt", "invitechat",
-    "nodenotactive", "nodenotavailable", "sendnodep", "nodehangupp", "nodefaultarc", "qwkarcp",
-    "updatepointerp", "qwkincludeprivate", "qwkincludeown", "qwkincludeflist",
-    "qwkincludebullets", "qwkabortsendp", "uploadrepp", "uploadingrep", "badreply",
-    "chatrequest", "ulpoints", "youhavebatch", "youhaveubatch", "fliststart", "flistopt",
-    "flistlin1", "flistlin2", "validationp", "fbchg", "feditprompt", "frequested",
-    "restrictresume", "restrictunvalidated", "filemissing", "dlunsucc", "dlcont", "filecurr",
-    "fdescmand", "fdescenter", "badulsection", "createoffline", "badfilename", "resumeul",
-    "stoppadd", "batchadded", "timerefund", "timerefundback", "transfercomplete", "transferbad",
-    "dupessearch", "dupefound", "cannotupload", "fbasechg", "nowildcard", "uphone", "ubirthday",
-    "slpwd", "multinode", "eventapproach", "qwkwait", "mailwaiting", "msgposterr", "badpw",
-    "nomoremail", "msgprompt1", "msgprompt2", "scanall", "mnoreply", "mmenuprompt", "maxline",
-    "highbase", "lowbase", "chgbase", "lowmbase", "highmbase", "creditsleft", "voteprompt",
-    "badlinfo", "logwelcome", "prevent1", "prevent2", "event", "sysopin", "sysopout", "engage",
-    "endchat", "entermsg1", "entermsg2", "newscan1", "newscan2", "scanmessage", "shelldos1",
-    "shelldos2", "chatcall1", "guestline", "thanxvote", "listline", "newline", "searchline",
-    "findline1", "findline2", "nofilepts", "unbalance", "pninfo", "abbscontrol", "batchadd",
-};
-constexpr std::string_view kRun3[] = {
-    "messagetop", "messagebottom",
-};
-constexpr std::string_view kRun4[] = {
-    "beepafter", "fedit", "uldlchoice", "uldlremove", "uldlclear", "dlbatchq", "flgoto",
-    "fltag", "ulbatchq", "scanfdir", "searchall", "protprompt", "batchfull", "batchempty",
-    "validate", "fsago", "fsdate", "scanfdirend", "fileerror", "aborted", "busywait", "mposted",
-    "pwverify", "dupeup", "fnf", "integritytest", "failintegrity", "passintegrity", "failvirus",
-    "passvirus", "virustest", "convertok", "convertbad", "addcomment", "commentadded",
-    "giffail", "upassword", "spassword", "hidden", "fast", "uploadline", "viewline", "gfnline1",
-    "gfnline2", "wait", "pause", "isnet", "ansiq", "offlinef", "filep", "ispriv",
-};
-constexpr std::string_view kRun5[] = {
-    "note1", "note2", "lprompt",
-};
-constexpr std::string_view kRun6[] = {
-    "echoc", "autom",
-};
-constexpr std::string_view kRun7[] = {
-    "batchdllist", "batchdllisth", "btchp", "btchtot", "batchullist", "batchullisth",
-};
-constexpr std::string_view kRun8[] = {
-    "xtra1",
-};
-// clang-format on
+constexpr const auto& kRun1 = records::kStringKeywordsRun1;
+constexpr const auto& kRun2 = records::kStringKeywordsRun2;
+constexpr const auto& kRun3 = records::kStringKeywordsRun3;
+constexpr const auto& kRun4 = records::kStringKeywordsRun4;
+constexpr const auto& kRun5 = records::kStringKeywordsRun5;
+constexpr const auto& kRun6 = records::kStringKeywordsRun6;
+constexpr const auto& kRun7 = records::kStringKeywordsRun7;
+constexpr const auto& kRun8 = records::kStringKeywordsRun8;
 
 static_assert(std::size(kRun1) == std::tuple_size_v<decltype(StringTableRecord::Run1)>);
 static_assert(std::size(kRun2) == std::tuple_size_v<decltype(StringTableRecord::Run2)>);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "records/record_file.h"
+#include "records/string_table.h"
 #include "records/types.h"
 
 namespace morvane::strcomp {
@@ -27,28 +28,7 @@ bool NamesStringSet(std::int16_t index);
 std::string ControlFileName(std::int16_t index);
 std::string StringTableName(std::int16_t index);
 
-// The record of a string table file, run by run. The character bytes behind a text's
-// length keep whatever was stored there before; the board ignores them.
-struct StringTableRecord {
-  std::array<ShortText<13>, 22> Run1{};   // short figures: dlchgpoints .. ulgotpoints
-  std::array<ShortText<60>, 210> Run2{};  // prompts: abbsname .. batchadd
-  std::array<ShortText<120>, 2> Run3{};   // messagetop, messagebottom
-  std::array<ShortText<60>, 51> Run4{};   // prompts: beepafter .. ispriv
-  std::array<ShortText<80>, 3> Run5{};    // note1, note2, lprompt
-  std::array<std::uint8_t, 2> Run6{};     // single characters: echoc, autom
-  std::array<ShortText<120>, 6> Run7{};   // batch list lines: batchdllist .. batchullisth
-  std::array<ShortText<25>, 1> Run8{};    // xtra1
-};
-static_assert(records::kIsRecord<StringTableRecord>);
-static_assert(sizeof(StringTableRecord) == 17468);
-MORVANE_FIELD_AT(StringTableRecord, Run1, 0);
-MORVANE_FIELD_AT(StringTableRecord, Run2, 308);
-MORVANE_FIELD_AT(StringTableRecord, Run3, 13118);
-MORVANE_FIELD_AT(StringTableRecord, Run4, 13360);
-MORVANE_FIELD_AT(StringTableRecord, Run5, 16471);
-MORVANE_FIELD_AT(StringTableRecord, Run6, 16714);
-MORVANE_FIELD_AT(StringTableRecord, Run7, 16716);
-MORVANE_FIELD_AT(StringTableRecord, Run8, 17442);
+using records::StringTableRecord;
 
 // Where a keyword's field lies: its run (1 to 8) and its place in the run (from 0).
 struct FieldRef {
