@@ -1,25 +1,19 @@
-// Times R2M converting a generated Renegade board against `cp` of the board's USERS.DAT,
-// and reports R2M's peak memory, at each board size given on the command line (default
-// 10,000, 32,768 and 200,000 users). R2M runs with "y" and Enter piped in and its screen
-// going to /dev/null. 32,768 is the largest user file R2M converts: the user index
-// numbers accounts with 16 bits, so a larger file is refused (exit 201) before any user
-// output is made, and its line shows the time and memory of that refusal.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
+// Times R2M converting a generated Renegade board (20 message and 20 file bases and the
+// given numbers of users, default 10,000 and 32,768, the largest user file R2M takes)
+// against its floor, a C program that reads the same USERS.DAT and writes the same
+// bytes of USERS.NEX and USERS.MVD in blocks of 512 records. R2M runs with "y" and
+// Enter piped in and its screen to /dev/null. The two run in interleaved rounds and the
+// ratio is taken per round; the floor's files must hold the same bytes as R2M's.
+// Goal: at most 1.3 times the floor at 32,768 users; peak memory flat.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_support.h"
 #include "convert/renegade_records.h"
 
 namespace fs = std::filesystem;
@@ -70,97 +64,69 @@ void WriteBoard(const fs::path& root, long users) {
   for (long k = 0; k < users; ++k) {
     user.UserName.Set("USER NUMBER " + std::to_string(k));
     user.RealName.Set("Real Name " + std::to_string(k));
-    user.ComputerType.Set("An IBM compatible with a long description");
     user.RenegadeStatusByte = static_cast<std::uint8_t>(k);
-    user.UserFlags.bits[0] = static_cast<std::uint8_t>(k);
+    user.UserFlags.bits = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 3),
+                           static_cast<std::uint8_t>(k >> 5)};
+    char text361[16];
+    std::snprintf(text361, sizeof text361, "T%ld", k % 1000);
+    user.Text361.Set(k % 3 == 0 ? "" : text361);
+    user.ComputerType.Set(std::string(static_cast<std::size_t>(k % 36), 'C'));
+    user.Value405.Set(static_cast<std::int32_t>(k * 7));
+    user.Values417[static_cast<std::size_t>(k % 10)].Set(static_cast<std::int16_t>(k));
     user.ARFlags.Insert(static_cast<char>('A' + k % 26));
     Append(dat, user);
     Append(idx, entry);
   }
 }
 
-struct Outcome {
-  double seconds = 0;
-  long maxRssKb = 0;
-  int status = 0;
-};
-
-// Runs argv in `cwd` with stdin from `input` and stdout and stderr to /dev/null.
-Outcome Spawn(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& input,
-              const std::vector<std::string>& env) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    const int in = open(input.c_str(), O_RDONLY);
-    const int null = open("/dev/null", O_WRONLY);
-    if (in < 0 || null < 0) _exit(126);
-    dup2(in, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  Outcome outcome;
-  rusage usage{};
-  wait4(pid, &outcome.status, 0, &usage);
-  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  outcome.maxRssKb = usage.ru_maxrss;
-  return outcome;
-}
-
-// The fastest of a few runs (both sides read warm files), with the largest peak memory.
-Outcome Best(int runs, const std::vector<std::string>& argv, const fs::path& cwd,
-             const fs::path& input, const std::vector<std::string>& env) {
-  Outcome best;
-  for (int i = 0; i < runs; ++i) {
-    const Outcome o = Spawn(argv, cwd, input, env);
-    if (i == 0 || o.seconds < best.seconds) {
-      const long rss = std::max(best.maxRssKb, o.maxRssKb);
-      best = o;
-      best.maxRssKb = rss;
-    } else {
-      best.maxRssKb = std::max(best.maxRssKb, o.maxRssKb);
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  const int rounds = morvane::bench::RoundsFromArgs(argc, argv, 15);
   std::vector<long> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
-  if (sizes.empty()) sizes = {10000, 32768, 200000};
-
-  char pattern[] = "/tmp/r2m_bench.XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path scratch = pattern;
-  const fs::path keys = scratch / "keys";
-  std::ofstream(keys) << "y\n";
-
-  std::printf("%10s %12s %12s %8s %14s %12s  %s\n", "users", "cp (ms)", "R2M (ms)", "ratio",
-              "R2M peak (KB)", "cp peak (KB)", "R2M exit");
+  for (int i = 2; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
+  if (sizes.empty()) sizes = {10000, 32768};
+  constexpr double kGoal = 1.3;
+  const morvane::bench::Scratch scratch("r2m-bench");
+  std::printf("R2M against the C floor, %d interleaved rounds\n", rounds);
+  morvane::bench::PrintComparisonHeader("users", "floor");
+  bool allMet = true;
+  bool sameBytes = true;
+  std::vector<long> peaks;
   for (long users : sizes) {
-    const fs::path board = scratch / ("board" + std::to_string(users));
+    const fs::path board = scratch.Path() / ("board" + std::to_string(users));
+    const fs::path data = board / "DATA";
     WriteBoard(board, users);
-    const std::string drive = "MORVANE_DRIVE_C=" + board.string();
-    const Outcome copy = Best(15, {"/bin/cp", "DATA/USERS.DAT", "USERS.CPY"}, board, keys, {});
-    const Outcome r2m = Best(15, {R2M_EXE}, board, keys, {drive, "MORVANE_NO_DELAY=1"});
-    const int exitCode = WIFEXITED(r2m.status) ? WEXITSTATUS(r2m.status) : -1;
-    std::printf("%10ld %12.1f %12.1f %8.2f %14ld %12ld  %d\n", users, copy.seconds * 1e3,
-                r2m.seconds * 1e3, r2m.seconds / copy.seconds, r2m.maxRssKb, copy.maxRssKb,
-                exitCode);
-    std::fflush(stdout);
+    const std::vector<std::string> r2m = {R2M_EXE};
+    const std::vector<std::string> env = {"MORVANE_DRIVE_C=" + board.string(),
+                                          "MORVANE_NO_DELAY=1"};
+    const std::vector<std::string> floor = {FLOOR_EXE, data.string()};
+    morvane::bench::Comparison c;
+    for (int r = 0; r < rounds; ++r) {
+      if (r % 2 == 0) {
+        const auto f = morvane::bench::RunChild(floor, board);
+        c.Add(f, morvane::bench::RunChild(r2m, board, "y\n", env));
+      } else {
+        const auto p = morvane::bench::RunChild(r2m, board, "y\n", env);
+        c.Add(morvane::bench::RunChild(floor, board), p);
+      }
+    }
+    const bool same = morvane::bench::SameBytes(data / "USERS.MVD", data / "FLOOR.MVD") &&
+                      morvane::bench::SameBytes(data / "USERS.NEX", data / "FLOOR.NEX");
+    sameBytes = sameBytes && same;
+    if (!morvane::bench::PrintComparison(std::to_string(users), c, kGoal) && users == 32768) {
+      allMet = false;
+    }
+    if (!same) std::printf("  USERS.MVD or USERS.NEX differs from the floor's\n");
+    peaks.push_back(c.programPeakKb);
     fs::remove_all(board);
   }
-  fs::remove_all(scratch);
-  return 0;
+  const bool flat = peaks.back() <= peaks.front() + peaks.front() / 10;
+  std::printf("goal at 32,768 users: %s; output bytes: %s; peak memory %s\n",
+              allMet ? "met" : "missed", sameBytes ? "the same as the floor's" : "DIFFERENT",
+              flat ? "flat" : "GROWS");
+  return sameBytes ? 0 : 1;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "r2m_bench: %s\n", e.what());
+  return 1;
 }

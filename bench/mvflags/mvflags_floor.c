@@ -1,0 +1,44 @@
+/* The least work MVFLAGS option 1 can do: the same in-place edit of the same bytes,
+   1 MB at a time. mvflags_floor USERFILE LETTERS adds LETTERS ("@" to "_") to the AF
+   flags (offset 384 of each 1886-byte account record) of records 1 to N - 1. */
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+enum { kRecordSize = 1886, kAFFlags = 384, kRecordsPerBlock = (1 << 20) / kRecordSize };
+
+static unsigned char block[kRecordsPerBlock * kRecordSize];
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: %s USERFILE LETTERS\n", argv[0]);
+    return 2;
+  }
+  unsigned char mask[4] = {0, 0, 0, 0};
+  for (const char* p = argv[2]; *p != '\0'; ++p) {
+    const int c = (unsigned char)*p;
+    if (c >= 64 && c <= 95) mask[(c - 64) / 8] |= (unsigned char)(1u << (c % 8));
+  }
+  const int fd = open(argv[1], O_RDWR);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    perror(argv[1]);
+    return 1;
+  }
+  const long count = (long)(st.st_size / kRecordSize);
+  for (long k = 1; k < count;) {
+    const long n = count - k < kRecordsPerBlock ? count - k : kRecordsPerBlock;
+    const size_t bytes = (size_t)n * kRecordSize;
+    const off_t at = (off_t)k * kRecordSize;
+    if (pread(fd, block, bytes, at) != (ssize_t)bytes) return 1;
+    for (long i = 0; i < n; ++i) {
+      unsigned char* flags = block + i * kRecordSize + kAFFlags;
+      for (int b = 0; b < 4; ++b) flags[b] |= mask[b];
+    }
+    if (pwrite(fd, block, bytes, at) != (ssize_t)bytes) return 1;
+    k += n;
+  }
+  return close(fd) == 0 ? 0 : 1;
+}

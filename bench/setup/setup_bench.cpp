@@ -1,0 +1,73 @@
+// Times SETUP's default install (every answer Enter, delays off, screen to /dev/null)
+// in a fresh distribution directory against `cp -a` of the board it installs, in
+// interleaved rounds, the ratio taken per round. The distribution holds the sample
+// string control file and a few dozen menus, screens and help files for SETUP to move.
+// Every round's board must hold the same names and bytes as the first round's.
+// Goal: at most 1.3 times the copy.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/common/bench_support.h"
+
+namespace fs = std::filesystem;
+using namespace morvane::bench;
+
+namespace {
+
+// Drive C: at `drive`, the distribution in C:\BBS.
+fs::path MakeDistribution(const fs::path& drive) {
+  const fs::path board = drive / "BBS";
+  fs::create_directories(board);
+  fs::copy_file(SAMPLE_CTL, board / "MORVSTR.CTL");
+  const char* kinds[] = {"MNU", "ANS", "HLP", "MSG", "ASC", "LST"};
+  for (const char* kind : kinds) {
+    for (int i = 0; i < 6; ++i) {
+      std::ofstream out(board / ("FILE" + std::to_string(i) + "." + kind), std::ios::binary);
+      out << std::string(static_cast<std::size_t>(512 * (i + 1)), static_cast<char>('A' + i));
+    }
+  }
+  return board;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  const int rounds = RoundsFromArgs(argc, argv, 21);
+  constexpr double kGoal = 1.3;
+  const Scratch scratch("setup-bench");
+  std::printf("SETUP default install against cp -a of the installed board, %d interleaved rounds\n",
+              rounds);
+  PrintComparisonHeader("board", "cp -a");
+  Comparison c;
+  bool sameBytes = true;
+  const fs::path first = scratch.Path() / "first";
+  const std::string keys(12, '\n');  // the start question, the directories, the pauses
+  for (int r = 0; r < rounds; ++r) {
+    const fs::path drive = scratch.Path() / ("round" + std::to_string(r));
+    const fs::path board = MakeDistribution(drive);
+    const std::vector<std::string> env = {"MORVANE_DRIVE_C=" + drive.string(),
+                                          "MORVANE_NO_DELAY=1"};
+    const ChildRun setup = RunChild({SETUP_EXE}, board, keys, env);
+    const fs::path copy = scratch.Path() / "copy";
+    const ChildRun cp = RunChild({"cp", "-a", board.string(), copy.string()}, scratch.Path());
+    c.Add(cp, setup);
+    if (r == 0) {
+      fs::rename(board, first);
+    } else {
+      sameBytes = sameBytes && SameTree(first, board);
+    }
+    sameBytes = sameBytes && SameTree(first, copy);
+    fs::remove_all(copy);
+    fs::remove_all(drive);
+  }
+  const bool met = PrintComparison("default", c, kGoal);
+  std::printf("goal: %s; installed board: %s\n", met ? "met" : "missed",
+              sameBytes ? "the same bytes in every round" : "DIFFERS between rounds");
+  return sameBytes ? 0 : 1;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "setup_bench: %s\n", e.what());
+  return 1;
+}
