@@ -112,7 +112,9 @@ int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosE
   }
   int fd;
   do {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    // Non-blocking, so that a FIFO or a device in a board file's place cannot hold the
+    // open; it is refused below.
+    fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int err = errno;
@@ -121,12 +123,15 @@ int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosE
                                                           : LookupError(host, err);
     return -1;
   }
+  // Only a regular file is a board file: DOS could open no directory, and a device
+  // or a FIFO would block or never end.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     *dosError = dos_error::kAccessDenied;
     return -1;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -296,6 +301,78 @@ int DosFile::TryClose() {
   // A close is not retried on EINTR: the descriptor is gone either way on Linux.
   if (::close(fd) != 0 && errno != EINTR) return WriteError(errno);
   return 0;
+}
+
+PendingFile::PendingFile(DosFile file, std::string tempHost, std::string finalHost)
+    : file_(std::move(file)), tempHost_(std::move(tempHost)), finalHost_(std::move(finalHost)) {}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      tempHost_(std::exchange(other.tempHost_, std::string())),
+      finalHost_(std::move(other.finalHost_)) {}
+
+PendingFile::~PendingFile() {
+  if (tempHost_.empty()) return;
+  (void)file_.TryClose();
+  ::unlink(tempHost_.c_str());
+}
+
+std::optional<PendingFile> PendingFile::TryCreate(std::string_view dosName, int* dosError) {
+  int error = 0;
+  const auto fail = [&](int code) -> std::optional<PendingFile> {
+    if (dosError != nullptr) *dosError = code;
+    return std::nullopt;
+  };
+  fs::path host;
+  try {
+    host = DosNames::Current().ToHost(dosName, "create");
+  } catch (const RunTimeError& e) {
+    return fail(e.Code());
+  }
+  // Through symbolic links, so that the file they lead to is the one replaced.
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(host, ec);
+  if (!ec) host = resolved;
+  struct stat st {};
+  if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail(dos_error::kAccessDenied);
+  if (!IsDirectory(host.parent_path())) return fail(dos_error::kPathNotFound);
+
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path temp =
+        host.parent_path() / ("." + host.filename().string() + "." + std::to_string(::getpid()) +
+                              "." + std::to_string(++serial) + ".part");
+    int fd;
+    do {
+      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      error = errno == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(errno);
+      return fail(error);
+    }
+    if (dosError != nullptr) *dosError = 0;
+    return PendingFile(DosFile(fd, std::string(dosName)), temp.string(), host.string());
+  }
+  return fail(dos_error::kAccessDenied);
+}
+
+void PendingFile::Commit() {
+  if (tempHost_.empty()) file_.Fail("close", dos_error::kFileNotOpen);
+  file_.RequireOpen("close");
+  int rc;
+  do {
+    rc = ::fsync(file_.fd_);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) file_.Fail("write", WriteError(errno));
+  const std::string name = file_.Name();
+  if (const int error = file_.TryClose(); error != 0) {
+    throw RunTimeError(error, Place("close", name));
+  }
+  if (::rename(tempHost_.c_str(), finalHost_.c_str()) != 0) {
+    throw RunTimeError(DosErrorFromErrno(errno), Place("rename", name));
+  }
+  tempHost_.clear();
 }
 
 namespace {

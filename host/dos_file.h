@@ -67,12 +67,40 @@ class DosFile {
 
  private:
   DosFile(int fd, std::string name);
+  friend class PendingFile;
   [[noreturn]] void Fail(std::string_view op, int dosError) const;
   void RequireOpen(std::string_view op) const;
 
   int fd_ = -1;
   std::string name_;
   std::uint64_t position_ = 0;
+};
+
+// A file written under a temporary name in the folder of its final name and put in
+// place only when whole, so that the final name never holds a part of it: Commit
+// renames it over the final name, and one dropped uncommitted (a failed write, an
+// ending signal) removes its temporary file, leaving the final name as it was. Its
+// DosFile is named by the final name, so failures name the file the program meant.
+class PendingFile {
+ public:
+  // Fails (5) when the final name exists and is no regular file, or as a create.
+  static std::optional<PendingFile> TryCreate(std::string_view dosName, int* dosError = nullptr);
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile& operator=(PendingFile&&) = delete;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile();
+
+  DosFile& File() { return file_; }
+  // Puts the written bytes on disk, closes the file and renames it into place; a
+  // failure removes it and is a RunTimeError.
+  void Commit();
+
+ private:
+  PendingFile(DosFile file, std::string tempHost, std::string finalHost);
+  DosFile file_;
+  std::string tempHost_;   // host path of the temporary file; empty once committed
+  std::string finalHost_;  // host path it is renamed to
 };
 
 // Attribute bits of a directory search.

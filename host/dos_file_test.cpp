@@ -191,15 +191,80 @@ TEST_F(DosFileTest, TransferAgainstTheOpenModeIsAccessDenied) {
   EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "ab345");
 }
 
-TEST_F(DosFileTest, FullDiskIsError101) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  DriveMap drives;
-  drives.Map('D', "/dev");
-  DosNames::SetCurrent(DosNames(drives, "/dev"));
-  DosFile file = DosFile::Open("D:\\FULL", OpenMode::kWrite);
-  const auto [code, place] = ErrorOf([&] { file.WriteAll(Bytes("record")); });
-  EXPECT_EQ(code, dos_error::kDiskWrite);
-  EXPECT_EQ(place, "write D:\\FULL");
+// Runs `action` in a child process and gives its exit code, or -1 when it had not
+// ended after `seconds` (it is then killed): an open that blocks shows as -1.
+template <class F>
+int InChild(F&& action, int seconds = 20) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(action());
+  int status = 0;
+  for (int waited = 0; waited < seconds * 100; ++waited) {
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+    ::usleep(10000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+TEST_F(DosFileTest, DevicesAndFifosAreRefusedAtOnceWithError5) {
+  ASSERT_EQ(::mkfifo((dir_ / "USERS.IDX").c_str(), 0666), 0);
+  fs::create_symlink(dir_ / "USERS.IDX", dir_ / "LINKFIFO.DAT");
+  const bool haveZero = fs::exists("/dev/zero");
+  if (haveZero) fs::create_symlink("/dev/zero", dir_ / "ZERO.CTL");
+  std::vector<std::string> names = {"USERS.IDX", "linkfifo.dat"};
+  if (haveZero) names.push_back("ZERO.CTL");
+  for (const std::string& name : names) {
+    for (const OpenMode mode : {OpenMode::kRead, OpenMode::kWrite, OpenMode::kReadWrite}) {
+      SCOPED_TRACE(name + " mode " + std::to_string(static_cast<int>(mode)));
+      const int code = InChild([&] {
+        const auto [error, place] = ErrorOf([&] { (void)DosFile::Open(name, mode); });
+        return error == dos_error::kAccessDenied && place == "open " + name ? 0 : 1;
+      });
+      EXPECT_EQ(code, 0);
+    }
+    SCOPED_TRACE(name + " create");
+    const int code = InChild([&] {
+      const auto [error, place] = ErrorOf([&] { (void)DosFile::Create(name); });
+      int pendingError = 0;
+      const bool pending = PendingFile::TryCreate(name, &pendingError).has_value();
+      return error == dos_error::kAccessDenied && place == "create " + name && !pending &&
+                     pendingError == dos_error::kAccessDenied
+                 ? 0
+                 : 1;
+    });
+    EXPECT_EQ(code, 0);
+  }
+  EXPECT_EQ(fs::status(dir_ / "USERS.IDX").type(), fs::file_type::fifo) << "left as it was";
+}
+
+TEST_F(DosFileTest, PendingFileReplacesItsNameOnlyWhenCommitted) {
+  WriteFileBytes(dir_ / "MORVSTR.CTL", "the old control file");
+  const auto entries = [&] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    return names;
+  };
+  {
+    auto pending = PendingFile::TryCreate("morvstr.ctl");
+    ASSERT_TRUE(pending);
+    pending->File().WriteAll(Bytes("half of the new"));
+    EXPECT_EQ(ReadFileBytes(dir_ / "MORVSTR.CTL"), "the old control file");
+  }
+  EXPECT_EQ(entries(), std::set<std::string>{"MORVSTR.CTL"}) << "dropped: no temporary left";
+  EXPECT_EQ(ReadFileBytes(dir_ / "MORVSTR.CTL"), "the old control file");
+
+  auto pending = PendingFile::TryCreate("morvstr.ctl");
+  ASSERT_TRUE(pending);
+  pending->File().WriteAll(Bytes("the new control file"));
+  pending->Commit();
+  EXPECT_EQ(entries(), std::set<std::string>{"MORVSTR.CTL"});
+  EXPECT_EQ(ReadFileBytes(dir_ / "MORVSTR.CTL"), "the new control file");
+
+  int error = 0;
+  EXPECT_FALSE(PendingFile::TryCreate("NODIR\\X.CTL", &error));
+  EXPECT_EQ(error, dos_error::kPathNotFound);
 }
 
 // In a child with a file size limit of `limit` bytes (SIGXFSZ ignored, as RunProgram

@@ -1,5 +1,6 @@
 #include "setup/dir_tree.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -69,24 +70,31 @@ void CopyAndErase(const InstallState& state, const std::string& source,
     in->TryClose();
     return;
   }
-  if (!HasRoomFor(in->Size(), freeKilobytes(DriveOfPath(destination)))) {
+  // The copy takes what the source held when it was opened, never more.
+  const std::uint64_t sourceBytes = in->Size();
+  if (!HasRoomFor(sourceBytes, freeKilobytes(DriveOfPath(destination)))) {
     in->TryClose();
     return;
   }
-  auto out = host::DosFile::TryCreate(destination);
+  // Written under a temporary name and put in place whole: a copy that fails midway
+  // (a full disk, a size limit, a signal) is removed, and the source stays.
+  auto out = host::PendingFile::TryCreate(destination);
   if (!out) {
     in->TryClose();
     return;
   }
   con.GotoXY(state.messageX, state.messageY + 2);
   std::vector<std::uint8_t> buffer(kCopyBufferBytes);
+  std::uint64_t left = sourceBytes;
   std::size_t got = 0;
   do {
-    got = in->ReadSome(buffer);
-    out->WriteAll(std::span<const std::uint8_t>(buffer.data(), got));
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBufferBytes, left));
+    got = in->ReadSome(std::span<std::uint8_t>(buffer.data(), want));
+    out->File().WriteAll(std::span<const std::uint8_t>(buffer.data(), got));
+    left -= got;
   } while (got == kCopyBufferBytes);
   con.WriteLn();
-  out->Close();
+  out->Commit();
   in->Close();
   CopyFileTime(source, destination);
   if (const int error = host::EraseFile(source); error != 0) {

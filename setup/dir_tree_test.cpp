@@ -1,7 +1,10 @@
 #include "setup/dir_tree.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -329,6 +332,74 @@ TEST_F(MoveTest, SourceThatCannotBeErasedIsARunTimeError) {
   }
   fs::permissions(Home() / "RO", fs::perms::owner_all);
   EXPECT_EQ(ReadFileBytes(Home() / "DATA" / "A.DAT"), "a");  // the copy is made first
+}
+
+// Entries of a directory, dot files included (a move's temporary copy would be one).
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(MoveTest, CopyFailingMidwayLeavesTheSourceWholeAndNoDestination) {
+  std::string contents(3 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 13 + 1);
+  WriteFileBytes(Home() / "MORVSTR.CTL", contents);
+  WriteFileBytes(Home() / "DATA" / "OTHER.DAT", "stays");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // A file size limit of 1 MiB: the copy's write fails a third of the way.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024 * 1024, 1024 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      MoveFileTo(state_, "MORVSTR.CTL", "C:\\BBS\\DATA\\");
+    } catch (const host::RunTimeError& e) {
+      ::_exit(e.Code() == host::dos_error::kDiskWrite &&
+                      e.Place() == "write C:\\BBS\\DATA\\MORVSTR.CTL"
+                  ? 0
+                  : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: another error";
+  EXPECT_EQ(ReadFileBytes(Home() / "MORVSTR.CTL"), contents);
+  EXPECT_EQ(Entries(Home() / "DATA"), std::vector<std::string>{"OTHER.DAT"});
+}
+
+TEST_F(MoveTest, DevicesAndFifosAreNeitherMovedNorReplaced) {
+  ASSERT_EQ(::mkfifo((Home() / "FIFO.DAT").c_str(), 0666), 0);
+  fs::create_symlink(Home() / "FIFO.DAT", Home() / "LINK.DAT");
+  const bool haveZero = fs::exists("/dev/zero");
+  if (haveZero) fs::create_symlink("/dev/zero", Home() / "ZERO.MNU");
+  // A file whose destination is a FIFO stays where it is.
+  WriteFileBytes(Home() / "USERS.DAT", "the sysop's account");
+  ASSERT_EQ(::mkfifo((Home() / "DATA" / "USERS.DAT").c_str(), 0666), 0);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(20);  // a blocked open or an endless copy ends the child
+    for (const char* name : {"FIFO.DAT", "LINK.DAT", "ZERO.MNU", "USERS.DAT"}) {
+      MoveFileTo(state_, name, "C:\\BBS\\DATA\\");
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fs::status(Home() / "FIFO.DAT").type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_symlink(Home() / "LINK.DAT"));
+  if (haveZero) {
+    EXPECT_TRUE(fs::is_symlink(Home() / "ZERO.MNU"));
+  }
+  EXPECT_EQ(ReadFileBytes(Home() / "USERS.DAT"), "the sysop's account");
+  EXPECT_EQ(fs::status(Home() / "DATA" / "USERS.DAT").type(), fs::file_type::fifo);
+  EXPECT_EQ(Entries(Home() / "DATA"), std::vector<std::string>{"USERS.DAT"});
 }
 
 TEST(RelocateFiles, MovesInTheirOrderAndKeepsTheMainConfiguration) {
