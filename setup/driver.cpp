@@ -1,8 +1,10 @@
 #include "setup/driver.h"
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "host/console.h"
 #include "host/dos_file.h"
@@ -126,7 +128,111 @@ bool ConfirmStart(const std::string& installDir) {
   return AskYesNo(": ");
 }
 
-int Decline() {
+// The names as they are listed: in columns across the window, each row indented; when
+// they do not all fit in `rows` rows, the last row counts the rest.
+void ListNames(const std::vector<std::string>& names, int rows) {
+  Console& con = Con();
+  const host::Screen& screen = con.Model();
+  constexpr std::string_view kIndent = "   ";
+  const std::size_t width =
+      static_cast<std::size_t>(screen.WindowRight() - screen.WindowLeft()) - kIndent.size();
+  // The host may spell a name with bytes the screen cannot show as such.
+  std::vector<std::string> shown;
+  std::size_t longest = 0;
+  for (const std::string& name : names) {
+    std::string text;
+    for (const char c : name) text += (c >= ' ' && c <= '~') ? c : '?';
+    if (text.size() > width) text = text.substr(0, width - 3) + "...";
+    longest = std::max(longest, text.size());
+    shown.push_back(std::move(text));
+  }
+  // Columns as wide as a DOS name and the gap after it; a longer host name spans as
+  // many columns as it needs.
+  const std::size_t cell = std::min<std::size_t>(longest, 12) + 2;
+  auto span = [cell](const std::string& name) { return (name.size() + 2 + cell - 1) / cell; };
+  const std::size_t cells = std::max<std::size_t>(1, (width + 2) / cell);
+  std::size_t next = 0;
+  for (int row = 1; row <= rows && next < shown.size(); ++row) {
+    std::vector<std::size_t> line;  // indexes of the row's names
+    std::size_t used = 0;
+    while (next < shown.size() && (line.empty() || used + span(shown[next]) <= cells)) {
+      used += span(shown[next]);
+      line.push_back(next++);
+    }
+    std::string more;
+    if (row == rows && next < shown.size()) {
+      // The last row counts the names left over, giving up names of its own for that.
+      for (;;) {
+        more = "... and " + std::to_string(shown.size() - next) + " more";
+        if (line.empty() || used * cell + more.size() <= width) break;
+        used -= span(shown[line.back()]);
+        line.pop_back();
+        --next;
+      }
+      next = shown.size();
+    }
+    std::string text(kIndent);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const std::string& name = shown[line[i]];
+      text += name;
+      if (i + 1 < line.size() || !more.empty()) {
+        text += std::string(span(name) * cell - name.size(), ' ');
+      }
+    }
+    con.WriteLn(text + more);
+  }
+}
+
+// Every file of the current directory that a distribution file pattern matches, in
+// the order the patterns are searched.
+std::vector<std::string> DistributionFiles() {
+  static constexpr std::array<std::string_view, 11> kPatterns = {"*.EXT", "*.ANS", "*.1NS", "*.ASC",
+                                                                 "*.CTL", "*.MNU", "*.DIR", "*.TXT",
+                                                                 "*.BUL", "*.MSG", "*.DAT"};
+  std::vector<std::string> names;
+  for (std::string_view pattern : kPatterns) {
+    const std::size_t first = names.size();
+    host::DosFind find;
+    for (int rc = find.First(pattern, host::attr::kAnyFile); rc == 0; rc = find.Next()) {
+      const host::FoundEntry& entry = find.Found();
+      // A directory is no distribution file.
+      if ((entry.attributes & host::attr::kDirectory) != 0) continue;
+      names.push_back(entry.name);
+    }
+    // In name order within a pattern, so that the sysop can look a name up.
+    std::sort(names.begin() + static_cast<std::ptrdiff_t>(first), names.end());
+  }
+  return names;
+}
+
+// Lines a pause and the decline path's last lines take below the list: the question,
+// its outcome, the empty line, " Press any Key..." and the line the pause echoes.
+constexpr int kRowsBelowTheList = 5;
+
+// The clean-up of the decline path: SETUP may run in any folder, so what the patterns
+// match is shown first and erased only when the sysop says so.
+void OfferToErase(const std::string& installDir) {
+  const std::vector<std::string> names = DistributionFiles();
+  if (names.empty()) return;
+  Console& con = Con();
+  const std::string count = std::to_string(names.size());
+  con.WriteLn(" " + (names.size() == 1 ? "One file" : count + " files") + " in " + installDir +
+              " match the names of the distribution files:");
+  const host::Screen& screen = con.Model();
+  const int rowsLeft = screen.WindowBottom() - screen.WindowTop() + 1 - con.WhereY() + 1;
+  ListNames(names, std::max(1, rowsLeft - kRowsBelowTheList));
+  con.Write(names.size() == 1 ? " Erase it? [y/N] " : " Erase all " + count + "? [y/N] ");
+  if (!AskYesNoDefaultNo(": ")) {
+    con.WriteLn();
+    con.WriteLn(" Nothing was erased.");
+    return;
+  }
+  con.WriteLn();
+  EraseFiles(names);
+  con.WriteLn(" " + (names.size() == 1 ? "One file" : count + " files") + " erased.");
+}
+
+int Decline(const std::string& installDir) {
   Console& con = Con();
   con.WriteLn();
   Lines({
@@ -134,10 +240,12 @@ int Decline() {
       " all distribution files into that directory and run SETUP again.",
       "",
       " Repacking files ...",
+  });
+  OfferToErase(installDir);
+  Lines({
       "",
       " Press any Key...",
   });
-  EraseDistributionFiles();
   Pause();
   con.TextColor(colour::kLightGray);
   con.TextBackground(colour::kBlack);
@@ -403,21 +511,23 @@ void FillDefaultDirs(InstallState& state) {
   state.attachDir = UnderInstallDir(home, "\\FMAIL\\");
 }
 
-void EraseDistributionFiles() {
-  static constexpr std::array<std::string_view, 11> kPatterns = {"*.EXT", "*.ANS", "*.1NS", "*.ASC",
-                                                                 "*.CTL", "*.MNU", "*.DIR", "*.TXT",
-                                                                 "*.BUL", "*.MSG", "*.DAT"};
-  for (std::string_view pattern : kPatterns) {
-    host::DosFind find;
-    for (int rc = find.First(pattern, host::attr::kAnyFile); rc == 0; rc = find.Next()) {
-      const host::FoundEntry& entry = find.Found();
-      // A directory is no distribution file: erasing it as a file can only fail, and
-      // would stop the clean-up halfway.
-      if ((entry.attributes & host::attr::kDirectory) != 0) continue;
-      if (int err = host::EraseFile(entry.name); err != 0) {
-        throw host::RunTimeError(err, "erase " + entry.name);
-      }
-    }
+bool AskYesNoDefaultNo(std::string_view prompt) {
+  Console& con = Con();
+  con.TextColor(colour::kRed);
+  con.Write(prompt);
+  con.TextColor(colour::kLightCyan);
+  std::uint8_t key = con.ReadKeyPress().code;
+  if (key == 'y' || key == 'Y') {
+    con.Write("Yes");
+    return true;
+  }
+  con.Write("No ");
+  return false;
+}
+
+void EraseFiles(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (int err = host::EraseFile(name); err != 0) throw host::RunTimeError(err, "erase " + name);
   }
 }
 
@@ -438,7 +548,7 @@ int RunSetup() {
   state.installDir = host::DosNames::Current().CurrentDirectory();
 
   Introduction();
-  if (!ConfirmStart(state.installDir)) return Decline();
+  if (!ConfirmStart(state.installDir)) return Decline(state.installDir);
 
   FillDefaultDirs(state);
   DirectoryQuestions(state);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "setup/install_state.h"
 
@@ -13,7 +14,7 @@ namespace morvane::setup {
 // Exit codes of the installer.
 inline constexpr int kInstalled = 0;
 inline constexpr int kDeclinedOverwrite = 1;  // an existing installation was kept
-inline constexpr int kDeclinedStart = 10;     // the sysop did not start; files erased
+inline constexpr int kDeclinedStart = 10;     // the sysop did not start the installation
 
 // The whole program: runs in the current directory, which becomes the board's home.
 int RunSetup();
@@ -39,8 +40,12 @@ std::string_view StepBannerText(int step);
 // The defaults of the directory table and the attach directory under installDir.
 void FillDefaultDirs(InstallState& state);
 
-// The decline path's clean-up: erases the distributed files (every pattern in order)
-// from the current directory.
-void EraseDistributionFiles();
+// Writes the prompt in red, then reads one key (light cyan): Y (either case) is yes and
+// echoes "Yes"; every other key, Enter included, is no and echoes "No ".
+bool AskYesNoDefaultNo(std::string_view prompt);
+
+// Erases the named files of the current directory, in order; a failure is a run-time
+// error.
+void EraseFiles(const std::vector<std::string>& names);
 
 }  // namespace morvane::setup

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,23 @@ TEST_F(SetupScreens, DefaultDeeperThanTheFieldIsShownWholeAsKept) {
   EXPECT_EQ(s.At(55, attach + 1).attr, 31);
 }
 
+TEST_F(SetupScreens, DeclineListKeepsEveryTextOnTheScreen) {
+  for (int i = 0; i < 300; ++i) {
+    testing::WriteFileBytes(Home() / ("F" + std::to_string(1000 + i) + ".TXT"), "x");
+  }
+  test::TestConsole tc("\n\nNn");  // the keys end at the pause
+  EXPECT_THROW(RunSetup(), host::InputEnded);
+  const host::Screen& s = tc.Screen();
+  EXPECT_EQ(RowStarting(s, " SETUP will now install Morvane Bulletin Board to C:\\BBS"), 8)
+      << "nothing scrolled out of the window";
+  EXPECT_EQ(RowStarting(s, " Repacking files ..."), 13);
+  const int press = RowStarting(s, " Press any Key...");
+  EXPECT_EQ(press, 23);
+  EXPECT_EQ(RowStarting(s, " Erase all 300? [y/N] : No "), press - 3);
+  EXPECT_NE(s.RowText(press - 4, 4, 77).find("... and "), std::string::npos);
+  EXPECT_EQ(s.ScreenCursorY(), 24);
+}
+
 TEST_F(SetupScreens, CongratulationsWithTheCursorBelowTheBox) {
   std::string keys = InstallKeys("\n", "\n", "\n", "\n");
   keys.pop_back();  // the keys end at the last pause
@@ -504,7 +523,7 @@ TEST_F(SetupRun, DeclinedStartErasesTheDistributionFiles) {
   fs::create_directories(Home() / "OLD.DAT");
   fs::permissions(Home() / "h.txt", fs::perms::owner_read);  // read-only goes too
 
-  const testing::ProgramRun run = Run("\n\nn\n");
+  const testing::ProgramRun run = Run("\n\nny\n");
   EXPECT_EQ(run.exitCode, 10) << run.err;
   EXPECT_EQ(run.err, "");
   for (const std::string& name : erased) EXPECT_FALSE(fs::exists(Home() / name)) << name;
@@ -512,16 +531,127 @@ TEST_F(SetupRun, DeclinedStartErasesTheDistributionFiles) {
   EXPECT_TRUE(fs::is_directory(Home() / "OLD.DAT"));
   EXPECT_NE(run.out.find(" Do you wish to start the installation? [Y/N] : No \n"),
             std::string::npos);
-  ExpectLinesInOrder(run.out,
-                     {" Please create the directory you wish to install Morvane into, copy",
-                      " all distribution files into that directory and run SETUP again.", "",
-                      " Repacking files ...", "", " Press any Key...", ""});
+  ExpectLinesInOrder(
+      run.out,
+      {" Please create the directory you wish to install Morvane into, copy",
+       " all distribution files into that directory and run SETUP again.", "",
+       " Repacking files ...", " 12 files in C:\\BBS match the names of the distribution files:",
+       " Erase all 12? [y/N] : Yes", " 12 files erased.", "", " Press any Key...", ""});
   EXPECT_EQ(run.out.find("Data Directory"), std::string::npos);
+}
+
+// The decline path in a folder that holds the sysop's own files: they are listed and
+// erased only after Y.
+TEST_F(SetupRun, DeclineListsTheMatchingFilesAndErasesOnlyAfterYes) {
+  const std::vector<std::string> matching = {"notes.txt", "Budget.dat", "thesis.msg"};
+  const std::string kept = "photo.jpg";
+  const std::string question = " Erase all 3? [y/N] : ";
+  struct Case {
+    std::string what;
+    std::string answer;  // the keys after the start question's N
+    bool erased;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"Y", "Y\n", true, 10},
+      {"y", "y\n", true, 10},
+      {"N", "N\n", false, 10},
+      {"Enter", "\n\n", false, 10},
+      {"any other key", "x\n", false, 10},
+      {"an extended key", "\x1b[A\n", false, 10},
+      {"the input ends at the question", "", false, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Home());
+    fs::create_directories(Home());
+    for (const std::string& name : matching) testing::WriteFileBytes(Home() / name, name);
+    testing::WriteFileBytes(Home() / kept, "mine");
+    const testing::ProgramRun run = Run("\n\nN" + c.answer);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    for (const std::string& name : matching) {
+      EXPECT_EQ(fs::exists(Home() / name), !c.erased) << name;
+    }
+    EXPECT_TRUE(fs::exists(Home() / kept));
+    // The names as the host spells them, in the order of the patterns.
+    const std::string heading = " 3 files in C:\\BBS match the names of the distribution files:\n";
+    ExpectLinesInOrder(run.out, {" Repacking files ...", heading.substr(0, heading.size() - 1)});
+    const std::size_t list = run.out.find(heading) + heading.size();
+    std::istringstream row(run.out.substr(list, run.out.find('\n', list) - list));
+    const std::vector<std::string> listed{std::istream_iterator<std::string>(row), {}};
+    EXPECT_EQ(listed, (std::vector<std::string>{"notes.txt", "thesis.msg", "Budget.dat"}));
+    if (c.exitCode == 99) {
+      EXPECT_TRUE(run.out.ends_with(question)) << run.out;
+      EXPECT_EQ(run.out.find("Press any Key"), std::string::npos);
+      continue;
+    }
+    ExpectLinesInOrder(
+        run.out, {question + (c.erased ? "Yes" : "No "),
+                  c.erased ? " 3 files erased." : " Nothing was erased.", "", " Press any Key..."});
+  }
+}
+
+TEST_F(SetupRun, DeclineWithNothingToEraseAsksNothing) {
+  testing::WriteFileBytes(Home() / "photo.jpg", "mine");
+  fs::create_directories(Home() / "OLD.DAT");  // a directory is no file to erase
+  const testing::ProgramRun run = Run("\n\nN\n");
+  EXPECT_EQ(run.exitCode, 10) << run.err;
+  EXPECT_TRUE(
+      run.out.ends_with(" Do you wish to start the installation? [Y/N] : No \n"
+                        " Please create the directory you wish to install Morvane into, "
+                        "copy\n"
+                        " all distribution files into that directory and run SETUP "
+                        "again.\n"
+                        "\n"
+                        " Repacking files ...\n"
+                        "\n"
+                        " Press any Key...\n"
+                        "\n"))
+      << run.out;
+  EXPECT_TRUE(fs::exists(Home() / "photo.jpg"));
+}
+
+TEST_F(SetupRun, DeclineListsWhatFitsTheWindowAndCountsTheRest) {
+  for (int i = 0; i < 300; ++i) {
+    testing::WriteFileBytes(Home() / ("F" + std::to_string(1000 + i) + ".TXT"), "x");
+  }
+  const testing::ProgramRun run = Run("\n\nNn\n");
+  EXPECT_EQ(run.exitCode, 10) << run.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(Home()), fs::directory_iterator()), 300);
+  std::vector<std::string> listed;
+  bool listing = false;
+  std::string last;
+  for (const std::string& line : Lines(run.out)) {
+    if (line.find("300 files in C:\\BBS match") != std::string::npos) {
+      listing = true;
+      continue;
+    }
+    if (listing && line.rfind("   ", 0) != 0) break;
+    if (listing) {
+      EXPECT_LE(line.size(), 73u) << "within the window: " << line;
+      listed.push_back(line);
+    }
+  }
+  // The window's 17 rows: the two lines of the start question, the four texts before
+  // the list and its heading above; the question, its outcome, the empty line, the last
+  // text and the row the pause waits on below. Nothing scrolls out of sight.
+  ASSERT_EQ(listed.size(), 5u) << run.out;
+  const std::string& count = listed.back();
+  const std::size_t at = count.find("... and ");
+  ASSERT_NE(at, std::string::npos) << count;
+  int shown = 0;
+  for (const std::string& line : listed) {
+    for (std::size_t p = line.find(".TXT"); p != std::string::npos; p = line.find(".TXT", p + 1)) {
+      ++shown;
+    }
+  }
+  EXPECT_EQ(count.substr(at), "... and " + std::to_string(300 - shown) + " more");
+  ExpectLinesInOrder(run.out, {" Erase all 300? [y/N] : No ", " Nothing was erased."});
 }
 
 TEST_F(SetupRun, DeclineErasesBeforeThePause) {
   testing::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
-  const testing::ProgramRun run = Run("\n\nN");  // the input ends at the pause
+  const testing::ProgramRun run = Run("\n\nNy");  // the input ends at the pause
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.exitCode, 10);
   EXPECT_NE(run.out.find(" Press any Key..."), std::string::npos);
