@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +35,7 @@ std::unique_ptr<Console>& Current() {
 Console::Console(std::unique_ptr<Display> display, std::unique_ptr<ByteSource> keys)
     : display_(std::move(display)), keys_(std::move(keys)) {
   delays_ = display_->Timed() && std::getenv("MORVANE_NO_DELAY") == nullptr;
+  screen_.DeferCells(!display_->ShowsCells());
 }
 
 Console::~Console() { Finish(); }
@@ -84,7 +86,7 @@ void Console::SetTextAttr(std::uint8_t attr) { screen_.SetTextAttr(attr); }
 
 void Console::Write(std::string_view cp437) {
   display_->WrittenText(cp437);
-  for (char c : cp437) screen_.Put(static_cast<std::uint8_t>(c));
+  screen_.PutText(cp437);
   display_->Changed(screen_);
 }
 
@@ -95,6 +97,15 @@ void Console::WriteChar(std::uint8_t ch) {
 }
 
 void Console::WriteLn(std::string_view cp437) {
+  if (cp437.size() < 254) {
+    // One write for the text and its line end (a line per record in long runs).
+    char line[256];
+    std::copy(cp437.begin(), cp437.end(), line);
+    line[cp437.size()] = '\r';
+    line[cp437.size() + 1] = '\n';
+    Write(std::string_view(line, cp437.size() + 2));
+    return;
+  }
   Write(cp437);
   Write("\r\n");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "host/console.h"
@@ -259,6 +260,94 @@ TEST(Screen, ImageRoundTrip) {
   EXPECT_EQ(screen.WindowLeft(), 4);
   EXPECT_EQ(screen.WhereX(), 3);
   EXPECT_EQ(screen.WhereY(), 2);
+}
+
+// Deferred cells must read back as the cells kept at every write: the same operations
+// on both, compared now and then, over long scrolling runs (where the journal is cut)
+// and window work (where it must not be).
+TEST(Screen, DeferredCellsReadAsKeptOnes) {
+  struct Mix {
+    const char* name;
+    int lineWeight;    // a line of text and its line end, scrolling
+    int windowWeight;  // a window change
+    int placeWeight;   // cursor moves, clearing, short texts, controls
+    int steps;
+    int lookEvery;  // steps between looks at a copy (the journal goes on)
+    int playEvery;  // steps between reads of the screen itself (its journal is played)
+  };
+  for (const Mix& mix :
+       {Mix{"lines", 20, 0, 0, 8000, 1, 3001}, Mix{"windows", 3, 2, 6, 20000, 7, 97},
+        Mix{"mixed", 8, 1, 4, 20000, 3, 1009}}) {
+    SCOPED_TRACE(mix.name);
+    std::minstd_rand random(12345);
+    auto pick = [&](int from, int to) {
+      return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    Screen kept = Marked();
+    Screen deferred = Marked();
+    deferred.DeferCells(true);
+    auto both = [&](auto op) {
+      op(kept);
+      op(deferred);
+    };
+    for (int step = 0; step < mix.steps; ++step) {
+      const int roll = pick(1, mix.lineWeight + mix.windowWeight + mix.placeWeight);
+      if (step % mix.lookEvery == 0) {
+        const Screen look = deferred;
+        ASSERT_EQ(look.Image(), kept.Image()) << "step " << step;
+      }
+      if (step % mix.playEvery == 0) {
+        ASSERT_EQ(deferred.Image(), kept.Image()) << "step " << step;
+      }
+      if (roll <= mix.lineWeight) {
+        std::string line(static_cast<std::size_t>(pick(0, 120)), 'a');
+        for (char& c : line) c = static_cast<char>(pick(32, 255));
+        const int colour = pick(0, 31);
+        both([&](Screen& s) {
+          s.TextColor(colour);
+          s.PutText(line);
+          s.LineEnd();
+        });
+        continue;
+      }
+      const int x1 = pick(1, 80), y1 = pick(1, 25);
+      if (roll <= mix.lineWeight + mix.windowWeight) {
+        const bool full = pick(0, 1) == 0;
+        const int x2 = full ? 80 : pick(x1, 80), y2 = full ? 25 : pick(y1, 25);
+        both([&](Screen& s) { s.Window(full ? 1 : x1, full ? 1 : y1, x2, y2); });
+        continue;
+      }
+      const int kind = pick(0, 6);
+      const std::string bytes = {static_cast<char>(pick(0, 255)), '\b', '\r', '\a', 'z'};
+      both([&](Screen& s) {
+        s.TextBackground(kind);
+        switch (kind) {
+          case 0:
+            s.ClrScr();
+            break;
+          case 1:
+            s.ClrEol();
+            break;
+          case 2:
+            s.PutImage(Marked().Image());
+            break;
+          case 3:
+            s.Put(static_cast<std::uint8_t>(bytes[0]));
+            break;
+          case 4:
+            s.PutText(bytes);
+            break;
+          default:
+            s.GotoXY(x1, y1);
+            break;
+        }
+      });
+      ASSERT_EQ(deferred.WhereX(), kept.WhereX()) << "step " << step;
+      ASSERT_EQ(deferred.WhereY(), kept.WhereY()) << "step " << step;
+    }
+    EXPECT_EQ(deferred.Image(), kept.Image());
+    EXPECT_EQ(deferred.RowText(25), kept.RowText(25));
+  }
 }
 
 }  // namespace

@@ -8,37 +8,43 @@
 namespace morvane::host {
 namespace {
 
-constexpr std::size_t kFlushThreshold = 8192;
+// Output is sent in pieces of about this size (a line per record in long runs).
+constexpr std::size_t kFlushThreshold = 64 * 1024;
+
+bool IsPlainAscii(char c) { return c >= 32 && c < 127; }
 
 class TranscriptDisplay : public Display {
  public:
   TranscriptDisplay(int fd, std::string* sink) : fd_(fd), sink_(sink) {}
 
   void Written(std::uint8_t ch) override {
-    std::string& out = sink_ ? *sink_ : buffer_;
-    switch (ch) {
-      case 10:
-        out.push_back('\n');
-        break;
-      case 7:   // bell
-      case 8:   // backspace
-      case 13:  // carriage return: a line end is its line feed
-        break;
-      default:
-        out.append(Cp437ToUtf8(ch));
-        break;
-    }
-    if (!sink_ && buffer_.size() >= kFlushThreshold) WriteOut();
+    const char c = static_cast<char>(ch);
+    WrittenText(std::string_view(&c, 1));
   }
   void WrittenText(std::string_view cp437) override {
     std::string& out = sink_ ? *sink_ : buffer_;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= cp437.size(); ++i) {
-      const bool plain = i < cp437.size() && cp437[i] >= 32 && cp437[i] < 127;
-      if (plain) continue;
-      out.append(cp437.substr(start, i - start));  // ASCII is its own UTF-8
-      if (i < cp437.size()) Written(static_cast<std::uint8_t>(cp437[i]));
-      start = i + 1;
+    for (std::size_t i = 0; i < cp437.size();) {
+      if (IsPlainAscii(cp437[i])) {
+        // ASCII is its own UTF-8: a run of it goes in whole.
+        std::size_t end = i + 1;
+        while (end < cp437.size() && IsPlainAscii(cp437[end])) ++end;
+        out.append(cp437.substr(i, end - i));
+        i = end;
+        continue;
+      }
+      const auto ch = static_cast<std::uint8_t>(cp437[i++]);
+      switch (ch) {
+        case 10:
+          out.push_back('\n');
+          break;
+        case 7:   // bell
+        case 8:   // backspace
+        case 13:  // carriage return: a line end is its line feed
+          break;
+        default:
+          out.append(Cp437ToUtf8(ch));
+          break;
+      }
     }
     if (!sink_ && buffer_.size() >= kFlushThreshold) WriteOut();
   }
@@ -46,6 +52,7 @@ class TranscriptDisplay : public Display {
   void Flush(const Screen&) override { WriteOut(); }
   void Finish(const Screen&) override { WriteOut(); }
   bool Timed() const override { return false; }
+  bool ShowsCells() const override { return false; }
 
  private:
   void WriteOut() {
