@@ -135,7 +135,7 @@ TEST_F(R2MFileBasesTest, MissingFileBaseListStopsBeforeAnythingIsWritten) {
   board.WriteTo(scratch_.Path());
   const auto run = Run();
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err, "Runtime error 2 at open C:\\DATA\\FBASES.DAT\n");
+  EXPECT_EQ(morvane::testing::FirstLine(run.err), "Runtime error 2 at open C:\\DATA\\FBASES.DAT\n");
   EXPECT_EQ(run.out.find("Converting MBASES.DAT"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Press any key..."), std::string::npos) << run.out;
   for (const char* name : {"FBOARDS.DAT", "MBOARDS.DAT", "USERS.MVD", "USERS.NEX"}) {

@@ -213,7 +213,7 @@ TEST_F(R2MMessageBasesTest, MissingOrEmptyInputStopsAfterTheFileBoards) {
 
     const auto run = RunR2MIn(scratch.Path());
     EXPECT_EQ(run.exitCode, c.err.find(" 100 ") != std::string::npos ? 100 : 2);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(morvane::testing::FirstLine(run.err), c.err);
     EXPECT_NE(run.out.find("Converting MBASES.DAT"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Converting USERS"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Press any key..."), std::string::npos) << run.out;

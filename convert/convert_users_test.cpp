@@ -376,7 +376,7 @@ TEST_F(R2MUsersTest, MissingRenegadeUserFilesEndTheRunAfterTheBoards) {
 
     const auto run = RunR2MIn(scratch.Path());
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(morvane::testing::FirstLine(run.err), c.err);
     EXPECT_EQ(run.out.find("Press any key..."), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Converting USER NAME"), std::string::npos) << run.out;
     // The boards written before stay whole.

@@ -173,7 +173,7 @@ TEST_F(R2MDriverTest, TheDataPathIsAPlainPrefix) {
   board.WriteTo(scratch.Path());
   const auto run = RunR2MIn(scratch.Path());
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err, "Runtime error 2 at open C:\\DATAFBASES.DAT\n");
+  EXPECT_EQ(morvane::testing::FirstLine(run.err), "Runtime error 2 at open C:\\DATAFBASES.DAT\n");
 }
 
 TEST_F(R2MDriverTest, ShortRenegadeDatIsARunTimeError) {

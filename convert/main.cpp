@@ -2,6 +2,32 @@
 #include "convert/driver.h"
 #include "host/failure.h"
 
-int main() {
-  return morvane::host::RunProgram([] { return morvane::convert::RunConverter(); });
+namespace {
+
+constexpr morvane::host::ProgramInfo kInfo{
+    .name = "R2M",
+    .banner = "RENEGADE v10.05/94+ to MORVANE v8.08.02 Conversion Utility",
+    .synopsis = "",
+    .about =
+        "Converts a Renegade v10.05 board. Run it in the Renegade board's home\n"
+        "directory, the one that holds RENEGADE.DAT, which names the Renegade data\n"
+        "directory. From FBASES.DAT, MBASES.DAT with NETWORK.DAT, USERS.DAT and\n"
+        "USERS.IDX there it writes, in the same directory, FBOARDS.DAT, MBOARDS.DAT,\n"
+        "USERS.MVD and USERS.NEX; the Renegade files stay as they were. Copy the results\n"
+        "into the Morvane board's data directory, USERS.MVD as USERS.DAT and USERS.NEX\n"
+        "as USERS.IDX.\n"
+        "\n"
+        "Keys: Y or y at \"Do you wish to continue? [Y/N] :\" converts, any other key\n"
+        "goes straight to the closing screen; Enter ends it. With the keys piped in, a\n"
+        "newline is Enter. It takes no parameters.\n",
+    .settings = "",
+    .manual = "man R2M (the R2M.DOC that the opening screen asks you to read)",
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return morvane::host::RunProgram(argc, argv, kInfo, [](std::span<const std::string>) {
+    return morvane::convert::RunConverter();
+  });
 }

@@ -392,7 +392,7 @@ TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
     const auto before = board.UserBytes();
     const auto run = board.Run("1A\nQ");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "Runtime error 2 at open morvane.dat\n");
+    EXPECT_EQ(morvane::testing::FirstLine(run.err), "Runtime error 2 at open morvane.dat\n");
     EXPECT_EQ(run.out.find("Enter Selection"), std::string::npos);
     EXPECT_EQ(board.UserBytes(), before);
   }
@@ -401,7 +401,8 @@ TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
     Board board;
     const auto run = board.Run("1A\nQ");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "Runtime error 2 at open C:\\DATA\\users.dat\n");
+    EXPECT_EQ(morvane::testing::FirstLine(run.err),
+              "Runtime error 2 at open C:\\DATA\\users.dat\n");
     // The file is opened before the option's prompt.
     EXPECT_EQ(run.out.find("Add which AF flags"), std::string::npos);
     EXPECT_FALSE(fs::exists(board.UserFile()));
@@ -420,7 +421,8 @@ TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
     fs::remove(board.Path() / "DATA");
     const auto run = board.Run("6");
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err, "Runtime error 3 at open C:\\DATA\\users.dat\n");
+    EXPECT_EQ(morvane::testing::FirstLine(run.err),
+              "Runtime error 3 at open C:\\DATA\\users.dat\n");
   }
 }
 

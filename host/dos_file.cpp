@@ -161,7 +161,7 @@ DosFile::~DosFile() {
 DosFile DosFile::Open(std::string_view dosName, OpenMode mode) {
   int error = 0;
   auto file = TryOpen(dosName, mode, &error);
-  if (!file) throw RunTimeError(error, Place("open", dosName));
+  if (!file) throw RunTimeError(error, Place("open", dosName), std::string(dosName));
   return std::move(*file);
 }
 
@@ -176,7 +176,7 @@ std::optional<DosFile> DosFile::TryOpen(std::string_view dosName, OpenMode mode,
 DosFile DosFile::Create(std::string_view dosName) {
   int error = 0;
   auto file = TryCreate(dosName, &error);
-  if (!file) throw RunTimeError(error, Place("create", dosName));
+  if (!file) throw RunTimeError(error, Place("create", dosName), std::string(dosName));
   return std::move(*file);
 }
 
@@ -189,7 +189,7 @@ std::optional<DosFile> DosFile::TryCreate(std::string_view dosName, int* dosErro
 }
 
 void DosFile::Fail(std::string_view op, int dosError) const {
-  throw RunTimeError(dosError, Place(op, name_));
+  throw RunTimeError(dosError, Place(op, name_), name_);
 }
 
 void DosFile::RequireOpen(std::string_view op) const {

@@ -105,6 +105,20 @@ std::optional<std::string> LookUp(const fs::path& dir, std::string_view name) {
   return best;
 }
 
+std::string DriveVariable(char drive) { return std::string("MORVANE_DRIVE_") + drive; }
+
+// "C: /srv/dos, D: /srv/cd", or "none" when no drive is mapped.
+std::string MappedDrives(const DriveMap& drives) {
+  std::string mapped;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    if (const auto root = drives.Root(drive)) {
+      mapped += mapped.empty() ? "" : ", ";
+      mapped += std::string{drive, ':', ' '} + root->string();
+    }
+  }
+  return mapped.empty() ? "none" : mapped;
+}
+
 std::optional<DosNames>& CurrentSlot() {
   static std::optional<DosNames> slot;
   return slot;
@@ -134,7 +148,10 @@ DriveMap DriveMap::FromEnvironment() {
     fs::path canonical = fs::weakly_canonical(root, ec);
     map.Map(drive, ec ? root : canonical);
   }
-  if (!any) map.Map('C', "/");
+  if (!any) {
+    map.Map('C', "/");
+    map.default_ = true;
+  }
   return map;
 }
 
@@ -170,16 +187,9 @@ DosNames::DosNames(DriveMap drives, const fs::path& hostCwd) : drives_(std::move
     }
   }
   if (bestLength < 0) {
-    std::string mapped;
-    for (char drive = 'A'; drive <= 'Z'; ++drive) {
-      if (const auto root = drives_.Root(drive)) {
-        mapped += mapped.empty() ? " (drives now: " : ", ";
-        mapped += std::string{drive, ':', ' '} + root->string();
-      }
-    }
-    if (!mapped.empty()) mapped += ")";
+    const std::string mapped = MappedDrives(drives_);
     throw HostSetupError("The working directory " + cwd.string() + " lies under no DOS drive" +
-                         mapped +
+                         (mapped == "none" ? "" : " (drives now: " + mapped + ")") +
                          ". Set MORVANE_DRIVE_C (or another MORVANE_DRIVE_ letter) "
                          "to a directory that holds it.");
   }
@@ -238,12 +248,34 @@ std::string DosNames::Expand(std::string_view dosPath) const {
   return out;
 }
 
+std::string DosNames::DescribeHostPath(std::string_view dosPath) const {
+  const std::string full = Expand(dosPath);
+  const char drive = full[0];
+  const std::string variable = DriveVariable(drive);
+  const auto root = drives_.Root(drive);
+  if (!root) {
+    return full + " names drive " + drive +
+           ":, which no variable maps (drives now: " + MappedDrives(drives_) + "); set " +
+           variable + " to the host folder of the board's drive " + drive + ":.";
+  }
+  std::string line = full + " is the host path " + ToHost(dosPath).string() + ": drive " + drive +
+                     ": is " + root->string();
+  if (drives_.IsDefault()) {
+    line += " because no MORVANE_DRIVE_ variable is set (set " + variable +
+            " to the host folder of the board's drive " + drive + ":).";
+  } else {
+    line += ", set by " + variable + ".";
+  }
+  return line;
+}
+
 fs::path DosNames::ToHost(std::string_view dosPath, std::string_view op) const {
   const DosPathParts path = Split(dosPath);
   const char drive = path.drive != 0 ? path.drive : drive_;
   const auto root = drives_.Root(drive);
   if (!root)
-    throw RunTimeError(dos_error::kInvalidDrive, std::string(op) + " " + std::string(dosPath));
+    throw RunTimeError(dos_error::kInvalidDrive, std::string(op) + " " + std::string(dosPath),
+                       std::string(dosPath));
 
   std::vector<std::string> parts;
   if (!path.absolute && drive == drive_) parts = cwdHostParts_;

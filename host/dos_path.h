@@ -21,9 +21,12 @@ class DriveMap {
   void Map(char drive, std::filesystem::path hostRoot);
   // The host directory of a drive letter (either case), or nothing when unmapped.
   std::optional<std::filesystem::path> Root(char drive) const;
+  // True when no variable was set and drive C: is the host root by default.
+  bool IsDefault() const { return default_; }
 
  private:
   std::array<std::optional<std::filesystem::path>, 26> roots_;
+  bool default_ = false;
 };
 
 // The DOS view of the file system for one process.
@@ -56,6 +59,10 @@ class DosNames {
   // on, the names are upper case, as DOS would create them. Throws RunTimeError 15
   // (invalid drive) for a drive that is not mapped, placed at "<op> <dosPath>".
   std::filesystem::path ToHost(std::string_view dosPath, std::string_view op = "open") const;
+
+  // One line for a failure's report: the full DOS name, the host path it became and
+  // the drive mapping in force, with the variable that sets it.
+  std::string DescribeHostPath(std::string_view dosPath) const;
 
   const DriveMap& Drives() const { return drives_; }
 

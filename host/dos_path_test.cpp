@@ -214,6 +214,14 @@ TEST(DriveMapTest, FromEnvironment) {
     const DriveMap map = DriveMap::FromEnvironment();
     EXPECT_EQ(map.Root('C'), fs::path("/")) << "no variable set: C: is the host root";
     EXPECT_FALSE(map.Root('D'));
+    EXPECT_TRUE(map.IsDefault());
+    // The forgotten mapping is what the report of a failure points at.
+    const DosNames names(map, fs::temp_directory_path());
+    EXPECT_EQ(names.DescribeHostPath("C:\\MORVANE-NO-SUCH-DIR\\users.dat"),
+              "C:\\MORVANE-NO-SUCH-DIR\\USERS.DAT is the host path "
+              "/MORVANE-NO-SUCH-DIR/USERS.DAT: drive C: is / because no MORVANE_DRIVE_ "
+              "variable is set (set MORVANE_DRIVE_C to the host folder of the board's "
+              "drive C:).");
   }
   ScratchDir dir;
   env.Set('D', dir.Path());
@@ -222,6 +230,7 @@ TEST(DriveMapTest, FromEnvironment) {
   EXPECT_FALSE(map.Root('C')) << "C: is the host root only when no drive is set";
   EXPECT_EQ(map.Root('d'), dir.Path());
   EXPECT_EQ(map.Root('Z'), dir.Path() / "sub");
+  EXPECT_FALSE(map.IsDefault());
   EXPECT_FALSE(map.Root('1'));
 
   // Set but empty is a mistake, not the host root.

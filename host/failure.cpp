@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "host/console.h"
 #include "host/dos_path.h"
@@ -23,6 +24,22 @@ void PrintLine(const std::string& line) {
   std::fflush(stderr);
 }
 
+std::vector<std::string>& Warnings() {
+  static std::vector<std::string> warnings;
+  return warnings;
+}
+
+// Warnings wait for the end: on a terminal they would land inside the screen.
+void PrintWarnings() {
+  for (const std::string& line : Warnings()) PrintLine(line);
+  Warnings().clear();
+}
+
+void ReportRunTimeError(const RunTimeError& e) {
+  PrintLine("Runtime error " + std::to_string(e.Code()) + " at " + e.Place());
+  if (IsPathError(e.Code()) && !e.DosPath().empty()) PrintLine(HostPathNote(e.DosPath()));
+}
+
 // The terminal is left as it was found before anything is reported on it.
 void FinishConsole() noexcept {
   try {
@@ -34,10 +51,29 @@ void FinishConsole() noexcept {
 
 }  // namespace
 
-RunTimeError::RunTimeError(int code, std::string place)
+RunTimeError::RunTimeError(int code, std::string place, std::string dosPath)
     : std::runtime_error("Runtime error " + std::to_string(code) + " at " + place),
       code_(code),
-      place_(std::move(place)) {}
+      place_(std::move(place)),
+      dosPath_(std::move(dosPath)) {}
+
+bool IsPathError(int code) {
+  return code == dos_error::kFileNotFound || code == dos_error::kPathNotFound ||
+         code == dos_error::kAccessDenied || code == dos_error::kInvalidDrive;
+}
+
+std::string HostPathNote(std::string_view dosPath) {
+  try {
+    return DosNames::Current().DescribeHostPath(dosPath);
+  } catch (const std::exception& e) {
+    return std::string("The host path of ") + std::string(dosPath) + " cannot be told: " + e.what();
+  }
+}
+
+void WarnMissingFolder(std::string_view what, std::string_view dosFolder) {
+  Warnings().push_back("Warning: " + std::string(what) + " " + std::string(dosFolder) +
+                       " does not exist. " + HostPathNote(dosFolder));
+}
 
 InputEnded::InputEnded() : std::runtime_error("Input ended while waiting for a key or a line.") {}
 
@@ -95,10 +131,12 @@ int RunProgram(const std::function<int()>& body) {
   try {
     const int code = body();
     FinishConsole();
+    PrintWarnings();
     return code;
   } catch (const RunTimeError& e) {
     FinishConsole();
-    PrintLine("Runtime error " + std::to_string(e.Code()) + " at " + e.Place());
+    PrintWarnings();
+    ReportRunTimeError(e);
     // An exit code of 0 would tell a script that all went well.
     return e.Code() > 0 && e.Code() < 256 ? e.Code() : kInternalErrorExitCode;
   } catch (const Interrupted& e) {
@@ -107,21 +145,46 @@ int RunProgram(const std::function<int()>& body) {
     return kSignalExitBase + e.Signal();
   } catch (const InputEnded& e) {
     FinishConsole();
+    PrintWarnings();
     PrintLine(e.what());
     return kInputEndedExitCode;
   } catch (const HostSetupError& e) {
     FinishConsole();
+    PrintWarnings();
     PrintLine(e.what());
     return kNoDriveExitCode;
   } catch (const std::exception& e) {
     FinishConsole();
+    PrintWarnings();
     PrintLine(std::string("Internal error: ") + e.what());
     return kInternalErrorExitCode;
   } catch (...) {
     FinishConsole();
+    PrintWarnings();
     PrintLine("Internal error: unknown failure");
     return kInternalErrorExitCode;
   }
+}
+
+int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
+               const std::function<int(std::span<const std::string>)>& body) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const OptionDecision decision = DecideOptions(args);
+  switch (decision.action) {
+    case OptionAction::kHelp:
+      std::fputs(HelpText(info).c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : dos_error::kDiskWrite;
+    case OptionAction::kVersion:
+      std::fputs(VersionText(info).c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : dos_error::kDiskWrite;
+    case OptionAction::kRefuse:
+      PrintLine(RefusalLine(info, decision.option));
+      return kUsageExitCode;
+    case OptionAction::kRun:
+      break;
+  }
+  return RunProgram([&] { return body(args); });
 }
 
 }  // namespace morvane::host

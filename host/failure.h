@@ -3,8 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "host/command_line.h"
 
 namespace morvane::host {
 
@@ -27,17 +31,33 @@ inline constexpr int kInputEndedExitCode = 99;
 inline constexpr int kNoDriveExitCode = 3;
 
 // A DOS run-time error: the number DOS would have given and the place, the operation
-// and the file as the program named it ("open C:\BBS\DATA\USERS.DAT").
+// and the file as the program named it ("open C:\BBS\DATA\USERS.DAT"). `dosPath` is
+// the DOS path the failure concerns, when it concerns one: the report then tells where
+// on the host that path led.
 class RunTimeError : public std::runtime_error {
  public:
-  RunTimeError(int code, std::string place);
+  RunTimeError(int code, std::string place, std::string dosPath = {});
   int Code() const { return code_; }
   const std::string& Place() const { return place_; }
+  const std::string& DosPath() const { return dosPath_; }
 
  private:
   int code_;
   std::string place_;
+  std::string dosPath_;
 };
+
+// Whether a DOS error number says that a name led nowhere usable (file or path not
+// found, access denied, invalid drive): the errors a wrong drive mapping gives.
+bool IsPathError(int code);
+
+// One line that tells where a DOS path leads on the host and which drive mapping made
+// it so, with the variable that changes it.
+std::string HostPathNote(std::string_view dosPath);
+
+// A folder that the program passes over in silence, as its DOS original did, is named
+// in one warning line on standard error when the program ends.
+void WarnMissingFolder(std::string_view what, std::string_view dosFolder);
 
 // Standard input ended while the program waited for a key or a line.
 class InputEnded : public std::runtime_error {
@@ -58,5 +78,11 @@ int DosErrorFromErrno(int err);
 // returns its exit code; any failure above is reported on standard error here and
 // turned into the exit code: "Runtime error N at PLACE" and N for a RunTimeError.
 int RunProgram(const std::function<int()>& body);
+
+// The same for a program's main: --help, --version and unknown "--" options are answered
+// first (before the DOS world is set up, a file is opened or the screen is touched);
+// otherwise the body runs with the arguments behind the program name.
+int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
+               const std::function<int(std::span<const std::string>)>& body);
 
 }  // namespace morvane::host

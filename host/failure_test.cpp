@@ -63,7 +63,7 @@ TEST_F(RunProgramTest, FailingFileOperationEndsTheProgramWithItsReport) {
     return 0;
   });
   EXPECT_EQ(out.exitCode, 2);
-  EXPECT_EQ(out.err, "Runtime error 2 at open MORVANE.DAT\n");
+  EXPECT_EQ(morvane::testing::FirstLine(out.err), "Runtime error 2 at open MORVANE.DAT\n");
 }
 
 TEST_F(RunProgramTest, FilesWrittenBeforeTheFailureStay) {
@@ -80,6 +80,65 @@ TEST_F(RunProgramTest, FilesWrittenBeforeTheFailureStay) {
   EXPECT_EQ(out.exitCode, 100);
   EXPECT_EQ(out.err, "Runtime error 100 at read USERS.DAT\n");
   EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), std::string("\x01\x02\x03", 3));
+}
+
+// Every error about a name that led nowhere gets a second line: the full DOS name, the
+// host path it became and the drive mapping that made it so.
+TEST_F(RunProgramTest, PathErrorsNameTheHostPathAndTheMapping) {
+  fs::create_directories(dir_ / "Data");
+  const std::string drive = dir_.string();
+  const std::string mapping = ": drive C: is " + drive + ", set by MORVANE_DRIVE_C.";
+  struct Case {
+    const char* dosPath;
+    bool create;
+    int code;
+    std::string second;
+  };
+  const Case cases[] = {
+      {"data\\USERS.DAT", false, 2,
+       "C:\\DATA\\USERS.DAT is the host path " + drive + "/Data/USERS.DAT" + mapping},
+      {"C:\\BBS\\DATA\\users.dat", false, 3,
+       "C:\\BBS\\DATA\\USERS.DAT is the host path " + drive + "/BBS/DATA/USERS.DAT" + mapping},
+      {"DATA", false, 5, "C:\\DATA is the host path " + drive + "/Data" + mapping},
+      {"C:\\NEW\\MORVANE.DAT", true, 3,
+       "C:\\NEW\\MORVANE.DAT is the host path " + drive + "/NEW/MORVANE.DAT" + mapping},
+      {"D:\\FILES\\X.DIR", true, 15,
+       "D:\\FILES\\X.DIR names drive D:, which no variable maps (drives now: C: " + drive +
+           "); set MORVANE_DRIVE_D to the host folder of the board's drive D:."},
+  };
+  for (const auto& c : cases) {
+    const Outcome out = RunCaptured([&] {
+      if (c.create) {
+        DosFile::Create(c.dosPath);
+      } else {
+        DosFile::Open(c.dosPath, OpenMode::kRead);
+      }
+      return 0;
+    });
+    EXPECT_EQ(out.exitCode, c.code) << c.dosPath;
+    const std::string first = std::string("Runtime error ") + std::to_string(c.code) + " at " +
+                              (c.create ? "create " : "open ") + c.dosPath + "\n";
+    EXPECT_EQ(out.err, first + c.second + "\n") << c.dosPath;
+  }
+}
+
+TEST_F(RunProgramTest, ErrorsAboutAFileThatWasFoundGetNoHostLine) {
+  const Outcome out = RunCaptured(
+      []() -> int { throw RunTimeError(dos_error::kDiskWrite, "write USERS.DAT", "USERS.DAT"); });
+  EXPECT_EQ(out.err, "Runtime error 101 at write USERS.DAT\n");
+}
+
+TEST_F(RunProgramTest, WarningOfAMissingFolderComesAtTheEndOnItsOwnLine) {
+  const Outcome out = RunCaptured([] {
+    WarnMissingFolder("the data directory", "C:\\BBS\\DATA\\");
+    return 0;
+  });
+  EXPECT_EQ(out.exitCode, 0);
+  EXPECT_EQ(out.err,
+            "Warning: the data directory C:\\BBS\\DATA\\ does not exist. C:\\BBS\\DATA is "
+            "the host path " +
+                dir_.string() + "/BBS/DATA: drive C: is " + dir_.string() +
+                ", set by MORVANE_DRIVE_C.\n");
 }
 
 TEST_F(RunProgramTest, OrderlyEndPassesTheExitCodeAndPrintsNothing) {

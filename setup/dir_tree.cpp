@@ -98,7 +98,7 @@ void CopyAndErase(const InstallState& state, const std::string& source,
   in->Close();
   CopyFileTime(source, destination);
   if (const int error = host::EraseFile(source); error != 0) {
-    throw host::RunTimeError(error, "erase " + source);
+    throw host::RunTimeError(error, "erase " + source, source);
   }
 }
 

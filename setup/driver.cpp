@@ -527,7 +527,9 @@ bool AskYesNoDefaultNo(std::string_view prompt) {
 
 void EraseFiles(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    if (int err = host::EraseFile(name); err != 0) throw host::RunTimeError(err, "erase " + name);
+    if (int err = host::EraseFile(name); err != 0) {
+      throw host::RunTimeError(err, "erase " + name, name);
+    }
   }
 }
 

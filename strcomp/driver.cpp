@@ -5,6 +5,7 @@
 
 #include "host/console.h"
 #include "host/dos_file.h"
+#include "host/failure.h"
 #include "records/main_config.h"
 #include "strcomp/compile.h"
 #include "strcomp/export.h"
@@ -35,11 +36,22 @@ void ShowUsage(host::Console& console) {
 }
 
 void CompileAll(StringRun& run) {
+  bool folderMissing = false;
   for (std::int16_t index = kFirstStringSet; index <= kLastStringSet; ++index) {
     run.controlFileName = ControlFileName(index);
+    int error = 0;
     auto file = host::DosFile::TryOpen(records::DataFilePath(run.dataPath, run.controlFileName),
-                                       host::OpenMode::kRead);
-    if (!file) continue;  // a string set without a control file is left alone
+                                       host::OpenMode::kRead, &error);
+    if (!file) {
+      // A string set without a control file is left alone, in silence on the screen; a
+      // data directory that is not there at all (a forgotten drive mapping, most often)
+      // is named once on standard error.
+      const bool noFolder =
+          error == host::dos_error::kPathNotFound || error == host::dos_error::kInvalidDrive;
+      if (noFolder && !folderMissing) host::WarnMissingFolder("the data directory", run.dataPath);
+      folderMissing = folderMissing || noFolder;
+      continue;
+    }
     run.controlFile = std::move(*file);
     CompileControlFile(run, index);
   }

@@ -1,6 +1,38 @@
+// MVSTR: compiles the board's prompt-string control files, or exports one back.
 #include "host/failure.h"
 #include "strcomp/driver.h"
 
+namespace {
+
+constexpr morvane::host::ProgramInfo kInfo{
+    .name = "MVSTR",
+    .banner = "Morvane BBS String Compilation Utility v9.01.00 - 95",
+    .synopsis = "[/INIT]\n/EXPORT number\n? | /?",
+    .about =
+        "Compiles the board's prompt strings: each control file MORVSTR0.CTL to\n"
+        "MORVSTR9.CTL and MORVSTR.CTL in the data directory goes into its string table,\n"
+        "STRING0.DAT to STRING9.DAT and STRING.DAT. Run it in the board's home\n"
+        "directory, the one that holds MORVANE.DAT, which names the data directory.\n"
+        "\n"
+        "  (none)          compile every control file there is, MORVSTR.CTL last; a\n"
+        "                  missing one is passed over and its string table left alone\n"
+        "  /INIT           the same, emptying STRING1.DAT before MORVSTR1.CTL goes in\n"
+        "  /EXPORT number  write string table number (0 to 9, 10 for STRING.DAT) back\n"
+        "                  out as its control file, replacing it (/export works too)\n"
+        "  ? or /?         show the usage lines\n"
+        "  --help          show this help and exit\n"
+        "  --version       show the version and exit\n"
+        "\n"
+        "Only the first parameter decides, letter case included; any other compiles\n"
+        "all. MVSTR reads no keys.\n",
+    .settings = "",
+    .manual = "man MVSTR",
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  return morvane::host::RunProgram([&] { return morvane::strcomp::RunStringCompiler(argc, argv); });
+  return morvane::host::RunProgram(argc, argv, kInfo, [](std::span<const std::string> args) {
+    return morvane::strcomp::RunStringCompiler(args);
+  });
 }

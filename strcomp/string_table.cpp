@@ -190,7 +190,7 @@ StringTableFile StringTableFile::Open(std::string_view dataPath, std::int16_t in
   if (!file && error == host::dos_error::kFileNotFound) {
     file.emplace(records::RecordFile<StringTableRecord>::Create(table.name_));
   } else if (!file) {
-    throw host::RunTimeError(error, "open " + table.name_);
+    throw host::RunTimeError(error, "open " + table.name_, table.name_);
   }
   table.file_ = std::move(file);
   return table;

@@ -65,6 +65,11 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 
 }  // namespace
 
+std::string FirstLine(const std::string& text) {
+  const std::size_t end = text.find('\n');
+  return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
 ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
   std::vector<std::string> envStrings;
   for (char** e = environ; *e != nullptr; ++e) {

@@ -30,6 +30,10 @@ void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes)
 // ("DATA/USERS.DAT"); directories appear with a trailing "/" and no contents.
 std::vector<std::pair<std::string, std::string>> SnapshotTree(const std::filesystem::path& root);
 
+// The first line of a text with its line end: the run-time error line of a report that
+// a line about the host path may follow.
+std::string FirstLine(const std::string& text);
+
 struct ProgramRun {
   int exitCode = -1;  // the exit code, or 128 + signal number
   std::string out;    // standard output

@@ -1,0 +1,89 @@
+#include "host/command_line.h"
+
+#ifndef MORVANE_SUITE_VERSION
+#error "MORVANE_SUITE_VERSION comes from the project version"
+#endif
+
+namespace morvane::host {
+
+namespace {
+
+// Lines of `text`, each with its line end.
+template <typename Each>
+void ForEachLine(std::string_view text, Each each) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    each(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+OptionDecision DecideOptions(std::span<const std::string> args) {
+  for (const std::string& arg : args) {
+    if (arg.rfind("--", 0) != 0) continue;
+    if (arg == "--help") return {OptionAction::kHelp, {}};
+    if (arg == "--version") return {OptionAction::kVersion, {}};
+    return {OptionAction::kRefuse, arg};
+  }
+  return {};
+}
+
+std::string HelpText(const ProgramInfo& info) {
+  std::string out;
+  bool first = true;
+  auto usage = [&](std::string_view form) {
+    out += first ? "Usage: " : "       ";
+    out += info.name;
+    if (!form.empty()) {
+      out += ' ';
+      out += form;
+    }
+    out += '\n';
+    first = false;
+  };
+  // A program without parameters has one form: its bare name.
+  if (info.synopsis.empty()) usage("");
+  ForEachLine(info.synopsis, usage);
+  usage("--help | --version");
+  out += '\n';
+  out += info.about;
+  out += "\nSettings (environment variables):\n";
+  out +=
+      "  MORVANE_DRIVE_C=/srv/dos  DOS drive C: is that host folder, as a DOS emulator\n"
+      "                            mounts it (any letter A to Z); with none set, C: is /\n"
+      "  MORVANE_NO_DELAY          when set, no timed waits (they happen only on a\n"
+      "                            terminal anyway)\n";
+  out += info.settings;
+  out +=
+      "\nA failure ends the program with \"Runtime error N at PLACE\" on standard error\n"
+      "and exit status N; an unknown \"--\" option ends it with status 2.\n";
+  out += "\nManual: " + std::string(info.manual) + "\n";
+  return out;
+}
+
+std::string VersionText(const ProgramInfo& info) {
+  return std::string(info.name) + " (Morvane maintenance suite) " MORVANE_SUITE_VERSION "\n" +
+         "Banner: " + std::string(info.banner) +
+         "\n"
+         "Copyright (C) 2026 the Morvane maintenance suite developers.\n"
+         "License: MIT. This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+std::string RefusalLine(const ProgramInfo& info, std::string_view option) {
+  std::string forms;
+  ForEachLine(info.synopsis, [&](std::string_view form) {
+    // "[/INIT]" is one of the forms: its brackets say it may be left out.
+    if (form.size() > 2 && form.front() == '[' && form.back() == ']') {
+      form = form.substr(1, form.size() - 2);
+    }
+    if (!form.empty()) forms += std::string(form) + " | ";
+  });
+  return std::string(info.name) + ": unknown option '" + std::string(option) +
+         "'; usage: " + std::string(info.name) + " [" + forms + "--help | --version]";
+}
+
+}  // namespace morvane::host

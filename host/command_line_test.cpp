@@ -1,0 +1,85 @@
+#include "host/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace morvane::host {
+namespace {
+
+TEST(DecideOptionsTest, FirstDoubleDashArgumentDecidesAndDosArgumentsRun) {
+  struct Case {
+    std::vector<std::string> args;
+    OptionAction action;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {{}, OptionAction::kRun, ""},
+      {{"?"}, OptionAction::kRun, ""},
+      {{"/?"}, OptionAction::kRun, ""},
+      {{"/EXPORT", "10"}, OptionAction::kRun, ""},
+      {{"/INIT"}, OptionAction::kRun, ""},
+      {{"-h"}, OptionAction::kRun, ""},  // one dash is a DOS-style parameter
+      {{"--help"}, OptionAction::kHelp, ""},
+      {{"/EXPORT", "--help"}, OptionAction::kHelp, ""},
+      {{"--version"}, OptionAction::kVersion, ""},
+      {{"--version", "--help"}, OptionAction::kVersion, ""},
+      {{"--HELP"}, OptionAction::kRefuse, "--HELP"},
+      {{"--help=x"}, OptionAction::kRefuse, "--help=x"},
+      {{"--hel"}, OptionAction::kRefuse, "--hel"},
+      {{"--"}, OptionAction::kRefuse, "--"},
+      {{"/INIT", "--init", "--help"}, OptionAction::kRefuse, "--init"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "'" + a + "' ";
+    const OptionDecision d = DecideOptions(c.args);
+    EXPECT_EQ(d.action, c.action) << shown;
+    EXPECT_EQ(d.option, c.refused) << shown;
+  }
+}
+
+constexpr ProgramInfo kWithForms{
+    .name = "MVSTR",
+    .banner = "Banner v1",
+    .synopsis = "[/INIT]\n/EXPORT number",
+    .about = "About text.\n",
+    .settings = "  MORVANE_X  a setting of its own\n",
+    .manual = "man MVSTR",
+};
+constexpr ProgramInfo kWithout{
+    .name = "SETUP", .banner = "B", .synopsis = "", .about = "", .settings = "", .manual = "m"};
+
+TEST(HelpTextTest, UsageFormsAboutSettingsAndManual) {
+  const std::string help = HelpText(kWithForms);
+  EXPECT_EQ(help.rfind("Usage: MVSTR [/INIT]\n       MVSTR /EXPORT number\n"
+                       "       MVSTR --help | --version\n\nAbout text.\n",
+                       0),
+            0u)
+      << help;
+  EXPECT_NE(help.find("MORVANE_DRIVE_C=/srv/dos"), std::string::npos) << help;
+  EXPECT_NE(help.find("  MORVANE_X  a setting of its own\n"), std::string::npos) << help;
+  EXPECT_TRUE(help.ends_with("\n\nManual: man MVSTR\n")) << help;
+  EXPECT_EQ(HelpText(kWithout).rfind("Usage: SETUP\n       SETUP --help | --version\n", 0), 0u);
+}
+
+TEST(HelpTextTest, VersionNamesTheSuiteAndTheBanner) {
+  const std::string version = VersionText(kWithForms);
+  EXPECT_EQ(version.rfind("MVSTR (Morvane maintenance suite) " MORVANE_SUITE_VERSION "\n"
+                          "Banner: Banner v1\n",
+                          0),
+            0u)
+      << version;
+}
+
+TEST(HelpTextTest, RefusalIsOneLineWithTheOptionAndEveryForm) {
+  EXPECT_EQ(RefusalLine(kWithForms, "--bogus"),
+            "MVSTR: unknown option '--bogus'; usage: MVSTR [/INIT | /EXPORT number | --help | "
+            "--version]");
+  EXPECT_EQ(RefusalLine(kWithout, "--x"),
+            "SETUP: unknown option '--x'; usage: SETUP [--help | --version]");
+}
+
+}  // namespace
+}  // namespace morvane::host
