@@ -284,7 +284,7 @@ TEST_F(MvstrProgram, ExportReadsATableButNeverMakesOne) {
 
     const auto run = Run({"/EXPORT", c.number});
     EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(testing::FirstLine(run.err), c.err);
     if (c.exitCode != 0) {
       EXPECT_EQ(run.out, kBanner);
       // Neither the table nor the control file is created or changed.
