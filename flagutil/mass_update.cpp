@@ -88,6 +88,38 @@ ChangeInput AskForInput(MassOption option, host::Console& console) {
   return input;
 }
 
+void AddAll(records::FlagLetterSet& set, const records::FlagLetterSet& letters) {
+  for (std::size_t i = 0; i < set.bits.size(); ++i) {
+    set.bits[i] = static_cast<std::uint8_t>(set.bits[i] | letters.bits[i]);
+  }
+}
+
+void RemoveAll(records::FlagLetterSet& set, const records::FlagLetterSet& letters) {
+  for (std::size_t i = 0; i < set.bits.size(); ++i) {
+    set.bits[i] = static_cast<std::uint8_t>(set.bits[i] & ~letters.bits[i]);
+  }
+}
+
+// The fields a change may touch, kept before the change: a failed write of a block puts
+// them back and writes the block as it was read, with no second copy of the block.
+struct ChangedFields {
+  records::FlagLetterSet afFlags;
+  records::FlagLetterSet arFlags;
+  records::ShortText<8> startMenu;
+  std::uint8_t schemeConference = 0;
+};
+
+ChangedFields Keep(const UserRecord& user) {
+  return {user.AFFlags, user.ARFlags, user.StartMenu, user.SchemeConference};
+}
+
+void Restore(UserRecord& user, const ChangedFields& kept) {
+  user.AFFlags = kept.afFlags;
+  user.ARFlags = kept.arFlags;
+  user.StartMenu = kept.startMenu;
+  user.SchemeConference = kept.schemeConference;
+}
+
 // Accounts 1 to N - 1, a block of whole records at a time: read, change, write back in
 // place, then name each. A failed write leaves its block as it was, and an ending
 // signal acts only before or after a block's write, so every account named on the
@@ -96,6 +128,7 @@ void RewriteAccounts(records::UserFile& file, const AccountChange& change, host:
   const std::uint64_t count = file.Count();
   host::DosFile& dos = file.File();
   auto block = std::make_unique<std::array<UserRecord, kAccountsPerTransfer>>();
+  std::array<ChangedFields, kAccountsPerTransfer> kept;
   std::string line;
   for (std::uint64_t k = 1; k < count;) {
     const auto n =
@@ -105,9 +138,14 @@ void RewriteAccounts(records::UserFile& file, const AccountChange& change, host:
     const std::uint64_t position = k * records::UserFile::kRecordSize;
     dos.Seek(position);
     dos.ReadExact(bytes);
-    for (std::size_t i = 0; i < n; ++i) change.Apply((*block)[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+      kept[i] = Keep((*block)[i]);
+      change.Apply((*block)[i]);
+    }
     dos.Seek(position);
-    dos.WriteAll(bytes);
+    dos.RewriteAll(bytes, [&] {
+      for (std::size_t i = 0; i < n; ++i) Restore((*block)[i], kept[i]);
+    });
     for (std::size_t i = 0; i < n; ++i) {
       const auto& name = (*block)[i].UserName;
       line.assign(kConverting);
@@ -127,12 +165,8 @@ AccountChange::AccountChange(MassOption option, const ChangeInput& input) : opti
     case MassOption::kAddARFlags:
     case MassOption::kRemoveARFlags:
       // A repeated character has no further effect and one outside "@" to "_" none at
-      // all, so each account needs only the distinct flag characters.
-      for (char c : input.line) {
-        if (records::FlagLetterSet::InRange(c) && flags_.find(c) == std::string::npos) {
-          flags_.push_back(c);
-        }
-      }
+      // all: the line is one set of letters, added or taken away as a whole.
+      for (char c : input.line) flags_.Insert(c);
       break;
     case MassOption::kStartMenu:
       startMenu_ = input.line.substr(0, records::ShortText<8>::kCapacity);
@@ -147,16 +181,16 @@ AccountChange::AccountChange(MassOption option, const ChangeInput& input) : opti
 void AccountChange::Apply(UserRecord& user) const {
   switch (option_) {
     case MassOption::kAddAFFlags:
-      for (char c : flags_) user.AFFlags.Insert(c);
+      AddAll(user.AFFlags, flags_);
       break;
     case MassOption::kRemoveAFFlags:
-      for (char c : flags_) user.AFFlags.Remove(c);
+      RemoveAll(user.AFFlags, flags_);
       break;
     case MassOption::kAddARFlags:
-      for (char c : flags_) user.ARFlags.Insert(c);
+      AddAll(user.ARFlags, flags_);
       break;
     case MassOption::kRemoveARFlags:
-      for (char c : flags_) user.ARFlags.Remove(c);
+      RemoveAll(user.ARFlags, flags_);
       break;
     case MassOption::kStartMenu:
       // Length and characters only: the bytes behind keep the record's old tail.

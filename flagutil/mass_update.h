@@ -35,8 +35,8 @@ class AccountChange {
 
  private:
   MassOption option_;
-  std::string flags_;      // the line's flag characters, each once, in the order typed
-  std::string startMenu_;  // the start menu, cut to its field's capacity
+  records::FlagLetterSet flags_;  // the line's flag characters: one mask for every account
+  std::string startMenu_;         // the start menu, cut to its field's capacity
   std::uint8_t schemeConference_ = 0;
 };
 

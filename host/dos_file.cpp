@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -101,8 +102,10 @@ int OpenFlags(OpenMode mode) {
   return O_RDWR;
 }
 
-// Opens or creates; gives the descriptor, or -1 and the DOS error number.
-int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosError) {
+// Opens or creates; gives the descriptor and the file's size, or -1 and the DOS error
+// number.
+int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosError,
+             std::uint64_t* size) {
   fs::path host;
   try {
     host = DosNames::Current().ToHost(dosName, op);
@@ -132,17 +135,27 @@ int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosE
     return -1;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *size = static_cast<std::uint64_t>(st.st_size);
   return fd;
+}
+
+// The copy of replaced bytes that WriteAll keeps for an undo; it grows to the largest
+// write over existing bytes and is reused.
+std::vector<std::uint8_t>& UndoCopy() {
+  static std::vector<std::uint8_t> copy;
+  return copy;
 }
 
 }  // namespace
 
-DosFile::DosFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+DosFile::DosFile(int fd, std::string name, std::uint64_t size)
+    : fd_(fd), name_(std::move(name)), size_(size) {}
 
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
-      position_(std::exchange(other.position_, 0)) {}
+      position_(std::exchange(other.position_, 0)),
+      size_(std::exchange(other.size_, 0)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
@@ -150,6 +163,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     position_ = std::exchange(other.position_, 0);
+    size_ = std::exchange(other.size_, 0);
   }
   return *this;
 }
@@ -167,10 +181,11 @@ DosFile DosFile::Open(std::string_view dosName, OpenMode mode) {
 
 std::optional<DosFile> DosFile::TryOpen(std::string_view dosName, OpenMode mode, int* dosError) {
   int error = 0;
-  const int fd = OpenHost(dosName, "open", OpenFlags(mode), &error);
+  std::uint64_t size = 0;
+  const int fd = OpenHost(dosName, "open", OpenFlags(mode), &error, &size);
   if (dosError != nullptr) *dosError = fd < 0 ? error : 0;
   if (fd < 0) return std::nullopt;
-  return DosFile(fd, std::string(dosName));
+  return DosFile(fd, std::string(dosName), size);
 }
 
 DosFile DosFile::Create(std::string_view dosName) {
@@ -182,10 +197,11 @@ DosFile DosFile::Create(std::string_view dosName) {
 
 std::optional<DosFile> DosFile::TryCreate(std::string_view dosName, int* dosError) {
   int error = 0;
-  const int fd = OpenHost(dosName, "create", O_RDWR | O_CREAT | O_TRUNC, &error);
+  std::uint64_t size = 0;
+  const int fd = OpenHost(dosName, "create", O_RDWR | O_CREAT | O_TRUNC, &error, &size);
   if (dosError != nullptr) *dosError = fd < 0 ? error : 0;
   if (fd < 0) return std::nullopt;
-  return DosFile(fd, std::string(dosName));
+  return DosFile(fd, std::string(dosName), size);
 }
 
 void DosFile::Fail(std::string_view op, int dosError) const {
@@ -229,37 +245,56 @@ void DosFile::ReadExact(std::span<std::uint8_t> bytes) {
   position_ += bytes.size();
 }
 
+std::size_t DosFile::Overlap(std::size_t length) const {
+  if (position_ >= size_) return 0;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - position_));
+}
+
 void DosFile::WriteAll(std::span<const std::uint8_t> bytes) {
   RequireOpen("write");
   ActOnInterrupt();  // between records: a signal that came before ends the program here
   if (bytes.empty()) return;
   // A signal that comes now waits until the write is whole or undone.
   InterruptHold hold;
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) Fail("write", WriteError(errno));
-  const auto sizeBefore = static_cast<std::uint64_t>(st.st_size);
 
   // The bytes this write replaces, so that a failed write can put them back.
-  std::vector<std::uint8_t> replaced;
-  if (position_ < sizeBefore) {
-    const auto overlap =
-        static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), sizeBefore - position_));
-    replaced.resize(overlap);
-    const ssize_t n = ReadAt(fd_, replaced, position_);
+  std::span<const std::uint8_t> replaced;
+  if (const std::size_t overlap = Overlap(bytes.size()); overlap > 0) {
+    std::vector<std::uint8_t>& copy = UndoCopy();
+    if (copy.size() < overlap) copy.resize(overlap);
+    const ssize_t n = ReadAt(fd_, std::span(copy.data(), overlap), position_);
     // A handle open for writing only cannot read them back; such a file is rewritten
     // in place without the safety copy.
-    replaced.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    replaced = std::span(copy.data(), n < 0 ? 0 : static_cast<std::size_t>(n));
   }
 
   const int err = WriteAt(fd_, bytes, position_);
-  if (err == 0) {
-    position_ += bytes.size();
-    hold.Release();
-    return;
+  if (err != 0) Undo(replaced, err);
+  position_ += bytes.size();
+  size_ = std::max(size_, position_);
+  hold.Release();
+}
+
+void DosFile::RewriteAll(std::span<std::uint8_t> bytes, const std::function<void()>& restoreOld) {
+  RequireOpen("write");
+  ActOnInterrupt();
+  if (bytes.empty()) return;
+  InterruptHold hold;
+  const int err = WriteAt(fd_, bytes, position_);
+  if (err != 0) {
+    restoreOld();
+    Undo(bytes.first(Overlap(bytes.size())), err);
   }
+  position_ += bytes.size();
+  size_ = std::max(size_, position_);
+  hold.Release();
+}
+
+void DosFile::Undo(std::span<const std::uint8_t> replaced, int err) {
   if (!replaced.empty()) (void)WriteAt(fd_, replaced, position_);
-  if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > sizeBefore) {
-    (void)::ftruncate(fd_, Offset(sizeBefore));
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > size_) {
+    (void)::ftruncate(fd_, Offset(size_));
   }
   Fail("write", WriteError(err));
 }
@@ -271,6 +306,7 @@ void DosFile::Truncate() {
     rc = ::ftruncate(fd_, Offset(position_));
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) Fail("truncate", WriteError(errno));
+  size_ = position_;
 }
 
 FileTime DosFile::GetTime() const {
@@ -352,7 +388,7 @@ std::optional<PendingFile> PendingFile::TryCreate(std::string_view dosName, int*
       return fail(error);
     }
     if (dosError != nullptr) *dosError = 0;
-    return PendingFile(DosFile(fd, std::string(dosName)), temp.string(), host.string());
+    return PendingFile(DosFile(fd, std::string(dosName), 0), temp.string(), host.string());
   }
   return fail(dos_error::kAccessDenied);
 }

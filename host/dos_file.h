@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,8 +53,13 @@ class DosFile {
   // Reads exactly bytes.size() bytes; fewer is error 100 and the position stays.
   void ReadExact(std::span<std::uint8_t> bytes);
   // Writes every byte at the position, or fails with error 101 leaving the file as it
-  // was before the call (a record is written whole or not at all).
+  // was before the call (a record is written whole or not at all). Bytes of the file
+  // that the write replaces are copied first, for the undo.
   void WriteAll(std::span<const std::uint8_t> bytes);
+  // As WriteAll, for bytes the caller read from the position and then changed: no copy
+  // is made; on a failure `restoreOld` turns `bytes` back into what the file held, and
+  // they are written back.
+  void RewriteAll(std::span<std::uint8_t> bytes, const std::function<void()>& restoreOld);
   // Cuts the file at the position.
   void Truncate();
 
@@ -66,14 +72,21 @@ class DosFile {
   int TryClose();
 
  private:
-  DosFile(int fd, std::string name);
+  DosFile(int fd, std::string name, std::uint64_t size);
   friend class PendingFile;
   [[noreturn]] void Fail(std::string_view op, int dosError) const;
   void RequireOpen(std::string_view op) const;
+  // The bytes of the file from the position that a write of `length` bytes replaces.
+  std::size_t Overlap(std::size_t length) const;
+  // After a failed write: puts `replaced` back, cuts what the write added, reports.
+  [[noreturn]] void Undo(std::span<const std::uint8_t> replaced, int err);
 
   int fd_ = -1;
   std::string name_;
   std::uint64_t position_ = 0;
+  // The file's size as this handle made it: from the open, then each write and cut
+  // (nothing else writes a program's files while it runs).
+  std::uint64_t size_ = 0;
 };
 
 // A file written under a temporary name in the folder of its final name and put in

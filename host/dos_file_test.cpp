@@ -324,6 +324,104 @@ TEST_F(DosFileTest, FailedWriteLeavesNoHalfRecord) {
   }
 }
 
+// Runs `steps` in a child with a file size limit of `limit` bytes (SIGXFSZ ignored);
+// the child's exit code is the DOS error number the steps raised (0 for none), or what
+// the steps give back when they raise nothing.
+template <class Steps>
+int InChildUnderSizeLimit(rlim_t limit, Steps steps) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    int code = 0;
+    try {
+      code = steps();
+    } catch (const RunTimeError& e) {
+      code = e.Code();
+    } catch (...) {
+      code = 251;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(DosFileTest, FailedWriteUndoesToTheSizeTheHandleMade) {
+  // The size before the write comes from the handle's own writes and cuts.
+  struct SizeCase {
+    const char* what;
+    void (*prepare)(DosFile&);
+    std::string after;
+  } cases[] = {
+      {"written by this handle",
+       [](DosFile& f) {
+         f.WriteAll(Bytes("0123456789"));
+         f.Seek(6);
+       },
+       "0123456789"},
+      {"cut by this handle",
+       [](DosFile& f) {
+         f.WriteAll(Bytes("0123456789"));
+         f.Seek(4);
+         f.Truncate();
+       },
+       "0123"},
+  };
+  for (const auto& c : cases) {
+    const fs::path host = dir_ / "NEW.DAT";
+    fs::remove(host);
+    const int code = InChildUnderSizeLimit(12, [&] {
+      DosFile file = DosFile::Create("NEW.DAT");
+      c.prepare(file);
+      file.WriteAll(Bytes("ABCDEFGHIJ"));  // crosses the limit: part of it goes out
+      return 0;
+    });
+    EXPECT_EQ(code, dos_error::kDiskWrite) << c.what;
+    EXPECT_EQ(ReadFileBytes(host), c.after) << c.what;
+  }
+}
+
+TEST_F(DosFileTest, FailedRewritePutsBackWhatTheCallerRestores) {
+  constexpr int kRestoredOnSuccess = 252;
+  constexpr int kNotRestoredOnFailure = 253;
+  const LimitCase cases[] = {
+      {"overwrite across the end", "0123456789", 6, "ABCDEFGH", 12, dos_error::kDiskWrite,
+       "0123456789"},
+      {"overwrite inside the file", "0123456789", 2, "AB", 10, 0, "01AB456789"},
+  };
+  for (const auto& c : cases) {
+    const fs::path host = dir_ / "USERS.DAT";
+    WriteFileBytes(host, c.before);
+    const int code = InChildUnderSizeLimit(c.limit, [&] {
+      DosFile file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+      // As a caller does: read the bytes, change them, keep what is needed to restore.
+      std::vector<std::uint8_t> bytes(c.record.size());
+      file.Seek(c.offset);
+      const std::size_t got = file.ReadSome(bytes);
+      const std::vector<std::uint8_t> old(bytes.begin(), bytes.begin() + static_cast<long>(got));
+      std::copy(c.record.begin(), c.record.end(), bytes.begin());
+      bool restored = false;
+      file.Seek(c.offset);
+      try {
+        file.RewriteAll(bytes, [&] {
+          restored = true;
+          std::copy(old.begin(), old.end(), bytes.begin());
+        });
+      } catch (const RunTimeError& e) {
+        if (!restored) return kNotRestoredOnFailure;
+        // The position stays where it was: a retry writes the same place.
+        return file.Position() == c.offset ? e.Code() : 250;
+      }
+      return restored ? kRestoredOnSuccess : 0;
+    });
+    EXPECT_EQ(code, c.error) << c.what;
+    EXPECT_EQ(ReadFileBytes(host), c.after) << c.what;
+  }
+}
+
 TEST_F(DosFileTest, FileTimeIsCopiedWithFullPrecision) {
   WriteFileBytes(dir_ / "SOURCE.DAT", "s");
   WriteFileBytes(dir_ / "DEST.DAT", "d");
