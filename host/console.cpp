@@ -119,7 +119,7 @@ void Console::SetCursorShape(int startLine, int endLine) {
   // The video BIOS hides the cursor when its start line lies after its end line, or
   // when bit 5 of the start line is set.
   screen_.SetCursorVisible(startLine <= endLine && (startLine & 0x20) == 0);
-  display_->Changed(screen_);
+  display_->Show(screen_);
 }
 
 void Console::Delay(int milliseconds) {
@@ -207,6 +207,8 @@ std::string Console::ReadLine(std::size_t capacity) {
 }
 
 void Console::Flush() { display_->Flush(screen_); }
+
+void Console::Update() { display_->Show(screen_); }
 
 void Console::Finish() {
   if (finished_) return;

@@ -141,6 +141,9 @@ class Display {
   virtual void Changed(const Screen& screen) = 0;
   // Bring the view up to date now (before a key is read, a wait, the end).
   virtual void Flush(const Screen& screen) = 0;
+  // The program is about to work for a while (a step, a file being moved) or changed
+  // the cursor: a view that shows the screen draws it now; a log has nothing to do.
+  virtual void Show(const Screen&) {}
   // The program ends: leave the host's terminal as it was found.
   virtual void Finish(const Screen& screen) = 0;
   // True when waits and sounds take real time on this display.
@@ -232,6 +235,9 @@ class Console {
   std::string ReadLine(std::size_t capacity = 255);
 
   void Flush();
+  // Shows the screen as it stands now on a terminal (before a long piece of work);
+  // writes nothing out to a transcript.
+  void Update();
   // Leaves the terminal usable; called by RunProgram however the program ends.
   void Finish();
 

@@ -88,9 +88,15 @@ class TerminalDisplay : public Display {
     if (!finished_) Draw(screen);
   }
 
+  void Show(const Screen& screen) override { Flush(screen); }
+
   void Finish(const Screen& screen) override {
     if (finished_) return;
     finished_ = true;
+    // A terminal still too small is shown its top left part at the end: the program's
+    // last words stay readable.
+    if (tooSmall_) full_ = true;
+    finishing_ = true;
     std::string out;
     try {
       Draw(screen);
@@ -116,17 +122,25 @@ class TerminalDisplay : public Display {
  private:
   void Draw(const Screen& screen) {
     if (console_terminal::TakeResumed()) full_ = true;
+    if (full_) MeasureTerminal();
+    if (tooSmall_ && !finishing_) {
+      // Nothing of the screen until the terminal is large enough (a resize draws it
+      // whole again); keys are read as ever meanwhile.
+      if (full_) ShowSizeNotice();
+      full_ = false;
+      lastDraw_ = Clock::now();
+      return;
+    }
     std::string out;
     if (full_) {
       out += "\x1b[0m\x1b[2J";
       attrKnown_ = false;
       cursorShown_.reset();
-      MeasureTerminal();
     }
     int atColumn = 0, atRow = 0;  // where the terminal's cursor is; 0 unknown
     bool drewCells = false;
-    // A terminal smaller than the PC screen shows its top left part: a wrapped or
-    // scrolled line would garble every row below it.
+    // A terminal smaller than the PC screen (at the end) shows its top left part: a
+    // wrapped or scrolled line would garble every row below it.
     for (int row = 1; row <= rows_; ++row) {
       for (int column = 1; column <= columns_; ++column) {
         const Cell& cell = screen.At(column, row);
@@ -172,6 +186,27 @@ class TerminalDisplay : public Display {
     const bool known = ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
     columns_ = known ? std::min<int>(size.ws_col, kScreenColumns) : kScreenColumns;
     rows_ = known ? std::min<int>(size.ws_row, kScreenRows) : kScreenRows;
+    tooSmall_ = columns_ < kScreenColumns || rows_ < kScreenRows;
+    terminalColumns_ = known ? size.ws_col : kScreenColumns;
+    terminalRows_ = known ? size.ws_row : kScreenRows;
+  }
+
+  // One line in the middle of the terminal: the size needed and the size it has.
+  void ShowSizeNotice() {
+    const std::string now =
+        std::to_string(terminalColumns_) + " by " + std::to_string(terminalRows_);
+    std::string text = "Please make the terminal at least 80 by 25 (it is " + now + ")";
+    if (static_cast<int>(text.size()) > columns_) text = "80x25 needed, now " + now;
+    if (static_cast<int>(text.size()) > columns_) text.resize(static_cast<std::size_t>(columns_));
+    const int row = (rows_ + 1) / 2;
+    std::string out = "\x1b[0m\x1b[?25l\x1b[2J";
+    AppendMoveTo(out, (columns_ - static_cast<int>(text.size())) / 2 + 1, row);
+    out += text;
+    attrKnown_ = false;
+    cursorShown_ = false;
+    cursorX_ = cursorY_ = 0;
+    console_terminal::SetLastRow(row);
+    Send(out);
   }
 
   void Send(const std::string& out, bool raise = true) {
@@ -182,7 +217,10 @@ class TerminalDisplay : public Display {
   int fd_;
   bool timed_;
   bool finished_ = false;
-  bool full_ = true;  // the first drawing paints every cell
+  bool finishing_ = false;
+  bool full_ = true;       // the first drawing paints every cell
+  bool tooSmall_ = false;  // smaller than the PC screen: a notice instead of the screen
+  int terminalColumns_ = kScreenColumns, terminalRows_ = kScreenRows;
   const Screen* screen_ = nullptr;
   std::array<Cell, kScreenColumns * kScreenRows> drawn_{};
   std::uint8_t attr_ = 0;

@@ -172,7 +172,56 @@ TEST(TerminalDisplay, Cp437ControlGlyphsAndBlanks) {
   }
 }
 
-TEST(TerminalDisplay, SmallTerminalShowsTheTopLeftPart) {
+TEST(TerminalDisplay, SmallTerminalShowsTheSizeNeededUntilItIsLarger) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  const winsize small{20, 60, 0, 0};
+  ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &small), 0);
+  Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
+  console.GotoXY(1, 25);
+  console.Write("bottom row");
+  console.Flush();
+  const std::string notice = pty.Output();
+  SCOPED_TRACE(Visible(notice));
+  // One line in the middle of the 60 by 20 terminal: row 10, the text centred.
+  EXPECT_NE(notice.find("\x1b[10;1HPlease make the terminal at least 80 by 25 (it is 60 by 20)"),
+            std::string::npos);
+  EXPECT_EQ(notice.find("bottom"), std::string::npos) << "no part of the screen";
+
+  // Keys typed and output written meanwhile: the keys stay, nothing more is drawn.
+  pty.Type("k");
+  console.Write(" and more");
+  console.Flush();
+  EXPECT_EQ(pty.Output(), "");
+
+  // Large enough (the resize signal): the whole screen, then the key typed before.
+  const winsize large{30, 100, 0, 0};
+  ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &large), 0);
+  raise(SIGWINCH);  // the test is not the terminal's foreground job: no signal of its own
+  EXPECT_EQ(console.ReadKey(), 'k');
+  const std::string redraw = pty.Output();
+  SCOPED_TRACE(Visible(redraw));
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(redraw.find("\x1b[25;1Hbottom row and more"), std::string::npos);
+
+  // Too small again: a wide but short terminal, then a narrow one (the short form).
+  struct SizeCase {
+    winsize size;
+    std::string line;
+  };
+  for (const SizeCase& c :
+       {SizeCase{{24, 132, 0, 0},
+                 "\x1b[12;11HPlease make the terminal at least 80 by 25 (it is 132 by 24)"},
+        SizeCase{{9, 30, 0, 0}, "\x1b[5;3H80x25 needed, now 30 by 9"}}) {
+    ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &c.size), 0);
+    raise(SIGWINCH);
+    console.Flush();
+    const std::string again = pty.Output();
+    EXPECT_NE(again.find(c.line), std::string::npos) << Visible(again);
+  }
+}
+
+TEST(TerminalDisplay, SmallTerminalShowsTheTopLeftPartAtTheEnd) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
   const winsize small{10, 40, 0, 0};
@@ -183,6 +232,8 @@ TEST(TerminalDisplay, SmallTerminalShowsTheTopLeftPart) {
   console.GotoXY(1, 20);
   console.Write("far below");
   console.Flush();
+  EXPECT_EQ(pty.Output().find("abc"), std::string::npos) << "the notice while it runs";
+  console.Finish();
   const std::string out = pty.Output();
   SCOPED_TRACE(Visible(out));
   EXPECT_NE(out.find("abc"), std::string::npos);
@@ -190,8 +241,7 @@ TEST(TerminalDisplay, SmallTerminalShowsTheTopLeftPart) {
   EXPECT_EQ(out.find("far"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[11;"), std::string::npos) << "no row below the terminal";
   EXPECT_EQ(out.find(";41H"), std::string::npos) << "no column right of it";
-  console.Finish();
-  EXPECT_NE(pty.Output().find("\x1b[10;1H\r"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[10;1H\r"), std::string::npos);
 }
 
 TEST(TerminalInput, RawModeKeysAndRestore) {

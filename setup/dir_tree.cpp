@@ -53,6 +53,7 @@ void ShowMoving(const InstallState& state, std::string_view fileName, std::strin
   con.Write(UpperCaseText(dir) + upperName);
   con.WriteLn();
   con.TextColor(host::colour::kLightGreen);
+  con.Update();  // a large file takes a while: the message shows while it moves
 }
 
 // The copy of a move; every way of giving up leaves the source as it was.

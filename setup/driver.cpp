@@ -467,6 +467,7 @@ void StepBanner(std::string_view text) {
   } while (con.WhereX() <= kLastDotColumn);
   con.TextColor(colour::kLightBlue);
   con.WriteLn();
+  con.Update();  // the step's work follows: the banner shows while it runs
 }
 
 std::string_view StepBannerText(int step) {

@@ -1,12 +1,14 @@
 // SETUP on a real terminal: the program runs in a tmux pane, is driven with keys as a
 // sysop would type them, and the pane is read back with its colours.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -161,10 +163,16 @@ class Pane {
 // A tmux server of its own with one 80 by 25 pane; its socket lies in `socketDir`.
 class Tmux {
  public:
-  Tmux(const fs::path& socketDir, const fs::path& cwd, const std::string& script)
+  Tmux(const fs::path& socketDir, const fs::path& cwd, const std::string& script, int columns = 80,
+       int rows = 25)
       : socket_((socketDir / "tmux.sock").string()) {
-    Shell(Base() + "new-session -d -s main -x 80 -y 25 -c " + ShellQuote(cwd.string()) + " " +
+    Shell(Base() + "new-session -d -s main -x " + std::to_string(columns) + " -y " +
+          std::to_string(rows) + " -c " + ShellQuote(cwd.string()) + " " +
           ShellQuote("/bin/sh -c " + ShellQuote(script)));
+  }
+  void Resize(int columns, int rows) {
+    Shell(Base() + "resize-window -t main -x " + std::to_string(columns) + " -y " +
+          std::to_string(rows));
   }
   ~Tmux() {
     Shell(Base() + "kill-server");
@@ -427,6 +435,78 @@ TEST_F(SetupOnTerminal, TitleSlidesInFromTheRight) {
   tmux.Key("Enter");
   const Pane end = tmux.WaitForText("SETUP-EXIT=");
   EXPECT_TRUE(end.Contains("SETUP-EXIT=10")) << end.Dump();
+}
+
+TEST_F(SetupOnTerminal, AMoveIsShownWhileTheFileIsCopied) {
+  // A large distributed file (sparse: it costs no disk to make), so that SETUP can be
+  // stopped in the middle of its copy and the screen looked at as it then stands.
+  const fs::path big = Home() / "BIG.ANS";
+  std::ofstream(big).close();
+  fs::resize_file(big, std::uintmax_t{384} << 20);
+  const fs::path pidFile = sockets_.Path() / "setup.pid";
+  Tmux tmux(
+      sockets_.Path(), Home(),
+      "sh -c " +
+          ShellQuote("echo $$ > " + ShellQuote(pidFile.string()) + "; exec " + SetupCommand(true)) +
+          "; echo \"SETUP-EXIT=$?\"; sleep 30");
+  tmux.WaitForText("Thank you for choosing Morvane BBS");
+  tmux.Key("Enter");
+  tmux.Key("Enter");
+  tmux.Type("y");
+  tmux.WaitForText(" \u25a0 C:\\BBS\\DATA\\");
+  std::ifstream pidIn(pidFile);
+  pid_t pid = 0;
+  pidIn >> pid;
+  ASSERT_GT(pid, 0);
+  for (int answer = 0; answer < 4; ++answer) tmux.Key("Enter");
+
+  // The copy has begun once a file appears in the miscellaneous directory.
+  auto copyStarted = [&] {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(Home() / "MISC", error))
+      if (entry.is_regular_file()) return true;
+    return false;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!copyStarted() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(copyStarted()) << tmux.Capture().Dump();
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  // The source is erased only once its copy is whole.
+  const bool stillCopying = fs::exists(big);
+  const Pane pane = tmux.WaitForText("Moving BIG.ANS to C:\\BBS\\MISC\\BIG.ANS", 10);
+  kill(pid, SIGCONT);
+  ASSERT_TRUE(stillCopying) << "stopped only after the copy";
+  EXPECT_TRUE(pane.Contains("            Moving BIG.ANS to C:\\BBS\\MISC\\BIG.ANS")) << pane.Dump();
+
+  const Pane done = tmux.WaitForText(" Morvane BBS Installation complete.", 60);
+  ASSERT_TRUE(done.Contains(" Morvane BBS Installation complete.")) << done.Dump();
+  EXPECT_EQ(fs::file_size(Home() / "MISC" / "BIG.ANS"), std::uintmax_t{384} << 20);
+  tmux.Key("Enter");
+  tmux.WaitForText("Congratulations, your installation is complete!");
+  tmux.Key("Enter");
+  const Pane end = tmux.WaitForText("SETUP-EXIT=");
+  EXPECT_TRUE(end.Contains("SETUP-EXIT=0")) << end.Dump();
+}
+
+TEST_F(SetupOnTerminal, ASmallTerminalShowsTheSizeNeededAndKeepsTheKeys) {
+  Tmux tmux(sockets_.Path(), Home(), SetupCommand(true) + "; echo \"SETUP-EXIT=$?\"; sleep 30", 60,
+            20);
+  const std::string notice = "Please make the terminal at least 80 by 25 (it is 60 by 20)";
+  Pane pane = tmux.WaitForText(notice);
+  ASSERT_TRUE(pane.Contains(notice)) << pane.Dump();
+  EXPECT_EQ(pane.Text(10, 1, 60), notice + " ") << "one line in the middle";
+  EXPECT_FALSE(pane.Contains("Thank you")) << pane.Dump();
+
+  // Enter, typed while the terminal is too small, ends the first page all the same.
+  tmux.Key("Enter");
+  tmux.Resize(80, 25);
+  pane = tmux.WaitForText("About test releases");
+  ASSERT_TRUE(pane.Contains("About test releases")) << pane.Dump();
+  EXPECT_FALSE(pane.Contains(notice)) << pane.Dump();
+  EXPECT_EQ(pane.At(3, 7).glyph, "\u250c") << "the whole screen drawn again\n" << pane.Dump();
+  EXPECT_EQ(pane.At(78, 25).glyph, "\u2518") << pane.Dump();
+  EXPECT_EQ(pane.Text(1, 13, 66), "Morvane Bulletin Board Installation for v7.01 ALPHA II");
 }
 
 }  // namespace
