@@ -1,6 +1,7 @@
 #include "convert/convert_users.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,17 +37,44 @@ bool Bit(std::uint8_t statusByte, std::uint8_t mask) { return (statusByte & mask
 
 }  // namespace
 
-records::OptionSet<4> OptionFlagsFrom(const OptionSet<3>& userFlags) {
-  constexpr int kNone = -1;
-  // Renegade flag n -> option number.
-  static constexpr int kOption[24] = {0,  1,  2,  10, 4,  5,  6,  7,  8,  9,  kNone, 18,
-                                      19, 20, 21, 22, 23, 24, 25, 26, 12, 13, 15,    16};
-  records::OptionSet<4> options{};
-  for (unsigned n = 0; n < 24; ++n) {
-    if (userFlags.Has(n) && kOption[n] != kNone) {
-      options.Insert(static_cast<unsigned>(kOption[n]));
+namespace {
+
+constexpr int kNoOption = -1;
+// Renegade flag n -> option number.
+constexpr int kOptionOfFlag[24] = {0,  1,  2,  10, 4,  5,  6,  7,  8,  9,  kNoOption, 18,
+                                   19, 20, 21, 22, 23, 24, 25, 26, 12, 13, 15,        16};
+
+// For each byte of the Renegade flag set and each value of it, the options its flags
+// give as a mask (bit n for option n): a set converts with three look-ups.
+using OptionTable = std::array<std::array<std::uint32_t, 256>, 3>;
+
+constexpr OptionTable MakeOptionTable() {
+  OptionTable table{};
+  for (unsigned byte = 0; byte < 3; ++byte) {
+    for (unsigned value = 0; value < 256; ++value) {
+      std::uint32_t mask = 0;
+      for (unsigned bit = 0; bit < 8; ++bit) {
+        const int option = kOptionOfFlag[byte * 8 + bit];
+        if ((value >> bit & 1u) != 0 && option != kNoOption) mask |= 1u << option;
+      }
+      table[byte][value] = mask;
     }
   }
+  return table;
+}
+
+constexpr OptionTable kOptionTable = MakeOptionTable();
+
+// The letters "A" (65) to "Z" (90) of a flag letter set: all of bytes 1 and 2, bits 1
+// to 7 of byte 0 ("@" is bit 0) and bits 0 to 2 of byte 3 (the codes 91 to 95 above).
+constexpr std::array<std::uint8_t, 4> kLetterMask = {0xFE, 0xFF, 0xFF, 0x07};
+
+}  // namespace
+
+records::OptionSet<4> OptionFlagsFrom(const OptionSet<3>& userFlags) {
+  records::OptionSet<4> options{};
+  options.SetValue(kOptionTable[0][userFlags.bits[0]] | kOptionTable[1][userFlags.bits[1]] |
+                   kOptionTable[2][userFlags.bits[2]]);
   return options;
 }
 
@@ -74,9 +102,8 @@ void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserR
   user.StatusFlag.Set(Bit(statusByte, status::kBit1));
   CopyText(user.Text367, renegade.Text361);
   user.OptionFlags = OptionFlagsFrom(renegade.UserFlags);
-  user.ARFlags = records::FlagLetterSet{};
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (renegade.ARFlags.Has(letter)) user.ARFlags.Insert(letter);
+  for (std::size_t i = 0; i < kLetterMask.size(); ++i) {
+    user.ARFlags.bits[i] = static_cast<std::uint8_t>(renegade.ARFlags.bits[i] & kLetterMask[i]);
   }
   user.AFFlags = records::FlagLetterSet{};
   user.AFFlags.Insert('G');
@@ -181,13 +208,14 @@ void ConvertUsers() {
   // block are the ones the per-account order would have written. Each block of users
   // goes to disk before its index entries, and its accounts are named only once both
   // are there: after a failure or an ending signal the user file may be a block ahead
-  // of the index, never behind it, and the screen names only what is on disk. A block
-  // is small, so that a kill that cannot be caught cuts little.
-  constexpr std::size_t kBlockRecords = 32;
+  // of the index, never behind it, and the screen names only what is on disk. A kill
+  // that cannot be caught cuts a write at one place whatever the block's size, so the
+  // blocks are as large as a quick copy needs (about 1 MB of users).
+  constexpr std::size_t kBlockRecords = 512;
   std::vector<RenegadeUserRecord> renegadeBlock(kBlockRecords);
   std::vector<records::UserRecord> userBlock(kBlockRecords);
   std::vector<records::UserIndexRecord> indexBlock(kBlockRecords);
-  std::string line;
+  std::string lines;
   for (std::uint64_t first = 0; first < count;) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, count - first));
     renegadeUsers.File().Seek(first * sizeof(RenegadeUserRecord));
@@ -206,12 +234,15 @@ void ConvertUsers() {
       index.File().WriteAll(BytesOf(indexBlock, n));
       hold.Release();
     }
+    // The block's lines go to the screen in one write, as its WriteLns would have.
+    lines.clear();
     for (std::size_t i = 0; i < n; ++i) {
       const auto& name = renegadeBlock[i].UserName;
-      line.assign("Converting ");
-      line.append(name.chars.data(), name.Length());
-      console.WriteLn(line);
+      lines.append("Converting ");
+      lines.append(name.chars.data(), name.Length());
+      lines.append("\r\n");
     }
+    console.Write(lines);
     first += n;
   }
 

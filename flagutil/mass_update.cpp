@@ -18,10 +18,11 @@ namespace {
 using records::UserRecord;
 
 // Accounts travel between disk and memory this many at a time: transfers of about
-// 60 KB keep the pass close to one read and one write of the file, with memory that
-// does not grow with the file, and a kill that cannot be caught (or a power cut) can
-// mix old and new bytes in no more than one such block.
-constexpr std::size_t kAccountsPerTransfer = 32;
+// 480 KB keep the pass close to one read and one write of the file, with memory that
+// does not grow with the file. A kill that cannot be caught cuts a write at one place
+// whatever its size: the accounts before it are new, those after it old, and at most
+// the one record at the cut is mixed.
+constexpr std::size_t kAccountsPerTransfer = 256;
 
 constexpr std::string_view kTitle = "Morvane BBS StartMenu - AF/AR Flag Utility";
 constexpr std::string_view kConverting = "Converting :";
@@ -129,7 +130,7 @@ void RewriteAccounts(records::UserFile& file, const AccountChange& change, host:
   host::DosFile& dos = file.File();
   auto block = std::make_unique<std::array<UserRecord, kAccountsPerTransfer>>();
   std::array<ChangedFields, kAccountsPerTransfer> kept;
-  std::string line;
+  std::string lines;
   for (std::uint64_t k = 1; k < count;) {
     const auto n =
         static_cast<std::size_t>(std::min<std::uint64_t>(kAccountsPerTransfer, count - k));
@@ -146,12 +147,15 @@ void RewriteAccounts(records::UserFile& file, const AccountChange& change, host:
     dos.RewriteAll(bytes, [&] {
       for (std::size_t i = 0; i < n; ++i) Restore((*block)[i], kept[i]);
     });
+    // The block's lines go to the screen in one write, as its WriteLns would have.
+    lines.clear();
     for (std::size_t i = 0; i < n; ++i) {
       const auto& name = (*block)[i].UserName;
-      line.assign(kConverting);
-      line.append(name.chars.data(), name.Length());
-      console.WriteLn(line);
+      lines.append(kConverting);
+      lines.append(name.chars.data(), name.Length());
+      lines.append("\r\n");
     }
+    console.Write(lines);
     k += n;
   }
 }
