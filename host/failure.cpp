@@ -125,7 +125,7 @@ int RunProgram(const std::function<int()>& body) {
     DosNames::Current();
   } catch (const HostSetupError& e) {
     PrintLine(e.what());
-    return kNoDriveExitCode;
+    return e.ExitCode();
   }
 
   try {
@@ -152,7 +152,7 @@ int RunProgram(const std::function<int()>& body) {
     FinishConsole();
     PrintWarnings();
     PrintLine(e.what());
-    return kNoDriveExitCode;
+    return e.ExitCode();
   } catch (const std::exception& e) {
     FinishConsole();
     PrintWarnings();

@@ -65,10 +65,17 @@ class InputEnded : public std::runtime_error {
   InputEnded();
 };
 
-// The host cannot give the program a DOS world: the message says what and how to fix it.
+// The host cannot give the program a DOS world, or gives it something the board cannot
+// use: the message says what and how to fix it. The exit code is kNoDriveExitCode unless
+// the program has one of its own for the case.
 class HostSetupError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit HostSetupError(const std::string& message, int exitCode = kNoDriveExitCode)
+      : std::runtime_error(message), exitCode_(exitCode) {}
+  int ExitCode() const { return exitCode_; }
+
+ private:
+  int exitCode_;
 };
 
 // Maps a failed host call's errno to the DOS error number of the same failure.

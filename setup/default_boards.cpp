@@ -1,6 +1,7 @@
 #include "setup/default_boards.h"
 
 #include <string>
+#include <vector>
 
 #include "records/file_board.h"
 #include "records/file_directory.h"
@@ -94,12 +95,11 @@ void WriteMessageBoards(const InstallState& state) {
 
 void WriteFileBoards(const InstallState& state) {
   records::FileBoardRecord record{};
+  const std::vector<std::string> paths = DefaultFileBoardPaths(state);
   auto file = records::FileBoardFile::Create("fboards.dat");
   for (std::size_t k = 0; k < 6; ++k) {
     const FileBoardDefaults& d = kFileBoards[k];
-    const std::string path = d.pathKind == PathKind::kAttach
-                                 ? state.attachDir
-                                 : UnderInstallDir(state.installDir, d.suffix);
+    const std::string& path = paths[k];
     record.BoardName.Set(d.name);
     record.BoardFileName.Set(d.fileName);
     record.Conference = d.conference;
@@ -123,6 +123,15 @@ void WriteFileBoards(const InstallState& state) {
     file.Write(k, record);
   }
   file.Close();
+}
+
+std::vector<std::string> DefaultFileBoardPaths(const InstallState& state) {
+  std::vector<std::string> paths;
+  for (const FileBoardDefaults& d : kFileBoards) {
+    paths.push_back(d.pathKind == PathKind::kAttach ? state.attachDir
+                                                    : UnderInstallDir(state.installDir, d.suffix));
+  }
+  return paths;
 }
 
 void WriteFileDirectory(std::string_view baseName) {

@@ -17,6 +17,7 @@
 #include "setup/dir_tree.h"
 #include "setup/field_editor.h"
 #include "setup/screens.h"
+#include "setup/stored_paths.h"
 
 namespace morvane::setup {
 
@@ -262,7 +263,10 @@ struct Question {
   std::string_view marker;
 };
 
-void Ask(const Question& q, std::string& entry) {
+// The question block of one directory, asked until the answer can be stored: a refused
+// answer is named on the line under the field, and the field is asked again with the
+// answer in it to mend.
+void Ask(const Question& q, std::string& entry, int tableEntry) {
   Console& con = Con();
   con.TextColor(colour::kLightRed);
   con.WriteLn(q.heading);
@@ -273,17 +277,32 @@ void Ask(const Question& q, std::string& entry) {
   con.WriteLn(q.prompt);
   con.TextColor(colour::kRed);
   con.Write(q.marker);
-  const std::string offered = entry;
-  const int fieldX = con.WhereX(), fieldY = con.WhereY();
+  const int fieldX = con.WhereX();
+  int fieldY = con.WhereY();
   EditFieldHere(entry, kFieldWidth);
-  // A default deeper than the field comes back from the editor cut to it; accepting it
-  // as offered must not store the cut text, a different directory than the one
-  // proposed. The field then shows what is kept.
-  FieldEdit untouched(offered, kFieldWidth);
-  untouched.Press({kKeyEnter, 0});
-  if (offered.size() > static_cast<std::size_t>(kFieldWidth) && entry == untouched.Result()) {
-    entry = offered;
-    ShowField(fieldX, fieldY, entry, kFieldWidth);
+  bool refused = false;
+  while (const auto fault = AnswerFault(tableEntry, entry)) {
+    // The line under the field, ended so that a transcript shows it as a line of its
+    // own; the window scrolls when the field is near its last row.
+    con.GotoXY(fieldX, fieldY);
+    con.WriteLn();
+    const host::Screen& screen = con.Model();
+    const auto width = static_cast<std::size_t>(screen.WindowRight() - screen.WindowLeft());
+    std::string line = " Refused: " + *fault + ".";
+    if (line.size() > width) line = line.substr(0, width);
+    con.ClrEol();
+    con.TextColor(colour::kYellow);
+    con.WriteLn(line);
+    fieldY = con.WhereY() - 2;
+    con.TextColor(colour::kLightCyan);
+    refused = true;
+    EditField(fieldX, fieldY, entry, kFieldWidth);
+  }
+  if (refused) {
+    // The block ends as any other: the line under the field is empty again.
+    con.GotoXY(1, fieldY + 1);
+    con.ClrEol();
+    con.GotoXY(fieldX, fieldY);
   }
   con.WriteLn();
   con.WriteLn();
@@ -310,28 +329,28 @@ void DirectoryQuestions(InstallState& state) {
         " (*.IFD/*.EXT), and multinode temporary files"},
        " Data directory pathname: ",
        kMarkerWide},
-      state.systemDirs[kDataDir]);
+      state.systemDirs[kDataDir], kDataDir);
   Ask({" Attached File Directory - ",
        {" The Attached File directory will contain all the files transferred",
         " between users that are attached to messages.  This directory also",
         " contains the pre-created QWK packets that users may request."},
        " Attach file directory pathname: ",
        kMarkerWide},
-      state.attachDir);
+      state.attachDir, 0);
   Ask({" Archive Directory - ",
        {" The Archive directory will contain all utility files for compression/",
         " decompression, virus scanning, and GIF scanning.  PKZIP/PKUNZIP.EXE,",
         " ARJ.EXE, SCAN.EXE, GIFFER.EXE to name a few should be in here."},
        "Enter path to archiving utilities: ",
        kMarker},
-      state.systemDirs[kArcsDir]);
+      state.systemDirs[kArcsDir], kArcsDir);
   Ask({" Protocol Directory - ",
        {" The Protocol directory will contain all of the utility files for",
         " file transfers.  DSZ.EXE offers X,Y,Z,Y-G protocols.  If you are",
         " setting Morvane up for the first time, DSZ should be all you need."},
        "Enter path to protocol utilities: ",
        kMarker},
-      state.systemDirs[kProtDir]);
+      state.systemDirs[kProtDir], kProtDir);
 }
 
 void CreationSequence(InstallState& state) {
@@ -554,6 +573,8 @@ int RunSetup() {
   if (!ConfirmStart(state.installDir)) return Decline(state.installDir);
 
   FillDefaultDirs(state);
+  // Paths the sysop cannot change by an answer: refused before anything is written.
+  CheckDefaultPaths(state);
   DirectoryQuestions(state);
   CreationSequence(state);
   return Completion();

@@ -15,6 +15,9 @@ namespace morvane::setup {
 inline constexpr int kInstalled = 0;
 inline constexpr int kDeclinedOverwrite = 1;  // an existing installation was kept
 inline constexpr int kDeclinedStart = 10;     // the sysop did not start the installation
+// The installation directory cannot hold the board: a path built from it would be cut,
+// or it holds a name that is no DOS name. Nothing was written.
+inline constexpr int kInstallDirRefused = 11;
 
 // The whole program: runs in the current directory, which becomes the board's home.
 int RunSetup();

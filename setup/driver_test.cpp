@@ -314,44 +314,29 @@ TEST_F(SetupScreens, QuestionBlockColours) {
   EXPECT_TRUE(s.CursorVisible());
 }
 
-TEST_F(SetupScreens, DefaultDeeperThanTheFieldIsShownWholeAsKept) {
-  const fs::path deep = drive_ / "BOARDS" / "MORVANE-BULLETIN-BOARD-SYSTEM-V7";
-  fs::create_directories(deep);
-  host::DriveMap drives;
-  drives.Map('C', drive_.Path());
-  host::DosNames::SetCurrent(host::DosNames(drives, deep));
-  const std::string data = "C:\\BOARDS\\MORVANE-BULLETIN-BOARD-SYSTEM-V7\\DATA\\";  // 48
-  test::TestConsole tc("\n\nY\n");  // the keys end in the second answer
+TEST_F(SetupScreens, ARefusedAnswerIsNamedUnderItsFieldAndAskedAgainThere) {
+  test::TestConsole tc("\n\nYda*ta\n");  // the keys end in the field asked again
   EXPECT_THROW(RunSetup(), host::InputEnded);
   const host::Screen& s = tc.Screen();
   const int prompt = RowStarting(s, " Data directory pathname: ");
   ASSERT_NE(prompt, 0);
-  EXPECT_EQ(s.RowText(prompt + 1, 7, 55), data + " ");
-  for (int c = 7; c < 7 + static_cast<int>(data.size()); ++c) {
-    EXPECT_EQ(s.At(c, prompt + 1).attr, 19) << "column " << c;
-  }
-  // The next field, still being edited, shows its default whole too.
-  const int attach = RowStarting(s, " Attach file directory pathname: ");
-  ASSERT_NE(attach, 0);
-  EXPECT_EQ(s.RowText(attach + 1, 7, 56), "C:\\BOARDS\\MORVANE-BULLETIN-BOARD-SYSTEM-V7\\FMAIL\\ ");
-  EXPECT_EQ(s.At(55, attach + 1).attr, 31);
-}
+  EXPECT_EQ(s.RowText(prompt + 1, 4, 12), " \xFE DA*TA ");
+  EXPECT_EQ(s.RowText(prompt + 2, 4, 31), " Refused: \"DA*TA\" holds \"*\".");
+  EXPECT_EQ(s.At(5, prompt + 2).attr, 0x1E) << "yellow";
+  EXPECT_EQ(s.At(7, prompt + 1).attr, 31) << "the field is being edited again";
+  EXPECT_EQ(s.ScreenCursorX(), 7);
+  EXPECT_EQ(s.ScreenCursorY(), prompt + 1);
 
-TEST_F(SetupScreens, DeclineListKeepsEveryTextOnTheScreen) {
-  for (int i = 0; i < 300; ++i) {
-    testing::WriteFileBytes(Home() / ("F" + std::to_string(1000 + i) + ".TXT"), "x");
-  }
-  test::TestConsole tc("\n\nNn");  // the keys end at the pause
+  // Mended, the block ends as any other: the line under the field is empty again and
+  // the next question follows one line further down.
+  test::TestConsole mended("\n\nYda*ta\ndata\n");
   EXPECT_THROW(RunSetup(), host::InputEnded);
-  const host::Screen& s = tc.Screen();
-  EXPECT_EQ(RowStarting(s, " SETUP will now install Morvane Bulletin Board to C:\\BBS"), 8)
-      << "nothing scrolled out of the window";
-  EXPECT_EQ(RowStarting(s, " Repacking files ..."), 13);
-  const int press = RowStarting(s, " Press any Key...");
-  EXPECT_EQ(press, 23);
-  EXPECT_EQ(RowStarting(s, " Erase all 300? [y/N] : No "), press - 3);
-  EXPECT_NE(s.RowText(press - 4, 4, 77).find("... and "), std::string::npos);
-  EXPECT_EQ(s.ScreenCursorY(), 24);
+  const host::Screen& m = mended.Screen();
+  const int data = RowStarting(m, " Data directory pathname: ");
+  ASSERT_NE(data, 0);
+  EXPECT_EQ(m.RowText(data + 1, 4, 11), " \xFE DATA ");
+  EXPECT_EQ(m.RowText(data + 2, 4, 77), std::string(74, ' '));
+  EXPECT_EQ(RowStarting(m, " Attached File Directory - "), data + 3);
 }
 
 TEST_F(SetupScreens, CongratulationsWithTheCursorBelowTheBox) {
@@ -442,23 +427,137 @@ TEST_F(SetupRun, AtADrivesRootTheDefaultsHaveOneSeparator) {
   EXPECT_TRUE(fs::is_directory(drive_.Path() / "DATA"));
 }
 
-TEST_F(SetupRun, DefaultsDeeperThanTheFieldAreKeptWhole) {
-  const fs::path deep = drive_ / "BOARDS" / "MORVANE-BULLETIN-BOARD-SYSTEM-V7";
-  fs::create_directories(deep);
-  const std::string home = "C:\\BOARDS\\MORVANE-BULLETIN-BOARD-SYSTEM-V7";  // 42 characters
-  // Data and attach accepted as offered (Enter, or a cursor key and Enter); the
-  // archive answer typed, 50 characters, is cut to the field's 45.
-  const std::string typed = "C:\\" + std::string(47, 'A');
+// A typed answer that the board could not use is refused with one line that says why,
+// and the same field is asked again; nothing of it reaches the disk.
+TEST_F(SetupRun, RefusedAnswersAreAskedAgain) {
+  const std::string forty = "C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\A";  // 40
+  ASSERT_EQ(forty.size(), 40u);
+  struct Case {
+    std::string what;
+    int question;        // 0 data, 1 attach, 2 archive, 3 protocol
+    std::string typed;   // refused
+    std::string reason;  // the line under the field, after " Refused: "
+  };
+  std::vector<Case> cases = {
+      {"wildcard", 0, "da*ta", "\"DA*TA\" holds \"*\""},
+      {"question mark", 1, "fm?x", "\"FM?X\" holds \"?\""},
+      {"colon inside", 2, "ar:cs", "\"AR:CS\" holds \":\""},
+      {"angle bracket", 3, "pr<ot", "\"PR<OT\" holds \"<\""},
+      {"blank before the separator", 0, "data \\", "\"DATA \" holds a blank"},
+      {"nine before the dot", 0, "c:\\bbs\\longnames",
+       "\"LONGNAMES\" has more than 8 characters before the dot"},
+      {"four after the dot", 2, "bbs.arcs",
+       "\"BBS.ARCS\" has more than 3 characters after the dot"},
+      {"two dots", 3, "a.b.c", "\"A.B.C\" has more than one dot"},
+      {"nothing before the dot", 3, ".prot", "\".PROT\" has no name before the dot"},
+      {"outside ASCII", 0, "caf\xE9", "\"CAF?\" holds a character outside printable ASCII"},
+      {"attach longer than the file board keeps", 1, forty + "B",
+       "the path has 41 characters; the board keeps 40"},
+  };
+  for (const char c : std::string(">|\"+=;,[]")) {
+    cases.push_back({std::string("character ") + c, 0, std::string("A") + c + "B",
+                     "\"A" + std::string(1, c) + "B\" holds \"" + std::string(1, c) + "\""});
+  }
+  const std::string mended[4] = {"files", "att", "tools", "xfer"};
+  const std::string stored[4] = {"FILES\\", "ATT", "TOOLS\\", "XFER\\"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Home());
+    fs::create_directories(Home());
+    std::string answers[4] = {"\n", "\n", "\n", "\n"};
+    answers[c.question] = c.typed + "\n" + mended[c.question] + "\n";
+    const testing::ProgramRun run =
+        Run(InstallKeys(answers[0], answers[1], answers[2], answers[3]));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\n Refused: " + c.reason + ".\n"), std::string::npos) << run.out;
+    const records::MainConfigRecord config = StoredConfig();
+    const std::string got[4] = {config.DataPath.Get(), config.AttachPath.Get(),
+                                config.ArcsPath.Get(), config.ProtPath.Get()};
+    EXPECT_EQ(got[c.question], stored[c.question]);
+    // Nothing of the refused answer was made on the host.
+    for (const auto& [name, bytes] : testing::SnapshotTree(drive_.Path())) {
+      EXPECT_EQ(name.find_first_of("*?:<>|\"+=;,[] \xE9"), std::string::npos) << name;
+      EXPECT_EQ(name.find("LONGNAMES"), std::string::npos) << name;
+    }
+  }
+}
+
+// Names and lengths right at the limits are taken as typed.
+TEST_F(SetupRun, AnswersAtTheLimitsAreStored) {
+  const std::string forty = "C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\A";
+  const std::string full = "C:\\ABCDEFGH.ABC\\ABCDEFGH.ABC\\ABCDEFGH.ABC\\ABC";  // 45, the field
+  ASSERT_EQ(full.size(), 45u);
   const testing::ProgramRun run =
-      Run(InstallKeys("\n", "\x1b[C\x1b[C\n", typed + "\n", "\x1b[C\x1b[C\x1b[CX\n"), deep);
+      Run(InstallKeys("abcdefgh.abc\n", forty + "\n", full + "\n", "..\\prot.d\n"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const records::MainConfigRecord config = StoredConfig(home);
-  EXPECT_EQ(config.DataPath.Get(), home + "\\DATA\\");
-  EXPECT_EQ(config.AttachPath.Get(), home + "\\FMAIL\\");
-  EXPECT_EQ(config.ArcsPath.Get(), typed.substr(0, 45) + "\\");
-  // An edited default is the edited text, within the field.
-  EXPECT_EQ(config.ProtPath.Get(), "C:\\X" + (home + "\\PROT\\").substr(4, 41) + "\\");
-  EXPECT_TRUE(fs::is_directory(deep / "DATA"));
+  EXPECT_EQ(run.out.find("Refused"), std::string::npos);
+  const records::MainConfigRecord config = StoredConfig();
+  EXPECT_EQ(config.DataPath.Get(), "ABCDEFGH.ABC\\");
+  EXPECT_EQ(config.AttachPath.Get(), forty);
+  EXPECT_EQ(config.ArcsPath.Get(), full + "\\");
+  EXPECT_EQ(config.ProtPath.Get(), "..\\PROT.D\\");
+  const std::string boards = testing::ReadFileBytes(Home() / "ABCDEFGH.ABC" / "FBOARDS.DAT");
+  EXPECT_NE(boards.find(std::string(1, '\x28') + forty), std::string::npos)
+      << "the private file board keeps the attach directory whole";
+}
+
+// An installation directory that the board's paths cannot be built from ends SETUP
+// before anything is written, whatever the answers would be.
+TEST_F(SetupRun, RefusedInstallationDirectoryEndsBeforeAnythingIsWritten) {
+  struct Case {
+    std::string dir;        // below the drive's root, as the host spells it
+    std::string dosDir;     // as SETUP names it
+    std::string mentioned;  // in the message besides the directory
+  };
+  const Case cases[] = {
+      {"home/annabelle", "C:\\HOME\\ANNABELLE", "\"ANNABELLE\" has more than 8 characters"},
+      {"My BBS", "C:\\MY BBS", "holds a blank"},
+      {"MY+BBS", "C:\\MY+BBS", "holds \"+\""},
+      {"caf\xC3\xA9", "C:\\CAF??", "outside printable ASCII"},
+      {"BBS.FILE", "C:\\BBS.FILE", "more than 3 characters after the dot"},
+      // 28 characters: the file board path ...\DLS\MORVANE\ gets 41.
+      {"AAAAAAAA/BBBBBBBB/CCCCCCC", "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCC",
+       "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCC\\DLS\\MORVANE\\ has 41 characters, and the board keeps "
+       "only 40"},
+      {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/v/w/x/y/z/a/b/c/d",
+       "C:"
+       "\\A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\L\\M\\N\\O\\P\\Q\\R\\S\\T\\U\\V\\W\\X\\Y\\Z\\A\\B\\C\\D",
+       "keeps only 40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    const fs::path dir = drive_ / c.dir;
+    fs::create_directories(dir);
+    testing::WriteFileBytes(dir / "MAIN.MNU", "menu");
+    const auto before = testing::SnapshotTree(drive_.Path());
+    const testing::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"), dir);
+    EXPECT_EQ(run.exitCode, kInstallDirRefused) << run.err;
+    EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+    EXPECT_EQ(run.out.find("Data Directory"), std::string::npos) << "asked nothing more";
+    EXPECT_NE(run.err.find("SETUP cannot install the board in " + c.dosDir + ": "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(c.mentioned), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("at most 27 characters"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("MORVANE_DRIVE_C=/srv/dos"), std::string::npos) << run.err;
+    fs::remove_all(drive_ / fs::path(c.dir).begin()->string());
+  }
+}
+
+// Right at the limit, every path is stored whole: the file board path of 40 characters.
+TEST_F(SetupRun, InstallationDirectoryAtTheLimitIsTaken) {
+  const fs::path dir = drive_ / "AAAAAAAA" / "BBBBBBBB" / "CCCCCC";  // C:\...\CCCCCC, 27
+  fs::create_directories(dir);
+  const std::string home = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCC";
+  ASSERT_EQ(home.size(), 27u);
+  const testing::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"), dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string boards = testing::ReadFileBytes(dir / "DATA" / "FBOARDS.DAT");
+  const std::string longest = home + "\\DLS\\MORVANE\\";
+  ASSERT_EQ(longest.size(), 40u);
+  EXPECT_NE(boards.find(std::string(1, '\x28') + longest), std::string::npos);
+  EXPECT_EQ(StoredConfig(home).DataPath.Get(), home + "\\DATA\\");
+  EXPECT_TRUE(fs::is_directory(dir / "DLS" / "MORVANE"));
 }
 
 TEST_F(SetupRun, ExistingInstallationDeclinedChangesNothing) {

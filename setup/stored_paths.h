@@ -1,0 +1,47 @@
+// The paths SETUP stores for the board. The board runs under DOS and opens them as they
+// are stored: each must fit its field whole and name only what DOS can open.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "setup/install_state.h"
+
+namespace morvane::setup {
+
+// The lengths of the path fields: the main configuration's paths, and a file board's.
+inline constexpr std::size_t kConfigPathLength = 79;
+inline constexpr std::size_t kFileBoardPathLength = 40;
+
+// Why DOS cannot take one name of a path ("DA*TA" holds "*"), or nothing. "." and ".."
+// are names of their own.
+std::optional<std::string> DosNameFault(std::string_view name);
+
+// Why the board cannot use a path stored in a field of `limit` characters: a name that
+// is no DOS name, or a path that the field would cut. Nothing when it can.
+std::optional<std::string> StoredPathFault(std::string_view path, std::size_t limit);
+
+// Why an answer to a directory question cannot be stored, or nothing. `entry` is the
+// directory table entry it goes to (data, archive, protocol: stored with one trailing
+// backslash), or 0 for the attach directory (stored as typed, and also the path of the
+// private file board).
+std::optional<std::string> AnswerFault(int entry, std::string_view answer);
+
+// Every stored path the installation builds from InstallDir, with the length of its
+// field: the main configuration's defaults, the attach directory and the file boards.
+struct DefaultPath {
+  std::string path;
+  std::size_t limit;
+  std::string_view role;  // "data directory", "file board path", ...
+};
+std::vector<DefaultPath> DefaultPaths(const InstallState& state);
+
+// Throws HostSetupError with exit code kInstallDirRefused, before anything is written,
+// when a path built from InstallDir could not be used by the board: InstallDir holds a
+// name that is no DOS name, or is too long for a path built from it to fit its field.
+void CheckDefaultPaths(const InstallState& state);
+
+}  // namespace morvane::setup
