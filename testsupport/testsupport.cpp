@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,7 +99,18 @@ ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    if (!options.outputFile.empty()) {
+      const int file = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (file < 0) _exit(125);
+      dup2(file, 1);
+      close(file);
+    }
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    for (int sig : options.ignoredSignals) signal(sig, SIG_IGN);
+    if (options.fileSizeLimit != 0) {
+      const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -127,10 +139,24 @@ ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
     if (outOpen) fds[n++] = {out[0], POLLIN, 0};
     if (errOpen) fds[n++] = {err[0], POLLIN, 0};
     if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
-    const int ready = poll(fds, n, 100);
+    const bool signalDue = options.signal != 0 && !run.signalSent;
+    const int ready = poll(fds, n, signalDue ? 1 : 100);
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       break;
+    }
+    if (signalDue) {
+      std::error_code ec;
+      const std::size_t outputBytes =
+          options.outputFile.empty()
+              ? run.out.size()
+              : static_cast<std::size_t>(fs::file_size(options.outputFile, ec));
+      if (!ec && outputBytes >= options.signalAfterBytes) {
+        if (options.signalDelayMicros > 0)
+          usleep(static_cast<useconds_t>(options.signalDelayMicros));
+        kill(pid, options.signal);
+        run.signalSent = true;
+      }
     }
     if (ready <= 0) continue;
     for (nfds_t i = 0; i < n; ++i) {

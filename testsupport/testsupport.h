@@ -38,6 +38,7 @@ struct ProgramRun {
   int exitCode = -1;  // the exit code, or 128 + signal number
   std::string out;    // standard output
   std::string err;    // standard error
+  bool signalSent = false;
 };
 
 struct RunOptions {
@@ -48,6 +49,18 @@ struct RunOptions {
   // dropped first, and MORVANE_NO_DELAY=1 is set unless overridden here.
   std::vector<std::pair<std::string, std::string>> env;
   int timeoutSeconds = 60;  // killed after this; exitCode then 128 + SIGKILL
+  // Standard output goes to this file, made anew, instead of a pipe (out stays empty).
+  std::filesystem::path outputFile;
+  // When not 0: sent once, `signalDelayMicros` after standard output (the pipe or the
+  // file) first holds at least `signalAfterBytes` bytes. Progress, not time, picks the
+  // moment, so a loaded machine moves it only a little.
+  int signal = 0;
+  std::size_t signalAfterBytes = 0;
+  int signalDelayMicros = 0;
+  // A limit on the size of every file the program writes (RLIMIT_FSIZE); 0 for none.
+  std::uint64_t fileSizeLimit = 0;
+  // Signals the program starts with ignored, as under nohup.
+  std::vector<int> ignoredSignals;
 };
 
 // Runs a program to its end with standard input and output as pipes.

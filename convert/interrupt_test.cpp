@@ -1,0 +1,163 @@
+// R2M stopped midway: by each ending signal at random moments of a large conversion
+// (output to a pipe and to a file), and by a write that fails in the second block of
+// users. Whatever stops it, the user file and the index hold whole records, the index
+// is never ahead of the user file, and the screen names only accounts on disk.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/test_board.h"
+#include "records/user.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::convert::test {
+namespace {
+
+using morvane::testing::ReadFileBytes;
+using records::UserIndexRecord;
+using records::UserRecord;
+
+constexpr int kAccounts = 6000;
+
+RenegadeBoard LargeBoard() {
+  RenegadeBoard board;
+  board.users->clear();
+  for (int k = 0; k < kAccounts; ++k) {
+    auto user = SampleUser(k % 9);
+    user.UserName.Set("ACCOUNT " + std::to_string(k));
+    board.users->push_back(user);
+  }
+  return board;
+}
+
+std::string BytesOrNothing(const fs::path& file) {
+  return fs::exists(file) ? ReadFileBytes(file) : std::string();
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// What a stopped run left: whole records, each file a beginning of the full run's file,
+// the index no further than the user file, and no account named that is not in both.
+void ExpectWholeAndInOrder(const fs::path& data, const std::string& transcript,
+                           const std::string& fullUsers, const std::string& fullIndex,
+                           std::size_t* usersLeft, std::size_t* indexLeft) {
+  const std::string users = BytesOrNothing(data / "USERS.MVD");
+  const std::string index = BytesOrNothing(data / "USERS.NEX");
+  EXPECT_EQ(users.size() % sizeof(UserRecord), 0u) << "a partial user record";
+  EXPECT_EQ(index.size() % sizeof(UserIndexRecord), 0u) << "a partial index entry";
+  EXPECT_EQ(fullUsers.compare(0, users.size(), users), 0) << "user records differ";
+  EXPECT_EQ(fullIndex.compare(0, index.size(), index), 0) << "index entries differ";
+  *usersLeft = users.size() / sizeof(UserRecord);
+  *indexLeft = index.size() / sizeof(UserIndexRecord);
+  EXPECT_LE(*indexLeft, *usersLeft) << "the index is ahead of the users";
+  const std::size_t named = CountOf(transcript, "Converting ACCOUNT ");
+  EXPECT_LE(named, *indexLeft) << "accounts named that are not on disk";
+}
+
+TEST_F(R2MTest, EndingSignalsAtRandomMomentsLeaveWholeRecordsAndTheIndexNeverAhead) {
+  const RenegadeBoard board = LargeBoard();
+  board.WriteTo(scratch_.Path());
+  const auto full = Run();
+  ASSERT_EQ(full.exitCode, 0) << full.err;
+  const std::string fullUsers = ReadFileBytes(Data("USERS.MVD"));
+  const std::string fullIndex = ReadFileBytes(Data("USERS.NEX"));
+  ASSERT_EQ(fullUsers.size(), kAccounts * sizeof(UserRecord));
+
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> progress(1, full.out.size() * 9 / 10);
+  std::uniform_int_distribution<int> delay(0, 3000);
+  int stoppedMidway = 0;
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    for (const bool toFile : {false, true}) {
+      for (int moment = 0; moment < 4; ++moment) {
+        SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
+        morvane::testing::ScratchDir dir;
+        board.WriteTo(dir.Path());
+        morvane::testing::RunOptions options;
+        options.input = "y\n";
+        options.cwd = dir.Path();
+        options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
+        options.timeoutSeconds = 120;
+        if (toFile) options.outputFile = dir / "transcript.txt";
+        options.signal = sig;
+        options.signalAfterBytes = progress(random);
+        options.signalDelayMicros = delay(random);
+        const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+        const std::string transcript = toFile ? ReadFileBytes(dir / "transcript.txt") : run.out;
+
+        std::size_t users = 0, index = 0;
+        ExpectWholeAndInOrder(dir / "DATA", transcript, fullUsers, fullIndex, &users, &index);
+        if (run.exitCode == 0) {
+          EXPECT_EQ(users, static_cast<std::size_t>(kAccounts)) << "ended well, so whole";
+          continue;
+        }
+        ASSERT_EQ(run.exitCode, 128 + sig) << run.err;
+        EXPECT_EQ(run.err, "");
+        // A signal waits until a block of users has its index entries too.
+        EXPECT_EQ(index, users);
+        if (users > 0 && users < static_cast<std::size_t>(kAccounts)) ++stoppedMidway;
+      }
+    }
+  }
+  // Most moments fall inside the conversion of the users; at least one must.
+  EXPECT_GT(stoppedMidway, 0);
+}
+
+TEST_F(R2MTest, AnInheritedIgnoredSignalStaysIgnored) {
+  RenegadeBoard board = LargeBoard();
+  board.users->resize(200);
+  board.WriteTo(scratch_.Path());
+  morvane::testing::RunOptions options;
+  options.input = "y\n";
+  options.cwd = scratch_.Path();
+  options.env = {{"MORVANE_DRIVE_C", scratch_.Path().string()}};
+  options.ignoredSignals = {SIGHUP};
+  options.signal = SIGHUP;
+  options.signalAfterBytes = 1;
+  const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+  EXPECT_TRUE(run.signalSent);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(fs::file_size(Data("USERS.NEX")), 200 * sizeof(UserIndexRecord));
+}
+
+TEST_F(R2MTest, AWriteFailingInTheSecondBlockLeavesTheFirstBlockNamedAndWhole) {
+  const RenegadeBoard board = LargeBoard();
+  board.WriteTo(scratch_.Path());
+  // Room for the first block of users and a part of the second.
+  constexpr std::size_t kBlock = 32;
+  morvane::testing::RunOptions options;
+  options.input = "y\n";
+  options.cwd = scratch_.Path();
+  options.env = {{"MORVANE_DRIVE_C", scratch_.Path().string()}};
+  options.fileSizeLimit = (kBlock + kBlock / 2) * sizeof(UserRecord);
+  const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+  EXPECT_EQ(run.exitCode, 101);
+  EXPECT_EQ(run.err, "Runtime error 101 at write C:\\DATA\\USERS.MVD\n");
+
+  const auto users = ReadRecords<UserRecord>(Data("USERS.MVD"));
+  const auto index = ReadRecords<UserIndexRecord>(Data("USERS.NEX"));
+  ASSERT_EQ(users.size(), kBlock);
+  ASSERT_EQ(index.size(), kBlock);
+  for (std::size_t k = 0; k < kBlock; ++k) {
+    EXPECT_EQ(users[k].UserName.Get(), "ACCOUNT " + std::to_string(k));
+    EXPECT_EQ(index[k].UserNumber.Get(), static_cast<std::int16_t>(k));
+  }
+  EXPECT_EQ(CountOf(run.out, "Converting ACCOUNT "), kBlock);
+  EXPECT_NE(run.out.find("Converting ACCOUNT 31\n"), std::string::npos);
+  EXPECT_EQ(run.out.find("Done with Users"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvane::convert::test

@@ -1,0 +1,241 @@
+// MVFLAGS stopped by an ending signal: at random moments of a large rewrite (output to
+// a pipe and to a file) every account is whole, old or new, the new ones first; and on
+// a terminal the signal leaves the terminal as it was found.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "records/main_config.h"
+#include "records/user.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::flagutil {
+namespace {
+
+namespace fs = std::filesystem;
+using records::UserRecord;
+
+constexpr int kAccounts = 6000;
+
+UserRecord Account(int number, bool withFlagZ) {
+  UserRecord user{};
+  auto* bytes = reinterpret_cast<std::uint8_t*>(&user);
+  for (std::size_t i = 0; i < sizeof(UserRecord); ++i) {
+    bytes[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(number) * 31) % 251);
+  }
+  user.UserName.Set("USER " + std::to_string(number));
+  user.AFFlags = records::FlagLetterSet{};
+  if (withFlagZ) user.AFFlags.Insert('Z');
+  return user;
+}
+
+std::string RecordBytes(const UserRecord& user) {
+  std::string bytes(sizeof user, '\0');
+  std::memcpy(bytes.data(), &user, sizeof user);
+  return bytes;
+}
+
+// A board's home directory: MORVANE.DAT naming C:\DATA\, and a user file in DATA.
+void WriteBoard(const fs::path& home, int accounts) {
+  fs::create_directory(home / "DATA");
+  records::MainConfigRecord config{};
+  config.DataPath.Set("C:\\DATA\\");
+  std::string bytes(sizeof config, '\0');
+  std::memcpy(bytes.data(), &config, sizeof config);
+  testing::WriteFileBytes(home / "MORVANE.DAT", bytes);
+  std::string users;
+  for (int k = 0; k < accounts; ++k) users += RecordBytes(Account(k, false));
+  testing::WriteFileBytes(home / "DATA" / "USERS.DAT", users);
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(MassUpdateSignals, AtRandomMomentsEveryAccountIsWholeOldOrNewAndTheNewComeFirst) {
+  std::vector<std::string> before, after;
+  for (int k = 0; k < kAccounts; ++k) {
+    before.push_back(RecordBytes(Account(k, false)));
+    after.push_back(RecordBytes(Account(k, k != 0)));
+  }
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  // The transcript of a whole run holds one "Converting :USER k" line per account.
+  std::uniform_int_distribution<std::size_t> progress(1, kAccounts * 20 * 9 / 10);
+  std::uniform_int_distribution<int> delay(0, 3000);
+  int stoppedMidway = 0;
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    for (const bool toFile : {false, true}) {
+      for (int moment = 0; moment < 3; ++moment) {
+        SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
+        testing::ScratchDir dir;
+        WriteBoard(dir.Path(), kAccounts);
+        testing::RunOptions options;
+        options.input = "1Z\nQ";
+        options.cwd = dir.Path();
+        options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
+        options.timeoutSeconds = 120;
+        if (toFile) options.outputFile = dir / "transcript.txt";
+        options.signal = sig;
+        options.signalAfterBytes = progress(random);
+        options.signalDelayMicros = delay(random);
+        const auto run = testing::RunProgram(MVFLAGS_EXE, options);
+        const std::string transcript =
+            toFile ? testing::ReadFileBytes(dir / "transcript.txt") : run.out;
+
+        const std::string users = testing::ReadFileBytes(dir.Path() / "DATA" / "USERS.DAT");
+        ASSERT_EQ(users.size(), kAccounts * sizeof(UserRecord));
+        const auto record = [&](int k) {
+          return users.substr(static_cast<std::size_t>(k) * sizeof(UserRecord), sizeof(UserRecord));
+        };
+        EXPECT_EQ(record(0), before[0]);
+        int rewritten = 0;  // accounts 1 to rewritten are new, the rest old
+        while (rewritten + 1 < kAccounts &&
+               record(rewritten + 1) == after[static_cast<std::size_t>(rewritten + 1)]) {
+          ++rewritten;
+        }
+        for (int k = rewritten + 1; k < kAccounts; ++k) {
+          ASSERT_EQ(record(k), before[static_cast<std::size_t>(k)]) << "account " << k;
+        }
+        EXPECT_LE(CountOf(transcript, "Converting :USER "), static_cast<std::size_t>(rewritten))
+            << "accounts named that are not on disk";
+        if (run.exitCode == 0) {
+          EXPECT_EQ(rewritten, kAccounts - 1);
+          continue;
+        }
+        ASSERT_EQ(run.exitCode, 128 + sig) << run.err;
+        EXPECT_EQ(run.err, "");
+        if (rewritten > 0 && rewritten < kAccounts - 1) ++stoppedMidway;
+      }
+    }
+  }
+  EXPECT_GT(stoppedMidway, 0);
+}
+
+// MVFLAGS on a pseudo-terminal, waiting at its menu.
+class TerminalRun {
+ public:
+  explicit TerminalRun(const fs::path& home) {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    mode.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(slave_, TCSANOW, &mode);
+    tcgetattr(slave_, &original_);
+    const std::string drive = "MORVANE_DRIVE_C=" + home.string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      for (int fd = 0; fd <= 2; ++fd) dup2(slave_, fd);
+      close(master_);
+      close(slave_);
+      if (chdir(home.c_str()) != 0) _exit(126);
+      signal(SIGPIPE, SIG_DFL);
+      char* argv[] = {const_cast<char*>(MVFLAGS_EXE), nullptr};
+      char* envp[] = {const_cast<char*>(drive.c_str()), const_cast<char*>("TERM=xterm"),
+                      const_cast<char*>("MORVANE_NO_DELAY=1"), nullptr};
+      execve(argv[0], argv, envp);
+      _exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+  bool Ok() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+
+  // Reads what the program draws until `text` shows (false when it never does).
+  bool WaitFor(const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (output_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end || !Drain()) return false;
+    }
+    return true;
+  }
+  // Takes what the program drew within 100 ms; false once the terminal is gone.
+  bool Drain() {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) return true;
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  void Type(const std::string& keys) const { (void)!write(master_, keys.data(), keys.size()); }
+  // The exit code, or 128 + the signal that killed it; -1 when it did not end in time.
+  int Wait() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+      if (std::chrono::steady_clock::now() > end) return -1;
+      Drain();
+    }
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  bool Restored() const {
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    return mode.c_lflag == original_.c_lflag && mode.c_iflag == original_.c_iflag &&
+           mode.c_cc[VMIN] == original_.c_cc[VMIN] && mode.c_cc[VTIME] == original_.c_cc[VTIME];
+  }
+  const std::string& Output() const { return output_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  termios original_{};
+  std::string output_;
+};
+
+TEST(MassUpdateSignals, OnATerminalTheSignalRestoresTheTerminalAndEndsWith128PlusIt) {
+  struct Case {
+    const char* what;
+    int sig;
+    bool typed;  // Ctrl+C typed on the terminal rather than a signal sent
+  };
+  for (const Case& c : {Case{"SIGTERM", SIGTERM, false}, Case{"Ctrl+C", SIGINT, true},
+                        Case{"SIGHUP", SIGHUP, false}, Case{"SIGQUIT", SIGQUIT, false}}) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchDir dir;
+    WriteBoard(dir.Path(), 4);
+    TerminalRun run(dir.Path());
+    ASSERT_TRUE(run.Ok());
+    ASSERT_TRUE(run.WaitFor("Selection")) << run.Output();
+    if (c.typed) {
+      run.Type("\x03");
+    } else {
+      kill(run.Pid(), c.sig);
+    }
+    EXPECT_EQ(run.Wait(), 128 + c.sig);
+    EXPECT_TRUE(run.Restored()) << "the shell gets its terminal mode back";
+    EXPECT_NE(run.Output().rfind("\x1b[0m\x1b[?25h"), std::string::npos);
+    const std::string users = testing::ReadFileBytes(dir.Path() / "DATA" / "USERS.DAT");
+    EXPECT_EQ(users.substr(sizeof(UserRecord), sizeof(UserRecord)), RecordBytes(Account(1, false)));
+  }
+}
+
+}  // namespace
+}  // namespace morvane::flagutil
