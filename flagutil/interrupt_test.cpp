@@ -192,6 +192,11 @@ class TerminalRun {
       Drain();
     }
     reaped_ = true;
+    // What it drew last may still wait in the terminal.
+    for (std::size_t before = std::string::npos; before != output_.size();) {
+      before = output_.size();
+      if (!Drain()) break;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   bool Restored() const {
