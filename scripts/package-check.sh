@@ -1,25 +1,54 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder, unpacks it into a scratch root and
-# proves it there: every manual page renders without warnings, and the unpacked SETUP
-# and MVSTR install a board and compile its strings with piped keys.
+# Builds the Debian package in its own Release folder (stripped programs), checks it with
+# lintian (no error, no warning), unpacks it into a scratch root and proves it there:
+# every manual page renders without warnings and lists its exit statuses in order, each
+# program names the suite's version, and the unpacked SETUP and MVSTR install a board
+# and compile its strings with piped keys.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-package}
 top=$(pwd)
+# Release at Debian's optimisation level; the tests are not part of the package.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DMORVANE_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls -t "$build"/*.deb | head -n 1)
+deb=$(ls "$build"/*.deb)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 echo "unpacked $(basename "$deb"):"
 (cd "$root" && find . -type f | sort)
 
-for page in SETUP MVSTR R2M MVFLAGS; do
-  file="$root/usr/share/man/man1/$page.1"
-  [ -f "$file" ] || file="$file.gz"
-  [ -f "$file" ] || { echo "missing manual page $page"; exit 1; }
+# As root lintian adds a notice about it; its findings are what count.
+status=0
+findings=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1) || status=$?
+grep -v 'running with root privileges' <<<"$findings" || true
+[ "$status" = 0 ] || { echo "lintian found errors or warnings"; exit 1; }
+echo "lintian: no error, no warning"
+
+version=$(sed -n 's/^project(Morvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+doc="$root/usr/share/doc/morvane-tools"
+[ -f "$doc/copyright" ] || { echo "missing copyright file"; exit 1; }
+zcat "$doc/changelog.gz" | head -n 1 | grep -q "^morvane-tools ($version)" ||
+  { echo "changelog does not name $version"; exit 1; }
+
+for exe in "$root"/usr/bin/*; do
+  page=$(basename "$exe")
+  file "$exe" | grep -q ', stripped' || { echo "$page is not stripped"; exit 1; }
+  "$exe" --version | head -n 1 | grep -qx "$page (Morvane maintenance suite) $version" ||
+    { echo "$page --version does not name $version"; exit 1; }
+  file="$root/usr/share/man/man1/$page.1.gz"
+  [ -f "$file" ] || { echo "missing compressed manual page $page"; exit 1; }
   warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null || true)
   [ -z "$warnings" ] || { echo "$page.1: $warnings"; exit 1; }
+  # The EXIT STATUS section: one tagged paragraph per status, in ascending order.
+  statuses=$(MANWIDTH=80 man -l "$file" 2>/dev/null |
+    sed -n '/^EXIT STATUS/,/^[A-Z]/p' | sed -n 's/^       \([0-9][0-9]*\) .*/\1/p')
+  [ -n "$statuses" ] || { echo "$page.1 lists no exit status"; exit 1; }
+  sort -n -C <<<"$statuses" && [ -z "$(uniq -d <<<"$statuses")" ] ||
+    { echo "$page.1: exit statuses out of order:" $statuses; exit 1; }
 done
 
 drive="$root/dos"
