@@ -85,12 +85,14 @@ void Console::TextBackground(int colour) { screen_.TextBackground(colour); }
 void Console::SetTextAttr(std::uint8_t attr) { screen_.SetTextAttr(attr); }
 
 void Console::Write(std::string_view cp437) {
+  if (finalTextDepth_ > 0 && !lineHeld_) heldText_.assign(cp437);
   display_->WrittenText(cp437);
   screen_.PutText(cp437);
   display_->Changed(screen_);
 }
 
 void Console::WriteChar(std::uint8_t ch) {
+  if (finalTextDepth_ > 0 && !lineHeld_) heldText_.assign(1, static_cast<char>(ch));
   display_->Written(ch);
   screen_.Put(ch);
   display_->Changed(screen_);
@@ -111,6 +113,7 @@ void Console::WriteLn(std::string_view cp437) {
 }
 
 void Console::PutScreenImage(const ScreenImage& image) {
+  display_->ImageCopied(image);
   screen_.PutImage(image);
   display_->Changed(screen_);
 }
@@ -174,6 +177,14 @@ std::uint8_t Console::NextDecodedKey() {
     if (byte) {
       pending_.push_back(static_cast<char>(*byte));
     } else if (pending_.empty()) {
+      // What was held back is shown as it stood, and the report that follows on
+      // standard error starts on a line of its own.
+      if (finalTextDepth_ > 0 || lineHeld_) {
+        finalTextDepth_ = 0;
+        lineHeld_ = false;
+        display_->ReleaseText(heldText_);
+      }
+      display_->BreakLine();
       throw InputEnded();
     } else {
       takeAsItStands = true;
@@ -181,8 +192,26 @@ std::uint8_t Console::NextDecodedKey() {
   }
 }
 
+void Console::BeginFinalText() {
+  if (finalTextDepth_++ == 0 && !lineHeld_) {
+    heldText_.clear();
+    display_->HoldText();
+  }
+}
+
+void Console::EndFinalText() {
+  if (finalTextDepth_ == 0 || --finalTextDepth_ > 0 || lineHeld_) return;
+  display_->ReleaseText(heldText_);
+}
+
 std::string Console::ReadLine(std::size_t capacity) {
   std::string line;
+  const bool hold = finalTextDepth_ == 0;
+  if (hold) {
+    lineHeld_ = true;
+    heldText_.clear();
+    display_->HoldText();
+  }
   for (;;) {
     const std::uint8_t key = ReadKey();
     if (key == 0) {
@@ -193,6 +222,7 @@ std::string Console::ReadLine(std::size_t capacity) {
     if (key == kBackspace) {
       if (!line.empty()) {
         line.pop_back();
+        if (hold) heldText_ = line;
         Write("\b \b");
       }
       continue;
@@ -200,7 +230,12 @@ std::string Console::ReadLine(std::size_t capacity) {
     if (key < 32) continue;                 // other control keys edit nothing
     if (line.size() >= capacity) continue;  // the rest of a long line is skipped
     line.push_back(static_cast<char>(key));
+    if (hold) heldText_ = line;
     WriteChar(key);
+  }
+  if (hold) {
+    lineHeld_ = false;
+    display_->ReleaseText(line);
   }
   WriteLn();
   return line;

@@ -150,6 +150,16 @@ class Display {
   virtual bool Timed() const = 0;
   // False when the display never looks at the cells (they are then kept lazily).
   virtual bool ShowsCells() const { return true; }
+
+  // What a log keeps of output that is drawn over and over (an animation, a field being
+  // edited, a line being typed): between HoldText and ReleaseText a log may leave out
+  // what is written, and writes `text` (CP437) at the release in its place.
+  virtual void HoldText() {}
+  virtual void ReleaseText(std::string_view /*text*/) {}
+  // A whole-screen image was copied in: a log may take the words it holds.
+  virtual void ImageCopied(const ScreenImage&) {}
+  // Output goes on elsewhere (standard error): a log ends its current line.
+  virtual void BreakLine() {}
 };
 
 // Raw bytes of keyboard input.
@@ -231,8 +241,25 @@ class Console {
   };
   KeyPress ReadKeyPress();
   // A line ended by Enter, echoed; Backspace edits; at most `capacity` characters are
-  // kept, the rest of the line is skipped. Ends the echo with a line end.
+  // kept, the rest of the line is skipped. Ends the echo with a line end. A transcript
+  // shows the line once, as it was entered.
   std::string ReadLine(std::size_t capacity = 255);
+
+  // Output drawn over and over, of which a transcript keeps only the last text written
+  // (an animation's last frame, a field as it finally stands). Nests; the outermost End
+  // writes it.
+  void BeginFinalText();
+  void EndFinalText();
+  class FinalText {
+   public:
+    explicit FinalText(Console& console) : console_(console) { console_.BeginFinalText(); }
+    ~FinalText() { console_.EndFinalText(); }
+    FinalText(const FinalText&) = delete;
+    FinalText& operator=(const FinalText&) = delete;
+
+   private:
+    Console& console_;
+  };
 
   void Flush();
   // Shows the screen as it stands now on a terminal (before a long piece of work);
@@ -251,6 +278,9 @@ class Console {
   std::optional<std::uint8_t> scanCode_;  // second half of an extended key
   bool finished_ = false;
   bool delays_ = false;
+  int finalTextDepth_ = 0;
+  bool lineHeld_ = false;  // a ReadLine is under way: its line so far is `heldText_`
+  std::string heldText_;   // what a transcript writes when the held output ends
 };
 
 // Backends.

@@ -41,8 +41,8 @@ TEST(Transcript, TextAndLineEndsOnly) {
   c.console.GotoXY(5, 5);
   c.console.ClrEol();
   ScreenImage image{};
-  image.fill('X');
-  c.console.PutScreenImage(image);
+  for (std::size_t i = 0; i < image.size(); i += 2) image[i] = i % 3 == 0 ? 196 : 179;
+  c.console.PutScreenImage(image);  // a frame of lines holds no words
   c.console.SetCursorShape(9, 0);
   c.console.WriteLn();
   c.console.Write("a\rb\bc");
@@ -54,6 +54,86 @@ TEST(Transcript, TextAndLineEndsOnly) {
             "abcd\n");
   EXPECT_EQ(c.transcript.find('\x1b'), std::string::npos);
   EXPECT_EQ(c.transcript.find('\r'), std::string::npos);
+}
+
+TEST(Transcript, OutputDrawnOverAndOverIsWrittenOnceAsItEnds) {
+  StringConsole c(
+      "ab\x7f"
+      "c\n");
+  c.console.Write("Title: ");
+  {
+    Console::FinalText marquee(c.console);
+    for (std::string_view frame : {"M", "Mo", "Mor"}) {
+      c.console.GotoXY(10, 1);
+      c.console.Write(frame);
+    }
+    {
+      Console::FinalText nested(c.console);  // nests: only the outermost end writes
+      c.console.GotoXY(10, 1);
+      c.console.Write("Morvane");
+    }
+    EXPECT_EQ(c.transcript, "Title: ") << "held until it ends";
+  }
+  c.console.WriteLn();
+  {
+    Console::FinalText field(c.console);
+    c.console.Write(std::string(5, ' '));
+    c.console.Write("");  // a field blanked to nothing is written as nothing
+  }
+  c.console.Write("|");
+  EXPECT_EQ(c.console.ReadLine(), "ac");
+  EXPECT_EQ(c.transcript, "Title: Morvane\n|ac\n");
+  // On the screen every frame was drawn.
+  EXPECT_EQ(c.console.Model().RowText(1, 1, 16), "Title:   Morvane");
+}
+
+TEST(Transcript, InputEndingInHeldOutputShowsItAndEndsTheLine) {
+  struct EndCase {
+    const char* what;
+    bool inField;
+    std::string expected;
+  };
+  for (const EndCase& e : {EndCase{"at a key", false, "Proceed? \n"},
+                           EndCase{"in a field", true, "Proceed? C:\\BBS\n"}}) {
+    StringConsole c;
+    c.console.Write("Proceed? ");
+    try {
+      if (e.inField) {
+        Console::FinalText field(c.console);
+        c.console.Write("      ");
+        c.console.Write("C:\\BBS");
+        c.console.ReadKey();
+      } else {
+        c.console.ReadKey();
+      }
+      ADD_FAILURE() << "no end of input";
+    } catch (const InputEnded&) {
+    }
+    EXPECT_EQ(c.transcript, e.expected) << e.what;
+  }
+  StringConsole atLineStart;
+  atLineStart.console.WriteLn("done");
+  EXPECT_THROW(atLineStart.console.ReadKey(), InputEnded);
+  EXPECT_EQ(atLineStart.transcript, "done\n") << "no empty line";
+}
+
+TEST(Transcript, ScreenImageGivesItsWordsWithoutItsFrame) {
+  StringConsole c;
+  ScreenImage image{};
+  auto put = [&](int column, int row, std::string_view text) {
+    for (char ch : text) {
+      image[static_cast<std::size_t>(2 * ((row - 1) * 80 + column++ - 1))] =
+          static_cast<std::uint8_t>(ch);
+    }
+  };
+  put(1, 1, std::string(80, '\xC4'));
+  put(10, 3, "\xB3  Congratulations!  \xB3");
+  put(10, 5, "\xB3 Log on \"locally\". \xB3");
+  put(30, 24, "\xFE Sysop");
+  c.console.Write("Press any key ");
+  c.console.PutScreenImage(image);
+  EXPECT_EQ(c.transcript,
+            "Press any key \nCongratulations!\nLog on \"locally\".\n\xE2\x96\xA0 Sysop\n");
 }
 
 TEST(Transcript, Cp437GlyphsAsUtf8) {
@@ -248,19 +328,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // A carriage return alone ends a line too, also as the input's last byte.
                       LineCase{"a\rb\r", 255, {"a", "b"}, "a\nb\n"},
                       LineCase{"a\r\r\nb\n", 255, {"a", "", "b"}, "a\n\nb\n"},
-                      // Backspace takes the last character back and blanks it on the screen.
-                      LineCase{"abc\b\bz\n", 255, {"az"}, "abc  z\n"},
-                      LineCase{"ab\x7f\x7f\x7f\x7fq\n", 255, {"q"}, "ab  q\n"},
+                      // Backspace takes the last character back (and blanks it on the
+                      // screen); the transcript has the line as it was entered.
+                      LineCase{"abc\b\bz\n", 255, {"az"}, "az\n"},
+                      LineCase{"ab\x7f\x7f\x7f\x7fq\n", 255, {"q"}, "q\n"},
                       // Too long: the rest of the line is neither kept nor echoed.
                       LineCase{"abcdefgh\nxy\n", 3, {"abc", "xy"}, "abc\nxy\n"},
-                      LineCase{"abcdef\b\bz\n", 3, {"az"}, "abc  z\n"},
+                      LineCase{"abcdef\b\bz\n", 3, {"az"}, "az\n"},
                       LineCase{"abc\n", 0, {""}, "\n"},
                       // Extended keys and other control keys have no place in a line.
                       LineCase{"a\x1b[Db\x1b[3~\x1b\x01\tc\n", 255, {"abc"}, "abc\n"},
                       // CP437 bytes pass through as they are, echoed as their glyphs.
                       LineCase{"\xC4\xFE\n", 255, {"\xC4\xFE"}, "─■\n"},
-                      // A line that the input ends before its Enter is never read.
-                      LineCase{"one\ntwo", 255, {"one"}, "one\ntwo"}));
+                      // A line that the input ends before its Enter is never read; the
+                      // transcript shows it as it stood, and its line is ended.
+                      LineCase{"one\ntwo", 255, {"one"}, "one\ntwo\n"},
+                      LineCase{"one\ntwo\b", 255, {"one"}, "one\ntw\n"}));
 
 TEST(ReadLine, CursorAndModelAfterALine) {
   StringConsole c("C:\\BBS\b\bX\n");

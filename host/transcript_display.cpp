@@ -11,6 +11,9 @@ namespace {
 // Output is sent in pieces of about this size (a line per record in long runs).
 constexpr std::size_t kFlushThreshold = 64 * 1024;
 
+// The PC's single and double line-drawing characters.
+constexpr std::uint8_t kFirstLineGlyph = 179, kLastLineGlyph = 218;
+
 bool IsPlainAscii(char c) { return c >= 32 && c < 127; }
 
 class TranscriptDisplay : public Display {
@@ -22,7 +25,9 @@ class TranscriptDisplay : public Display {
     WrittenText(std::string_view(&c, 1));
   }
   void WrittenText(std::string_view cp437) override {
+    if (held_ || cp437.empty()) return;
     std::string& out = sink_ ? *sink_ : buffer_;
+    const std::size_t before = out.size();
     for (std::size_t i = 0; i < cp437.size();) {
       if (IsPlainAscii(cp437[i])) {
         // ASCII is its own UTF-8: a run of it goes in whole.
@@ -46,7 +51,36 @@ class TranscriptDisplay : public Display {
           break;
       }
     }
+    if (out.size() > before) atLineStart_ = out.back() == '\n';
     if (!sink_ && buffer_.size() >= kFlushThreshold) WriteOut();
+  }
+  void HoldText() override { held_ = true; }
+  void ReleaseText(std::string_view cp437) override {
+    held_ = false;
+    WrittenText(cp437);
+  }
+  void ImageCopied(const ScreenImage& image) override {
+    // The words of the image, a line for each row that has some; its frame (the
+    // line-drawing characters) and its layout add nothing.
+    std::string lines;
+    for (std::size_t row = 0; row < kScreenRows; ++row) {
+      std::string text;
+      for (std::size_t column = 0; column < kScreenColumns; ++column) {
+        const std::uint8_t ch = image[2 * (row * kScreenColumns + column)];
+        const bool blank = ch == 0 || ch == 255 || (ch >= kFirstLineGlyph && ch <= kLastLineGlyph);
+        text.push_back(blank ? ' ' : static_cast<char>(ch));
+      }
+      const std::size_t first = text.find_first_not_of(' ');
+      if (first == std::string::npos) continue;
+      lines.append(text, first, text.find_last_not_of(' ') - first + 1);
+      lines.append("\r\n");
+    }
+    if (lines.empty()) return;
+    BreakLine();
+    WrittenText(lines);
+  }
+  void BreakLine() override {
+    if (!atLineStart_) WrittenText("\r\n");
   }
   void Changed(const Screen&) override {}
   void Flush(const Screen&) override { WriteOut(); }
@@ -65,6 +99,8 @@ class TranscriptDisplay : public Display {
   int fd_;
   std::string* sink_;
   std::string buffer_;
+  bool held_ = false;
+  bool atLineStart_ = true;
 };
 
 }  // namespace

@@ -441,6 +441,7 @@ void Pause() { (void)Con().ReadLine(); }
 void ScrollTitle(int column, int row, std::string_view text) {
   Console& con = Con();
   con.ClrScr();
+  const Console::FinalText titleOnce(con);  // a transcript has the last frame only
   std::size_t k = 0;
   for (std::size_t j = 1; j <= text.size(); ++j) {
     con.GotoXY(column, row);

@@ -104,8 +104,9 @@ TEST(ScrollTitle, EndsRightAlignedAtTheStartColumn) {
   ScrollTitle(79, 1, title);
   EXPECT_EQ(tc.Screen().RowText(1), std::string(12, ' ') + title + " ");
   EXPECT_EQ(tc.Screen().At(1, 3).attr, 0x1F) << "the title's window is cleared first";
-  // One more character each tick, sliding in from the right.
-  EXPECT_EQ(tc.Transcript().substr(0, 10), "MMoMorMorv");
+  // One more character each tick slides in from the right on the screen; a transcript
+  // has the title once.
+  EXPECT_EQ(tc.Transcript(), title);
 }
 
 TEST(ScrollTitle, LongerTextKeepsScrollingLeft) {
@@ -680,7 +681,8 @@ TEST_F(SetupRun, DeclineListsTheMatchingFilesAndErasesOnlyAfterYes) {
     const std::vector<std::string> listed{std::istream_iterator<std::string>(row), {}};
     EXPECT_EQ(listed, (std::vector<std::string>{"notes.txt", "thesis.msg", "Budget.dat"}));
     if (c.exitCode == 99) {
-      EXPECT_TRUE(run.out.ends_with(question)) << run.out;
+      // The report of the end of input follows on a line of its own.
+      EXPECT_TRUE(run.out.ends_with(question + "\n")) << run.out;
       EXPECT_EQ(run.out.find("Press any Key"), std::string::npos);
       continue;
     }

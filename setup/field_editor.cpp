@@ -172,6 +172,8 @@ void EditField(int column, int row, std::string& text, int width) {
   const int savedX = con.WhereX();
   const int savedY = con.WhereY();
 
+  // A transcript shows the field once, as it finally stands.
+  const host::Console::FinalText once(con);
   FieldEdit edit(text, width, unit.WordDelimiters);
   con.SetTextAttr(Attribute(unit.ActiveFg, unit.ActiveBg));
   Paint(con, column, row, edit.Width(), text, edit.Width());

@@ -153,6 +153,50 @@ TEST_F(InstallTest, DefaultInstallationBuildsTheTreeAndEveryFile) {
   ExpectDefaultFiles("TRELM", "QUARN");
 }
 
+TEST_F(InstallTest, TranscriptReadsLikeALog) {
+  // The first pause gets a line edited with Backspace; the data directory is typed with
+  // a Backspace too; the other answers are the defaults.
+  const auto run = Install(
+      "xy\x7fz\n\nY"
+      "c:\\bbs\\dx\x7f"
+      "ata\n\n\n\n\n\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto count = [&](const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = run.out.find(part); at != std::string::npos;
+         at = run.out.find(part, at + 1))
+      ++n;
+    return n;
+  };
+  // The title marquee once, as it ends, on its own line.
+  EXPECT_EQ(count("Morvane Bulletin Board Installation for v7.01 ALPHA II"), 1u) << run.out;
+  EXPECT_EQ(
+      run.out.rfind("Morvane Bulletin Board Installation for v7.01 ALPHA II             \n", 0), 0u)
+      << run.out;
+  EXPECT_NE(run.out.find(" Press [ENTER] now to continue.\n\nxz\n"), std::string::npos) << run.out;
+  // Each field once, as it finally stands: the answer typed, or the default accepted.
+  EXPECT_NE(run.out.find(" Data directory pathname: \n \xE2\x96\xA0 C:\\BBS\\DATA\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(" Attach file directory pathname: \n \xE2\x96\xA0 C:\\BBS\\FMAIL\\\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(count("C:\\BBS\\FMAIL\\\n"), 1u) << run.out;
+  EXPECT_EQ(run.out.find("\xE2\x96\xA0 " + std::string(10, ' ')), std::string::npos)
+      << "no blank field\n"
+      << run.out;
+  EXPECT_EQ(run.out.find("\xE2\x96\xA0 C:\\BBS\\DX"), std::string::npos) << run.out;
+  // The congratulations box's words, after the last page.
+  const std::size_t last = run.out.find(" Press any key ");
+  const std::size_t box = run.out.find("Congratulations, your installation is complete!\n");
+  ASSERT_NE(box, std::string::npos) << run.out;
+  EXPECT_LT(last, box);
+  EXPECT_NE(run.out.find("spacebar and type \"F\".  Enter \"1\" as your user\nnumber.\n", box),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("\xE2\x94\x8C"), std::string::npos) << "no frame in the transcript";
+}
+
 TEST_F(InstallTest, PasswordSettingsReachTheConfigurationAndTheSysopAccount) {
   const auto run = Install(kAcceptEverything, {{"MORVANE_SYSOP_PASSWORD", "LONGNIGHT"},
                                                {"MORVANE_SYSTEM_PASSWORD", "GATEKEEPER"}});
