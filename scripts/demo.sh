@@ -1,37 +1,84 @@
 #!/usr/bin/env bash
-# Builds the suite and installs a demo board: SETUP in a fresh scratch directory (on
-# your terminal, so you see the whole installation; with the default answers when not
-# on a terminal), then MVSTR on the sample control file, then a listing of the board.
+# A tour of the four programs in a fresh scratch folder that plays the DOS emulator's
+# drive C:. It builds them (showing the build's progress), installs a board in C:\BBS
+# with SETUP (on your terminal, so you see the whole installation; with the default
+# answers when not on a terminal), compiles the sample prompt strings with MVSTR and
+# exports a string table beside them, gives every account of the new board AF flags
+# with MVFLAGS, converts a small Renegade board in C:\RG with R2M, and lists what was
+# made. The scratch folder stays for you to look at; the last lines say how to remove it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
-bash scripts/prereqs.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
+bin="$top/build/bin"
 
-# The scratch directory plays the DOS emulator's drive C:, the board lives in C:\BBS.
+say() { printf '\n== %s\n' "$*"; }
+# A program's transcript, set off from the demo's own lines.
+shown() { sed 's/^/   | /'; }
+
+bash scripts/prereqs.sh
+say "Building the four programs and the Renegade board writer in build/"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target SETUP MVSTR R2M MVFLAGS make_renegade_board
+
 drive=$(mktemp -d "${TMPDIR:-/tmp}/morvane-demo-XXXXXX")
 board="$drive/BBS"
 mkdir -p "$board"
-# A distributed control file: SETUP moves it into the data directory.
-cp strcomp/sample/MORVSTR.CTL "$board/"
 export MORVANE_DRIVE_C="$drive"
+# The sample control file as a distributed file, twice: MORVSTR.CTL keeps its comments,
+# MORVSTR0.CTL is the one the export below writes anew.
+cp strcomp/sample/MORVSTR.CTL "$board/MORVSTR.CTL"
+cp strcomp/sample/MORVSTR.CTL "$board/MORVSTR0.CTL"
 cd "$board"
 
-echo "== SETUP in $board (drive C: is $drive)"
 if [ -t 0 ] && [ -t 1 ]; then
-  "$top/build/bin/SETUP"
+  say "SETUP in C:\\BBS ($board): on your terminal; Enter takes each default"
+  "$bin/SETUP"
 else
-  # Start question, four directory answers and the pauses: Enter takes every default.
-  printf '\n\n\n\n\n\n\n\n\n\n' | "$top/build/bin/SETUP"
+  say "SETUP in C:\\BBS ($board), with every default answer (not on a terminal)"
+  # Two pages, the start question, four directories, the two closing pauses.
+  printf '\n\n\n\n\n\n\n\n\n' | "$bin/SETUP" >"$drive/setup.log"
+  echo "   Its transcript is in $drive/setup.log; the creation steps:"
+  grep -E '\[ (Creating|Indexing) ' "$drive/setup.log" | sed 's/[^A-Za-z]*\[ //; s/ \].*//' | shown
 fi
+ran="SETUP"
 
-echo
-echo "== MVSTR: compiles DATA\\MORVSTR.CTL into DATA\\STRING.DAT"
-"$top/build/bin/MVSTR" </dev/null
-echo "== MVSTR /EXPORT 10: writes the string table back out as a control file"
-"$top/build/bin/MVSTR" /EXPORT 10 </dev/null
+say "MVSTR: compiles DATA\\MORVSTR0.CTL and DATA\\MORVSTR.CTL into their string tables"
+"$bin/MVSTR" </dev/null | shown
+say "MVSTR /EXPORT 0: writes DATA\\STRING0.DAT back out as DATA\\MORVSTR0.CTL"
+"$bin/MVSTR" /EXPORT 0 </dev/null | shown
+echo "   The sample beside it keeps its comments; the export has every prompt, none:"
+echo "   DATA/MORVSTR.CTL, first lines:"
+head -n 4 DATA/MORVSTR.CTL | tr -d '\r' | shown
+echo "   DATA/MORVSTR0.CTL, first lines:"
+head -n 4 DATA/MORVSTR0.CTL | tr -d '\r' | shown
+ran="$ran MVSTR"
 
-echo
-echo "== The board in $board"
-find . -printf '%y %8s  %p\n' | sort -k3
+say "MVFLAGS: adds the AF flags A and B to every account (keys piped in: 1, AB, Enter, Q)"
+printf '1AB\nQ' | "$bin/MVFLAGS" | grep -E '^(Add which|Converting|Done)' | shown
+ran="$ran MVFLAGS"
+
+say "R2M: converts a small Renegade board in C:\\RG, written by the converter's test fixture"
+"$bin/make_renegade_board" "$drive/RG" 'C:\RG\DATA\'
+cd "$drive/RG"
+printf 'y\n' | "$bin/R2M" | sed -n '/^Converting/,/^Done with IDX/p' | shown
+ran="$ran R2M"
+
+say "What was made in $drive (drive C:)"
+(cd "$drive" && find . -type f -printf '%10s  %P\n' | sort -k2)
+
+cat <<EOT
+
+== Ran: $ran
+
+Try next (the board is C:\\BBS, drive C: is $drive):
+  export MORVANE_DRIVE_C=$drive
+  cd $board
+  $bin/MVFLAGS                 # the menu on your terminal; Q quits
+  $bin/MVSTR /EXPORT 10        # STRING.DAT back out as DATA/MORVSTR.CTL (replaces the sample)
+  $bin/SETUP --help            # every program answers --help and --version
+  man -l $top/build/man/R2M.1.gz
+  cd $drive/RG && $bin/R2M     # the Renegade board again; its results are in RG/DATA
+
+Remove the scratch folder when done:
+  rm -rf $drive
+EOT
