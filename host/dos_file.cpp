@@ -119,6 +119,7 @@ int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosE
     // open; it is refused below.
     fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && (flags & O_CREAT) != 0) DosNames::Current().Forget(host);
   if (fd < 0) {
     const int err = errno;
     // Creating in a missing directory: the path is not found.
@@ -339,18 +340,24 @@ int DosFile::TryClose() {
   return 0;
 }
 
-PendingFile::PendingFile(DosFile file, std::string tempHost, std::string finalHost)
-    : file_(std::move(file)), tempHost_(std::move(tempHost)), finalHost_(std::move(finalHost)) {}
+PendingFile::PendingFile(DosFile file, std::string tempHost, std::string finalHost,
+                         std::string lookedUpHost)
+    : file_(std::move(file)),
+      tempHost_(std::move(tempHost)),
+      finalHost_(std::move(finalHost)),
+      lookedUpHost_(std::move(lookedUpHost)) {}
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : file_(std::move(other.file_)),
       tempHost_(std::exchange(other.tempHost_, std::string())),
-      finalHost_(std::move(other.finalHost_)) {}
+      finalHost_(std::move(other.finalHost_)),
+      lookedUpHost_(std::move(other.lookedUpHost_)) {}
 
 PendingFile::~PendingFile() {
   if (tempHost_.empty()) return;
   (void)file_.TryClose();
   ::unlink(tempHost_.c_str());
+  DosNames::Current().Forget(tempHost_);
 }
 
 std::optional<PendingFile> PendingFile::TryCreate(std::string_view dosName, int* dosError) {
@@ -365,6 +372,7 @@ std::optional<PendingFile> PendingFile::TryCreate(std::string_view dosName, int*
   } catch (const RunTimeError& e) {
     return fail(e.Code());
   }
+  const fs::path lookedUp = host;
   // Through symbolic links, so that the file they lead to is the one replaced.
   std::error_code ec;
   const fs::path resolved = fs::weakly_canonical(host, ec);
@@ -387,8 +395,10 @@ std::optional<PendingFile> PendingFile::TryCreate(std::string_view dosName, int*
       error = errno == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(errno);
       return fail(error);
     }
+    DosNames::Current().Forget(temp);
     if (dosError != nullptr) *dosError = 0;
-    return PendingFile(DosFile(fd, std::string(dosName), 0), temp.string(), host.string());
+    return PendingFile(DosFile(fd, std::string(dosName), 0), temp.string(), host.string(),
+                       lookedUp.string());
   }
   return fail(dos_error::kAccessDenied);
 }
@@ -405,9 +415,11 @@ void PendingFile::Commit() {
   if (const int error = file_.TryClose(); error != 0) {
     throw RunTimeError(error, Place("close", name));
   }
-  if (::rename(tempHost_.c_str(), finalHost_.c_str()) != 0) {
-    throw RunTimeError(DosErrorFromErrno(errno), Place("rename", name));
-  }
+  const int renamed = ::rename(tempHost_.c_str(), finalHost_.c_str());
+  const int err = errno;
+  const DosNames& names = DosNames::Current();
+  for (const std::string& path : {tempHost_, finalHost_, lookedUpHost_}) names.Forget(path);
+  if (renamed != 0) throw RunTimeError(DosErrorFromErrno(err), Place("rename", name));
   tempHost_.clear();
 }
 
@@ -539,7 +551,15 @@ int RenameFile(std::string_view oldDosName, std::string_view newDosName) {
   // DOS never renames over an existing file.
   if (::lstat(to->c_str(), &st) == 0) return dos_error::kAccessDenied;
   if (!IsDirectory(to->parent_path())) return dos_error::kPathNotFound;
+  const bool directory = IsDirectory(*from);
   if (::rename(from->c_str(), to->c_str()) != 0) return LookupError(*from, errno);
+  const DosNames& names = DosNames::Current();
+  if (directory) {
+    names.ForgetAll();  // every name below it moved
+  } else {
+    names.Forget(*from);
+    names.Forget(*to);
+  }
   return 0;
 }
 
@@ -551,6 +571,7 @@ int EraseFile(std::string_view dosName) {
   if (::lstat(host->c_str(), &st) != 0) return LookupError(*host, errno);
   if (S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
   if (::unlink(host->c_str()) != 0) return LookupError(*host, errno);
+  DosNames::Current().Forget(*host);
   return 0;
 }
 
@@ -562,6 +583,7 @@ int MakeDirectory(std::string_view dosPath) {
     const int err = errno;
     return err == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(err);
   }
+  DosNames::Current().Forget(*host);
   return 0;
 }
 

@@ -110,10 +110,11 @@ class PendingFile {
   void Commit();
 
  private:
-  PendingFile(DosFile file, std::string tempHost, std::string finalHost);
+  PendingFile(DosFile file, std::string tempHost, std::string finalHost, std::string lookedUpHost);
   DosFile file_;
-  std::string tempHost_;   // host path of the temporary file; empty once committed
-  std::string finalHost_;  // host path it is renamed to
+  std::string tempHost_;      // host path of the temporary file; empty once committed
+  std::string finalHost_;     // host path it is renamed to
+  std::string lookedUpHost_;  // the final name's host path as looked up (before links)
 };
 
 // Attribute bits of a directory search.

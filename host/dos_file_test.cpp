@@ -422,6 +422,44 @@ TEST_F(DosFileTest, FailedRewritePutsBackWhatTheCallerRestores) {
   }
 }
 
+// Names are looked up once for the run; every change the program makes itself is seen
+// by the lookups after it. A name the host spells in lower case that the program
+// erases or renames away is made anew in upper case, as DOS would list it.
+TEST_F(DosFileTest, LookupsSeeTheProgramsOwnChanges) {
+  fs::create_directory(dir_ / "data");
+  WriteFileBytes(dir_ / "data" / "users.dat", "old");
+  WriteFileBytes(dir_ / "a.dat", "a");
+  WriteFileBytes(dir_ / "morvstr.ctl", "old");
+  auto opens = [](std::string_view name) {
+    return DosFile::TryOpen(name, OpenMode::kRead).has_value();
+  };
+  // Each asked (and remembered) before its change.
+  for (const char* name : {"DATA\\USERS.DAT", "A.DAT", "MORVSTR.CTL"}) ASSERT_TRUE(opens(name));
+  ASSERT_FALSE(opens("B.DAT"));
+
+  ASSERT_EQ(EraseFile("DATA\\USERS.DAT"), 0);
+  EXPECT_FALSE(opens("DATA\\USERS.DAT")) << "erased";
+  DosFile::Create("DATA\\USERS.DAT").Close();
+  EXPECT_TRUE(fs::exists(dir_ / "data" / "USERS.DAT")) << "made anew after the erase";
+
+  ASSERT_EQ(RenameFile("A.DAT", "B.DAT"), 0);
+  EXPECT_TRUE(opens("B.DAT")) << "renamed to";
+  EXPECT_FALSE(opens("A.DAT")) << "renamed from";
+  DosFile::Create("A.DAT").Close();
+  EXPECT_TRUE(fs::exists(dir_ / "A.DAT")) << "made anew after the rename";
+
+  ASSERT_EQ(MakeDirectory("SUB"), 0);
+  DosFile::Create("SUB\\X.DAT").Close();
+  EXPECT_TRUE(opens("sub\\x.dat")) << "made in the new directory";
+
+  ASSERT_EQ(EraseFile("MORVSTR.CTL"), 0);
+  auto pending = PendingFile::TryCreate("MORVSTR.CTL");
+  ASSERT_TRUE(pending);
+  pending->Commit();
+  EXPECT_TRUE(fs::exists(dir_ / "MORVSTR.CTL")) << "put in place after the erase";
+  EXPECT_TRUE(opens("MORVSTR.CTL"));
+}
+
 TEST_F(DosFileTest, FileTimeIsCopiedWithFullPrecision) {
   WriteFileBytes(dir_ / "SOURCE.DAT", "s");
   WriteFileBytes(dir_ / "DEST.DAT", "d");

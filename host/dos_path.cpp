@@ -269,6 +269,32 @@ std::string DosNames::DescribeHostPath(std::string_view dosPath) const {
   return line;
 }
 
+std::optional<std::string> DosNames::LookUpKnown(const fs::path& dir, std::string_view name) const {
+  auto [entry, added] = known_.try_emplace(dir.native());
+  KnownDirectory& known = entry->second;
+  if (added) known.isDirectory = IsDirectory(dir);
+  if (!known.isDirectory) return std::nullopt;
+  auto [answer, asked] = known.names.try_emplace(std::string(name));
+  if (asked) answer->second = LookUp(dir, name);
+  return answer->second;
+}
+
+void DosNames::Forget(const fs::path& hostPath) const {
+  const fs::path normal = Normalize(hostPath);
+  // The path as a directory (made, or gone), and every name in its parent that the
+  // lookup could have matched with it.
+  known_.erase(normal.native());
+  const auto parent = known_.find(normal.parent_path().native());
+  if (parent == known_.end()) return;
+  const std::string changed = normal.filename().string();
+  std::erase_if(parent->second.names, [&](const auto& asked) {
+    return EqualNoCase(asked.first, changed) ||
+           (asked.second.has_value() && EqualNoCase(*asked.second, changed));
+  });
+}
+
+void DosNames::ForgetAll() const { known_.clear(); }
+
 fs::path DosNames::ToHost(std::string_view dosPath, std::string_view op) const {
   const DosPathParts path = Split(dosPath);
   const char drive = path.drive != 0 ? path.drive : drive_;
@@ -304,8 +330,7 @@ fs::path DosNames::ToHost(std::string_view dosPath, std::string_view op) const {
         EqualNoCase(part, cwdHostParts_[depth])) {
       found = cwdHostParts_[depth];
     } else if (!missing) {
-      const fs::path dir = joined();
-      if (IsDirectory(dir)) found = LookUp(dir, part);
+      found = LookUpKnown(joined(), part);
     }
     if (found) {
       parts.push_back(*found);

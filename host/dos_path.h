@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace morvane::host {
@@ -66,7 +67,23 @@ class DosNames {
 
   const DriveMap& Drives() const { return drives_; }
 
+  // ToHost remembers what each lookup found for the run (a program assumes nothing else
+  // changes its directories meanwhile). The host layer calls Forget for every path the
+  // program creates, renames or erases, so no lookup gives an answer from before.
+  void Forget(const std::filesystem::path& hostPath) const;
+  // For a change below a path (a directory renamed): everything is looked up again.
+  void ForgetAll() const;
+
  private:
+  // A directory's host path -> whether it is one, and each name asked for in it -> the
+  // entry's host name, or nothing when none exists.
+  struct KnownDirectory {
+    bool isDirectory = false;
+    std::unordered_map<std::string, std::optional<std::string>> names;
+  };
+  std::optional<std::string> LookUpKnown(const std::filesystem::path& dir,
+                                         std::string_view name) const;
+
   DriveMap drives_;
   char drive_ = 'C';
   std::vector<std::string> cwdParts_;  // upper case, below the drive's root
@@ -74,6 +91,7 @@ class DosNames {
   // these, so a sibling that differs only in case is never taken for the cwd.
   std::vector<std::string> cwdHostParts_;
   std::filesystem::path hostCwd_;
+  mutable std::unordered_map<std::string, KnownDirectory> known_;
 };
 
 }  // namespace morvane::host
