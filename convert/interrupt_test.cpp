@@ -145,7 +145,8 @@ TEST_F(R2MTest, AWriteFailingInALaterBlockLeavesTheBlocksBeforeNamedAndWhole) {
   options.fileSizeLimit = kRoom * sizeof(UserRecord) + sizeof(UserRecord) / 2;
   const auto run = morvane::testing::RunProgram(R2M_EXE, options);
   EXPECT_EQ(run.exitCode, 101);
-  EXPECT_EQ(run.err, "Runtime error 101 at write C:\\DATA\\USERS.MVD\n");
+  EXPECT_EQ(morvane::testing::FirstLine(run.err),
+            "Runtime error 101 at write C:\\DATA\\USERS.MVD\n");
 
   const auto users = ReadRecords<UserRecord>(Data("USERS.MVD"));
   const auto index = ReadRecords<UserIndexRecord>(Data("USERS.NEX"));

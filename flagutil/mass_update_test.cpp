@@ -454,5 +454,28 @@ TEST(MassUpdate, InputThatEndsStopsAtOnceAndKeepsWholeRecords) {
   }
 }
 
+TEST(MassUpdate, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
+  struct Case {
+    const char* file;  // below the board's home
+    std::string keys;
+    std::string err;  // the first line of standard error
+  };
+  const Case cases[] = {
+      {"MORVANE.DAT", "Q", "Runtime error 5 at open morvane.dat\n"},
+      {"DATA/USERS.DAT", "1G\nQ", "Runtime error 5 at open C:\\DATA\\users.dat\n"},
+  };
+  for (const Case& c : cases) {
+    for (const auto kind : testing::kOddFiles) {
+      SCOPED_TRACE(std::string(c.file) + " is " + testing::OddFileName(kind));
+      Board board;
+      board.WriteUsers(FourRecords());
+      testing::MakeOddFile(board.Path() / c.file, kind);
+      const auto run = board.Run(c.keys);  // killed after 20 s: exit code 137
+      EXPECT_EQ(run.exitCode, 5) << run.err;
+      EXPECT_EQ(testing::FirstLine(run.err), c.err);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvane::flagutil

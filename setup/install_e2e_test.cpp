@@ -279,5 +279,48 @@ TEST_F(InstallTest, SecondRunOverAnExistingInstallationRewritesTheFilesInTheSame
   ExpectDefaultFiles("TRELM", "QUARN");
 }
 
+TEST_F(InstallTest, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
+  for (const auto kind : morvane::testing::kOddFiles) {
+    SCOPED_TRACE(morvane::testing::OddFileName(kind));
+    {
+      SCOPED_TRACE("distributed files: left where they are, the installation goes on");
+      ScratchDir drive;
+      fs::create_directory(drive.Path() / "BBS");
+      const fs::path home = drive.Path() / "BBS";
+      WriteFileBytes(home / "ALT.MN2", "menu 2");
+      morvane::testing::MakeOddFile(home / "main.mnu", kind);
+      morvane::testing::MakeOddFile(home / "MORVSTR.CTL", kind);
+      RunOptions options;
+      options.input = kAcceptEverything;
+      options.cwd = home;
+      options.env = {{"MORVANE_DRIVE_C", drive.Path().string()}};
+      options.timeoutSeconds = 30;  // killed then: exit code 137
+      const auto run = morvane::testing::RunProgram(SETUP_EXE, options);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_TRUE(fs::is_symlink(home / "main.mnu") || fs::is_fifo(home / "main.mnu"));
+      EXPECT_TRUE(fs::is_symlink(home / "MORVSTR.CTL") || fs::is_fifo(home / "MORVSTR.CTL"));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(home / "MENUS" / "MAIN.MNU")));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(home / "DATA" / "MORVSTR.CTL")));
+      EXPECT_EQ(ReadFileBytes(home / "MENUS" / "ALT.MN2"), "menu 2");
+    }
+    {
+      SCOPED_TRACE("the main configuration: not taken for one, and not written through");
+      ScratchDir drive;
+      fs::create_directory(drive.Path() / "BBS");
+      const fs::path home = drive.Path() / "BBS";
+      morvane::testing::MakeOddFile(home / "MORVANE.DAT", kind);
+      RunOptions options;
+      options.input = kAcceptEverything;
+      options.cwd = home;
+      options.env = {{"MORVANE_DRIVE_C", drive.Path().string()}};
+      options.timeoutSeconds = 30;
+      const auto run = morvane::testing::RunProgram(SETUP_EXE, options);
+      EXPECT_EQ(run.exitCode, 5) << run.err;
+      EXPECT_EQ(morvane::testing::FirstLine(run.err), "Runtime error 5 at create morvane.dat\n");
+      EXPECT_EQ(run.out.find("already exists"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvane::setup

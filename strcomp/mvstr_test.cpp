@@ -331,5 +331,49 @@ TEST_F(MvstrProgram, AnEmptyDataPathNamesTheHomeDirectory) {
             "here");
 }
 
+TEST_F(MvstrProgram, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
+  struct Case {
+    const char* file;  // below the drive's root
+    int exitCode;
+    std::string err;  // the first line of standard error
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      // Its own check: a configuration it cannot open says where to run.
+      {"BBS/MORVANE.DAT", 0, "", {}},
+      // A control file it cannot open is passed over, as one that is not there.
+      {"DATA/MORVSTR.CTL", 0, "", {}},
+      {"DATA/STRING1.DAT", 5, "Runtime error 5 at open C:\\DATA\\STRING1.DAT\n", {}},
+      {"DATA/STRING3.DAT", 5, "Runtime error 5 at open C:\\DATA\\STRING3.DAT\n", {"/EXPORT", "3"}},
+      {"DATA/MORVSTR3.CTL",
+       5,
+       "Runtime error 5 at create C:\\DATA\\MORVSTR3.CTL\n",
+       {"/EXPORT", "3"}},
+  };
+  for (const Case& c : cases) {
+    for (const auto kind : testing::kOddFiles) {
+      SCOPED_TRACE(std::string(c.file) + " is " + testing::OddFileName(kind));
+      Put("MORVSTR1.CTL", "*dltime*\r\nFrom the control file\r\n");
+      Put("STRING3.DAT", std::string(sizeof(StringTableRecord), '\0'));
+      fs::remove(Data("STRING.DAT"));
+      testing::MakeOddFile(drive_ / c.file, kind);
+      auto options = testing::RunOptions{};
+      options.args = c.args;
+      options.cwd = drive_ / "BBS";
+      options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+      options.timeoutSeconds = 20;  // killed then: exit code 137
+      const auto run = testing::RunProgram(MVSTR_EXE, options);
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+      EXPECT_EQ(testing::FirstLine(run.err), c.err);
+      EXPECT_FALSE(fs::exists(Data("STRING.DAT"))) << "nothing compiled from it";
+      fs::remove(drive_ / c.file);
+      if (c.file == std::string("BBS/MORVANE.DAT")) {
+        EXPECT_NE(run.out.find(kNoConfig), std::string::npos) << run.out;
+        WriteConfig("C:\\DATA\\");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvane::strcomp

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,37 @@ std::vector<std::pair<std::string, std::string>> SnapshotTree(const fs::path& ro
   }
   std::sort(entries.begin(), entries.end());
   return entries;
+}
+
+const char* OddFileName(OddFile kind) {
+  switch (kind) {
+    case OddFile::kFifo:
+      return "a FIFO";
+    case OddFile::kLinkToFifo:
+      return "a link to a FIFO";
+    case OddFile::kLinkToDevice:
+      break;
+  }
+  return "a link to /dev/zero";
+}
+
+void MakeOddFile(const fs::path& file, OddFile kind) {
+  fs::remove(file);
+  switch (kind) {
+    case OddFile::kFifo:
+      if (mkfifo(file.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+      return;
+    case OddFile::kLinkToFifo: {
+      const fs::path fifo = file.parent_path() / ("fifo-for-" + file.filename().string());
+      fs::remove(fifo);
+      if (mkfifo(fifo.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+      fs::create_symlink(fifo, file);
+      return;
+    }
+    case OddFile::kLinkToDevice:
+      fs::create_symlink("/dev/zero", file);
+      return;
+  }
 }
 
 namespace {

@@ -34,6 +34,15 @@ std::vector<std::pair<std::string, std::string>> SnapshotTree(const std::filesys
 // a line about the host path may follow.
 std::string FirstLine(const std::string& text);
 
+// What may stand where a program expects a board file but is none: a FIFO, a symbolic
+// link to one, or a link to a device that never ends (/dev/zero).
+enum class OddFile { kFifo, kLinkToFifo, kLinkToDevice };
+inline constexpr OddFile kOddFiles[] = {OddFile::kFifo, OddFile::kLinkToFifo,
+                                        OddFile::kLinkToDevice};
+const char* OddFileName(OddFile kind);
+// Puts one at `file` (replacing what is there); a link's FIFO lies beside it.
+void MakeOddFile(const std::filesystem::path& file, OddFile kind);
+
 struct ProgramRun {
   int exitCode = -1;  // the exit code, or 128 + signal number
   std::string out;    // standard output

@@ -1,0 +1,51 @@
+// R2M meets a FIFO or a device where a Renegade file should be: each is refused at its
+// open as DOS refused a name it could not open as a file, and nothing waits on it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/test_board.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::convert::test {
+namespace {
+
+TEST(R2MOddFiles, EachInputThatIsNoRegularFileIsRefusedAtOnce) {
+  struct Case {
+    const char* file;  // below the board's root
+    int exitCode;
+    std::string err;  // the first line of standard error
+  };
+  const Case cases[] = {
+      // The converter's own check: no RENEGADE.DAT it can open, and it says where to run.
+      {"RENEGADE.DAT", 0, ""},
+      {"DATA/FBASES.DAT", 5, "Runtime error 5 at open C:\\DATA\\FBASES.DAT\n"},
+      {"DATA/NETWORK.DAT", 5, "Runtime error 5 at open C:\\DATA\\NETWORK.DAT\n"},
+      {"DATA/MBASES.DAT", 5, "Runtime error 5 at open C:\\DATA\\MBASES.DAT\n"},
+      {"DATA/USERS.DAT", 5, "Runtime error 5 at open C:\\DATA\\USERS.DAT\n"},
+      {"DATA/USERS.IDX", 5, "Runtime error 5 at open C:\\DATA\\USERS.IDX\n"},
+  };
+  for (const Case& c : cases) {
+    for (const auto kind : morvane::testing::kOddFiles) {
+      SCOPED_TRACE(std::string(c.file) + " is " + morvane::testing::OddFileName(kind));
+      morvane::testing::ScratchDir dir;
+      RenegadeBoard().WriteTo(dir.Path());
+      morvane::testing::MakeOddFile(dir.Path() / c.file, kind);
+      morvane::testing::RunOptions options;
+      options.input = "y\n";
+      options.cwd = dir.Path();
+      options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
+      options.timeoutSeconds = 20;  // killed then: exit code 137
+      const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+      EXPECT_EQ(morvane::testing::FirstLine(run.err), c.err);
+      if (c.exitCode == 0) {
+        EXPECT_NE(run.out.find("You must run this file from the same path as your RENEGADE.DAT"),
+                  std::string::npos);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvane::convert::test
