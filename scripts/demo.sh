@@ -73,11 +73,13 @@ cat <<EOT
 Try next (the board is C:\\BBS, drive C: is $drive):
   export MORVANE_DRIVE_C=$drive
   cd $board
-  $bin/MVFLAGS                 # the menu on your terminal; Q quits
-  $bin/MVSTR /EXPORT 10        # STRING.DAT back out as DATA/MORVSTR.CTL (replaces the sample)
-  $bin/SETUP --help            # every program answers --help and --version
+  # MVFLAGS's menu on your terminal (Q quits); every program answers --help, --version
+  $bin/MVFLAGS
+  $bin/MVSTR --help
+  # the manual pages, R2M's among them (the R2M.DOC its opening screen names)
   man -l $top/build/man/R2M.1.gz
-  cd $drive/RG && $bin/R2M     # the Renegade board again; its results are in RG/DATA
+  # the Renegade board again: R2M writes its results into RG/DATA
+  cd $drive/RG && $bin/R2M
 
 Remove the scratch folder when done:
   rm -rf $drive
