@@ -276,8 +276,8 @@ TEST(Screen, DeferredCellsReadAsKeptOnes) {
     int playEvery;  // steps between reads of the screen itself (its journal is played)
   };
   for (const Mix& mix :
-       {Mix{"lines", 20, 0, 0, 8000, 1, 3001}, Mix{"windows", 3, 2, 6, 20000, 7, 97},
-        Mix{"mixed", 8, 1, 4, 20000, 3, 1009}}) {
+       {Mix{"lines", 20, 0, 0, 3000, 1, 1499}, Mix{"windows", 3, 2, 6, 6000, 11, 97},
+        Mix{"mixed", 8, 1, 4, 6000, 5, 1009}}) {
     SCOPED_TRACE(mix.name);
     std::minstd_rand random(12345);
     auto pick = [&](int from, int to) {

@@ -127,6 +127,22 @@ TEST(TerminalDisplay, DrawsColoursGlyphsAndCursor) {
   EXPECT_NE(pty.Output().find("\x1b[?25h"), std::string::npos);
 }
 
+TEST(TerminalDisplay, UpdateAndCursorChangesDrawWithoutWaitingForAKey) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
+  console.Write("first");  // drawn at once: nothing was drawn before
+  console.Write(" step");  // may wait for the next drawing
+  console.Update();
+  console.SetCursorShape(9, 0);  // just after a drawing: drawn all the same
+  const std::string hidden = pty.Output();
+  SCOPED_TRACE(Visible(hidden));
+  EXPECT_NE(hidden.find("step"), std::string::npos);
+  EXPECT_EQ(hidden.rfind("\x1b[?25"), hidden.rfind("\x1b[?25l")) << "hidden at last";
+  console.SetCursorShape(7, 8);
+  EXPECT_NE(pty.Output().find("\x1b[?25h"), std::string::npos);
+}
+
 TEST(TerminalDisplay, PcColoursInAnsiOrder) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
