@@ -61,5 +61,10 @@ printf '\n\n\n\n\n\n\n\n\n' | MORVANE_DRIVE_C="$drive" MORVANE_NO_DELAY=1 "$root
 MORVANE_DRIVE_C="$drive" "$root/usr/bin/MVSTR" </dev/null >mvstr.log
 grep -q "All Strings have been updated" mvstr.log || { cat mvstr.log; exit 1; }
 [ "$(stat -c %s DATA/STRING.DAT)" = 17468 ] || { echo "MVSTR wrote no STRING.DAT"; exit 1; }
-echo "package proven: SETUP installed a board, MVSTR compiled DATA/MORVSTR.CTL"
+MORVANE_DRIVE_C="$drive" "$root/usr/bin/morvane" check >check.log || { cat check.log; exit 1; }
+"$root/usr/bin/morvane" show --json DATA/USERS.DAT >users.json
+cp DATA/USERS.DAT users.before
+"$root/usr/bin/morvane" load users.json DATA/USERS.DAT >/dev/null
+cmp -s users.before DATA/USERS.DAT || { echo "morvane load changed USERS.DAT"; exit 1; }
+echo "package proven: SETUP installed a board, MVSTR compiled DATA/MORVSTR.CTL, morvane found it whole"
 cd "$top"

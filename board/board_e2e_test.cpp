@@ -1,0 +1,353 @@
+// The morvane program on real boards: a fresh installation made by SETUP (and its
+// strings compiled by MVSTR) and a Renegade board converted by R2M. Every file goes
+// through show --json and load unchanged; refused edits leave the file as it was; check
+// finds nothing on the fresh board and names the fault of each broken one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/file_kinds.h"
+#include "board/record_json.h"
+#include "convert/test_board.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::board {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::ProgramRun;
+using morvane::testing::ReadFileBytes;
+using morvane::testing::RunOptions;
+using morvane::testing::ScratchDir;
+using morvane::testing::WriteFileBytes;
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+ProgramRun Morvane(const std::vector<std::string>& args, const fs::path& cwd, Env env = {}) {
+  RunOptions options;
+  options.args = args;
+  options.cwd = cwd;
+  options.env = std::move(env);
+  return morvane::testing::RunProgram(MORVANE_EXE, options);
+}
+
+std::vector<fs::path> FilesBelow(const fs::path& root) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// show --json, then load of that document: the file must come back byte for byte. Gives
+// the kind the document named.
+std::string RoundTrip(const fs::path& file, const fs::path& scratch) {
+  const std::string before = ReadFileBytes(file);
+  const auto show = Morvane({"show", "--json", file.string()}, scratch);
+  EXPECT_EQ(show.exitCode, 0) << file << "\n" << show.err;
+  const fs::path document = scratch / "document.json";
+  WriteFileBytes(document, show.out);
+  const auto load = Morvane({"load", document.string(), file.string()}, scratch);
+  EXPECT_EQ(load.exitCode, 0) << file << "\n" << load.err;
+  EXPECT_TRUE(ReadFileBytes(file) == before) << file << " changed";
+  return Json::parse(show.out).value("kind", "");
+}
+
+// A board installed by SETUP with every default accepted, on drive C: at a scratch
+// folder, its strings compiled from the sample control file.
+class FreshBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(Home());
+    fs::copy_file(fs::path(MORVANE_SOURCE_DIR) / "strcomp/sample/MORVSTR.CTL",
+                  Home() / "MORVSTR.CTL");
+    RunOptions options;
+    options.input = "\n\n\n\n\n\n\n\n\n";
+    options.cwd = Home();
+    options.env = DriveC();
+    const auto setup = morvane::testing::RunProgram(SETUP_EXE, options);
+    ASSERT_EQ(setup.exitCode, 0) << setup.err;
+    options.input.clear();
+    const auto mvstr = morvane::testing::RunProgram(MVSTR_EXE, options);
+    ASSERT_EQ(mvstr.exitCode, 0) << mvstr.err;
+  }
+
+  fs::path Home() const { return drive_.Path() / "BBS"; }
+  fs::path Data(const std::string& name) const { return Home() / "DATA" / name; }
+  Env DriveC() const { return {{"MORVANE_DRIVE_C", drive_.Path().string()}}; }
+
+  ProgramRun Check(Env env) { return Morvane({"check"}, Home(), std::move(env)); }
+
+  ScratchDir drive_;
+  ScratchDir scratch_;
+};
+
+TEST_F(FreshBoard, EveryFileComesBackByteForByte) {
+  std::set<std::string> kinds;
+  for (const fs::path& file : FilesBelow(Home())) {
+    std::string why;
+    if (KindOfFile(file.filename().string(), fs::file_size(file), &why)) {
+      kinds.insert(RoundTrip(file, scratch_.Path()));
+    }
+  }
+  const std::set<std::string> written = {
+      "main-config",    "users",        "user-index",       "message-boards", "file-boards",
+      "file-directory", "string-table", "conference-names", "comm",           "network",
+      "automail",       "activity",     "events",           "laston",         "ext-description"};
+  EXPECT_EQ(kinds, written);
+}
+
+TEST_F(FreshBoard, CheckFindsNothing) {
+  const auto run = Check(DriveC());
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  const auto json = Morvane({"check", "--json", Home().string()}, scratch_.Path(), DriveC());
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(Json::parse(json.out)["findings"], Json::array());
+}
+
+// A change through JSON with any text tool: one field edited, every other byte as before.
+TEST_F(FreshBoard, OneFieldEditedLeavesEveryOtherByte) {
+  const fs::path users = Data("USERS.DAT");
+  const std::string before = ReadFileBytes(users);
+  const auto show = Morvane({"show", "--json", users.string()}, scratch_.Path());
+  Json document = Json::parse(show.out);
+  document["records"][1]["StartMenu"] = "MAIN";
+  WriteFileBytes(scratch_ / "edited.json", PrettyJson(document));
+  const auto load =
+      Morvane({"load", (scratch_ / "edited.json").string(), users.string()}, scratch_.Path());
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  std::string expected = before;
+  const std::size_t field = 1886 + 503;
+  expected[field] = 4;
+  expected.replace(field + 1, 5, std::string("MAIN\0", 5));
+  EXPECT_TRUE(ReadFileBytes(users) == expected) << "the file differs beyond StartMenu";
+}
+
+TEST_F(FreshBoard, RefusedLoadLeavesTheFileUntouched) {
+  const fs::path boards = Data("MBOARDS.DAT");
+  const std::string before = ReadFileBytes(boards);
+  const auto show = Morvane({"show", "--json", boards.string()}, scratch_.Path());
+  struct Case {
+    std::function<void(Json&)> change;
+    std::string message;
+  } cases[] = {
+      {[](Json& d) { d["records"][2]["BoardFileName"] = "GENERALXX"; },
+       "record 2, field BoardFileName: a text of 9 characters is over the capacity of 8"},
+      {[](Json& d) { d["records"][3]["Value397"] = 40000; },
+       "record 3, field Value397: 40000 is out of range"},
+      {[](Json& d) { d["records"][5]["MessageBoardFlags"] = Json::array({16}); },
+       "record 5, field MessageBoardFlags: 16 is out of range"},
+      {[](Json& d) { d["records"][0]["Conference"] = "ab"; },
+       "record 0, field Conference: expected one character"},
+      {[](Json& d) {
+         d["kind"] = "users";
+         d.erase("recordSize");
+       },
+       "record 0: no field named \"BoardName\""},
+  };
+  for (const Case& c : cases) {
+    Json document = Json::parse(show.out);
+    c.change(document);
+    WriteFileBytes(scratch_ / "bad.json", document.dump());
+    const auto load =
+        Morvane({"load", (scratch_ / "bad.json").string(), boards.string()}, scratch_.Path());
+    EXPECT_EQ(load.exitCode, 1) << c.message;
+    EXPECT_NE(load.err.find(c.message), std::string::npos) << c.message << "\n  got: " << load.err;
+    EXPECT_TRUE(ReadFileBytes(boards) == before) << c.message;
+  }
+  // Not JSON at all, and a document of another kind than the file's name.
+  WriteFileBytes(scratch_ / "bad.json", "{\"kind\": ");
+  EXPECT_EQ(Morvane({"load", (scratch_ / "bad.json").string(), boards.string()}, scratch_.Path())
+                .exitCode,
+            1);
+  const auto users = Morvane({"show", "--json", Data("USERS.IDX").string()}, scratch_.Path());
+  WriteFileBytes(scratch_ / "index.json", users.out);
+  const auto wrongKind =
+      Morvane({"load", (scratch_ / "index.json").string(), boards.string()}, scratch_.Path());
+  EXPECT_EQ(wrongKind.exitCode, 1);
+  EXPECT_NE(wrongKind.err.find("the document of kind user-index"), std::string::npos)
+      << wrongKind.err;
+  EXPECT_TRUE(ReadFileBytes(boards) == before);
+  // Nothing is left beside the file.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Home() / "DATA")) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(
+      std::count_if(names.begin(), names.end(),
+                    [](const std::string& n) { return n.find("morvane-") != std::string::npos; }),
+      0);
+}
+
+// Each broken board and the line check gives for it.
+TEST_F(FreshBoard, CheckNamesEachFault) {
+  const fs::path pristine = scratch_ / "pristine";
+  fs::copy(Home(), pristine, fs::copy_options::recursive);
+  const std::string drive = drive_.Path().string();
+  struct Case {
+    std::string what;
+    std::function<void()> breakBoard;
+    Env env;
+    std::vector<std::string> lines;  // parts of the finding lines, in order
+  } cases[] = {
+      {"missing data folder",
+       [&] { fs::rename(Data(""), Home() / "OLDDATA"); },
+       DriveC(),
+       {"MORVANE.DAT field DataPath: \"C:\\BBS\\DATA\\\" is the host folder " + drive +
+        "/BBS/DATA, which does not exist; create that folder, or map the drive to where the "
+        "board lies (MORVANE_DRIVE_C), or correct DataPath"}},
+      {"forgotten drive mapping",
+       [] {},
+       Env{{"MORVANE_DRIVE_D", drive}},
+       {"MORVANE.DAT field DataPath: \"C:\\BBS\\DATA\\\" is on drive C:, which is not mapped; "
+        "set MORVANE_DRIVE_C to the host folder of that drive"}},
+      {"odd-sized file",
+       [&] { WriteFileBytes(Data("MBOARDS.DAT"), ReadFileBytes(Data("MBOARDS.DAT")) + "12345"); },
+       DriveC(),
+       {"MBOARDS.DAT record 6: is 2969 bytes: 6 records of 494 and 5 bytes of a partial record; "
+        "restore it from a backup, or cut it to 2964 bytes"}},
+      {"index shorter than the user file",
+       [&] { fs::resize_file(Data("USERS.IDX"), 226); },
+       DriveC(),
+       {"USERS.IDX: has 1 entries for 2 user records in USERS.DAT"}},
+      {"index that names another account",
+       [&] {
+         std::string index = ReadFileBytes(Data("USERS.IDX"));
+         index.replace(226 + 1, 5, "SYSIP");
+         WriteFileBytes(Data("USERS.IDX"), index);
+       },
+       DriveC(),
+       {"USERS.IDX record 1, field UserName: names \"SYSIP\" where user record 1 is \"SYSOP\""}},
+      {"missing string table",
+       [&] { fs::remove(Data("STRING.DAT")); },
+       DriveC(),
+       {"/BBS/DATA/STRING.DAT: is missing: the board has no prompts; compile it with MVSTR"}},
+      {"string table of two records",
+       [&] {
+         WriteFileBytes(Data("STRING.DAT"),
+                        ReadFileBytes(Data("STRING.DAT")) + ReadFileBytes(Data("STRING.DAT")));
+       },
+       DriveC(),
+       {"STRING.DAT: is 34936 bytes, not one record of 17468; compile it again with MVSTR"}},
+      {"account without start menu and scheme conference",
+       [&] {
+         std::string users = ReadFileBytes(Data("USERS.DAT"));
+         users[1886 + 503] = 0;
+         users[1886 + 522] = 0;
+         WriteFileBytes(Data("USERS.DAT"), users);
+       },
+       DriveC(),
+       {"USERS.DAT record 1, field StartMenu: the account (SYSOP) has no start menu",
+        "USERS.DAT record 1, field SchemeConference: the account (SYSOP) has no scheme "
+        "conference"}},
+      {"file board folder gone",
+       [&] { fs::remove_all(Home() / "DLS" / "MISC"); },
+       DriveC(),
+       {"FBOARDS.DAT record 3, field Path1: \"C:\\BBS\\DLS\\MISC\\\" is the host folder",
+        "FBOARDS.DAT record 3, field Path2:", "FBOARDS.DAT record 3, field Path3:"}},
+      {"no main configuration",
+       [&] { fs::remove(Home() / "MORVANE.DAT"); },
+       DriveC(),
+       {"holds no MORVANE.DAT"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Home());
+    fs::copy(pristine, Home(), fs::copy_options::recursive);
+    c.breakBoard();
+    const auto run = Check(c.env);
+    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.out << run.err;
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = run.out.find(line, at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": no \"" << line << "\" in\n" << run.out;
+      if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
+              static_cast<std::ptrdiff_t>(c.lines.size()))
+        << c.what << "\n"
+        << run.out;
+  }
+}
+
+TEST_F(FreshBoard, TableListsTheAccounts) {
+  const auto run = Morvane({"show", "--table", "users.dat"}, Home() / "DATA");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "#     Name                                 AR flags                   AF flags      "
+            "             Start menu\n"
+            "1     SYSOP                                ABCDEFGHIJKLMNOPQRSTUVWXYZ "
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZ LOGON\n");
+}
+
+TEST(ConvertedBoard, EveryFileComesBackByteForByte) {
+  ScratchDir board;
+  convert::test::RenegadeBoard renegade;
+  renegade.WriteTo(board.Path());
+  const auto r2m = convert::test::RunR2MIn(board.Path());
+  ASSERT_EQ(r2m.exitCode, 0) << r2m.err;
+  ScratchDir scratch;
+  std::set<std::string> kinds;
+  for (const fs::path& file : FilesBelow(board.Path()))
+    kinds.insert(RoundTrip(file, scratch.Path()));
+  const std::set<std::string> expected = {"renegade-config",
+                                          "renegade-users",
+                                          "renegade-user-index",
+                                          "renegade-message-bases",
+                                          "renegade-file-bases",
+                                          "renegade-network",
+                                          "users",
+                                          "user-index",
+                                          "message-boards",
+                                          "file-boards"};
+  EXPECT_EQ(kinds, expected);
+}
+
+TEST(CommandLine, HelpVersionAndUsageErrors) {
+  ScratchDir scratch;
+  const auto help = Morvane({"--help"}, scratch.Path());
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Usage: morvane"), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
+  const auto version = Morvane({"--version"}, scratch.Path());
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("morvane ", 0), 0u) << version.out;
+  const auto showHelp = Morvane({"show", "--help"}, scratch.Path());
+  EXPECT_EQ(showHelp.exitCode, 0);
+  EXPECT_NE(showHelp.out.find("--record"), std::string::npos) << showHelp.out;
+
+  WriteFileBytes(scratch / "USERS.DAT", std::string(100, 'x'));
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {{"--bogus"}, 2, ""},
+      {{}, 2, "A subcommand is required"},
+      {{"show"}, 2, "FILE is required"},
+      {{"show", "--json", "--table", "USERS.DAT"}, 2, "excludes"},
+      {{"show", "--as", "nothing", "USERS.DAT"}, 2, ""},
+      {{"check", "a", "b"}, 2, ""},
+      {{"show", "USERS.DAT"}, 1, "name one with --as (users, renegade-users)"},
+      {{"show", "NOFILE.DAT"}, 1, "NOFILE.DAT"},
+  };
+  for (const Case& c : cases) {
+    const auto run = Morvane(c.args, scratch.Path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << ::testing::PrintToString(c.args) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  const auto forced = Morvane({"show", "--as", "renegade-user-index", "USERS.DAT"}, scratch.Path());
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_NE(forced.out.find("2 records of 45 bytes and a partial record of 10 bytes"),
+            std::string::npos)
+      << forced.out;
+}
+
+}  // namespace
+}  // namespace morvane::board

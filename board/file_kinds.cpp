@@ -1,0 +1,143 @@
+#include "board/file_kinds.h"
+
+#include <algorithm>
+
+#include "host/dos_file.h"
+#include "records/file_board.h"
+#include "records/file_directory.h"
+#include "records/main_config.h"
+#include "records/message_board.h"
+#include "records/renegade.h"
+#include "records/string_table.h"
+#include "records/system_files.h"
+#include "records/user.h"
+
+namespace morvane::board {
+
+namespace {
+
+using records::LayoutOf;
+
+// The names each kind goes by; R2M writes its user files as USERS.MVD and USERS.NEX.
+constexpr std::string_view kMainConfig[] = {"MORVANE.DAT"};
+constexpr std::string_view kUsers[] = {"USERS.DAT", "USERS.MVD"};
+constexpr std::string_view kUserIndex[] = {"USERS.IDX", "USERS.NEX"};
+constexpr std::string_view kMessageBoards[] = {"MBOARDS.DAT"};
+constexpr std::string_view kFileBoards[] = {"FBOARDS.DAT"};
+constexpr std::string_view kFileDirectory[] = {"*.DIR"};
+constexpr std::string_view kStringTable[] = {
+    "STRING.DAT",  "STRING0.DAT", "STRING1.DAT", "STRING2.DAT", "STRING3.DAT", "STRING4.DAT",
+    "STRING5.DAT", "STRING6.DAT", "STRING7.DAT", "STRING8.DAT", "STRING9.DAT",
+};
+constexpr std::string_view kConferenceNames[] = {"CONFNAME.DAT"};
+constexpr std::string_view kComm[] = {"COMM.DAT"};
+constexpr std::string_view kNetwork[] = {"NETWORK.DAT"};
+constexpr std::string_view kAutoMail[] = {"AUTOMAIL.DAT"};
+constexpr std::string_view kActivity[] = {"ZLOG.DAT"};
+constexpr std::string_view kEvents[] = {"EVENTS.DAT"};
+constexpr std::string_view kLastOn[] = {"LASTON.DAT"};
+constexpr std::string_view kExtDescription[] = {"*.EXT"};
+constexpr std::string_view kRenegadeConfig[] = {"RENEGADE.DAT"};
+constexpr std::string_view kRenegadeUsers[] = {"USERS.DAT"};
+constexpr std::string_view kRenegadeUserIndex[] = {"USERS.IDX"};
+constexpr std::string_view kRenegadeMessageBases[] = {"MBASES.DAT"};
+constexpr std::string_view kRenegadeFileBases[] = {"FBASES.DAT"};
+constexpr std::string_view kRenegadeNetwork[] = {"NETWORK.DAT"};
+
+const FileKind kKinds[] = {
+    {"main-config", "main configuration", &LayoutOf<records::MainConfigRecord>::value, kMainConfig,
+     true},
+    {"users", "user records", &LayoutOf<records::UserRecord>::value, kUsers, false, true},
+    {"user-index", "user index entries", &LayoutOf<records::UserIndexRecord>::value, kUserIndex},
+    {"message-boards", "message boards", &LayoutOf<records::MessageBoardRecord>::value,
+     kMessageBoards},
+    {"file-boards", "file boards", &LayoutOf<records::FileBoardRecord>::value, kFileBoards},
+    {"file-directory", "file directory entries", &LayoutOf<records::FileDirectoryRecord>::value,
+     kFileDirectory},
+    {"string-table", "string table", &LayoutOf<records::StringTableRecord>::value, kStringTable,
+     true},
+    {"conference-names", "conference names", &LayoutOf<records::ConferenceNamesRecord>::value,
+     kConferenceNames, true},
+    {"comm", "communication settings, one record per node", &LayoutOf<records::CommRecord>::value,
+     kComm},
+    {"network", "network settings", &LayoutOf<records::NetworkRecord>::value, kNetwork, true},
+    {"automail", "automatic mail texts", &LayoutOf<records::AutoMailRecord>::value, kAutoMail},
+    {"activity", "activity records", &LayoutOf<records::ActivityRecord>::value, kActivity},
+    {"events", "scheduled events", &LayoutOf<records::EventsRecord>::value, kEvents},
+    {"laston", "caller history", &LayoutOf<records::LastOnRecord>::value, kLastOn},
+    {"ext-description", "extended descriptions", &LayoutOf<records::ExtDescriptionRecord>::value,
+     kExtDescription},
+    {"renegade-config", "Renegade main configuration",
+     &LayoutOf<records::RenegadeConfigRecord>::value, kRenegadeConfig},
+    {"renegade-users", "Renegade user records", &LayoutOf<records::RenegadeUserRecord>::value,
+     kRenegadeUsers},
+    {"renegade-user-index", "Renegade user index entries",
+     &LayoutOf<records::RenegadeUserIndexRecord>::value, kRenegadeUserIndex},
+    {"renegade-message-bases", "Renegade message bases",
+     &LayoutOf<records::RenegadeMessageBaseRecord>::value, kRenegadeMessageBases},
+    {"renegade-file-bases", "Renegade file bases",
+     &LayoutOf<records::RenegadeFileBaseRecord>::value, kRenegadeFileBases},
+    {"renegade-network", "Renegade network settings",
+     &LayoutOf<records::RenegadeNetworkRecord>::value, kRenegadeNetwork},
+};
+
+std::string_view LastComponent(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::span<const FileKind> FileKinds() { return kKinds; }
+
+const FileKind* FindKind(std::string_view id) {
+  for (const FileKind& kind : kKinds) {
+    if (kind.id == id) return &kind;
+  }
+  return nullptr;
+}
+
+std::vector<const FileKind*> KindsNamed(std::string_view fileName) {
+  const std::string_view name = LastComponent(fileName);
+  std::vector<const FileKind*> kinds;
+  for (const FileKind& kind : kKinds) {
+    const bool named = std::any_of(kind.names.begin(), kind.names.end(), [&](std::string_view p) {
+      return host::MatchesDosPattern(p, name);
+    });
+    if (named) kinds.push_back(&kind);
+  }
+  return kinds;
+}
+
+const FileKind* KindOfFile(std::string_view fileName, std::uint64_t size, std::string* why) {
+  const auto kinds = KindsNamed(fileName);
+  if (kinds.size() == 1) return kinds.front();
+  if (kinds.empty()) {
+    if (why) *why = "no board file is named so; name its kind with --as (" + AllKindIds() + ")";
+    return nullptr;
+  }
+  std::vector<const FileKind*> fitting;
+  for (const FileKind* kind : kinds) {
+    if (size > 0 && size % kind->layout->size == 0) fitting.push_back(kind);
+  }
+  if (fitting.size() == 1) return fitting.front();
+  if (why) *why = "the name fits several kinds; name one with --as (" + KindIds(kinds) + ")";
+  return nullptr;
+}
+
+std::string KindIds(std::span<const FileKind* const> kinds) {
+  std::string ids;
+  for (const FileKind* kind : kinds) {
+    if (!ids.empty()) ids += ", ";
+    ids += kind->id;
+  }
+  return ids;
+}
+
+std::string AllKindIds() {
+  std::vector<const FileKind*> all;
+  for (const FileKind& kind : kKinds) all.push_back(&kind);
+  return KindIds(all);
+}
+
+}  // namespace morvane::board

@@ -1,0 +1,38 @@
+// The kinds of board file the tool knows: each with the field table of its records and
+// the file names it goes by. A name is matched without regard to case; a name that two
+// kinds share (USERS.DAT of this board and of a Renegade board) is told apart by which
+// record size divides the file, or by the kind the sysop names.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/fields.h"
+
+namespace morvane::board {
+
+struct FileKind {
+  std::string_view id;           // the name --as takes: "users", "renegade-users"
+  std::string_view description;  // what the file holds, for people
+  const records::Layout* layout;
+  std::span<const std::string_view> names;  // DOS patterns, upper case: "USERS.DAT", "*.DIR"
+  bool oneRecord = false;                   // the file holds exactly one record
+  bool userFile = false;                    // record 0 reserved, accounts from record 1
+};
+
+std::span<const FileKind> FileKinds();
+const FileKind* FindKind(std::string_view id);
+// Every kind whose names match the file's name (its last component), in table order.
+std::vector<const FileKind*> KindsNamed(std::string_view fileName);
+// The kind of a file of this name and size: the one kind its name matches, or of
+// several the one whose record size alone divides the size. Nothing when none fits
+// or the choice stays open; `why` then says which --as kinds would do.
+const FileKind* KindOfFile(std::string_view fileName, std::uint64_t size, std::string* why);
+// "users, renegade-users": the ids of the kinds, for messages and --help.
+std::string KindIds(std::span<const FileKind* const> kinds);
+std::string AllKindIds();
+
+}  // namespace morvane::board

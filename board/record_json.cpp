@@ -1,0 +1,473 @@
+#include "board/record_json.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "host/console.h"
+
+namespace morvane::board {
+
+using records::FieldType;
+using records::Kind;
+using records::Layout;
+
+namespace {
+
+// The glyph of every byte as UTF-8: ASCII below 128, the PC's glyphs above; 255 is the
+// no-break space, which the screen draws as a blank.
+const std::array<std::string, 256>& Glyphs() {
+  static const std::array<std::string, 256> glyphs = [] {
+    std::array<std::string, 256> g;
+    for (unsigned b = 0; b < 256; ++b) {
+      if (b < 128) {
+        g[b] = std::string(1, static_cast<char>(b));
+      } else if (b == 255) {
+        g[b] = "\u00A0";
+      } else {
+        g[b] = std::string(host::Cp437ToUtf8(static_cast<std::uint8_t>(b)));
+      }
+    }
+    return g;
+  }();
+  return glyphs;
+}
+
+const std::map<std::string, std::uint8_t, std::less<>>& ByteOfGlyph() {
+  static const std::map<std::string, std::uint8_t, std::less<>> map = [] {
+    std::map<std::string, std::uint8_t, std::less<>> m;
+    for (unsigned b = 0; b < 256; ++b) m.emplace(Glyphs()[b], static_cast<std::uint8_t>(b));
+    return m;
+  }();
+  return map;
+}
+
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+[[noreturn]] void Refuse(const std::string& where, const std::string& what) {
+  throw Refusal(where + ": " + what);
+}
+
+std::string KindName(const Kind& kind) {
+  switch (kind.type) {
+    case FieldType::kByte:
+      return "a byte (0 to 255)";
+    case FieldType::kChar:
+      return "one character";
+    case FieldType::kBool:
+      return "a boolean (true, false or 0 to 255)";
+    case FieldType::kInt16:
+      return "a 16-bit integer (-32768 to 32767)";
+    case FieldType::kWord16:
+      return "a 16-bit word (0 to 65535)";
+    case FieldType::kInt32:
+      return "a 32-bit integer (-2147483648 to 2147483647)";
+    case FieldType::kText:
+      return "a text of up to " + std::to_string(kind.count) + " characters";
+    case FieldType::kLetters:
+      return "a string of flag letters from @ to _";
+    case FieldType::kOptions:
+      return "an array of option numbers 0 to " + std::to_string(kind.count - 1);
+    case FieldType::kSpare:
+      return "hex of " + std::to_string(kind.size) + " bytes";
+    case FieldType::kArray:
+      return "an array of " + std::to_string(kind.count) + " entries";
+    case FieldType::kRecord:
+      return "an object of the fields of " + std::string(kind.layout->name);
+  }
+  return "a value";
+}
+
+std::int64_t WholeNumber(const Json& value, std::int64_t low, std::int64_t high,
+                         const std::string& where, const Kind& kind) {
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<std::uint64_t>();
+    if (v <= static_cast<std::uint64_t>(high)) return static_cast<std::int64_t>(v);
+  } else if (value.is_number_integer()) {
+    const auto v = value.get<std::int64_t>();
+    if (v >= low && v <= high) return v;
+  } else if (!value.is_number()) {
+    Refuse(where, "expected " + KindName(kind));
+  }
+  Refuse(where, value.dump() + " is out of range: " + KindName(kind));
+}
+
+void PutLittleEndian(std::span<std::uint8_t> bytes, std::int64_t v) {
+  auto u = static_cast<std::uint64_t>(v);
+  for (auto& b : bytes) {
+    b = static_cast<std::uint8_t>(u & 0xFFu);
+    u >>= 8;
+  }
+}
+
+std::uint64_t GetLittleEndian(std::span<const std::uint8_t> bytes) {
+  std::uint64_t u = 0;
+  for (std::size_t i = bytes.size(); i-- > 0;) u = (u << 8) | bytes[i];
+  return u;
+}
+
+std::string TextOf(const Json& value, const std::string& where) {
+  if (!value.is_string()) Refuse(where, "expected a string");
+  auto text = Utf8ToCp437Text(value.get<std::string>());
+  if (!text) Refuse(where, "the text holds a character that the PC character set lacks");
+  return *text;
+}
+
+Json TextToJson(const Kind& kind, std::span<const std::uint8_t> bytes) {
+  const std::uint8_t length = bytes[0];
+  const std::size_t shown = std::min<std::size_t>(length, kind.count);
+  const auto chars = bytes.subspan(1);
+  const std::string text(reinterpret_cast<const char*>(chars.data()), shown);
+  const bool tail = std::any_of(chars.begin() + static_cast<std::ptrdiff_t>(shown), chars.end(),
+                                [](std::uint8_t b) { return b != 0; });
+  if (length <= kind.count && !tail) return Cp437ToUtf8Text(text);
+  Json object = Json::object();
+  object["text"] = Cp437ToUtf8Text(text);
+  object["stored"] = ToHex(chars);
+  if (length > kind.count) object["length"] = length;
+  return object;
+}
+
+void TextFromJson(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
+                  const std::string& where) {
+  auto chars = bytes.subspan(1);
+  std::fill(chars.begin(), chars.end(), std::uint8_t{0});
+  const Json* textValue = &value;
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      if (key != "text" && key != "stored" && key != "length") {
+        Refuse(where,
+               "a text object has only \"text\", \"stored\" and \"length\", not \"" + key + "\"");
+      }
+    }
+    if (!value.contains("text")) Refuse(where, "a text object needs its \"text\"");
+    textValue = &value["text"];
+    if (value.contains("stored")) {
+      const Json& stored = value["stored"];
+      auto raw = stored.is_string() ? FromHex(stored.get<std::string>()) : std::nullopt;
+      if (!raw || raw->size() != kind.count) {
+        Refuse(where + " stored", "expected hex of " + std::to_string(kind.count) + " bytes");
+      }
+      std::memcpy(chars.data(), raw->data(), raw->size());
+    }
+  }
+  const std::string text = TextOf(*textValue, where);
+  if (text.size() > kind.count) {
+    Refuse(where, "a text of " + std::to_string(text.size()) +
+                      " characters is over the capacity of " + std::to_string(kind.count));
+  }
+  std::memcpy(chars.data(), text.data(), text.size());
+  bytes[0] = static_cast<std::uint8_t>(text.size());
+  if (value.is_object() && value.contains("length")) {
+    static const Kind kByteKind{FieldType::kByte, 1};
+    bytes[0] = static_cast<std::uint8_t>(
+        WholeNumber(value["length"], 0, 255, where + " length", kByteKind));
+  }
+}
+
+void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
+          const std::string& where, std::span<const std::string_view> entryNames);
+
+void RecordFields(const Layout& layout, const Json& value, std::span<std::uint8_t> bytes,
+                  const std::string& where, bool top) {
+  if (!value.is_object())
+    Refuse(where, "expected an object of the fields of " + std::string(layout.name));
+  for (const auto& item : value.items()) {
+    const std::string& key = item.key();
+    const bool known = std::any_of(layout.fields.begin(), layout.fields.end(),
+                                   [&](const records::Field& f) { return f.name == key; });
+    if (!known) Refuse(where, "no field named \"" + key + "\" in " + std::string(layout.name));
+  }
+  for (const records::Field& f : layout.fields) {
+    const std::string name(f.name);
+    const std::string fieldWhere = top ? where + ", field " + name : where + "." + name;
+    if (!value.contains(name)) Refuse(fieldWhere, "missing");
+    Fill(*f.kind, value[name], bytes.subspan(f.offset, f.kind->size), fieldWhere, f.entryNames);
+  }
+}
+
+void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
+          const std::string& where, std::span<const std::string_view> entryNames) {
+  switch (kind.type) {
+    case FieldType::kByte:
+      bytes[0] = static_cast<std::uint8_t>(WholeNumber(value, 0, 255, where, kind));
+      return;
+    case FieldType::kBool:
+      if (value.is_boolean()) {
+        bytes[0] = value.get<bool>() ? 1 : 0;
+      } else {
+        bytes[0] = static_cast<std::uint8_t>(WholeNumber(value, 0, 255, where, kind));
+      }
+      return;
+    case FieldType::kInt16:
+      PutLittleEndian(bytes, WholeNumber(value, std::numeric_limits<std::int16_t>::min(),
+                                         std::numeric_limits<std::int16_t>::max(), where, kind));
+      return;
+    case FieldType::kWord16:
+      PutLittleEndian(bytes, WholeNumber(value, 0, 65535, where, kind));
+      return;
+    case FieldType::kInt32:
+      PutLittleEndian(bytes, WholeNumber(value, std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max(), where, kind));
+      return;
+    case FieldType::kChar: {
+      const std::string c = TextOf(value, where);
+      if (c.size() != 1) Refuse(where, "expected " + KindName(kind));
+      bytes[0] = static_cast<std::uint8_t>(c[0]);
+      return;
+    }
+    case FieldType::kText:
+      TextFromJson(kind, value, bytes, where);
+      return;
+    case FieldType::kLetters: {
+      std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+      if (!value.is_string()) Refuse(where, "expected " + KindName(kind));
+      const std::string letters = value.get<std::string>();
+      for (char c : letters) {
+        if (!records::FlagLetterSet::InRange(c)) {
+          Refuse(where, "flag \"" + std::string(1, c) + "\" is outside @ to _");
+        }
+        const auto code = static_cast<unsigned>(static_cast<unsigned char>(c));
+        bytes[(code - 64) / 8] =
+            static_cast<std::uint8_t>(bytes[(code - 64) / 8] | (1u << (code % 8)));
+      }
+      return;
+    }
+    case FieldType::kOptions: {
+      std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+      if (!value.is_array()) Refuse(where, "expected " + KindName(kind));
+      for (const Json& n : value) {
+        const auto option = static_cast<std::size_t>(
+            WholeNumber(n, 0, static_cast<std::int64_t>(kind.count) - 1, where, kind));
+        bytes[option / 8] = static_cast<std::uint8_t>(bytes[option / 8] | (1u << (option % 8)));
+      }
+      return;
+    }
+    case FieldType::kSpare: {
+      auto raw = value.is_string() ? FromHex(value.get<std::string>()) : std::nullopt;
+      if (!raw || raw->size() != kind.size) Refuse(where, "expected " + KindName(kind));
+      std::memcpy(bytes.data(), raw->data(), raw->size());
+      return;
+    }
+    case FieldType::kArray: {
+      const Kind& element = *kind.element;
+      if (!entryNames.empty()) {
+        if (!value.is_object()) Refuse(where, "expected an object of the named entries");
+        for (const auto& [key, member] : value.items()) {
+          if (std::find(entryNames.begin(), entryNames.end(), key) == entryNames.end()) {
+            Refuse(where, "no entry named \"" + key + "\"");
+          }
+        }
+        for (std::size_t i = 0; i < kind.count; ++i) {
+          const std::string name(entryNames[i]);
+          const std::string entryWhere = where + "." + name;
+          if (!value.contains(name)) Refuse(entryWhere, "missing");
+          Fill(element, value[name], bytes.subspan(i * element.size, element.size), entryWhere, {});
+        }
+        return;
+      }
+      if (!value.is_array() || value.size() != kind.count) {
+        Refuse(where, "expected " + KindName(kind));
+      }
+      for (std::size_t i = 0; i < kind.count; ++i) {
+        Fill(element, value[i], bytes.subspan(i * element.size, element.size),
+             where + "[" + std::to_string(i) + "]", {});
+      }
+      return;
+    }
+    case FieldType::kRecord:
+      RecordFields(*kind.layout, value, bytes, where, false);
+      return;
+  }
+}
+
+bool IsPlain(const Json& value) { return !value.is_object() && !value.is_array(); }
+
+void Pretty(const Json& value, std::string& out, int indent) {
+  const std::string pad(static_cast<std::size_t>(indent + 2), ' ');
+  const std::string close(static_cast<std::size_t>(indent), ' ');
+  if (value.is_object()) {
+    if (value.empty()) {
+      out += "{}";
+      return;
+    }
+    out += "{\n";
+    bool first = true;
+    for (const auto& [key, member] : value.items()) {
+      if (!first) out += ",\n";
+      first = false;
+      out += pad + Json(key).dump(-1, ' ', false) + ": ";
+      Pretty(member, out, indent + 2);
+    }
+    out += "\n" + close + "}";
+  } else if (value.is_array()) {
+    if (std::all_of(value.begin(), value.end(), IsPlain)) {
+      out += "[";
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += value[i].dump(-1, ' ', false);
+      }
+      out += "]";
+      return;
+    }
+    out += "[\n";
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) out += ",\n";
+      out += pad;
+      Pretty(value[i], out, indent + 2);
+    }
+    out += "\n" + close + "]";
+  } else {
+    out += value.dump(-1, ' ', false);
+  }
+}
+
+}  // namespace
+
+std::string Cp437ToUtf8Text(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) out += Glyphs()[static_cast<unsigned char>(c)];
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t n = Utf8Length(static_cast<unsigned char>(utf8[i]));
+    if (n == 0 || i + n > utf8.size()) return std::nullopt;
+    const auto found = ByteOfGlyph().find(utf8.substr(i, n));
+    if (found == ByteOfGlyph().end()) return std::nullopt;
+    out += static_cast<char>(found->second);
+    i += n;
+  }
+  return out;
+}
+
+std::string ToHex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 0x0F];
+  }
+  return hex;
+}
+
+std::optional<std::string> FromHex(std::string_view hex) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size();) {
+    if (hex[i] == ' ') {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= hex.size()) return std::nullopt;
+    const int hi = digit(hex[i]);
+    const int lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    bytes += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return bytes;
+}
+
+Json FieldToJson(const Kind& kind, std::span<const std::uint8_t> bytes,
+                 std::span<const std::string_view> entryNames) {
+  switch (kind.type) {
+    case FieldType::kByte:
+      return bytes[0];
+    case FieldType::kBool:
+      if (bytes[0] <= 1) return bytes[0] == 1;
+      return bytes[0];
+    case FieldType::kInt16:
+      return static_cast<std::int16_t>(GetLittleEndian(bytes));
+    case FieldType::kWord16:
+      return static_cast<std::uint16_t>(GetLittleEndian(bytes));
+    case FieldType::kInt32:
+      return static_cast<std::int32_t>(GetLittleEndian(bytes));
+    case FieldType::kChar:
+      return Cp437ToUtf8Text(std::string(1, static_cast<char>(bytes[0])));
+    case FieldType::kText:
+      return TextToJson(kind, bytes);
+    case FieldType::kLetters: {
+      std::string letters;
+      for (unsigned code = 64; code <= 95; ++code) {
+        if ((bytes[(code - 64) / 8] >> (code % 8)) & 1u) letters += static_cast<char>(code);
+      }
+      return letters;
+    }
+    case FieldType::kOptions: {
+      Json options = Json::array();
+      for (std::size_t n = 0; n < kind.count; ++n) {
+        if ((bytes[n / 8] >> (n % 8)) & 1u) options.push_back(n);
+      }
+      return options;
+    }
+    case FieldType::kSpare:
+      return ToHex(bytes);
+    case FieldType::kArray: {
+      const Kind& element = *kind.element;
+      if (!entryNames.empty()) {
+        Json object = Json::object();
+        for (std::size_t i = 0; i < kind.count; ++i) {
+          object[std::string(entryNames[i])] =
+              FieldToJson(element, bytes.subspan(i * element.size, element.size));
+        }
+        return object;
+      }
+      Json array = Json::array();
+      for (std::size_t i = 0; i < kind.count; ++i) {
+        array.push_back(FieldToJson(element, bytes.subspan(i * element.size, element.size)));
+      }
+      return array;
+    }
+    case FieldType::kRecord:
+      return RecordToJson(*kind.layout, bytes);
+  }
+  return nullptr;
+}
+
+Json RecordToJson(const Layout& layout, std::span<const std::uint8_t> bytes) {
+  Json object = Json::object();
+  for (const records::Field& f : layout.fields) {
+    object[std::string(f.name)] =
+        FieldToJson(*f.kind, bytes.subspan(f.offset, f.kind->size), f.entryNames);
+  }
+  return object;
+}
+
+void FieldFromJson(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
+                   const std::string& where, std::span<const std::string_view> entryNames) {
+  Fill(kind, value, bytes, where, entryNames);
+}
+
+void RecordFromJson(const Layout& layout, const Json& value, std::span<std::uint8_t> bytes,
+                    const std::string& where) {
+  RecordFields(layout, value, bytes, where, true);
+}
+
+std::string PrettyJson(const Json& value) {
+  std::string out;
+  Pretty(value, out, 0);
+  out += "\n";
+  return out;
+}
+
+}  // namespace morvane::board

@@ -1,0 +1,67 @@
+// Records as JSON and back, walking the field tables of records/: every byte of a
+// record has its place in the JSON value, so turning the value back into bytes gives
+// the record exactly as it was, and a value that does not fit its field is refused.
+//
+// The forms: numbers for bytes and integers; a one-character string for a character;
+// true or false for a boolean byte (a number for any other byte value); a string for a
+// text, or, when the text's field holds more than the text (characters behind its
+// length, or a length byte above its capacity), an object {"text", "stored", "length"}
+// where "stored" is every character byte of the field as hex and the text is laid
+// over it; the member letters of a flag letter set as a string ("ABZ"); the member
+// numbers of an option set as an array; bytes that no program interprets as hex; an
+// array of entries as an array, or as an object when its entries are named (the string
+// table's keywords); a record as an object of its fields in record order.
+//
+// Texts are CP437 bytes: 0 to 127 are the ASCII characters (controls as JSON escapes),
+// 128 to 255 the PC's glyphs, so any text survives the trip and a sysop's editor shows
+// the board's letters as the board does.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "records/fields.h"
+
+namespace morvane::board {
+
+// Objects keep their members in the order of the record.
+using Json = nlohmann::ordered_json;
+
+// A value that cannot be stored: where it is and what the limit is.
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// CP437 bytes as UTF-8 and back; a character that has no CP437 byte gives nothing.
+std::string Cp437ToUtf8Text(std::string_view cp437);
+std::optional<std::string> Utf8ToCp437Text(std::string_view utf8);
+
+// Upper-case hex with no separators; the reader also takes spaces between bytes.
+std::string ToHex(std::span<const std::uint8_t> bytes);
+std::optional<std::string> FromHex(std::string_view hex);
+
+// The JSON value of a field's bytes (bytes.size() == kind.size).
+Json FieldToJson(const records::Kind& kind, std::span<const std::uint8_t> bytes,
+                 std::span<const std::string_view> entryNames = {});
+Json RecordToJson(const records::Layout& layout, std::span<const std::uint8_t> bytes);
+
+// Stores a JSON value into a field's bytes; `where` names the field for a refusal
+// ("record 3, field StartMenu"). The bytes stay as they were where the form says so
+// (nothing else is kept from them: every byte comes from the value).
+void FieldFromJson(const records::Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
+                   const std::string& where, std::span<const std::string_view> entryNames = {});
+// Every field of the layout must be given, and nothing else.
+void RecordFromJson(const records::Layout& layout, const Json& value, std::span<std::uint8_t> bytes,
+                    const std::string& where);
+
+// A JSON document printed for a person with a text editor: objects one member a line,
+// arrays of plain values on one line.
+std::string PrettyJson(const Json& value);
+
+}  // namespace morvane::board

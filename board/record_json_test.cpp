@@ -1,0 +1,257 @@
+// Records to JSON and back: every byte survives for every kind of file, texts keep the
+// bytes behind their length, and every value that does not fit is refused by name.
+#include "board/record_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+
+#include "board/board_file.h"
+#include "board/file_kinds.h"
+#include "records/fields.h"
+#include "records/string_table.h"
+#include "records/user.h"
+
+namespace morvane::board {
+namespace {
+
+Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes bytes(n);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random() & 0xFFu);
+  return bytes;
+}
+
+TEST(Cp437Text, EveryByteHasItsOwnCharacterAndComesBack) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string utf8 = Cp437ToUtf8Text(all);
+  const auto back = Utf8ToCp437Text(utf8);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, all);
+  std::set<std::string> glyphs;
+  for (int b = 0; b < 256; ++b)
+    glyphs.insert(Cp437ToUtf8Text(std::string(1, static_cast<char>(b))));
+  EXPECT_EQ(glyphs.size(), 256u);
+  EXPECT_EQ(Cp437ToUtf8Text("\x82t\xE9"), "\u00E9t\u0398");
+  EXPECT_FALSE(Utf8ToCp437Text("\u20AC").has_value());  // the euro sign is no PC character
+  EXPECT_FALSE(Utf8ToCp437Text("\xC3").has_value());    // a cut UTF-8 sequence
+}
+
+// Random bytes as two records and a partial third of every kind come back byte for byte.
+TEST(DocumentRoundTrip, RandomRecordsOfEveryKind) {
+  std::uint32_t seed = 1;
+  for (const FileKind& kind : FileKinds()) {
+    for (int round = 0; round < 3; ++round, ++seed) {
+      const std::size_t records = kind.oneRecord ? 1 : 2;
+      const std::size_t partial = kind.oneRecord ? 0 : seed % kind.layout->size;
+      const Bytes bytes = RandomBytes(records * kind.layout->size + partial, seed);
+      const Json document = DocumentOf(kind, "FILE", bytes);
+      // Through text, as a sysop's editor would see it.
+      const Json reread = Json::parse(PrettyJson(document));
+      const FileKind* loaded = nullptr;
+      EXPECT_EQ(BytesOfDocument(reread, &loaded), bytes) << kind.id << " seed " << seed;
+      EXPECT_EQ(loaded, &kind);
+    }
+  }
+}
+
+TEST(DocumentRoundTrip, AllZeroAndAllOnesRecords) {
+  for (const FileKind& kind : FileKinds()) {
+    for (std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
+      const Bytes bytes(kind.layout->size, fill);
+      EXPECT_EQ(BytesOfDocument(Json::parse(PrettyJson(DocumentOf(kind, "F", bytes)))), bytes)
+          << kind.id << " " << int{fill};
+    }
+  }
+}
+
+const records::Kind& TextKind() { return records::KindOf<records::ShortText<8>>::value; }
+
+Json TextJson(const Bytes& bytes) { return FieldToJson(TextKind(), bytes); }
+
+TEST(TextForm, PlainTextIsAStringAndTheBytesBehindItAreKept) {
+  Bytes clean = {3, 'A', 'B', 'C', 0, 0, 0, 0, 0};
+  EXPECT_EQ(TextJson(clean), Json("ABC"));
+
+  // The tail of a longer earlier text, as the programs leave it.
+  Bytes tail = {3, 'A', 'B', 'C', 'D', 'E', 0, 0, 0};
+  const Json form = TextJson(tail);
+  ASSERT_TRUE(form.is_object());
+  EXPECT_EQ(form["text"], "ABC");
+  EXPECT_EQ(form["stored"], "4142434445000000");
+  Bytes back(9, 0x77);
+  FieldFromJson(TextKind(), form, back, "t");
+  EXPECT_EQ(back, tail);
+
+  // A length byte above the capacity reads as the whole capacity and is kept.
+  Bytes over = {200, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};
+  const Json overForm = TextJson(over);
+  EXPECT_EQ(overForm["text"], "ABCDEFGH");
+  EXPECT_EQ(overForm["length"], 200);
+  FieldFromJson(TextKind(), overForm, back, "t");
+  EXPECT_EQ(back, over);
+
+  // A new text laid over the stored bytes, as the programs store a text.
+  Json edited = form;
+  edited["text"] = "XY";
+  FieldFromJson(TextKind(), edited, back, "t");
+  EXPECT_EQ(back, (Bytes{2, 'X', 'Y', 'C', 'D', 'E', 0, 0, 0}));
+}
+
+std::string RefusalOf(const Json& document) {
+  try {
+    BytesOfDocument(document);
+  } catch (const Refusal& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// One account as a document, with one field set to a value that does not fit.
+TEST(LoadRefusal, EachKindOfValueThatDoesNotFitNamesRecordFieldAndLimit) {
+  const FileKind& users = *FindKind("users");
+  const Json fresh = DocumentOf(users, "USERS.DAT", Bytes(2 * users.layout->size, 0));
+  struct Case {
+    std::string field;
+    Json value;
+    std::string expected;
+  } cases[] = {
+      {"StartMenu", "MAINMENU9",
+       "record 1, field StartMenu: a text of 9 characters is over the capacity of 8"},
+      {"UserName", Json::object({{"text", std::string(37, 'N')}}),
+       "field UserName: a text of 37 characters is over the capacity of 36"},
+      {"UserName", "\u20AC",
+       "field UserName: the text holds a character that the PC character set lacks"},
+      {"ScreenWidth", 256, "field ScreenWidth: 256 is out of range: a byte (0 to 255)"},
+      {"ScreenWidth", -1, "field ScreenWidth: -1 is out of range"},
+      {"ScreenWidth", 1.5, "field ScreenWidth: 1.5 is out of range"},
+      {"Value395", 32768,
+       "field Value395: 32768 is out of range: a 16-bit integer (-32768 to 32767)"},
+      {"Value391", 2147483648LL, "field Value391: 2147483648 is out of range: a 32-bit integer"},
+      {"ARFlags", "AB`", "field ARFlags: flag \"`\" is outside @ to _"},
+      {"AFFlags", "a", "field AFFlags: flag \"a\" is outside @ to _"},
+      {"OptionFlags", Json::array({32}),
+       "field OptionFlags: 32 is out of range: an array of option numbers 0 to 31"},
+      {"Gender", "MF", "field Gender: expected one character"},
+      {"Flag365", 256, "field Flag365: 256 is out of range"},
+      {"Spare126", "00", "field Spare126: expected hex of 2 bytes"},
+      {"Values409", Json::array({1, 2}), "field Values409: expected an array of 9 entries"},
+      {"StartMenu", 7, "field StartMenu: expected a string"},
+  };
+  for (const Case& c : cases) {
+    Json document = fresh;
+    document["records"][1][c.field] = c.value;
+    const std::string refusal = RefusalOf(document);
+    EXPECT_NE(refusal.find(c.expected), std::string::npos)
+        << c.field << " = " << c.value.dump() << "\n  got: " << refusal;
+  }
+}
+
+TEST(LoadRefusal, DocumentsThatAreNotWholeFiles) {
+  const FileKind& boards = *FindKind("message-boards");
+  const Json fresh = DocumentOf(boards, "MBOARDS.DAT", Bytes(boards.layout->size, 0));
+  struct Case {
+    std::string what;
+    Json document;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  auto with = [&](auto change) {
+    Json d = fresh;
+    change(d);
+    return d;
+  };
+  cases.push_back({"unknown field", with([](Json& d) { d["records"][0]["BoardNmae"] = "x"; }),
+                   "record 0: no field named \"BoardNmae\" in MessageBoardRecord"});
+  cases.push_back({"missing field", with([](Json& d) { d["records"][0].erase("BaseType"); }),
+                   "record 0, field BaseType: missing"});
+  cases.push_back(
+      {"unknown kind", with([](Json& d) { d["kind"] = "boards"; }), "no file kind \"boards\""});
+  cases.push_back({"wrong record size", with([](Json& d) { d["recordSize"] = 493; }),
+                   "records of kind message-boards are 494 bytes"});
+  cases.push_back({"a view", with([](Json& d) { d["view"] = true; }), "is a view"});
+  cases.push_back({"partial record as long as a record",
+                   with([](Json& d) { d["partial"] = std::string(988, '0'); }),
+                   "fewer than 494 bytes"});
+  cases.push_back({"nested field", with([](Json& d) { d["records"][0]["NetAddress"][2] = 70000; }),
+                   "record 0, field NetAddress[2]: 70000 is out of range"});
+  cases.push_back({"not an object", Json::array(), "not a JSON object"});
+  const FileKind& config = *FindKind("main-config");
+  Json two = DocumentOf(config, "MORVANE.DAT", Bytes(config.layout->size, 0));
+  two["records"].push_back(two["records"][0]);
+  cases.push_back({"two main records", two, "holds exactly one record, not 2"});
+  Json archiver = DocumentOf(config, "MORVANE.DAT", Bytes(config.layout->size, 0));
+  archiver["records"][0]["Archivers"][1]["Extension"] = "ZIPX";
+  cases.push_back({"field of a sub-record", archiver,
+                   "record 0, field Archivers[1].Extension: a text of 4 characters is over the "
+                   "capacity of 3"});
+  for (const Case& c : cases) {
+    const std::string refusal = RefusalOf(c.document);
+    EXPECT_NE(refusal.find(c.expected), std::string::npos) << c.what << "\n  got: " << refusal;
+  }
+}
+
+TEST(ShowText, PartialLastRecordIsShownAsHex) {
+  const FileKind& index = *FindKind("user-index");
+  Bytes bytes(index.layout->size + 3, 0);
+  bytes[bytes.size() - 3] = 0xAB;
+  bytes[bytes.size() - 1] = 0x01;
+  const std::string text = ShowText(index, "USERS.IDX", bytes, {});
+  EXPECT_NE(text.find("1 record of 226 bytes and a partial record of 3 bytes"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("partial record 1, 3 bytes of 226\n  hex AB 00 01\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(DocumentOf(index, "USERS.IDX", bytes)["partial"], "AB0001");
+}
+
+TEST(ShowText, FieldsAreFoundByNameKeywordOrPath) {
+  const FileKind& strings = *FindKind("string-table");
+  Bytes bytes(strings.layout->size, 0);
+  records::StringTableRecord record{};
+  record.Run2[0].Set("Welcome to the board");
+  std::memcpy(bytes.data(), &record, sizeof record);
+  Selection selection;
+  selection.field = "ABBSNAME";
+  const std::string text = ShowText(strings, "STRING.DAT", bytes, selection);
+  EXPECT_NE(text.find("Run2.abbsname           \"Welcome to the board\""), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("abbsspeed"), std::string::npos);
+  selection.field = "nosuchfield";
+  EXPECT_THROW(ShowText(strings, "STRING.DAT", bytes, selection), Refusal);
+  selection.field.reset();
+  selection.record = 1;
+  EXPECT_THROW(ShowText(strings, "STRING.DAT", bytes, selection), Refusal);
+}
+
+TEST(ShowText, PasswordsAreNotShown) {
+  const FileKind& users = *FindKind("users");
+  records::UserRecord user{};
+  user.Password.Set("SECRET");
+  Bytes bytes(sizeof user);
+  std::memcpy(bytes.data(), &user, sizeof user);
+  const std::string text = ShowText(users, "USERS.DAT", bytes, {});
+  EXPECT_EQ(text.find("SECRET"), std::string::npos);
+  EXPECT_NE(text.find("Password                (hidden, 6 characters"), std::string::npos) << text;
+}
+
+TEST(FileKinds, NamesAreKnownInAnyCaseAndSharedNamesGoBySize) {
+  std::string why;
+  EXPECT_EQ(KindOfFile("data/users.dat", 2 * 1886, &why)->id, "users");
+  EXPECT_EQ(KindOfFile("USERS.DAT", 3 * 1567, &why)->id, "renegade-users");
+  EXPECT_EQ(KindOfFile("Sysop.Dir", 150, &why)->id, "file-directory");
+  EXPECT_EQ(KindOfFile("string7.dat", 17468, &why)->id, "string-table");
+  EXPECT_EQ(KindOfFile("USERS.MVD", 0, &why)->id, "users");
+  EXPECT_EQ(KindOfFile("network.dat", 393, &why)->id, "network");
+  EXPECT_EQ(KindOfFile("network.dat", 232, &why)->id, "renegade-network");
+  EXPECT_EQ(KindOfFile("USERS.DAT", 100, &why), nullptr);
+  EXPECT_NE(why.find("--as (users, renegade-users)"), std::string::npos) << why;
+  EXPECT_EQ(KindOfFile("STRINGX.DAT", 17468, &why), nullptr);
+  EXPECT_EQ(KindOfFile("README.TXT", 10, &why), nullptr);
+}
+
+}  // namespace
+}  // namespace morvane::board
