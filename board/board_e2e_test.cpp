@@ -316,7 +316,8 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
   EXPECT_EQ(help.err, "");
   const auto version = Morvane({"--version"}, scratch.Path());
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out.rfind("morvane ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.rfind("morvane (Morvane maintenance suite) ", 0), 0u) << version.out;
+  EXPECT_NE(help.out.find("\nManual: man morvane\n"), std::string::npos) << help.out;
   const auto showHelp = Morvane({"show", "--help"}, scratch.Path());
   EXPECT_EQ(showHelp.exitCode, 0);
   EXPECT_NE(showHelp.out.find("--record"), std::string::npos) << showHelp.out;
@@ -327,7 +328,8 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
     int exitCode;
     std::string message;
   } cases[] = {
-      {{"--bogus"}, 2, ""},
+      {{"--bogus"}, 2, "morvane: unknown option '--bogus'"},
+      {{"show", "--Json", "USERS.DAT"}, 2, "unknown option '--Json'"},
       {{}, 2, "A subcommand is required"},
       {{"show"}, 2, "FILE is required"},
       {{"show", "--json", "--table", "USERS.DAT"}, 2, "excludes"},

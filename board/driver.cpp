@@ -1,6 +1,7 @@
 #include "board/driver.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -22,7 +23,108 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kVersion = "morvane (Morvane maintenance suite) " MORVANE_VERSION;
+constexpr std::string_view kShowUsage =
+    "morvane show [--as KIND] [--record N] [--field NAME] [--json | --table] FILE...";
+constexpr std::string_view kLoadUsage = "morvane load JSON FILE";
+constexpr std::string_view kCheckUsage = "morvane check [--json] [FOLDER]";
+
+std::string UsageLines() {
+  return "Usage: " + std::string(kShowUsage) + "\n       " + std::string(kLoadUsage) + "\n       " +
+         std::string(kCheckUsage) + "\n       morvane --help | --version\n";
+}
+
+std::string Wrapped(std::string_view prefix, const std::string& text) {
+  std::string out;
+  std::string line(prefix);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (line.size() + word.size() + 1 > 80 && line.size() > prefix.size()) {
+      out += line + "\n";
+      line = std::string(prefix.size(), ' ');
+    }
+    if (line.size() > prefix.size()) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
+std::string ShowHelp() {
+  return "Usage: " + std::string(kShowUsage) +
+         "\n\n"
+         "Prints every record of each board file, field by field: numbers, texts,\n"
+         "booleans, flag letters, option sets; bytes no field names as hex. Files are\n"
+         "known by their names in any case (MORVANE.DAT, USERS.DAT, *.DIR, STRING*.DAT,\n"
+         "RENEGADE.DAT, ...); where a name fits two kinds, --as names one.\n"
+         "\n"
+         "  --as KIND      read the files as this kind\n"
+         "  --record N     only record N, counted from 0\n"
+         "  --field NAME   only the fields of this name, a part of one or a keyword\n"
+         "  --json         one JSON document per file that holds every byte\n"
+         "  --table        user files: number, name, AR and AF flags, start menu\n"
+         "\n" +
+         Wrapped("Kinds: ", AllKindIds()) + "\nManual: man morvane\n";
+}
+
+std::string LoadHelp() {
+  return "Usage: " + std::string(kLoadUsage) +
+         "\n\n"
+         "Writes FILE from JSON, a document as show --json prints it (- for standard\n"
+         "input). Every value is checked first; a value that does not fit its field is\n"
+         "refused with the record, the field and the limit, and nothing is written. The\n"
+         "new file is written beside FILE and renamed over it only when whole.\n"
+         "\nManual: man morvane\n";
+}
+
+std::string CheckHelp() {
+  return "Usage: " + std::string(kCheckUsage) +
+         "\n\n"
+         "Checks the board whose home folder (the one that holds MORVANE.DAT) is FOLDER,\n"
+         "the current one by default: stored paths and the host folders they map to,\n"
+         "DOS names, whole records, USERS.IDX against USERS.DAT, the string tables, each\n"
+         "account's start menu and scheme conference. One line per finding.\n"
+         "\n"
+         "  --json         the findings as JSON\n"
+         "\n"
+         "Settings (environment variables):\n"
+         "  MORVANE_DRIVE_C=/srv/dos  DOS drive C: is that host folder, as a DOS emulator\n"
+         "                            mounts it (any letter A to Z); with none set, C: is /\n"
+         "\nExit status: 0 nothing found, 1 something found, 2 usage error.\n"
+         "\nManual: man morvane\n";
+}
+
+std::string MainHelp() {
+  return UsageLines() +
+         "\n"
+         "Looks into the board's files, changes them through JSON with every other byte\n"
+         "kept, and checks a whole board. A Linux tool beside SETUP, MVSTR, R2M and\n"
+         "MVFLAGS, reading the files with the record layouts they write.\n"
+         "\n"
+         "  show    print every record of board files, field by field\n"
+         "  load    write a board file from a document of show --json\n"
+         "  check   check the board whose home folder holds MORVANE.DAT\n"
+         "\n"
+         "morvane COMMAND --help tells more of each.\n"
+         "\n"
+         "Settings (environment variables):\n"
+         "  MORVANE_DRIVE_C=/srv/dos  DOS drive C: is that host folder, as a DOS emulator\n"
+         "                            mounts it (any letter A to Z); with none set, C: is /\n"
+         "\n"
+         "Exit status: 0 done (check: nothing found); 1 a file could not be read or\n"
+         "written, a document was refused, or check found something; 2 usage error.\n"
+         "\nManual: man morvane\n";
+}
+
+std::string VersionText() {
+  return "morvane (Morvane maintenance suite) " MORVANE_VERSION
+         "\n"
+         "Copyright (C) 2026 the Morvane maintenance suite developers.\n"
+         "License: MIT. This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 struct Options {
   std::vector<std::string> files;
@@ -104,19 +206,13 @@ int Check(const Options& o, std::ostream& out) {
 }  // namespace
 
 int RunBoardTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  CLI::App app{
-      "Look into any board file, change it through JSON with every byte kept, and "
-      "check a whole board.",
-      "morvane"};
-  app.set_version_flag("--version", kVersion, "Print the version and exit");
-  app.set_help_flag("-h,--help", "Print this help and exit");
+  CLI::App app{"", "morvane"};
+  app.set_version_flag("--version", "");
+  app.set_help_flag("-h,--help");
   app.require_subcommand(1);
-  app.footer("File kinds for --as: " + AllKindIds() +
-             "\nExit status: 0 done (check: nothing found), 1 refused, failed or found "
-             "something, 2 usage error.\nSee morvane(1) for the JSON forms and examples.");
 
   Options o;
-  auto* show = app.add_subcommand("show", "Print every record of board files, field by field");
+  auto* show = app.add_subcommand("show");
   show->add_option("FILE", o.files, "Board files, known by their names in any case")->required();
   show->add_option("--as", o.as, "Read the files as this kind (where a name fits several)")
       ->check(CLI::IsMember([] {
@@ -130,38 +226,48 @@ int RunBoardTool(int argc, const char* const* argv, std::ostream& out, std::ostr
   auto* json = show->add_flag("--json", o.json, "One JSON document that holds every byte");
   show->add_flag("--table", o.table, "User files: one line per account")->excludes(json);
 
-  auto* load = app.add_subcommand("load", "Write a board file from a document of show --json");
+  auto* load = app.add_subcommand("load");
   load->add_option("JSON", o.document, "The document (- for standard input)")->required();
   load->add_option("FILE", o.target, "The file to write")->required();
 
-  auto* check = app.add_subcommand("check", "Check the board whose home folder holds MORVANE.DAT");
+  auto* check = app.add_subcommand("check");
   check->add_option("FOLDER", o.folder, "The board's home folder (default: the current one)");
   check->add_flag("--json", o.json, "The findings as JSON");
 
   for (CLI::App* sub : {show, load, check})
     sub->set_help_flag("-h,--help", "Print this help and exit");
 
+  // An unknown "--" option is named as such, as the other programs name it, before
+  // anything else is looked at.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (!arg.starts_with("--")) continue;
+    const std::string_view name = arg.substr(0, arg.find('='));
+    constexpr std::string_view kKnown[] = {"--help",  "--version", "--as",   "--record",
+                                           "--field", "--json",    "--table"};
+    if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
+      err << "morvane: unknown option '" << arg
+          << "'; usage: morvane show|load|check ... | --help | --version\n";
+      return kExitUsage;
+    }
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    out << app.help();
+    out << (show->parsed()    ? ShowHelp()
+            : load->parsed()  ? LoadHelp()
+            : check->parsed() ? CheckHelp()
+                              : MainHelp());
     return kExitDone;
   } catch (const CLI::CallForVersion&) {
-    out << kVersion << "\n";
+    out << VersionText();
     return kExitDone;
   } catch (const CLI::ParseError& e) {
-    // A subcommand's own --help.
-    if (e.get_exit_code() == 0) {
-      for (CLI::App* sub : {show, load, check}) {
-        if (sub->parsed()) {
-          out << sub->help();
-          return kExitDone;
-        }
-      }
-      out << app.help();
-      return kExitDone;
-    }
-    err << "morvane: " << e.what() << "\nTry 'morvane --help' for more information.\n";
+    std::string what = e.what();
+    std::replace(what.begin(), what.end(), '\n', ' ');
+    err << "morvane: " << what << "; usage: morvane show|load|check ... | --help | --version\n";
     return kExitUsage;
   }
 
