@@ -5,9 +5,16 @@
 
 #include "convert/convert_file_bases.h"
 #include "convert/fuzz_input.h"
+#include "testsupport/fuzz_max_len.h"
 
 using namespace morvane;
 using namespace morvane::convert;
+
+// Inputs of 64 file bases.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  morvane::fuzzing::DefaultMaxLen(argc, argv, 64 * sizeof(RenegadeFileBaseRecord));
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   records::FileBoardRecord board{};

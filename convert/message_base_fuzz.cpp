@@ -6,9 +6,18 @@
 
 #include "convert/convert_message_bases.h"
 #include "convert/fuzz_input.h"
+#include "testsupport/fuzz_max_len.h"
 
 using namespace morvane;
 using namespace morvane::convert;
+
+// Inputs of the network table, the path and 64 message bases.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  morvane::fuzzing::DefaultMaxLen(argc, argv,
+                                  sizeof(RenegadeNetworkRecord) + sizeof(ShortText<255>) +
+                                      64 * sizeof(RenegadeMessageBaseRecord));
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto network = fuzz::RecordAt<RenegadeNetworkRecord>(data, size, 0);

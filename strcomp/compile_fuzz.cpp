@@ -10,6 +10,13 @@
 #include "strcomp/compile.h"
 #include "strcomp/export.h"
 #include "strcomp/string_table.h"
+#include "testsupport/fuzz_max_len.h"
+
+// Inputs of a control file of every field and more.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  morvane::fuzzing::DefaultMaxLen(argc, argv, std::size_t{65536});
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace morvane::strcomp;
