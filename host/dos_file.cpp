@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "host/dos_path.h"
@@ -102,6 +103,13 @@ int OpenFlags(OpenMode mode) {
   return O_RDWR;
 }
 
+// Host paths of the files this run created where no file was: only these move by a
+// rename (MoveByRename).
+std::unordered_set<std::string>& MadeByThisRun() {
+  static std::unordered_set<std::string> made;
+  return made;
+}
+
 // Opens or creates; gives the descriptor and the file's size, or -1 and the DOS error
 // number.
 int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosError,
@@ -113,13 +121,25 @@ int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosE
     *dosError = e.Code();
     return -1;
   }
-  int fd;
-  do {
-    // Non-blocking, so that a FIFO or a device in a board file's place cannot hold the
-    // open; it is refused below.
-    fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0 && (flags & O_CREAT) != 0) DosNames::Current().Forget(host);
+  // Non-blocking, so that a FIFO or a device in a board file's place cannot hold the
+  // open; it is refused below.
+  const auto openWith = [&](int extra) {
+    int opened;
+    do {
+      opened = ::open(host.c_str(), flags | extra | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    } while (opened < 0 && errno == EINTR);
+    return opened;
+  };
+  int fd = -1;
+  if ((flags & O_CREAT) != 0) {
+    // A name that is new is noted as this run's own file; an existing one is emptied.
+    fd = openWith(O_EXCL);
+    if (fd >= 0) MadeByThisRun().insert(host.native());
+    if (fd < 0 && errno == EEXIST) fd = openWith(0);
+    if (fd >= 0) DosNames::Current().Forget(host);
+  } else {
+    fd = openWith(0);
+  }
   if (fd < 0) {
     const int err = errno;
     // Creating in a missing directory: the path is not found.
@@ -560,6 +580,7 @@ int RenameFile(std::string_view oldDosName, std::string_view newDosName) {
     names.Forget(*from);
     names.Forget(*to);
   }
+  MadeByThisRun().erase(from->native());
   return 0;
 }
 
@@ -572,7 +593,28 @@ int EraseFile(std::string_view dosName) {
   if (S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
   if (::unlink(host->c_str()) != 0) return LookupError(*host, errno);
   DosNames::Current().Forget(*host);
+  MadeByThisRun().erase(host->native());
   return 0;
+}
+
+bool MoveByRename(std::string_view fromDosName, std::string_view toDosName) {
+  int error = 0;
+  const auto from = HostPath(fromDosName, "rename", &error);
+  const auto to = HostPath(toDosName, "rename", &error);
+  if (!from || !to || MadeByThisRun().count(from->native()) == 0) return false;
+  struct stat st {};
+  if (::lstat(from->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  // Never over an existing name, even one that appears meanwhile; another file system
+  // (EXDEV) or one without this kind of rename gives false.
+  if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) != 0) {
+    return false;
+  }
+  const DosNames& names = DosNames::Current();
+  names.Forget(*from);
+  names.Forget(*to);
+  MadeByThisRun().erase(from->native());
+  MadeByThisRun().insert(to->native());
+  return true;
 }
 
 int MakeDirectory(std::string_view dosPath) {

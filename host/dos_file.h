@@ -161,6 +161,11 @@ bool SameFile(std::string_view dosNameA, std::string_view dosNameB);
 // Each gives 0 on success, else the DOS error number.
 int RenameFile(std::string_view oldDosName, std::string_view newDosName);
 int EraseFile(std::string_view dosName);
+// Moves a file this run created (where no file was) to a name that does not exist yet by
+// renaming it, where that gives what a copy and an erase would: a regular file with no
+// other name, a destination on the same host file system. True when moved; false
+// changes nothing, and the caller copies.
+bool MoveByRename(std::string_view fromDosName, std::string_view toDosName);
 // One level; the parent must exist; an existing directory is error 5.
 int MakeDirectory(std::string_view dosPath);
 

@@ -460,6 +460,38 @@ TEST_F(DosFileTest, LookupsSeeTheProgramsOwnChanges) {
   EXPECT_TRUE(opens("MORVSTR.CTL"));
 }
 
+// Only a file this run created where none was moves by a rename; anything else is
+// left for the caller's copy, with nothing changed.
+TEST_F(DosFileTest, MoveByRenameTakesOnlyTheRunsOwnNewFiles) {
+  fs::create_directory(dir_ / "DATA");
+  auto make = [](const char* name, const char* bytes) {
+    DosFile file = DosFile::Create(name);
+    file.WriteAll(Bytes(bytes));
+    file.Close();
+  };
+  make("OWN.DAT", "own");
+  EXPECT_TRUE(MoveByRename("own.dat", "DATA\\OWN.DAT"));
+  EXPECT_FALSE(fs::exists(dir_ / "OWN.DAT"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "OWN.DAT"), "own");
+  EXPECT_TRUE(DosFile::TryOpen("data\\own.dat", OpenMode::kRead)) << "found where it went";
+
+  WriteFileBytes(dir_ / "DIST.ANS", "distributed");
+  make("DIST.ANS", "rewritten");  // emptied and written, but not new
+  make("BUSY.DAT", "mine");
+  WriteFileBytes(dir_ / "DATA" / "BUSY.DAT", "there");
+  make("LINKED.DAT", "two names");
+  fs::create_hard_link(dir_ / "LINKED.DAT", dir_ / "OTHER.DAT");
+  const std::pair<const char*, std::string> refused[] = {
+      {"DIST.ANS", "rewritten"}, {"BUSY.DAT", "mine"}, {"LINKED.DAT", "two names"}};
+  for (const auto& [name, bytes] : refused) {
+    EXPECT_FALSE(MoveByRename(name, std::string("DATA\\") + name)) << name;
+    EXPECT_EQ(ReadFileBytes(dir_ / name), bytes) << name;
+  }
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "BUSY.DAT"), "there");
+  EXPECT_FALSE(fs::exists(dir_ / "DATA" / "DIST.ANS"));
+  EXPECT_FALSE(fs::exists(dir_ / "DATA" / "LINKED.DAT"));
+}
+
 TEST_F(DosFileTest, FileTimeIsCopiedWithFullPrecision) {
   WriteFileBytes(dir_ / "SOURCE.DAT", "s");
   WriteFileBytes(dir_ / "DEST.DAT", "d");

@@ -77,6 +77,14 @@ void CopyAndErase(const InstallState& state, const std::string& source,
     in->TryClose();
     return;
   }
+  // A data file this run wrote itself moves by a rename: the same bytes and date, not
+  // written a second time, and at no moment in neither place.
+  if (host::MoveByRename(source, destination)) {
+    con.GotoXY(state.messageX, state.messageY + 2);
+    con.WriteLn();
+    in->TryClose();
+    return;
+  }
   // Written under a temporary name and put in place whole: a copy that fails midway
   // (a full disk, a size limit, a signal) is removed, and the source stays.
   auto out = host::PendingFile::TryCreate(destination);

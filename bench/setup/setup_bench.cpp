@@ -1,9 +1,9 @@
 // Times SETUP's default install (every answer Enter, delays off, screen to /dev/null)
 // in a fresh distribution directory against `cp -a` of the board it installs, in
-// interleaved rounds, the ratio taken per round. The distribution holds the sample
-// string control file and a few dozen menus, screens and help files for SETUP to move.
-// Every round's board must hold the same names and bytes as the first round's.
-// Goal: at most 1.3 times the copy.
+// interleaved rounds, the ratio taken per round. Two distributions: the sample string
+// control file alone (as the demo installs), and the same with 36 menus, screens and
+// help files for SETUP to move. Every round's board must hold the same names and bytes
+// as the first round's. Goal: at most 1.3 times the copy.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -18,10 +18,11 @@ using namespace morvane::bench;
 namespace {
 
 // Drive C: at `drive`, the distribution in C:\BBS.
-fs::path MakeDistribution(const fs::path& drive) {
+fs::path MakeDistribution(const fs::path& drive, bool withScreens) {
   const fs::path board = drive / "BBS";
   fs::create_directories(board);
   fs::copy_file(SAMPLE_CTL, board / "MORVSTR.CTL");
+  if (!withScreens) return board;
   const char* kinds[] = {"MNU", "ANS", "HLP", "MSG", "ASC", "LST"};
   for (const char* kind : kinds) {
     for (int i = 0; i < 6; ++i) {
@@ -41,29 +42,33 @@ int main(int argc, char** argv) try {
   std::printf("SETUP default install against cp -a of the installed board, %d interleaved rounds\n",
               rounds);
   PrintComparisonHeader("board", "cp -a");
-  Comparison c;
   bool sameBytes = true;
-  const fs::path first = scratch.Path() / "first";
+  bool met = true;
   const std::string keys(12, '\n');  // the start question, the directories, the pauses
-  for (int r = 0; r < rounds; ++r) {
-    const fs::path drive = scratch.Path() / ("round" + std::to_string(r));
-    const fs::path board = MakeDistribution(drive);
-    const std::vector<std::string> env = {"MORVANE_DRIVE_C=" + drive.string(),
-                                          "MORVANE_NO_DELAY=1"};
-    const ChildRun setup = RunChild({SETUP_EXE}, board, keys, env);
-    const fs::path copy = scratch.Path() / "copy";
-    const ChildRun cp = RunChild({"cp", "-a", board.string(), copy.string()}, scratch.Path());
-    c.Add(cp, setup);
-    if (r == 0) {
-      fs::rename(board, first);
-    } else {
-      sameBytes = sameBytes && SameTree(first, board);
+  for (const bool withScreens : {false, true}) {
+    Comparison c;
+    const fs::path first = scratch.Path() / "first";
+    for (int r = 0; r < rounds; ++r) {
+      const fs::path drive = scratch.Path() / ("round" + std::to_string(r));
+      const fs::path board = MakeDistribution(drive, withScreens);
+      const std::vector<std::string> env = {"MORVANE_DRIVE_C=" + drive.string(),
+                                            "MORVANE_NO_DELAY=1"};
+      const ChildRun setup = RunChild({SETUP_EXE}, board, keys, env);
+      const fs::path copy = scratch.Path() / "copy";
+      const ChildRun cp = RunChild({"cp", "-a", board.string(), copy.string()}, scratch.Path());
+      c.Add(cp, setup);
+      if (r == 0) {
+        fs::rename(board, first);
+      } else {
+        sameBytes = sameBytes && SameTree(first, board);
+      }
+      sameBytes = sameBytes && SameTree(first, copy);
+      fs::remove_all(copy);
+      fs::remove_all(drive);
     }
-    sameBytes = sameBytes && SameTree(first, copy);
-    fs::remove_all(copy);
-    fs::remove_all(drive);
+    met = PrintComparison(withScreens ? "+screens" : "sample", c, kGoal) && met;
+    fs::remove_all(first);
   }
-  const bool met = PrintComparison("default", c, kGoal);
   std::printf("goal: %s; installed board: %s\n", met ? "met" : "missed",
               sameBytes ? "the same bytes in every round" : "DIFFERS between rounds");
   return sameBytes ? 0 : 1;
