@@ -439,7 +439,7 @@ void PendingFile::Commit() {
   const int err = errno;
   const DosNames& names = DosNames::Current();
   for (const std::string& path : {tempHost_, finalHost_, lookedUpHost_}) names.Forget(path);
-  if (renamed != 0) throw RunTimeError(DosErrorFromErrno(err), Place("rename", name));
+  if (renamed != 0) throw RunTimeError(DosErrorFromErrno(err), Place("rename", name), name);
   tempHost_.clear();
 }
 
