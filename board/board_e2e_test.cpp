@@ -251,6 +251,15 @@ TEST_F(FreshBoard, CheckNamesEachFault) {
        DriveC(),
        {"FBOARDS.DAT record 3, field Path1: \"C:\\BBS\\DLS\\MISC\\\" is the host folder",
         "FBOARDS.DAT record 3, field Path2:", "FBOARDS.DAT record 3, field Path3:"}},
+      {"board file name DOS refuses",
+       [&] {
+         std::string boards = ReadFileBytes(Data("MBOARDS.DAT"));
+         boards.replace(2 * 494 + 42, 7, "GEN+RAL");
+         WriteFileBytes(Data("MBOARDS.DAT"), boards);
+       },
+       DriveC(),
+       {"MBOARDS.DAT record 2, field BoardFileName: \"GEN+RAL\" is no DOS base name: "
+        "\"GEN+RAL\" holds a character DOS refuses in names"}},
       {"no main configuration",
        [&] { fs::remove(Home() / "MORVANE.DAT"); },
        DriveC(),

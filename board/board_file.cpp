@@ -289,10 +289,6 @@ Bytes BytesOfDocument(const Json& document, const FileKind** kindOut) {
     throw Refusal("the document has no \"records\" array");
   }
   const Json& records = document["records"];
-  if (kind->oneRecord && records.size() != 1) {
-    throw Refusal("records: a file of kind " + std::string(kind->id) +
-                  " holds exactly one record, not " + std::to_string(records.size()));
-  }
   Bytes bytes(records.size() * size, 0);
   for (std::size_t k = 0; k < records.size(); ++k) {
     RecordFromJson(*kind->layout, records[k], std::span(bytes).subspan(k * size, size),

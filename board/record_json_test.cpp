@@ -41,13 +41,15 @@ TEST(Cp437Text, EveryByteHasItsOwnCharacterAndComesBack) {
   EXPECT_FALSE(Utf8ToCp437Text("\xC3").has_value());    // a cut UTF-8 sequence
 }
 
-// Random bytes as two records and a partial third of every kind come back byte for byte.
+// Random bytes as records of every kind, with and without a partial last one, come
+// back byte for byte.
 TEST(DocumentRoundTrip, RandomRecordsOfEveryKind) {
   std::uint32_t seed = 1;
   for (const FileKind& kind : FileKinds()) {
     for (int round = 0; round < 3; ++round, ++seed) {
-      const std::size_t records = kind.oneRecord ? 1 : 2;
-      const std::size_t partial = kind.oneRecord ? 0 : seed % kind.layout->size;
+      // Files of one record too: a damaged or longer one comes back as it is.
+      const std::size_t records = 1 + round % 2;
+      const std::size_t partial = round == 0 ? 0 : seed % kind.layout->size;
       const Bytes bytes = RandomBytes(records * kind.layout->size + partial, seed);
       const Json document = DocumentOf(kind, "FILE", bytes);
       // Through text, as a sysop's editor would see it.
@@ -181,9 +183,6 @@ TEST(LoadRefusal, DocumentsThatAreNotWholeFiles) {
                    "record 0, field NetAddress[2]: 70000 is out of range"});
   cases.push_back({"not an object", Json::array(), "not a JSON object"});
   const FileKind& config = *FindKind("main-config");
-  Json two = DocumentOf(config, "MORVANE.DAT", Bytes(config.layout->size, 0));
-  two["records"].push_back(two["records"][0]);
-  cases.push_back({"two main records", two, "holds exactly one record, not 2"});
   Json archiver = DocumentOf(config, "MORVANE.DAT", Bytes(config.layout->size, 0));
   archiver["records"][0]["Archivers"][1]["Extension"] = "ZIPX";
   cases.push_back({"field of a sub-record", archiver,
