@@ -3,6 +3,7 @@
 // through show --json and load unchanged; refused edits leave the file as it was; check
 // finds nothing on the fresh board and names the fault of each broken one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -127,6 +128,16 @@ TEST_F(FreshBoard, OneFieldEditedLeavesEveryOtherByte) {
   expected[field] = 4;
   expected.replace(field + 1, 5, std::string("MAIN\0", 5));
   EXPECT_TRUE(ReadFileBytes(users) == expected) << "the file differs beyond StartMenu";
+
+  // Loaded through a symbolic link, the file it leads to is written; the link stays.
+  const fs::path link = scratch_ / "users-link.dat";
+  fs::create_symlink(users, link);
+  WriteFileBytes(scratch_ / "before.json", show.out);
+  const auto back =
+      Morvane({"load", (scratch_ / "before.json").string(), link.string()}, scratch_.Path(), {});
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(ReadFileBytes(users) == before);
 }
 
 TEST_F(FreshBoard, RefusedLoadLeavesTheFileUntouched) {
@@ -353,6 +364,11 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
+  // What is not a regular file is refused at once, a FIFO without waiting for a writer.
+  ASSERT_EQ(::mkfifo((scratch / "FIFO.DIR").c_str(), 0600), 0);
+  const auto fifo = Morvane({"show", "FIFO.DIR"}, scratch.Path());
+  EXPECT_EQ(fifo.exitCode, 1);
+  EXPECT_NE(fifo.err.find("FIFO.DIR is not a regular file"), std::string::npos) << fifo.err;
   const auto forced = Morvane({"show", "--as", "renegade-user-index", "USERS.DAT"}, scratch.Path());
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
   EXPECT_NE(forced.out.find("2 records of 45 bytes and a partial record of 10 bytes"),

@@ -79,7 +79,11 @@ std::vector<std::uint8_t> ReadHostFile(const fs::path& file) {
   return bytes;
 }
 
-void ReplaceHostFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
+void ReplaceHostFile(const fs::path& given, std::span<const std::uint8_t> bytes) {
+  // Through a symbolic link the file it leads to is replaced; the link stays.
+  std::error_code ec;
+  const fs::path file = fs::is_symlink(given, ec) ? fs::canonical(given, ec) : given;
+  if (ec) Fail("follow the link", given, ec.value());
   const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
   struct stat old {};
   const bool exists = ::stat(file.c_str(), &old) == 0;

@@ -23,7 +23,7 @@ std::filesystem::path FindCaseless(const std::filesystem::path& file);
 std::vector<std::uint8_t> ReadHostFile(const std::filesystem::path& file);
 // Writes the bytes to a new file beside `file`, flushes it to disk and renames it over
 // `file`; on any failure `file` is as it was and the new file is gone. An existing
-// file's permission bits are kept.
+// file's permission bits are kept, and a symbolic link stays a link to the new file.
 void ReplaceHostFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 }  // namespace morvane::board

@@ -46,7 +46,7 @@ TEST(Cp437Text, EveryByteHasItsOwnCharacterAndComesBack) {
 TEST(DocumentRoundTrip, RandomRecordsOfEveryKind) {
   std::uint32_t seed = 1;
   for (const FileKind& kind : FileKinds()) {
-    for (int round = 0; round < 3; ++round, ++seed) {
+    for (std::size_t round = 0; round < 3; ++round, ++seed) {
       // Files of one record too: a damaged or longer one comes back as it is.
       const std::size_t records = 1 + round % 2;
       const std::size_t partial = round == 0 ? 0 : seed % kind.layout->size;
