@@ -275,11 +275,8 @@ int RunBoardTool(int argc, const char* const* argv, std::ostream& out, std::ostr
     if (show->parsed()) return Show(o, out);
     if (load->parsed()) return Load(o, out);
     return Check(o, out);
-  } catch (const Refusal& e) {
-    err << "morvane: " << e.what() << "\n";
-  } catch (const FileFailure& e) {
-    err << "morvane: " << e.what() << "\n";
   } catch (const std::exception& e) {
+    // A refusal, a file that cannot be read or written, or a document of the wrong form.
     err << "morvane: " << e.what() << "\n";
   }
   return kExitFailed;

@@ -2,7 +2,7 @@
 // and the record count is the file size divided by the record size.
 #pragma once
 
-#include <cstddef>  // offsetof, for MORVANE_FIELD_AT
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -66,9 +66,5 @@ class RecordFile {
   explicit RecordFile(host::DosFile file) : file_(std::move(file)) {}
   host::DosFile file_;
 };
-
-// Checks a field's offset at compile time, beside the record's declaration.
-#define MORVANE_FIELD_AT(Record, field, offset) \
-  static_assert(offsetof(Record, field) == (offset), #Record "::" #field " is off")
 
 }  // namespace morvane::records
