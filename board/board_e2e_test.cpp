@@ -271,6 +271,15 @@ TEST_F(FreshBoard, CheckNamesEachFault) {
        DriveC(),
        {"MBOARDS.DAT record 2, field BoardFileName: \"GEN+RAL\" is no DOS base name: "
         "\"GEN+RAL\" holds a character DOS refuses in names"}},
+      {"main configuration with bytes behind its record",
+       [&] { WriteFileBytes(Home() / "MORVANE.DAT", ReadFileBytes(Home() / "MORVANE.DAT") + "x"); },
+       DriveC(),
+       {"MORVANE.DAT: is 8317 bytes, not one record of 8316; restore it from a backup, or run "
+        "SETUP again"}},
+      {"main configuration cut short",
+       [&] { fs::resize_file(Home() / "MORVANE.DAT", 80); },
+       DriveC(),
+       {"MORVANE.DAT: is 80 bytes, not one record of 8316"}},
       {"no main configuration",
        [&] { fs::remove(Home() / "MORVANE.DAT"); },
        DriveC(),

@@ -64,12 +64,13 @@ class Doctor {
     const auto bytes = Read(*configFile);
     if (!bytes) return findings_;
     const std::string configName = configFile->filename().string();
-    if (bytes->size() != sizeof(records::MainConfigRecord)) {
+    // A longer file is named with the other record files below.
+    if (bytes->size() < sizeof(records::MainConfigRecord)) {
       Add(configName, {}, "",
           "is " + std::to_string(bytes->size()) + " bytes, not one record of " +
               std::to_string(sizeof(records::MainConfigRecord)),
           "restore it from a backup, or run SETUP again");
-      if (bytes->size() < sizeof(records::MainConfigRecord)) return findings_;
+      return findings_;
     }
     const auto config = RecordsOf<records::MainConfigRecord>(*bytes).front();
     try {
