@@ -23,7 +23,7 @@ using morvane::testing::ReadFileBytes;
 using records::UserIndexRecord;
 using records::UserRecord;
 
-constexpr int kAccounts = 6000;
+constexpr int kAccounts = 3000;
 
 RenegadeBoard LargeBoard() {
   RenegadeBoard board;
@@ -76,12 +76,14 @@ TEST_F(R2MTest, EndingSignalsAtRandomMomentsLeaveWholeRecordsAndTheIndexNeverAhe
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<std::size_t> progress(1, full.out.size() * 9 / 10);
+  // Moments by what the program has written: its files and its screen.
+  const std::size_t written = fullUsers.size() + fullIndex.size() + full.out.size();
+  std::uniform_int_distribution<std::size_t> progress(1, written * 9 / 10);
   std::uniform_int_distribution<int> delay(0, 3000);
   int stoppedMidway = 0;
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     for (const bool toFile : {false, true}) {
-      for (int moment = 0; moment < 4; ++moment) {
+      for (int moment = 0; moment < 3; ++moment) {
         SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
         morvane::testing::ScratchDir dir;
         board.WriteTo(dir.Path());

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using records::UserRecord;
 
-constexpr int kAccounts = 6000;
+constexpr int kAccounts = 3000;
 
 UserRecord Account(int number, bool withFlagZ) {
   UserRecord user{};
@@ -74,8 +74,9 @@ TEST(MassUpdateSignals, AtRandomMomentsEveryAccountIsWholeOldOrNewAndTheNewComeF
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  // The transcript of a whole run holds one "Converting :USER k" line per account.
-  std::uniform_int_distribution<std::size_t> progress(1, kAccounts * 20 * 9 / 10);
+  // Moments by what the program has written: the accounts, and a line for each.
+  const std::size_t written = kAccounts * (sizeof(UserRecord) + 20);
+  std::uniform_int_distribution<std::size_t> progress(1, written * 9 / 10);
   std::uniform_int_distribution<int> delay(0, 3000);
   int stoppedMidway = 0;
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {

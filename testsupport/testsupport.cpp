@@ -94,6 +94,18 @@ void MakeOddFile(const fs::path& file, OddFile kind) {
 
 namespace {
 
+// The bytes a process has written so far, to files and pipes alike (its write count in
+// /proc); 0 when that cannot be read.
+std::uint64_t WrittenBytes(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return 0;
+}
+
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 }  // namespace
@@ -177,18 +189,10 @@ ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
       kill(pid, SIGKILL);
       break;
     }
-    if (signalDue) {
-      std::error_code ec;
-      const std::size_t outputBytes =
-          options.outputFile.empty()
-              ? run.out.size()
-              : static_cast<std::size_t>(fs::file_size(options.outputFile, ec));
-      if (!ec && outputBytes >= options.signalAfterBytes) {
-        if (options.signalDelayMicros > 0)
-          usleep(static_cast<useconds_t>(options.signalDelayMicros));
-        kill(pid, options.signal);
-        run.signalSent = true;
-      }
+    if (signalDue && WrittenBytes(pid) >= options.signalAfterBytes) {
+      if (options.signalDelayMicros > 0) usleep(static_cast<useconds_t>(options.signalDelayMicros));
+      kill(pid, options.signal);
+      run.signalSent = true;
     }
     if (ready <= 0) continue;
     for (nfds_t i = 0; i < n; ++i) {

@@ -60,9 +60,9 @@ struct RunOptions {
   int timeoutSeconds = 60;  // killed after this; exitCode then 128 + SIGKILL
   // Standard output goes to this file, made anew, instead of a pipe (out stays empty).
   std::filesystem::path outputFile;
-  // When not 0: sent once, `signalDelayMicros` after standard output (the pipe or the
-  // file) first holds at least `signalAfterBytes` bytes. Progress, not time, picks the
-  // moment, so a loaded machine moves it only a little.
+  // When not 0: sent once, `signalDelayMicros` after the program has first written at
+  // least `signalAfterBytes` bytes (to its files and its output together). Progress,
+  // not time, picks the moment, so a loaded machine moves it only a little.
   int signal = 0;
   std::size_t signalAfterBytes = 0;
   int signalDelayMicros = 0;
