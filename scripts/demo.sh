@@ -4,8 +4,8 @@
 # with SETUP (on your terminal, so you see the whole installation; with the default
 # answers when not on a terminal), compiles the sample prompt strings with MVSTR and
 # exports a string table beside them, gives every account of the new board AF flags
-# with MVFLAGS, converts a small Renegade board in C:\RG with R2M, and lists what was
-# made. The scratch folder stays for you to look at; the last lines say how to remove it.
+# with MVFLAGS, looks at the accounts and checks the board with morvane, converts a
+# small Renegade board in C:\RG with R2M, and lists what was made. The scratch folder stays for you to look at; the last lines say how to remove it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -16,9 +16,9 @@ say() { printf '\n== %s\n' "$*"; }
 shown() { sed 's/^/   | /'; }
 
 bash scripts/prereqs.sh
-say "Building the four programs and the Renegade board writer in build/"
+say "Building the four programs, morvane and the Renegade board writer in build/"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target SETUP MVSTR R2M MVFLAGS make_renegade_board
+cmake --build build -j"$(nproc)" --target SETUP MVSTR R2M MVFLAGS morvane make_renegade_board
 
 drive=$(mktemp -d "${TMPDIR:-/tmp}/morvane-demo-XXXXXX")
 board="$drive/BBS"
@@ -57,10 +57,17 @@ say "MVFLAGS: adds the AF flags A and B to every account (keys piped in: 1, AB, 
 printf '1AB\nQ' | "$bin/MVFLAGS" | grep -E '^(Add which|Converting|Done)' | shown
 ran="$ran MVFLAGS"
 
+say "morvane: the accounts as a table, then a check of the whole board (no line: all is well)"
+"$bin/morvane" show --table DATA/USERS.DAT | shown
+"$bin/morvane" check && echo "   morvane check: nothing found"
+ran="$ran morvane"
+
 say "R2M: converts a small Renegade board in C:\\RG, written by the converter's test fixture"
 "$bin/make_renegade_board" "$drive/RG" 'C:\RG\DATA\'
 cd "$drive/RG"
 printf 'y\n' | "$bin/R2M" | sed -n '/^Converting/,/^Done with IDX/p' | shown
+echo "   The converted accounts, as morvane shows them:"
+"$bin/morvane" show --table DATA/USERS.MVD | shown
 ran="$ran R2M"
 
 say "What was made in $drive (drive C:)"
@@ -76,6 +83,8 @@ Try next (the board is C:\\BBS, drive C: is $drive):
   # MVFLAGS's menu on your terminal (Q quits); every program answers --help, --version
   $bin/MVFLAGS
   $bin/MVSTR --help
+  # any board file field by field, or as JSON to edit and load back (man morvane)
+  $bin/morvane show --record 1 DATA/USERS.DAT
   # the manual pages, R2M's among them (the R2M.DOC its opening screen names)
   man -l $top/build/man/R2M.1.gz
   # the Renegade board again: R2M writes its results into RG/DATA
