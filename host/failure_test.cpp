@@ -1,14 +1,19 @@
 #include "host/failure.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "host/console.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "testsupport/scratch_drive.h"
@@ -212,6 +217,42 @@ TEST(DosErrorFromErrnoTest, MapsHostFailuresToDosNumbers) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << "errno " << c.err;
+  }
+}
+
+// In a child: RunProgram over a body that says it is ready on `ready` and then waits for
+// a key from a pipe that never brings one; the parent sends `sig` once it is ready.
+TEST(EndingSignals, EndAWaitForAKeyAtOnceWith128PlusTheSignal) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    int keys[2], ready[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(keys[1]);
+      ::close(ready[0]);
+      static std::string transcript;
+      Console::Install(
+          std::make_unique<Console>(MakeStringDisplay(&transcript), MakeFdByteSource(keys[0])));
+      static int readyFd = ready[1];
+      ::_exit(RunProgram([] {
+        (void)!::write(readyFd, "r", 1);
+        Console::Get().ReadKey();
+        return 0;
+      }));
+    }
+    ::close(keys[0]);
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    ::close(keys[1]);
+    ::close(ready[0]);
   }
 }
 
