@@ -1,5 +1,7 @@
 #include "setup/creation_steps.h"
 
+#include <array>
+
 #include "setup/default_boards.h"
 #include "setup/default_main_config.h"
 #include "setup/default_sysop_account.h"
@@ -8,56 +10,32 @@
 
 namespace morvane::setup {
 
-void DoCreationStep(int step, InstallState& state) {
-  switch (step) {
-    case 1:
-      MakeDirTree(state);
-      break;
-    case 2:
-      WriteMainConfigFiles(state);
-      break;
-    case 3:
-      WriteCommFile();
-      break;
-    case 5:
-      WriteNetworkFile(state);
-      break;
-    case 6:
-      WriteUserFile(SysopPassword(state));
-      break;
-    case 7:
-      WriteUserIndexFile();
-      break;
-    case 8:
-      WriteAutoMailFile(state);
-      break;
-    case 9:
-      WriteMessageBoards(state);
-      break;
-    case 10:
-      WriteFileBoards(state);
-      break;
-    case 11:
-      WriteActivityFile();
-      break;
-    case 12:
-      WriteEventsFile();
-      break;
-    case 13:
-      WriteCallerHistoryFile();
-      break;
-    case 14:
-      WriteExtDescriptionFiles();
-      break;
-    case 17:
-      WriteFileDirectory("sysop");
-      break;
-    case 19:
-      WriteFileDirectory("misc");
-      break;
-    default:
-      break;  // steps 4, 15, 16 and 18 only show their banner
-  }
-}
+namespace {
+
+constexpr std::array<CreationStep, 19> kSteps = {{
+    {"Creating Paths", [](InstallState& state) { MakeDirTree(state); }},
+    {"Creating Sysop Data File", [](InstallState& state) { WriteMainConfigFiles(state); }},
+    {"Creating Communication Data File", [](InstallState&) { WriteCommFile(); }},
+    {"Indexing String Data File", nullptr},
+    {"Creating Echomail Database", [](InstallState& state) { WriteNetworkFile(state); }},
+    {"Creating User Data File", [](InstallState& state) { WriteUserFile(SysopPassword(state)); }},
+    {"Indexing User Data File", [](InstallState&) { WriteUserIndexFile(); }},
+    {"Creating User Macro Database", [](InstallState& state) { WriteAutoMailFile(state); }},
+    {"Creating Message Database", [](InstallState& state) { WriteMessageBoards(state); }},
+    {"Creating File Database", [](InstallState& state) { WriteFileBoards(state); }},
+    {"Creating System Activity Database", [](InstallState&) { WriteActivityFile(); }},
+    {"Creating Scheduled Event Data File", [](InstallState&) { WriteEventsFile(); }},
+    {"Creating Caller History Database", [](InstallState&) { WriteCallerHistoryFile(); }},
+    {"Indexing Filebase Descriptors", [](InstallState&) { WriteExtDescriptionFiles(); }},
+    {"Creating Memo Data File", nullptr},
+    {"Creating File Bases", nullptr},  // the heading of the three after it
+    {"Sysop File Base", [](InstallState&) { WriteFileDirectory("sysop"); }},
+    {"Morvane File Base", nullptr},
+    {"Miscellaneous File Base", [](InstallState&) { WriteFileDirectory("misc"); }},
+}};
+
+}  // namespace
+
+std::span<const CreationStep> CreationSteps() { return kSteps; }
 
 }  // namespace morvane::setup

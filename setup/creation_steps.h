@@ -1,17 +1,23 @@
-// The work of the installer's creation steps 1 to 19, in the order of the sequence:
-// the directory tree, then the default data files, each written under its bare name
-// into the current directory (automail.dat straight into the data directory).
+// The installer's creation steps, in the order of the sequence: the directory tree,
+// then the default data files, each written under its bare name into the current
+// directory (automail.dat straight into the data directory).
 #pragma once
+
+#include <span>
+#include <string_view>
 
 #include "setup/install_state.h"
 
 namespace morvane::setup {
 
-inline constexpr int kFirstCreationStep = 1;
-inline constexpr int kLastCreationStep = 19;
+// One step: the text of its progress line, then its work. A file that cannot be written
+// is the run-time error report.
+struct CreationStep {
+  std::string_view banner;
+  void (*work)(InstallState& state);  // null for a step that only shows its banner
+};
 
-// Does the work of one creation step; steps without work (4, 15, 16, 18) do nothing.
-// A file that cannot be written is the run-time error report.
-void DoCreationStep(int step, InstallState& state);
+// The nineteen steps in the order they run.
+std::span<const CreationStep> CreationSteps();
 
 }  // namespace morvane::setup

@@ -46,9 +46,15 @@ class SettingsGuard {
   }
 };
 
+// Creation step 1 to 19 as the sequence runs it.
+void RunStep(int step, InstallState& state) {
+  const CreationStep& s = CreationSteps()[static_cast<std::size_t>(step - 1)];
+  if (s.work != nullptr) s.work(state);
+}
+
 void RunAllSteps(InstallState& state) {
-  for (int step = kFirstCreationStep; step <= kLastCreationStep; ++step) {
-    DoCreationStep(step, state);
+  for (const CreationStep& step : CreationSteps()) {
+    if (step.work != nullptr) step.work(state);
   }
 }
 
@@ -168,7 +174,7 @@ TEST(DefaultFiles, PasswordsComeFromTheSettingsWithTheirDefaults) {
     ScratchBoard board;
     InstallState state = ScratchBoard::DefaultState();
     state.sysopPassword = c.sysopState;
-    for (int step : {1, 2, 6}) DoCreationStep(step, state);
+    for (int step : {1, 2, 6}) RunStep(step, state);
     const std::string config = ReadFileBytes(board.Home() / "MORVANE.DAT");
     const std::string users = ReadFileBytes(board.Home() / "USERS.DAT");
     EXPECT_EQ(config.substr(857, 1 + c.sysop.size()), static_cast<char>(c.sysop.size()) + c.sysop);
@@ -269,7 +275,7 @@ TEST(DefaultFiles, FileThatCannotBeWrittenIsARunTimeError) {
     state.mainConfig.DataPath.Set("C:\\BBS\\DATA\\");
     if (*c.blocker) fs::create_directory(board.Home() / c.blocker);
     try {
-      DoCreationStep(c.step, state);
+      RunStep(c.step, state);
       ADD_FAILURE() << "no run-time error";
     } catch (const host::RunTimeError& error) {
       EXPECT_NE(error.Code(), 0);

@@ -361,9 +361,9 @@ void CreationSequence(InstallState& state) {
   SetCursorVisible(false);
   state.messageX = con.WhereX();
   state.messageY = con.WhereY();
-  for (int step = kFirstCreationStep; step <= kLastCreationStep; ++step) {
-    StepBanner(StepBannerText(step));
-    DoCreationStep(step, state);
+  for (const CreationStep& step : CreationSteps()) {
+    StepBanner(step.banner);
+    if (step.work != nullptr) step.work(state);
   }
   con.TextColor(colour::kBlue);
   con.ClrScr();
@@ -488,32 +488,6 @@ void StepBanner(std::string_view text) {
   con.TextColor(colour::kLightBlue);
   con.WriteLn();
   con.Update();  // the step's work follows: the banner shows while it runs
-}
-
-std::string_view StepBannerText(int step) {
-  static constexpr std::array<std::string_view, kLastCreationStep> kBanners = {
-      "Creating Paths",
-      "Creating Sysop Data File",
-      "Creating Communication Data File",
-      "Indexing String Data File",
-      "Creating Echomail Database",
-      "Creating User Data File",
-      "Indexing User Data File",
-      "Creating User Macro Database",
-      "Creating Message Database",
-      "Creating File Database",
-      "Creating System Activity Database",
-      "Creating Scheduled Event Data File",
-      "Creating Caller History Database",
-      "Indexing Filebase Descriptors",
-      "Creating Memo Data File",
-      "Creating File Bases",
-      "Sysop File Base",
-      "Morvane File Base",
-      "Miscellaneous File Base",
-  };
-  if (step < kFirstCreationStep || step > kLastCreationStep) return {};
-  return kBanners[static_cast<std::size_t>(step - kFirstCreationStep)];
 }
 
 void FillDefaultDirs(InstallState& state) {

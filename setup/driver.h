@@ -37,9 +37,6 @@ void ScrollTitle(int column, int row, std::string_view text);
 // dots in random colours up to column 72 of the window.
 void StepBanner(std::string_view text);
 
-// The banner text of creation step 1 to 19.
-std::string_view StepBannerText(int step);
-
 // The defaults of the directory table and the attach directory under installDir.
 void FillDefaultDirs(InstallState& state);
 

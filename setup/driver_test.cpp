@@ -230,8 +230,25 @@ TEST_F(SetupRun, DefaultAnswersInstallAndEndWithCode0) {
     banners.push_back(line.substr(open.size(), close - open.size()));
     EXPECT_NE(line.find("\u00b7", close), std::string::npos) << line;
   }
-  std::vector<std::string> expected;
-  for (int step = 1; step <= 19; ++step) expected.emplace_back(StepBannerText(step));
+  const std::vector<std::string> expected = {"Creating Paths",
+                                             "Creating Sysop Data File",
+                                             "Creating Communication Data File",
+                                             "Indexing String Data File",
+                                             "Creating Echomail Database",
+                                             "Creating User Data File",
+                                             "Indexing User Data File",
+                                             "Creating User Macro Database",
+                                             "Creating Message Database",
+                                             "Creating File Database",
+                                             "Creating System Activity Database",
+                                             "Creating Scheduled Event Data File",
+                                             "Creating Caller History Database",
+                                             "Indexing Filebase Descriptors",
+                                             "Creating Memo Data File",
+                                             "Creating File Bases",
+                                             "Sysop File Base",
+                                             "Morvane File Base",
+                                             "Miscellaneous File Base"};
   EXPECT_EQ(banners, expected);
   ExpectLinesInOrder(run.out, {" Morvane BBS Installation complete.", "",
                                " IMPORTANT : Morvane has installed to default all users to",
