@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/driver.h"
-#include "convert/record_blocks.h"
 #include "host/console.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
+#include "records/record_blocks.h"
 
 namespace morvane::convert {
 namespace {
@@ -218,8 +219,7 @@ void ConvertUsers() {
   std::string lines;
   for (std::uint64_t first = 0; first < count;) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, count - first));
-    renegadeUsers.File().Seek(first * sizeof(RenegadeUserRecord));
-    renegadeUsers.File().ReadExact(BytesOf(renegadeBlock, n));
+    records::ReadBlock(renegadeUsers, first, std::span(renegadeBlock).first(n));
     for (std::size_t i = 0; i < n; ++i) {
       FillUser(renegadeBlock[i], static_cast<std::int16_t>(first + i), userBuffer, indexBuffer);
       userBlock[i] = userBuffer;
@@ -228,10 +228,8 @@ void ConvertUsers() {
     {
       // A signal waits until both files hold the block.
       host::InterruptHold hold;
-      users.File().Seek(first * sizeof(records::UserRecord));
-      users.File().WriteAll(BytesOf(userBlock, n));
-      index.File().Seek(first * sizeof(records::UserIndexRecord));
-      index.File().WriteAll(BytesOf(indexBlock, n));
+      records::WriteBlock(users, first, std::span(userBlock).first(n));
+      records::WriteBlock(index, first, std::span(indexBlock).first(n));
       hold.Release();
     }
     // The block's lines go to the screen in one write, as its WriteLns would have.

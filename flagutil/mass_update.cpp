@@ -7,8 +7,8 @@
 #include <span>
 
 #include "host/console.h"
-#include "host/dos_file.h"
 #include "records/main_config.h"
+#include "records/record_blocks.h"
 #include "strcomp/text_to_number.h"
 
 namespace morvane::flagutil {
@@ -127,30 +127,25 @@ void Restore(UserRecord& user, const ChangedFields& kept) {
 // screen is on disk and every record is either old or new, never mixed.
 void RewriteAccounts(records::UserFile& file, const AccountChange& change, host::Console& console) {
   const std::uint64_t count = file.Count();
-  host::DosFile& dos = file.File();
   auto block = std::make_unique<std::array<UserRecord, kAccountsPerTransfer>>();
   std::array<ChangedFields, kAccountsPerTransfer> kept;
   std::string lines;
   for (std::uint64_t k = 1; k < count;) {
     const auto n =
         static_cast<std::size_t>(std::min<std::uint64_t>(kAccountsPerTransfer, count - k));
-    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(block->data()),
-                                        n * sizeof(UserRecord));
-    const std::uint64_t position = k * records::UserFile::kRecordSize;
-    dos.Seek(position);
-    dos.ReadExact(bytes);
+    const std::span<UserRecord> accounts = std::span(*block).first(n);
+    records::ReadBlock(file, k, accounts);
     for (std::size_t i = 0; i < n; ++i) {
-      kept[i] = Keep((*block)[i]);
-      change.Apply((*block)[i]);
+      kept[i] = Keep(accounts[i]);
+      change.Apply(accounts[i]);
     }
-    dos.Seek(position);
-    dos.RewriteAll(bytes, [&] {
-      for (std::size_t i = 0; i < n; ++i) Restore((*block)[i], kept[i]);
+    records::RewriteBlock(file, k, accounts, [&] {
+      for (std::size_t i = 0; i < n; ++i) Restore(accounts[i], kept[i]);
     });
     // The block's lines go to the screen in one write, as its WriteLns would have.
     lines.clear();
     for (std::size_t i = 0; i < n; ++i) {
-      const auto& name = (*block)[i].UserName;
+      const auto& name = accounts[i].UserName;
       lines.append(kConverting);
       lines.append(name.chars.data(), name.Length());
       lines.append("\r\n");

@@ -1,0 +1,86 @@
+#include "records/record_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/failure.h"
+#include "records/test_drive.h"
+#include "records/user.h"
+
+namespace morvane::records {
+namespace {
+
+using RecordBlocksTest = ScratchDriveTest;
+
+UserIndexRecord Entry(std::int16_t number) {
+  UserIndexRecord entry{};
+  entry.UserNumber.Set(number);
+  entry.UserName.Set("USER " + std::to_string(number));
+  return entry;
+}
+
+std::string BytesOf(const std::vector<UserIndexRecord>& entries) {
+  std::string bytes;
+  for (const auto& entry : entries) bytes += AsBytes(entry);
+  return bytes;
+}
+
+TEST_F(RecordBlocksTest, ABlockIsTheRecordsFromItsFirstOnAndNothingBeside) {
+  std::vector<UserIndexRecord> entries;
+  for (std::int16_t k = 0; k < 6; ++k) entries.push_back(Entry(k));
+  PutHostBytes("USERS.IDX", BytesOf(entries));
+  auto file = UserIndexFile::Open("USERS.IDX");
+
+  std::vector<UserIndexRecord> block(3);
+  ReadBlock(file, 2, block);
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    EXPECT_EQ(block[i].UserNumber.Get(), static_cast<std::int16_t>(2 + i));
+  }
+
+  // Changed and written back in place: records 2 to 4 only.
+  for (auto& entry : block) entry.Value143 = 9;
+  RewriteBlock(file, 2, block, [] {});
+  auto expected = entries;
+  for (std::size_t k = 2; k < 5; ++k) expected[k].Value143 = 9;
+  EXPECT_EQ(HostBytes("USERS.IDX"), BytesOf(expected));
+
+  // A block that starts at the end appends; one that starts inside runs over the end.
+  WriteBlock(file, 6, std::vector{Entry(6), Entry(7)});
+  WriteBlock(file, 7, std::vector{Entry(17), Entry(18)});
+  EXPECT_EQ(file.Count(), 9u);
+  file.Close();
+  expected.push_back(Entry(6));
+  expected.push_back(Entry(17));
+  expected.push_back(Entry(18));
+  EXPECT_EQ(HostBytes("USERS.IDX"), BytesOf(expected));
+}
+
+TEST_F(RecordBlocksTest, ABlockThatIsNotWholeInTheFileIsError100) {
+  // Four whole records and half of a fifth.
+  std::vector<UserIndexRecord> entries;
+  for (std::int16_t k = 0; k < 4; ++k) entries.push_back(Entry(k));
+  PutHostBytes("USERS.IDX", BytesOf(entries) + std::string(sizeof(UserIndexRecord) / 2, 'x'));
+  auto file = UserIndexFile::Open("USERS.IDX", host::OpenMode::kRead);
+  struct Case {
+    std::uint64_t first;
+    std::size_t count;
+    int error;
+  };
+  for (const Case& c :
+       {Case{0, 4, 0}, Case{2, 2, 0}, Case{0, 5, host::dos_error::kDiskRead},
+        Case{3, 2, host::dos_error::kDiskRead}, Case{6, 1, host::dos_error::kDiskRead}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " from record " + std::to_string(c.first));
+    std::vector<UserIndexRecord> block(c.count, Entry(99));
+    EXPECT_EQ(ErrorOf([&] { ReadBlock(file, c.first, block); }), c.error);
+    if (c.error != 0) continue;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      EXPECT_EQ(block[i].UserNumber.Get(), static_cast<std::int16_t>(c.first + i));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvane::records
