@@ -257,6 +257,15 @@ TEST_F(FreshBoard, CheckNamesEachFault) {
        {"USERS.DAT record 1, field StartMenu: the account (SYSOP) has no start menu",
         "USERS.DAT record 1, field SchemeConference: the account (SYSOP) has no scheme "
         "conference"}},
+      {"start menu that names no DOS file",
+       [&] {
+         std::string users = ReadFileBytes(Data("USERS.DAT"));
+         users.replace(1886 + 503, 8, std::string("\x07MY MENU", 8));
+         WriteFileBytes(Data("USERS.DAT"), users);
+       },
+       DriveC(),
+       {"USERS.DAT record 1, field StartMenu: the account (SYSOP) starts in \"MY MENU\", which "
+        "names no DOS menu file"}},
       {"file board folder gone",
        [&] { fs::remove_all(Home() / "DLS" / "MISC"); },
        DriveC(),

@@ -222,9 +222,14 @@ class Doctor {
     }
     for (std::size_t k = 1; k < users.size(); ++k) {
       const std::string who = " (" + users[k].UserName.Get() + ")";
-      if (users[k].StartMenu.Get().empty()) {
+      const std::string menu = users[k].StartMenu.Get();
+      if (menu.empty()) {
         Add(usersName, k, "StartMenu", "the account" + who + " has no start menu",
             "set one for every account with MVFLAGS, or for this one with morvane load");
+      } else if (DosNameProblem(menu) || menu.find('.') != std::string::npos) {
+        Add(usersName, k, "StartMenu",
+            "the account" + who + " starts in \"" + menu + "\", which names no DOS menu file",
+            "give it a menu name of up to 8 letters or digits, without an extension");
       }
       if (users[k].SchemeConference == 0) {
         Add(usersName, k, "SchemeConference", "the account" + who + " has no scheme conference",
