@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -121,9 +123,18 @@ void InstallHandlers() {
 
 }  // namespace
 
-bool WriteFully(int fd, const char* data, std::size_t size) {
+bool WriteFully(int fd, const char* data, std::size_t size, int wakeFd) {
   while (size > 0) {
-    const ssize_t n = write(fd, data, size);
+    std::size_t chunk = size;
+    if (wakeFd >= 0) {
+      pollfd pollers[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+      if (poll(pollers, 2, -1) < 0 && errno == EINTR) continue;
+      const bool room = (pollers[0].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) != 0;
+      if (!room && (pollers[1].revents & POLLIN) != 0) return false;
+      // What a pipe with room takes without blocking.
+      chunk = std::min<std::size_t>(size, PIPE_BUF);
+    }
+    const ssize_t n = write(fd, data, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd poller{fd, POLLOUT, 0};  // a non-blocking descriptor inherited from the parent

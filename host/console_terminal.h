@@ -23,8 +23,10 @@ void RestoreInput();
 void SetOutput(int fd);
 void SetLastRow(int lastRow);
 
-// Writes all of `data` (async-signal-safe); false when the descriptor fails.
-bool WriteFully(int fd, const char* data, std::size_t size);
+// Writes all of `data` (async-signal-safe); false when the descriptor fails. With a
+// `wakeFd` (the ending signals' wake-up), also false when that becomes readable while
+// `fd` takes nothing more (a reader that stopped reading), so a signal is not held up.
+bool WriteFully(int fd, const char* data, std::size_t size, int wakeFd = -1);
 // Waits until a (non-blocking) descriptor has input; false when it cannot.
 bool WaitReadable(int fd);
 

@@ -256,5 +256,38 @@ TEST(EndingSignals, EndAWaitForAKeyAtOnceWith128PlusTheSignal) {
   }
 }
 
+// Output to a pipe that nobody reads fills it; an ending signal then still ends the
+// program (the text it could not write is lost), rather than waiting for a reader.
+TEST(EndingSignals, EndAProgramWhoseOutputIsNotRead) {
+  int out[2], ready[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    ::close(ready[0]);
+    Console::Install(
+        std::make_unique<Console>(MakeTranscriptDisplay(out[1]), MakeStringByteSource("")));
+    static int readyFd = ready[1];
+    ::_exit(RunProgram([] {
+      (void)!::write(readyFd, "r", 1);
+      for (int line = 0; line < 100000; ++line) Console::Get().WriteLn("Converting ACCOUNT");
+      Console::Get().Flush();
+      return 0;
+    }));
+  }
+  ::close(out[1]);
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  ::close(out[0]);
+  ::close(ready[0]);
+}
+
 }  // namespace
 }  // namespace morvane::host

@@ -11,6 +11,7 @@
 #include "host/console.h"
 #include "host/console_terminal.h"
 #include "host/failure.h"
+#include "host/interrupt.h"
 
 namespace morvane::host {
 namespace {
@@ -210,8 +211,10 @@ class TerminalDisplay : public Display {
   }
 
   void Send(const std::string& out, bool raise = true) {
-    if (!console_terminal::WriteFully(fd_, out.data(), out.size()) && raise)
-      throw RunTimeError(dos_error::kDiskWrite, "write CON");
+    if (console_terminal::WriteFully(fd_, out.data(), out.size(), InterruptWaitFd()) || !raise)
+      return;
+    ActOnInterrupt();  // a signal while the terminal took nothing ends the program
+    throw RunTimeError(dos_error::kDiskWrite, "write CON");
   }
 
   int fd_;

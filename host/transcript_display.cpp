@@ -4,6 +4,7 @@
 #include "host/console.h"
 #include "host/console_terminal.h"
 #include "host/failure.h"
+#include "host/interrupt.h"
 
 namespace morvane::host {
 namespace {
@@ -91,9 +92,13 @@ class TranscriptDisplay : public Display {
  private:
   void WriteOut() {
     if (buffer_.empty()) return;
-    const bool written = console_terminal::WriteFully(fd_, buffer_.data(), buffer_.size());
+    const bool written =
+        console_terminal::WriteFully(fd_, buffer_.data(), buffer_.size(), InterruptWaitFd());
     buffer_.clear();  // written or lost: never sent twice
-    if (!written) throw RunTimeError(dos_error::kDiskWrite, "write CON");
+    if (!written) {
+      ActOnInterrupt();  // a signal while nothing was read from the output ends the program
+      throw RunTimeError(dos_error::kDiskWrite, "write CON");
+    }
   }
 
   int fd_;
