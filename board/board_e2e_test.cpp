@@ -20,11 +20,11 @@ namespace morvane::board {
 namespace {
 
 namespace fs = std::filesystem;
-using morvane::testing::ProgramRun;
-using morvane::testing::ReadFileBytes;
-using morvane::testing::RunOptions;
-using morvane::testing::ScratchDir;
-using morvane::testing::WriteFileBytes;
+using morvane::testsupport::ProgramRun;
+using morvane::testsupport::ReadFileBytes;
+using morvane::testsupport::RunOptions;
+using morvane::testsupport::ScratchDir;
+using morvane::testsupport::WriteFileBytes;
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
@@ -33,7 +33,7 @@ ProgramRun Morvane(const std::vector<std::string>& args, const fs::path& cwd, En
   options.args = args;
   options.cwd = cwd;
   options.env = std::move(env);
-  return morvane::testing::RunProgram(MORVANE_EXE, options);
+  return morvane::testsupport::RunProgram(MORVANE_EXE, options);
 }
 
 std::vector<fs::path> FilesBelow(const fs::path& root) {
@@ -71,10 +71,10 @@ class FreshBoard : public ::testing::Test {
     options.input = "\n\n\n\n\n\n\n\n\n";
     options.cwd = Home();
     options.env = DriveC();
-    const auto setup = morvane::testing::RunProgram(SETUP_EXE, options);
+    const auto setup = morvane::testsupport::RunProgram(SETUP_EXE, options);
     ASSERT_EQ(setup.exitCode, 0) << setup.err;
     options.input.clear();
-    const auto mvstr = morvane::testing::RunProgram(MVSTR_EXE, options);
+    const auto mvstr = morvane::testsupport::RunProgram(MVSTR_EXE, options);
     ASSERT_EQ(mvstr.exitCode, 0) << mvstr.err;
   }
 

@@ -123,7 +123,8 @@ TEST_F(R2MFileBasesTest, PartialTailRecordIsNotConverted) {
   RenegadeBoard board;
   board.WriteTo(scratch_.Path());
   const auto bases = *board.fileBases;
-  morvane::testing::WriteFileBytes(Data("FBASES.DAT"), RecordsBytes(bases) + std::string(100, 'x'));
+  morvane::testsupport::WriteFileBytes(Data("FBASES.DAT"),
+                                       RecordsBytes(bases) + std::string(100, 'x'));
   const auto run = Run();
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadRecords<FileBoardRecord>(Data("FBOARDS.DAT")).size(), bases.size() + 1);
@@ -135,7 +136,8 @@ TEST_F(R2MFileBasesTest, MissingFileBaseListStopsBeforeAnythingIsWritten) {
   board.WriteTo(scratch_.Path());
   const auto run = Run();
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(morvane::testing::FirstLine(run.err), "Runtime error 2 at open C:\\DATA\\FBASES.DAT\n");
+  EXPECT_EQ(morvane::testsupport::FirstLine(run.err),
+            "Runtime error 2 at open C:\\DATA\\FBASES.DAT\n");
   EXPECT_EQ(run.out.find("Converting MBASES.DAT"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Press any key..."), std::string::npos) << run.out;
   for (const char* name : {"FBOARDS.DAT", "MBOARDS.DAT", "USERS.MVD", "USERS.NEX"}) {

@@ -204,16 +204,16 @@ TEST_F(R2MMessageBasesTest, MissingOrEmptyInputStopsAfterTheFileBoards) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    morvane::testing::ScratchDir scratch;
+    morvane::testsupport::ScratchDir scratch;
     RenegadeBoard board;
     if (!c.mbases) board.messageBases.reset();
     if (!c.network) board.network.reset();
     board.WriteTo(scratch.Path());
-    if (c.emptyNetwork) morvane::testing::WriteFileBytes(scratch / "DATA" / "NETWORK.DAT", "");
+    if (c.emptyNetwork) morvane::testsupport::WriteFileBytes(scratch / "DATA" / "NETWORK.DAT", "");
 
     const auto run = RunR2MIn(scratch.Path());
     EXPECT_EQ(run.exitCode, c.err.find(" 100 ") != std::string::npos ? 100 : 2);
-    EXPECT_EQ(morvane::testing::FirstLine(run.err), c.err);
+    EXPECT_EQ(morvane::testsupport::FirstLine(run.err), c.err);
     EXPECT_NE(run.out.find("Converting MBASES.DAT"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Converting USERS"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Press any key..."), std::string::npos) << run.out;

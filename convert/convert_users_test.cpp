@@ -45,8 +45,8 @@ TEST_F(R2MUsersTest, EveryFieldOfEachAccountAndItsIndexEntry) {
   const auto& accounts = *board.users;
   // An earlier run's longer output is replaced, not extended.
   board.WriteTo(scratch_.Path());
-  morvane::testing::WriteFileBytes(Data("USERS.MVD"), std::string(10 * 1886, 'z'));
-  morvane::testing::WriteFileBytes(Data("USERS.NEX"), std::string(10 * 226, 'z'));
+  morvane::testsupport::WriteFileBytes(Data("USERS.MVD"), std::string(10 * 1886, 'z'));
+  morvane::testsupport::WriteFileBytes(Data("USERS.NEX"), std::string(10 * 226, 'z'));
   const auto run = Run();
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -312,8 +312,8 @@ TEST_F(R2MUsersTest, EmptyUserFileGivesEmptyOutputsAndTheClosingLines) {
 TEST_F(R2MUsersTest, PartialTailRecordIsNeverRead) {
   RenegadeBoard board;
   board.WriteTo(scratch_.Path());
-  morvane::testing::WriteFileBytes(Data("USERS.DAT"),
-                                   RecordsBytes(*board.users) + std::string(1566, 'T'));
+  morvane::testsupport::WriteFileBytes(Data("USERS.DAT"),
+                                       RecordsBytes(*board.users) + std::string(1566, 'T'));
   const auto run = Run();
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadRecords<UserRecord>(Data("USERS.MVD")).size(), board.users->size());
@@ -333,8 +333,8 @@ TEST_F(R2MUsersTest, ManyAccountsKeepTheirOrderAndNumbers) {
     board.users->push_back(user);
   }
   board.WriteTo(scratch_.Path());
-  morvane::testing::WriteFileBytes(Data("USERS.DAT"),
-                                   RecordsBytes(*board.users) + std::string(700, 'T'));
+  morvane::testsupport::WriteFileBytes(Data("USERS.DAT"),
+                                       RecordsBytes(*board.users) + std::string(700, 'T'));
   const auto run = Run();
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -368,7 +368,7 @@ TEST_F(R2MUsersTest, MissingRenegadeUserFilesEndTheRunAfterTheBoards) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    morvane::testing::ScratchDir scratch;
+    morvane::testsupport::ScratchDir scratch;
     RenegadeBoard board;
     if (!c.users) board.users.reset();
     board.userIndex = c.index;
@@ -376,7 +376,7 @@ TEST_F(R2MUsersTest, MissingRenegadeUserFilesEndTheRunAfterTheBoards) {
 
     const auto run = RunR2MIn(scratch.Path());
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(morvane::testing::FirstLine(run.err), c.err);
+    EXPECT_EQ(morvane::testsupport::FirstLine(run.err), c.err);
     EXPECT_EQ(run.out.find("Press any key..."), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Converting USER NAME"), std::string::npos) << run.out;
     // The boards written before stay whole.
@@ -397,11 +397,11 @@ TEST_F(R2MUsersTest, MoreAccountsThanTheIndexCanNumberAreRefusedBeforeAnyUserOut
   board.WriteTo(scratch_.Path());
   // A sparse file: the count comes from the size, and nothing is read before the check.
   fs::resize_file(Data("USERS.DAT"), (kMaxConvertedUsers + 1) * sizeof(RenegadeUserRecord));
-  morvane::testing::WriteFileBytes(Data("USERS.MVD"), "an earlier run's output");
+  morvane::testsupport::WriteFileBytes(Data("USERS.MVD"), "an earlier run's output");
   const auto run = Run();
   EXPECT_EQ(run.exitCode, 201);
   EXPECT_EQ(run.err, "Runtime error 201 at user number 32768 of C:\\DATA\\USERS.DAT\n");
-  EXPECT_EQ(morvane::testing::ReadFileBytes(Data("USERS.MVD")), "an earlier run's output");
+  EXPECT_EQ(morvane::testsupport::ReadFileBytes(Data("USERS.MVD")), "an earlier run's output");
   EXPECT_FALSE(fs::exists(Data("USERS.NEX")));
 }
 

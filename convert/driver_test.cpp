@@ -120,7 +120,7 @@ TEST_F(R2MDriverTest, UpperCaseYConvertsToo) {
 
 TEST_F(R2MDriverTest, AnyOtherAnswerConvertsNothingAndShowsTheClosingScreen) {
   RenegadeBoard{}.WriteTo(scratch_.Path());
-  const auto before = morvane::testing::SnapshotTree(scratch_.Path());
+  const auto before = morvane::testsupport::SnapshotTree(scratch_.Path());
   // The answer key, then Enter for "Press any key..."; an arrow's scan code is no key of
   // its own for the line read.
   for (const std::string keys :
@@ -133,7 +133,7 @@ TEST_F(R2MDriverTest, AnyOtherAnswerConvertsNothingAndShowsTheClosingScreen) {
     std::size_t at = 0;
     ASSERT_TRUE(FindBlock(lines, kOpeningTail, 0, &at)) << run.out;
     ExpectClosingScreen(lines, at + kOpeningTail.size());
-    EXPECT_EQ(morvane::testing::SnapshotTree(scratch_.Path()), before);
+    EXPECT_EQ(morvane::testsupport::SnapshotTree(scratch_.Path()), before);
   }
 }
 
@@ -150,7 +150,7 @@ TEST_F(R2MDriverTest, WithoutRenegadeDatItSaysWhereToRunAndEnds) {
                                      lines.end()),
             message)
       << run.out;
-  EXPECT_TRUE(morvane::testing::SnapshotTree(scratch_.Path()).empty());
+  EXPECT_TRUE(morvane::testsupport::SnapshotTree(scratch_.Path()).empty());
 }
 
 TEST_F(R2MDriverTest, TheDataPathIsAPlainPrefix) {
@@ -167,18 +167,19 @@ TEST_F(R2MDriverTest, TheDataPathIsAPlainPrefix) {
     }
   }
   // Without its final backslash, the file names run into the directory's name.
-  morvane::testing::ScratchDir scratch;
+  morvane::testsupport::ScratchDir scratch;
   RenegadeBoard board;
   board.config.RenegadeDataPath.Set("C:\\DATA");
   board.WriteTo(scratch.Path());
   const auto run = RunR2MIn(scratch.Path());
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(morvane::testing::FirstLine(run.err), "Runtime error 2 at open C:\\DATAFBASES.DAT\n");
+  EXPECT_EQ(morvane::testsupport::FirstLine(run.err),
+            "Runtime error 2 at open C:\\DATAFBASES.DAT\n");
 }
 
 TEST_F(R2MDriverTest, ShortRenegadeDatIsARunTimeError) {
   RenegadeBoard{}.WriteTo(scratch_.Path());
-  morvane::testing::WriteFileBytes(scratch_ / "RENEGADE.DAT", std::string(9470, '\0'));
+  morvane::testsupport::WriteFileBytes(scratch_ / "RENEGADE.DAT", std::string(9470, '\0'));
   const auto run = Run();
   EXPECT_EQ(run.exitCode, 100);
   EXPECT_EQ(run.err.rfind("Runtime error 100 at ", 0), 0u) << run.err;
@@ -190,11 +191,11 @@ TEST_F(R2MDriverTest, ShortRenegadeDatIsARunTimeError) {
 
 TEST_F(R2MDriverTest, InputEndingAtTheQuestionWritesNothing) {
   RenegadeBoard{}.WriteTo(scratch_.Path());
-  const auto before = morvane::testing::SnapshotTree(scratch_.Path());
+  const auto before = morvane::testsupport::SnapshotTree(scratch_.Path());
   const auto run = Run("");
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.err, "");
-  EXPECT_EQ(morvane::testing::SnapshotTree(scratch_.Path()), before);
+  EXPECT_EQ(morvane::testsupport::SnapshotTree(scratch_.Path()), before);
 }
 
 }  // namespace

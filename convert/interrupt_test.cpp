@@ -19,7 +19,7 @@
 namespace morvane::convert::test {
 namespace {
 
-using morvane::testing::ReadFileBytes;
+using morvane::testsupport::ReadFileBytes;
 using records::UserIndexRecord;
 using records::UserRecord;
 
@@ -85,9 +85,9 @@ TEST_F(R2MTest, EndingSignalsAtRandomMomentsLeaveWholeRecordsAndTheIndexNeverAhe
     for (const bool toFile : {false, true}) {
       for (int moment = 0; moment < 3; ++moment) {
         SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
-        morvane::testing::ScratchDir dir;
+        morvane::testsupport::ScratchDir dir;
         board.WriteTo(dir.Path());
-        morvane::testing::RunOptions options;
+        morvane::testsupport::RunOptions options;
         options.input = "y\n";
         options.cwd = dir.Path();
         options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
@@ -96,7 +96,7 @@ TEST_F(R2MTest, EndingSignalsAtRandomMomentsLeaveWholeRecordsAndTheIndexNeverAhe
         options.signal = sig;
         options.signalAfterBytes = progress(random);
         options.signalDelayMicros = delay(random);
-        const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+        const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
         const std::string transcript = toFile ? ReadFileBytes(dir / "transcript.txt") : run.out;
 
         std::size_t users = 0, index = 0;
@@ -121,14 +121,14 @@ TEST_F(R2MTest, AnInheritedIgnoredSignalStaysIgnored) {
   RenegadeBoard board = LargeBoard();
   board.users->resize(200);
   board.WriteTo(scratch_.Path());
-  morvane::testing::RunOptions options;
+  morvane::testsupport::RunOptions options;
   options.input = "y\n";
   options.cwd = scratch_.Path();
   options.env = {{"MORVANE_DRIVE_C", scratch_.Path().string()}};
   options.ignoredSignals = {SIGHUP};
   options.signal = SIGHUP;
   options.signalAfterBytes = 1;
-  const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+  const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
   EXPECT_TRUE(run.signalSent);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(fs::file_size(Data("USERS.NEX")), 200 * sizeof(UserIndexRecord));
@@ -140,14 +140,14 @@ TEST_F(R2MTest, AWriteFailingInALaterBlockLeavesTheBlocksBeforeNamedAndWhole) {
   // Room for 700 users and a part of one more: the write of the block that holds
   // account 700 fails, the second one at R2M's blocks of 512.
   constexpr std::size_t kRoom = 700;
-  morvane::testing::RunOptions options;
+  morvane::testsupport::RunOptions options;
   options.input = "y\n";
   options.cwd = scratch_.Path();
   options.env = {{"MORVANE_DRIVE_C", scratch_.Path().string()}};
   options.fileSizeLimit = kRoom * sizeof(UserRecord) + sizeof(UserRecord) / 2;
-  const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+  const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
   EXPECT_EQ(run.exitCode, 101);
-  EXPECT_EQ(morvane::testing::FirstLine(run.err),
+  EXPECT_EQ(morvane::testsupport::FirstLine(run.err),
             "Runtime error 101 at write C:\\DATA\\USERS.MVD\n");
 
   const auto users = ReadRecords<UserRecord>(Data("USERS.MVD"));

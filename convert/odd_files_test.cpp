@@ -26,19 +26,19 @@ TEST(R2MOddFiles, EachInputThatIsNoRegularFileIsRefusedAtOnce) {
       {"DATA/USERS.IDX", 5, "Runtime error 5 at open C:\\DATA\\USERS.IDX\n"},
   };
   for (const Case& c : cases) {
-    for (const auto kind : morvane::testing::kOddFiles) {
-      SCOPED_TRACE(std::string(c.file) + " is " + morvane::testing::OddFileName(kind));
-      morvane::testing::ScratchDir dir;
+    for (const auto kind : morvane::testsupport::kOddFiles) {
+      SCOPED_TRACE(std::string(c.file) + " is " + morvane::testsupport::OddFileName(kind));
+      morvane::testsupport::ScratchDir dir;
       RenegadeBoard().WriteTo(dir.Path());
-      morvane::testing::MakeOddFile(dir.Path() / c.file, kind);
-      morvane::testing::RunOptions options;
+      morvane::testsupport::MakeOddFile(dir.Path() / c.file, kind);
+      morvane::testsupport::RunOptions options;
       options.input = "y\n";
       options.cwd = dir.Path();
       options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
       options.timeoutSeconds = 20;  // killed then: exit code 137
-      const auto run = morvane::testing::RunProgram(R2M_EXE, options);
+      const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
       EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-      EXPECT_EQ(morvane::testing::FirstLine(run.err), c.err);
+      EXPECT_EQ(morvane::testsupport::FirstLine(run.err), c.err);
       if (c.exitCode == 0) {
         EXPECT_NE(run.out.find("You must run this file from the same path as your RENEGADE.DAT"),
                   std::string::npos);

@@ -38,7 +38,7 @@ std::string RecordsBytes(const std::vector<R>& records) {
 // The whole records of a file, and a failure when its size is no multiple of the record.
 template <class R>
 std::vector<R> ReadRecords(const fs::path& file) {
-  const std::string bytes = morvane::testing::ReadFileBytes(file);
+  const std::string bytes = morvane::testsupport::ReadFileBytes(file);
   EXPECT_EQ(bytes.size() % sizeof(R), 0u) << file;
   std::vector<R> records(bytes.size() / sizeof(R));
   for (std::size_t k = 0; k < records.size(); ++k) {
@@ -178,7 +178,7 @@ struct RenegadeBoard {
   }
 
   void WriteTo(const fs::path& root) const {
-    using morvane::testing::WriteFileBytes;
+    using morvane::testsupport::WriteFileBytes;
     const fs::path data = root / dataDir;
     fs::create_directories(data);
     WriteFileBytes(root / "RENEGADE.DAT", RecordBytes(config));
@@ -196,23 +196,23 @@ struct RenegadeBoard {
 };
 
 // Runs R2M in a board directory that is also drive C:'s root.
-inline morvane::testing::ProgramRun RunR2MIn(const fs::path& board,
-                                             const std::string& keys = "y\n") {
-  morvane::testing::RunOptions options;
+inline morvane::testsupport::ProgramRun RunR2MIn(const fs::path& board,
+                                                 const std::string& keys = "y\n") {
+  morvane::testsupport::RunOptions options;
   options.input = keys;
   options.cwd = board;
   options.env = {{"MORVANE_DRIVE_C", board.string()}};
-  return morvane::testing::RunProgram(R2M_EXE, options);
+  return morvane::testsupport::RunProgram(R2M_EXE, options);
 }
 
 // R2M run in a scratch board with drive C: at its root.
 class R2MTest : public ::testing::Test {
  protected:
-  morvane::testing::ProgramRun Run(const std::string& keys = "y\n") {
+  morvane::testsupport::ProgramRun Run(const std::string& keys = "y\n") {
     return RunR2MIn(scratch_.Path(), keys);
   }
   // Writes the board and runs R2M with "y" and Enter; the run must succeed.
-  morvane::testing::ProgramRun Convert(const RenegadeBoard& board) {
+  morvane::testsupport::ProgramRun Convert(const RenegadeBoard& board) {
     board.WriteTo(scratch_.Path());
     auto run = Run();
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -220,7 +220,7 @@ class R2MTest : public ::testing::Test {
   }
   fs::path Data(const std::string& name) const { return scratch_.Path() / "DATA" / name; }
 
-  morvane::testing::ScratchDir scratch_;
+  morvane::testsupport::ScratchDir scratch_;
 };
 
 }  // namespace morvane::convert::test

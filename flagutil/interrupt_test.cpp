@@ -53,10 +53,10 @@ void WriteBoard(const fs::path& home, int accounts) {
   config.DataPath.Set("C:\\DATA\\");
   std::string bytes(sizeof config, '\0');
   std::memcpy(bytes.data(), &config, sizeof config);
-  testing::WriteFileBytes(home / "MORVANE.DAT", bytes);
+  testsupport::WriteFileBytes(home / "MORVANE.DAT", bytes);
   std::string users;
   for (int k = 0; k < accounts; ++k) users += RecordBytes(Account(k, false));
-  testing::WriteFileBytes(home / "DATA" / "USERS.DAT", users);
+  testsupport::WriteFileBytes(home / "DATA" / "USERS.DAT", users);
 }
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
@@ -83,9 +83,9 @@ TEST(MassUpdateSignals, AtRandomMomentsEveryAccountIsWholeOldOrNewAndTheNewComeF
     for (const bool toFile : {false, true}) {
       for (int moment = 0; moment < 3; ++moment) {
         SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
-        testing::ScratchDir dir;
+        testsupport::ScratchDir dir;
         WriteBoard(dir.Path(), kAccounts);
-        testing::RunOptions options;
+        testsupport::RunOptions options;
         options.input = "1Z\nQ";
         options.cwd = dir.Path();
         options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
@@ -94,11 +94,11 @@ TEST(MassUpdateSignals, AtRandomMomentsEveryAccountIsWholeOldOrNewAndTheNewComeF
         options.signal = sig;
         options.signalAfterBytes = progress(random);
         options.signalDelayMicros = delay(random);
-        const auto run = testing::RunProgram(MVFLAGS_EXE, options);
+        const auto run = testsupport::RunProgram(MVFLAGS_EXE, options);
         const std::string transcript =
-            toFile ? testing::ReadFileBytes(dir / "transcript.txt") : run.out;
+            toFile ? testsupport::ReadFileBytes(dir / "transcript.txt") : run.out;
 
-        const std::string users = testing::ReadFileBytes(dir.Path() / "DATA" / "USERS.DAT");
+        const std::string users = testsupport::ReadFileBytes(dir.Path() / "DATA" / "USERS.DAT");
         ASSERT_EQ(users.size(), kAccounts * sizeof(UserRecord));
         const auto record = [&](int k) {
           return users.substr(static_cast<std::size_t>(k) * sizeof(UserRecord), sizeof(UserRecord));
@@ -225,7 +225,7 @@ TEST(MassUpdateSignals, OnATerminalTheSignalRestoresTheTerminalAndEndsWith128Plu
   for (const Case& c : {Case{"SIGTERM", SIGTERM, false}, Case{"Ctrl+C", SIGINT, true},
                         Case{"SIGHUP", SIGHUP, false}, Case{"SIGQUIT", SIGQUIT, false}}) {
     SCOPED_TRACE(c.what);
-    testing::ScratchDir dir;
+    testsupport::ScratchDir dir;
     WriteBoard(dir.Path(), 4);
     TerminalRun run(dir.Path());
     ASSERT_TRUE(run.Ok());
@@ -238,7 +238,7 @@ TEST(MassUpdateSignals, OnATerminalTheSignalRestoresTheTerminalAndEndsWith128Plu
     EXPECT_EQ(run.Wait(), 128 + c.sig);
     EXPECT_TRUE(run.Restored()) << "the shell gets its terminal mode back";
     EXPECT_NE(run.Output().rfind("\x1b[0m\x1b[?25h"), std::string::npos);
-    const std::string users = testing::ReadFileBytes(dir.Path() / "DATA" / "USERS.DAT");
+    const std::string users = testsupport::ReadFileBytes(dir.Path() / "DATA" / "USERS.DAT");
     EXPECT_EQ(users.substr(sizeof(UserRecord), sizeof(UserRecord)), RecordBytes(Account(1, false)));
   }
 }

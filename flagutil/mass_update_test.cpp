@@ -82,27 +82,27 @@ class Board {
     config.BbsName.Set("Test Board");
     std::string bytes(sizeof config, '\0');
     std::memcpy(bytes.data(), &config, sizeof config);
-    testing::WriteFileBytes(dir_ / "MORVANE.DAT", bytes);
+    testsupport::WriteFileBytes(dir_ / "MORVANE.DAT", bytes);
   }
 
   fs::path UserFile() const { return dir_ / "DATA" / "USERS.DAT"; }
   void WriteUsers(const std::vector<UserRecord>& users, const std::string& tail = {}) const {
-    testing::WriteFileBytes(UserFile(), Bytes(users) + tail);
+    testsupport::WriteFileBytes(UserFile(), Bytes(users) + tail);
   }
-  std::string UserBytes() const { return testing::ReadFileBytes(UserFile()); }
+  std::string UserBytes() const { return testsupport::ReadFileBytes(UserFile()); }
   const fs::path& Path() const { return dir_.Path(); }
 
-  testing::ProgramRun Run(const std::string& keys) const {
-    testing::RunOptions options;
+  testsupport::ProgramRun Run(const std::string& keys) const {
+    testsupport::RunOptions options;
     options.input = keys;
     options.cwd = dir_.Path();
     options.env = {{"MORVANE_DRIVE_C", dir_.Path().string()}};
     options.timeoutSeconds = 20;
-    return testing::RunProgram(MVFLAGS_EXE, options);
+    return testsupport::RunProgram(MVFLAGS_EXE, options);
   }
 
  private:
-  testing::ScratchDir dir_;
+  testsupport::ScratchDir dir_;
 };
 
 // The sysop's account in record 0 and three accounts behind it.
@@ -120,14 +120,14 @@ TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
   entry.UserName.Set("ANN ARBOR");
   std::string index(sizeof entry, '\0');
   std::memcpy(index.data(), &entry, sizeof entry);
-  testing::WriteFileBytes(board.Path() / "DATA" / "USERS.IDX", index);
-  auto othersBefore = testing::SnapshotTree(board.Path());
+  testsupport::WriteFileBytes(board.Path() / "DATA" / "USERS.IDX", index);
+  auto othersBefore = testsupport::SnapshotTree(board.Path());
 
   const auto run = board.Run("1G\nQ");
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   // Only the user file changes: the index and the configuration stay as they were.
-  auto othersAfter = testing::SnapshotTree(board.Path());
+  auto othersAfter = testsupport::SnapshotTree(board.Path());
   std::erase_if(othersBefore, [](const auto& e) { return e.first == "DATA/USERS.DAT"; });
   std::erase_if(othersAfter, [](const auto& e) { return e.first == "DATA/USERS.DAT"; });
   EXPECT_EQ(othersAfter, othersBefore);
@@ -309,10 +309,10 @@ TEST(MassUpdate, AnEmptyStartMenuNameChangesNoAccount) {
 
 TEST(MassUpdate, OtherKeysShowTheMenuAgainAndTouchNoFile) {
   Board board;  // no user file at all: a key that opened it would fail
-  const auto before = testing::SnapshotTree(board.Path());
+  const auto before = testsupport::SnapshotTree(board.Path());
   const auto run = board.Run("\n7z0 \x1b[Bq");
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(testing::SnapshotTree(board.Path()), before);
+  EXPECT_EQ(testsupport::SnapshotTree(board.Path()), before);
   // Enter, 7, z, 0, blank and Down each show the menu once more.
   EXPECT_EQ(CountOf(run.out, "Enter Selection : "), 7);
   EXPECT_EQ(run.out.substr(run.out.size() - 6), "\nDone\n");
@@ -392,7 +392,7 @@ TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
     const auto before = board.UserBytes();
     const auto run = board.Run("1A\nQ");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(morvane::testing::FirstLine(run.err), "Runtime error 2 at open morvane.dat\n");
+    EXPECT_EQ(morvane::testsupport::FirstLine(run.err), "Runtime error 2 at open morvane.dat\n");
     EXPECT_EQ(run.out.find("Enter Selection"), std::string::npos);
     EXPECT_EQ(board.UserBytes(), before);
   }
@@ -401,7 +401,7 @@ TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
     Board board;
     const auto run = board.Run("1A\nQ");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(morvane::testing::FirstLine(run.err),
+    EXPECT_EQ(morvane::testsupport::FirstLine(run.err),
               "Runtime error 2 at open C:\\DATA\\users.dat\n");
     // The file is opened before the option's prompt.
     EXPECT_EQ(run.out.find("Add which AF flags"), std::string::npos);
@@ -410,7 +410,7 @@ TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
   {
     SCOPED_TRACE("MORVANE.DAT shorter than its record");
     Board board;
-    testing::WriteFileBytes(board.Path() / "MORVANE.DAT", std::string(100, '\0'));
+    testsupport::WriteFileBytes(board.Path() / "MORVANE.DAT", std::string(100, '\0'));
     const auto run = board.Run("1A\nQ");
     EXPECT_EQ(run.exitCode, 100);
     EXPECT_EQ(run.err.rfind("Runtime error 100 at read ", 0), 0u) << run.err;
@@ -421,7 +421,7 @@ TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
     fs::remove(board.Path() / "DATA");
     const auto run = board.Run("6");
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(morvane::testing::FirstLine(run.err),
+    EXPECT_EQ(morvane::testsupport::FirstLine(run.err),
               "Runtime error 3 at open C:\\DATA\\users.dat\n");
   }
 }
@@ -465,14 +465,14 @@ TEST(MassUpdate, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
       {"DATA/USERS.DAT", "1G\nQ", "Runtime error 5 at open C:\\DATA\\users.dat\n"},
   };
   for (const Case& c : cases) {
-    for (const auto kind : testing::kOddFiles) {
-      SCOPED_TRACE(std::string(c.file) + " is " + testing::OddFileName(kind));
+    for (const auto kind : testsupport::kOddFiles) {
+      SCOPED_TRACE(std::string(c.file) + " is " + testsupport::OddFileName(kind));
       Board board;
       board.WriteUsers(FourRecords());
-      testing::MakeOddFile(board.Path() / c.file, kind);
+      testsupport::MakeOddFile(board.Path() / c.file, kind);
       const auto run = board.Run(c.keys);  // killed after 20 s: exit code 137
       EXPECT_EQ(run.exitCode, 5) << run.err;
-      EXPECT_EQ(testing::FirstLine(run.err), c.err);
+      EXPECT_EQ(testsupport::FirstLine(run.err), c.err);
     }
   }
 }

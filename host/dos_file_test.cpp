@@ -25,15 +25,15 @@ namespace morvane::host {
 namespace {
 
 namespace fs = std::filesystem;
-using morvane::testing::ReadFileBytes;
-using morvane::testing::WriteFileBytes;
+using morvane::testsupport::ReadFileBytes;
+using morvane::testsupport::WriteFileBytes;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Drive C: is the scratch directory, which is also the current directory.
 class DosFileTest : public ::testing::Test {
  protected:
-  morvane::testing::ScratchDrive drive_;
+  morvane::testsupport::ScratchDrive drive_;
   const fs::path& dir_ = drive_.Drive();
 };
 

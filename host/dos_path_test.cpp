@@ -16,8 +16,8 @@ namespace morvane::host {
 namespace {
 
 namespace fs = std::filesystem;
-using morvane::testing::ScratchDir;
-using morvane::testing::WriteFileBytes;
+using morvane::testsupport::ScratchDir;
+using morvane::testsupport::WriteFileBytes;
 
 // Sets MORVANE_DRIVE_* and the working directory for one test, and puts both back.
 class EnvironmentGuard {

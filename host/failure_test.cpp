@@ -23,8 +23,8 @@ namespace morvane::host {
 namespace {
 
 namespace fs = std::filesystem;
-using morvane::testing::ReadFileBytes;
-using morvane::testing::ScratchDir;
+using morvane::testsupport::ReadFileBytes;
+using morvane::testsupport::ScratchDir;
 
 struct Outcome {
   int exitCode;
@@ -40,7 +40,7 @@ Outcome RunCaptured(const std::function<int()>& body) {
 // Drive C: is the scratch directory, which is also the current directory.
 class RunProgramTest : public ::testing::Test {
  protected:
-  morvane::testing::ScratchDrive drive_;
+  morvane::testsupport::ScratchDrive drive_;
   const fs::path& dir_ = drive_.Drive();
 };
 
@@ -68,7 +68,7 @@ TEST_F(RunProgramTest, FailingFileOperationEndsTheProgramWithItsReport) {
     return 0;
   });
   EXPECT_EQ(out.exitCode, 2);
-  EXPECT_EQ(morvane::testing::FirstLine(out.err), "Runtime error 2 at open MORVANE.DAT\n");
+  EXPECT_EQ(morvane::testsupport::FirstLine(out.err), "Runtime error 2 at open MORVANE.DAT\n");
 }
 
 TEST_F(RunProgramTest, FilesWrittenBeforeTheFailureStay) {

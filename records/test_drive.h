@@ -16,13 +16,13 @@ namespace morvane::records {
 class ScratchDriveTest : public ::testing::Test {
  protected:
   std::string HostBytes(const std::string& hostName) const {
-    return morvane::testing::ReadFileBytes(scratch_.Drive() / hostName);
+    return morvane::testsupport::ReadFileBytes(scratch_.Drive() / hostName);
   }
   void PutHostBytes(const std::string& hostName, const std::string& bytes) const {
-    morvane::testing::WriteFileBytes(scratch_.Drive() / hostName, bytes);
+    morvane::testsupport::WriteFileBytes(scratch_.Drive() / hostName, bytes);
   }
 
-  morvane::testing::ScratchDrive scratch_;
+  morvane::testsupport::ScratchDrive scratch_;
 };
 
 // The DOS error number that an action raises, or 0 when it raises none.

@@ -10,7 +10,7 @@ build=${1:-build-package}
 top=$(pwd)
 # Release at Debian's optimisation level; the tests are not part of the package.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DMORVANE_TESTS=OFF >/dev/null
+  -DMORVANE_TESTS=OFF -DMORVANE_WERROR="${MORVANE_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)

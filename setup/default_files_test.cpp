@@ -21,10 +21,10 @@ namespace morvane::setup {
 namespace {
 
 namespace fs = std::filesystem;
-using morvane::testing::ReadFileBytes;
-using testing::ExpectedInstall;
-using testing::FirstDifference;
-using testing::ScratchBoard;
+using fixtures::ExpectedInstall;
+using fixtures::FirstDifference;
+using fixtures::ScratchBoard;
+using morvane::testsupport::ReadFileBytes;
 
 // The password settings of the test's own environment, cleared for each test.
 class SettingsGuard {
@@ -82,22 +82,22 @@ TEST(DefaultFiles, EveryCreationStepWritesItsFileByteForByte) {
 
   ExpectFiles(board.Home(),
               {
-                  {"MORVANE.DAT", testing::ExpectedMainConfig(e), 8316},
-                  {"CONFNAME.DAT", testing::ExpectedConferenceNames(), 772},
-                  {"COMM.DAT", testing::ExpectedComm(), 631},
-                  {"NETWORK.DAT", testing::ExpectedNetwork(), 393},
-                  {"USERS.DAT", testing::ExpectedUsers(), 1886},
-                  {"USERS.IDX", testing::ExpectedUserIndex(), 226},
-                  {"DATA/AUTOMAIL.DAT", testing::ExpectedAutoMail(), 174},
-                  {"MBOARDS.DAT", testing::ExpectedMessageBoards(), 494},
-                  {"FBOARDS.DAT", testing::ExpectedFileBoards("C:\\BBS", "C:\\BBS\\FMAIL\\"), 293},
-                  {"ZLOG.DAT", testing::ExpectedActivity(), 49},
-                  {"EVENTS.DAT", testing::ExpectedEvents(), 384},
-                  {"LASTON.DAT", testing::ExpectedCallerHistory(), 88},
-                  {"MISC.EXT", testing::ExpectedExtDescriptions(), 1420},
-                  {"SYSOP.EXT", testing::ExpectedExtDescriptions(), 1420},
-                  {"SYSOP.DIR", testing::ExpectedFileDirectory(), 150},
-                  {"MISC.DIR", testing::ExpectedFileDirectory(), 150},
+                  {"MORVANE.DAT", fixtures::ExpectedMainConfig(e), 8316},
+                  {"CONFNAME.DAT", fixtures::ExpectedConferenceNames(), 772},
+                  {"COMM.DAT", fixtures::ExpectedComm(), 631},
+                  {"NETWORK.DAT", fixtures::ExpectedNetwork(), 393},
+                  {"USERS.DAT", fixtures::ExpectedUsers(), 1886},
+                  {"USERS.IDX", fixtures::ExpectedUserIndex(), 226},
+                  {"DATA/AUTOMAIL.DAT", fixtures::ExpectedAutoMail(), 174},
+                  {"MBOARDS.DAT", fixtures::ExpectedMessageBoards(), 494},
+                  {"FBOARDS.DAT", fixtures::ExpectedFileBoards("C:\\BBS", "C:\\BBS\\FMAIL\\"), 293},
+                  {"ZLOG.DAT", fixtures::ExpectedActivity(), 49},
+                  {"EVENTS.DAT", fixtures::ExpectedEvents(), 384},
+                  {"LASTON.DAT", fixtures::ExpectedCallerHistory(), 88},
+                  {"MISC.EXT", fixtures::ExpectedExtDescriptions(), 1420},
+                  {"SYSOP.EXT", fixtures::ExpectedExtDescriptions(), 1420},
+                  {"SYSOP.DIR", fixtures::ExpectedFileDirectory(), 150},
+                  {"MISC.DIR", fixtures::ExpectedFileDirectory(), 150},
               });
 
   std::set<std::string> written;
@@ -202,7 +202,7 @@ TEST(DefaultMainConfig, StoresTheDirectoryTableAndTheDateOfTheRun) {
   e.attachDir = "c:\\bbs\\fmail";
   const auto* raw = reinterpret_cast<const char*>(&state.mainConfig);
   const std::string actual(raw, sizeof(state.mainConfig));
-  EXPECT_EQ(FirstDifference(actual, testing::ExpectedMainConfig(e), 8316), "");
+  EXPECT_EQ(FirstDifference(actual, fixtures::ExpectedMainConfig(e), 8316), "");
   EXPECT_EQ(state.mainConfig.DataPath.Get(), longPath.substr(0, 79));
   EXPECT_EQ(state.mainConfig.Date995.Get(), "03/07/96");
   EXPECT_EQ(state.mainConfig.Date8054.Get(), "03/07/96");
@@ -225,10 +225,10 @@ TEST(DefaultNetwork, OriginIsNameAndPhoneCutAtFiftyAndTheBoardsCopyIt) {
     WriteNetworkFile(state);
     WriteMessageBoards(state);
     EXPECT_EQ(FirstDifference(ReadFileBytes(board.Home() / "NETWORK.DAT"),
-                              testing::ExpectedNetwork(origin), 393),
+                              fixtures::ExpectedNetwork(origin), 393),
               "");
     EXPECT_EQ(FirstDifference(ReadFileBytes(board.Home() / "MBOARDS.DAT"),
-                              testing::ExpectedMessageBoards(origin), 494),
+                              fixtures::ExpectedMessageBoards(origin), 494),
               "");
   }
 }
@@ -246,7 +246,8 @@ TEST(DefaultFileBoards, PathsAppendToTheInstallationDirectoryAndAreCutToForty) {
     WriteFileBoards(state);
     const std::string boards = ReadFileBytes(board.Home() / "FBOARDS.DAT");
     EXPECT_EQ(
-        FirstDifference(boards, testing::ExpectedFileBoards(installDir, state.attachDir), 293), "");
+        FirstDifference(boards, fixtures::ExpectedFileBoards(installDir, state.attachDir), 293),
+        "");
     for (std::size_t offset : {55u, 96u, 137u}) {
       EXPECT_EQ(boards.substr(293 + offset, 1 + sysopPath.size()),
                 static_cast<char>(sysopPath.size()) + sysopPath);

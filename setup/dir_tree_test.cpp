@@ -23,10 +23,10 @@ namespace morvane::setup {
 namespace {
 
 namespace fs = std::filesystem;
-using morvane::testing::ReadFileBytes;
-using morvane::testing::SnapshotTree;
-using morvane::testing::WriteFileBytes;
-using testing::ScratchBoard;
+using fixtures::ScratchBoard;
+using morvane::testsupport::ReadFileBytes;
+using morvane::testsupport::SnapshotTree;
+using morvane::testsupport::WriteFileBytes;
 
 std::vector<std::string> Directories(const fs::path& root) {
   std::vector<std::string> dirs;

@@ -156,13 +156,13 @@ class SetupRun : public ::testing::Test {
   void SetUp() override { fs::create_directories(Home()); }
   fs::path Home() const { return drive_ / "BBS"; }
 
-  testing::ProgramRun Run(const std::string& keys, const fs::path& cwd = {}, int timeout = 60) {
-    testing::RunOptions options;
+  testsupport::ProgramRun Run(const std::string& keys, const fs::path& cwd = {}, int timeout = 60) {
+    testsupport::RunOptions options;
     options.input = keys;
     options.cwd = cwd.empty() ? Home() : cwd;
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
     options.timeoutSeconds = timeout;
-    return testing::RunProgram(SETUP_EXE, options);
+    return testsupport::RunProgram(SETUP_EXE, options);
   }
 
   // The main configuration the run left in `dir` (a DOS directory of drive C:).
@@ -177,7 +177,7 @@ class SetupRun : public ::testing::Test {
     return config;
   }
 
-  testing::ScratchDir drive_;
+  testsupport::ScratchDir drive_;
 };
 
 // Keys for a whole installation: the two introduction pages, yes to start, the four
@@ -208,7 +208,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST_F(SetupRun, DefaultAnswersInstallAndEndWithCode0) {
-  const testing::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"));
+  const testsupport::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ExpectLinesInOrder(run.out, {" Thank you for choosing Morvane BBS",
@@ -294,7 +294,7 @@ class SetupScreens : public SetupRun {
 };
 
 TEST_F(SetupScreens, WarningColours) {
-  testing::WriteFileBytes(Home() / "MORVANE.DAT", std::string(8316, '\0'));
+  testsupport::WriteFileBytes(Home() / "MORVANE.DAT", std::string(8316, '\0'));
   test::TestConsole tc("n");
   EXPECT_EQ(RunSetup(), kDeclinedOverwrite);
   const host::Screen& s = tc.Screen();
@@ -396,7 +396,7 @@ TEST_F(SetupScreens, CompletionPage) {
 
 TEST_P(DirectoryAnswers, AreStoredInTheMainConfiguration) {
   const AnswerCase& c = GetParam();
-  const testing::ProgramRun run = Run(InstallKeys(c.data, c.attach, c.arcs, c.prot));
+  const testsupport::ProgramRun run = Run(InstallKeys(c.data, c.attach, c.arcs, c.prot));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const records::MainConfigRecord config = StoredConfig();
   EXPECT_EQ(config.DataPath.Get(), c.dataPath);
@@ -429,13 +429,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "MAIL", "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"}));
 
 TEST_F(SetupRun, RelativeAnswersAreMadeInTheBoardDirectory) {
-  const testing::ProgramRun run = Run(InstallKeys("work\n", "\n", "\n", "\n"));
+  const testsupport::ProgramRun run = Run(InstallKeys("work\n", "\n", "\n", "\n"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(fs::is_directory(Home() / "WORK"));
 }
 
 TEST_F(SetupRun, AtADrivesRootTheDefaultsHaveOneSeparator) {
-  const testing::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"), drive_.Path());
+  const testsupport::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"), drive_.Path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ExpectLinesInOrder(run.out, {" SETUP will now install Morvane Bulletin Board to C:\\"});
   const records::MainConfigRecord config = StoredConfig("C:");
@@ -484,7 +484,7 @@ TEST_F(SetupRun, RefusedAnswersAreAskedAgain) {
     fs::create_directories(Home());
     std::string answers[4] = {"\n", "\n", "\n", "\n"};
     answers[c.question] = c.typed + "\n" + mended[c.question] + "\n";
-    const testing::ProgramRun run =
+    const testsupport::ProgramRun run =
         Run(InstallKeys(answers[0], answers[1], answers[2], answers[3]));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("\n Refused: " + c.reason + ".\n"), std::string::npos) << run.out;
@@ -493,7 +493,7 @@ TEST_F(SetupRun, RefusedAnswersAreAskedAgain) {
                                 config.ArcsPath.Get(), config.ProtPath.Get()};
     EXPECT_EQ(got[c.question], stored[c.question]);
     // Nothing of the refused answer was made on the host.
-    for (const auto& [name, bytes] : testing::SnapshotTree(drive_.Path())) {
+    for (const auto& [name, bytes] : testsupport::SnapshotTree(drive_.Path())) {
       EXPECT_EQ(name.find_first_of("*?:<>|\"+=;,[] \xE9"), std::string::npos) << name;
       EXPECT_EQ(name.find("LONGNAMES"), std::string::npos) << name;
     }
@@ -505,7 +505,7 @@ TEST_F(SetupRun, AnswersAtTheLimitsAreStored) {
   const std::string forty = "C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\A";
   const std::string full = "C:\\ABCDEFGH.ABC\\ABCDEFGH.ABC\\ABCDEFGH.ABC\\ABC";  // 45, the field
   ASSERT_EQ(full.size(), 45u);
-  const testing::ProgramRun run =
+  const testsupport::ProgramRun run =
       Run(InstallKeys("abcdefgh.abc\n", forty + "\n", full + "\n", "..\\prot.d\n"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.find("Refused"), std::string::npos);
@@ -514,7 +514,7 @@ TEST_F(SetupRun, AnswersAtTheLimitsAreStored) {
   EXPECT_EQ(config.AttachPath.Get(), forty);
   EXPECT_EQ(config.ArcsPath.Get(), full + "\\");
   EXPECT_EQ(config.ProtPath.Get(), "..\\PROT.D\\");
-  const std::string boards = testing::ReadFileBytes(Home() / "ABCDEFGH.ABC" / "FBOARDS.DAT");
+  const std::string boards = testsupport::ReadFileBytes(Home() / "ABCDEFGH.ABC" / "FBOARDS.DAT");
   EXPECT_NE(boards.find(std::string(1, '\x28') + forty), std::string::npos)
       << "the private file board keeps the attach directory whole";
 }
@@ -546,11 +546,11 @@ TEST_F(SetupRun, RefusedInstallationDirectoryEndsBeforeAnythingIsWritten) {
     SCOPED_TRACE(c.dir);
     const fs::path dir = drive_ / c.dir;
     fs::create_directories(dir);
-    testing::WriteFileBytes(dir / "MAIN.MNU", "menu");
-    const auto before = testing::SnapshotTree(drive_.Path());
-    const testing::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"), dir);
+    testsupport::WriteFileBytes(dir / "MAIN.MNU", "menu");
+    const auto before = testsupport::SnapshotTree(drive_.Path());
+    const testsupport::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"), dir);
     EXPECT_EQ(run.exitCode, kInstallDirRefused) << run.err;
-    EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+    EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
     EXPECT_EQ(run.out.find("Data Directory"), std::string::npos) << "asked nothing more";
     EXPECT_NE(run.err.find("SETUP cannot install the board in " + c.dosDir + ": "),
               std::string::npos)
@@ -568,9 +568,9 @@ TEST_F(SetupRun, InstallationDirectoryAtTheLimitIsTaken) {
   fs::create_directories(dir);
   const std::string home = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCC";
   ASSERT_EQ(home.size(), 27u);
-  const testing::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"), dir);
+  const testsupport::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"), dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const std::string boards = testing::ReadFileBytes(dir / "DATA" / "FBOARDS.DAT");
+  const std::string boards = testsupport::ReadFileBytes(dir / "DATA" / "FBOARDS.DAT");
   const std::string longest = home + "\\DLS\\MORVANE\\";
   ASSERT_EQ(longest.size(), 40u);
   EXPECT_NE(boards.find(std::string(1, '\x28') + longest), std::string::npos);
@@ -579,17 +579,17 @@ TEST_F(SetupRun, InstallationDirectoryAtTheLimitIsTaken) {
 }
 
 TEST_F(SetupRun, ExistingInstallationDeclinedChangesNothing) {
-  testing::WriteFileBytes(Home() / "morvane.dat", std::string(8316, '\x01'));
-  testing::WriteFileBytes(Home() / "USERS.DAT", "users");
-  testing::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
+  testsupport::WriteFileBytes(Home() / "morvane.dat", std::string(8316, '\x01'));
+  testsupport::WriteFileBytes(Home() / "USERS.DAT", "users");
+  testsupport::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
   fs::create_directories(Home() / "DATA");
-  testing::WriteFileBytes(Home() / "DATA" / "FBOARDS.DAT", "boards");
-  const auto before = testing::SnapshotTree(drive_.Path());
+  testsupport::WriteFileBytes(Home() / "DATA" / "FBOARDS.DAT", "boards");
+  const auto before = testsupport::SnapshotTree(drive_.Path());
 
-  const testing::ProgramRun run = Run("xn\n\n\n");
+  const testsupport::ProgramRun run = Run("xn\n\n\n");
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+  EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
   EXPECT_EQ(run.out,
             "WARNING!!  \"MORVANE.DAT\" file already exists..\n"
             "Morvane has already been initialized!\n"
@@ -600,20 +600,20 @@ TEST_F(SetupRun, ExistingInstallationDeclinedChangesNothing) {
 }
 
 TEST_F(SetupRun, ExistingInstallationConfirmedGoesOn) {
-  testing::WriteFileBytes(Home() / "MORVANE.DAT", std::string(8316, '\0'));
-  const auto before = testing::SnapshotTree(drive_.Path());
+  testsupport::WriteFileBytes(Home() / "MORVANE.DAT", std::string(8316, '\0'));
+  const auto before = testsupport::SnapshotTree(drive_.Path());
   // Enter at "Proceed? " is yes; the input then ends at the first page.
-  const testing::ProgramRun run = Run("\n");
+  const testsupport::ProgramRun run = Run("\n");
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.out.find("Proceed? Yes"), std::string::npos);
   EXPECT_NE(run.out.find(" Thank you for choosing Morvane BBS"), std::string::npos);
   EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
-  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+  EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
 }
 
 TEST_F(SetupRun, SecondRunOverAnInstallationWhenConfirmed) {
   ASSERT_EQ(Run(InstallKeys("\n", "\n", "\n", "\n")).exitCode, 0);
-  const testing::ProgramRun run = Run("y" + InstallKeys("d2\n", "\n", "\n", "\n"));
+  const testsupport::ProgramRun run = Run("y" + InstallKeys("d2\n", "\n", "\n", "\n"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("Proceed? Yes"), std::string::npos);
   EXPECT_EQ(StoredConfig().DataPath.Get(), "D2\\");
@@ -622,7 +622,7 @@ TEST_F(SetupRun, SecondRunOverAnInstallationWhenConfirmed) {
 
 TEST_F(SetupRun, NoWarningWithoutAMainConfiguration) {
   fs::create_directories(Home() / "MORVANE.DAT");  // a directory is no configuration file
-  const testing::ProgramRun run = Run("\n\nN\n");
+  const testsupport::ProgramRun run = Run("\n\nN\n");
   EXPECT_EQ(run.exitCode, 10) << run.err;
   EXPECT_EQ(run.out.find("WARNING"), std::string::npos);
 }
@@ -633,14 +633,14 @@ TEST_F(SetupRun, DeclinedStartErasesTheDistributionFiles) {
                                            "NEWS.BUL", "j.msg", "users.DAT", "MORVSTR.CTL"};
   const std::vector<std::string> kept = {"SETUP.EXE", "README", "keep.zip", "x.2ns",
                                          "MENU.MN2",  "DAT",    "txt.doc",  "SUB/INNER.DAT"};
-  for (const std::string& name : erased) testing::WriteFileBytes(Home() / name, name);
+  for (const std::string& name : erased) testsupport::WriteFileBytes(Home() / name, name);
   fs::create_directories(Home() / "SUB");
-  for (const std::string& name : kept) testing::WriteFileBytes(Home() / name, name);
+  for (const std::string& name : kept) testsupport::WriteFileBytes(Home() / name, name);
   // A directory whose name matches a pattern is not a file to erase: it stays.
   fs::create_directories(Home() / "OLD.DAT");
   fs::permissions(Home() / "h.txt", fs::perms::owner_read);  // read-only goes too
 
-  const testing::ProgramRun run = Run("\n\nny\n");
+  const testsupport::ProgramRun run = Run("\n\nny\n");
   EXPECT_EQ(run.exitCode, 10) << run.err;
   EXPECT_EQ(run.err, "");
   for (const std::string& name : erased) EXPECT_FALSE(fs::exists(Home() / name)) << name;
@@ -682,9 +682,9 @@ TEST_F(SetupRun, DeclineListsTheMatchingFilesAndErasesOnlyAfterYes) {
     SCOPED_TRACE(c.what);
     fs::remove_all(Home());
     fs::create_directories(Home());
-    for (const std::string& name : matching) testing::WriteFileBytes(Home() / name, name);
-    testing::WriteFileBytes(Home() / kept, "mine");
-    const testing::ProgramRun run = Run("\n\nN" + c.answer);
+    for (const std::string& name : matching) testsupport::WriteFileBytes(Home() / name, name);
+    testsupport::WriteFileBytes(Home() / kept, "mine");
+    const testsupport::ProgramRun run = Run("\n\nN" + c.answer);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     for (const std::string& name : matching) {
       EXPECT_EQ(fs::exists(Home() / name), !c.erased) << name;
@@ -710,9 +710,9 @@ TEST_F(SetupRun, DeclineListsTheMatchingFilesAndErasesOnlyAfterYes) {
 }
 
 TEST_F(SetupRun, DeclineWithNothingToEraseAsksNothing) {
-  testing::WriteFileBytes(Home() / "photo.jpg", "mine");
+  testsupport::WriteFileBytes(Home() / "photo.jpg", "mine");
   fs::create_directories(Home() / "OLD.DAT");  // a directory is no file to erase
-  const testing::ProgramRun run = Run("\n\nN\n");
+  const testsupport::ProgramRun run = Run("\n\nN\n");
   EXPECT_EQ(run.exitCode, 10) << run.err;
   EXPECT_TRUE(
       run.out.ends_with(" Do you wish to start the installation? [Y/N] : No \n"
@@ -731,9 +731,9 @@ TEST_F(SetupRun, DeclineWithNothingToEraseAsksNothing) {
 
 TEST_F(SetupRun, DeclineListsWhatFitsTheWindowAndCountsTheRest) {
   for (int i = 0; i < 300; ++i) {
-    testing::WriteFileBytes(Home() / ("F" + std::to_string(1000 + i) + ".TXT"), "x");
+    testsupport::WriteFileBytes(Home() / ("F" + std::to_string(1000 + i) + ".TXT"), "x");
   }
-  const testing::ProgramRun run = Run("\n\nNn\n");
+  const testsupport::ProgramRun run = Run("\n\nNn\n");
   EXPECT_EQ(run.exitCode, 10) << run.err;
   EXPECT_EQ(std::distance(fs::directory_iterator(Home()), fs::directory_iterator()), 300);
   std::vector<std::string> listed;
@@ -768,8 +768,8 @@ TEST_F(SetupRun, DeclineListsWhatFitsTheWindowAndCountsTheRest) {
 }
 
 TEST_F(SetupRun, DeclineErasesBeforeThePause) {
-  testing::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
-  const testing::ProgramRun run = Run("\n\nNy");  // the input ends at the pause
+  testsupport::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
+  const testsupport::ProgramRun run = Run("\n\nNy");  // the input ends at the pause
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.exitCode, 10);
   EXPECT_NE(run.out.find(" Press any Key..."), std::string::npos);
@@ -777,14 +777,14 @@ TEST_F(SetupRun, DeclineErasesBeforeThePause) {
 }
 
 TEST_F(SetupRun, InputEndingMidQuestionStopsWithoutWriting) {
-  testing::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
-  const auto before = testing::SnapshotTree(drive_.Path());
+  testsupport::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
+  const auto before = testsupport::SnapshotTree(drive_.Path());
   for (const std::string keys : {"\n\nY\nC:\\BB", "\n\nY", "\n", "", "\n\nY\n\n\n"}) {
-    const testing::ProgramRun run = Run(keys, {}, 20);
+    const testsupport::ProgramRun run = Run(keys, {}, 20);
     EXPECT_NE(run.exitCode, 0) << "keys " << ::testing::PrintToString(keys);
     EXPECT_LT(run.exitCode, 128) << "ended by itself, not killed";
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+    EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
   }
 }
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace morvane::setup::testing {
+namespace morvane::setup::fixtures {
 
 // A record's bytes; one image reused for several records keeps, as the installer's
 // buffers do, what a longer earlier text left behind a shorter one.
@@ -400,4 +400,4 @@ inline std::string ExpectedFileBoards(const std::string& installDir, const std::
 
 inline std::string ExpectedFileDirectory() { return Image(150).Text(0, 12, "CONVERTED").Bytes(); }
 
-}  // namespace morvane::setup::testing
+}  // namespace morvane::setup::fixtures

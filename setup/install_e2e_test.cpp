@@ -17,13 +17,13 @@ namespace morvane::setup {
 namespace {
 
 namespace fs = std::filesystem;
-using morvane::testing::ReadFileBytes;
-using morvane::testing::RunOptions;
-using morvane::testing::ScratchDir;
-using morvane::testing::SnapshotTree;
-using morvane::testing::WriteFileBytes;
-using testing::ExpectedInstall;
-using testing::FirstDifference;
+using fixtures::ExpectedInstall;
+using fixtures::FirstDifference;
+using morvane::testsupport::ReadFileBytes;
+using morvane::testsupport::RunOptions;
+using morvane::testsupport::ScratchDir;
+using morvane::testsupport::SnapshotTree;
+using morvane::testsupport::WriteFileBytes;
 
 // Two introduction pages, the start question, the four directory answers and the two
 // closing pauses, each answered with Enter.
@@ -44,15 +44,15 @@ class InstallTest : public ::testing::Test {
 
   fs::path Home() const { return drive_.Path() / "BBS"; }
 
-  morvane::testing::ProgramRun Install(const std::string& keys,
-                                       std::vector<std::pair<std::string, std::string>> env = {}) {
+  morvane::testsupport::ProgramRun Install(
+      const std::string& keys, std::vector<std::pair<std::string, std::string>> env = {}) {
     env.emplace_back("MORVANE_DRIVE_C", drive_.Path().string());
     RunOptions options;
     options.input = keys;
     options.cwd = Home();
     options.env = std::move(env);
     before_ = DateText(host::SystemDate());
-    auto run = morvane::testing::RunProgram(SETUP_EXE, options);
+    auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
     after_ = DateText(host::SystemDate());
     return run;
   }
@@ -84,22 +84,22 @@ class InstallTest : public ::testing::Test {
       std::string expected;
       std::size_t recordSize;
     } files[] = {
-        {Home() / "MORVANE.DAT", testing::ExpectedMainConfig(e), 8316},
-        {data / "CONFNAME.DAT", testing::ExpectedConferenceNames(), 772},
-        {data / "COMM.DAT", testing::ExpectedComm(), 631},
-        {data / "NETWORK.DAT", testing::ExpectedNetwork(), 393},
-        {data / "USERS.DAT", testing::ExpectedUsers(sysopPassword), 1886},
-        {data / "USERS.IDX", testing::ExpectedUserIndex(), 226},
-        {data / "AUTOMAIL.DAT", testing::ExpectedAutoMail(), 174},
-        {data / "MBOARDS.DAT", testing::ExpectedMessageBoards(), 494},
-        {data / "FBOARDS.DAT", testing::ExpectedFileBoards("C:\\BBS", "C:\\BBS\\FMAIL\\"), 293},
-        {data / "ZLOG.DAT", testing::ExpectedActivity(), 49},
-        {data / "EVENTS.DAT", testing::ExpectedEvents(), 384},
-        {data / "LASTON.DAT", testing::ExpectedCallerHistory(), 88},
-        {data / "MISC.EXT", testing::ExpectedExtDescriptions(), 1420},
-        {data / "SYSOP.EXT", testing::ExpectedExtDescriptions(), 1420},
-        {data / "SYSOP.DIR", testing::ExpectedFileDirectory(), 150},
-        {data / "MISC.DIR", testing::ExpectedFileDirectory(), 150},
+        {Home() / "MORVANE.DAT", fixtures::ExpectedMainConfig(e), 8316},
+        {data / "CONFNAME.DAT", fixtures::ExpectedConferenceNames(), 772},
+        {data / "COMM.DAT", fixtures::ExpectedComm(), 631},
+        {data / "NETWORK.DAT", fixtures::ExpectedNetwork(), 393},
+        {data / "USERS.DAT", fixtures::ExpectedUsers(sysopPassword), 1886},
+        {data / "USERS.IDX", fixtures::ExpectedUserIndex(), 226},
+        {data / "AUTOMAIL.DAT", fixtures::ExpectedAutoMail(), 174},
+        {data / "MBOARDS.DAT", fixtures::ExpectedMessageBoards(), 494},
+        {data / "FBOARDS.DAT", fixtures::ExpectedFileBoards("C:\\BBS", "C:\\BBS\\FMAIL\\"), 293},
+        {data / "ZLOG.DAT", fixtures::ExpectedActivity(), 49},
+        {data / "EVENTS.DAT", fixtures::ExpectedEvents(), 384},
+        {data / "LASTON.DAT", fixtures::ExpectedCallerHistory(), 88},
+        {data / "MISC.EXT", fixtures::ExpectedExtDescriptions(), 1420},
+        {data / "SYSOP.EXT", fixtures::ExpectedExtDescriptions(), 1420},
+        {data / "SYSOP.DIR", fixtures::ExpectedFileDirectory(), 150},
+        {data / "MISC.DIR", fixtures::ExpectedFileDirectory(), 150},
     };
     for (const auto& f : files) {
       SCOPED_TRACE(f.path.string());
@@ -280,22 +280,22 @@ TEST_F(InstallTest, SecondRunOverAnExistingInstallationRewritesTheFilesInTheSame
 }
 
 TEST_F(InstallTest, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
-  for (const auto kind : morvane::testing::kOddFiles) {
-    SCOPED_TRACE(morvane::testing::OddFileName(kind));
+  for (const auto kind : morvane::testsupport::kOddFiles) {
+    SCOPED_TRACE(morvane::testsupport::OddFileName(kind));
     {
       SCOPED_TRACE("distributed files: left where they are, the installation goes on");
       ScratchDir drive;
       fs::create_directory(drive.Path() / "BBS");
       const fs::path home = drive.Path() / "BBS";
       WriteFileBytes(home / "ALT.MN2", "menu 2");
-      morvane::testing::MakeOddFile(home / "main.mnu", kind);
-      morvane::testing::MakeOddFile(home / "MORVSTR.CTL", kind);
+      morvane::testsupport::MakeOddFile(home / "main.mnu", kind);
+      morvane::testsupport::MakeOddFile(home / "MORVSTR.CTL", kind);
       RunOptions options;
       options.input = kAcceptEverything;
       options.cwd = home;
       options.env = {{"MORVANE_DRIVE_C", drive.Path().string()}};
       options.timeoutSeconds = 30;  // killed then: exit code 137
-      const auto run = morvane::testing::RunProgram(SETUP_EXE, options);
+      const auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
       EXPECT_EQ(run.exitCode, 0) << run.err;
       EXPECT_TRUE(fs::is_symlink(home / "main.mnu") || fs::is_fifo(home / "main.mnu"));
       EXPECT_TRUE(fs::is_symlink(home / "MORVSTR.CTL") || fs::is_fifo(home / "MORVSTR.CTL"));
@@ -308,15 +308,16 @@ TEST_F(InstallTest, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
       ScratchDir drive;
       fs::create_directory(drive.Path() / "BBS");
       const fs::path home = drive.Path() / "BBS";
-      morvane::testing::MakeOddFile(home / "MORVANE.DAT", kind);
+      morvane::testsupport::MakeOddFile(home / "MORVANE.DAT", kind);
       RunOptions options;
       options.input = kAcceptEverything;
       options.cwd = home;
       options.env = {{"MORVANE_DRIVE_C", drive.Path().string()}};
       options.timeoutSeconds = 30;
-      const auto run = morvane::testing::RunProgram(SETUP_EXE, options);
+      const auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
       EXPECT_EQ(run.exitCode, 5) << run.err;
-      EXPECT_EQ(morvane::testing::FirstLine(run.err), "Runtime error 5 at create morvane.dat\n");
+      EXPECT_EQ(morvane::testsupport::FirstLine(run.err),
+                "Runtime error 5 at create morvane.dat\n");
       EXPECT_EQ(run.out.find("already exists"), std::string::npos);
     }
   }

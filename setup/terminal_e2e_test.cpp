@@ -255,8 +255,8 @@ class SetupOnTerminal : public ::testing::Test {
     return "env MORVANE_DRIVE_C=" + ShellQuote(drive_.Path().string()) +
            (noDelay ? " MORVANE_NO_DELAY=1 " : " ") + ShellQuote(SETUP_EXE);
   }
-  testing::ScratchDir drive_;
-  testing::ScratchDir sockets_;  // the tmux server's, away from the board's files
+  testsupport::ScratchDir drive_;
+  testsupport::ScratchDir sockets_;  // the tmux server's, away from the board's files
 };
 
 TEST_F(SetupOnTerminal, ASysopInstallsTheBoard) {
@@ -383,8 +383,8 @@ TEST_F(SetupOnTerminal, ASysopInstallsTheBoard) {
 }
 
 TEST_F(SetupOnTerminal, CtrlCAtAQuestionLeavesTheTerminalUsable) {
-  testing::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
-  const auto before = testing::SnapshotTree(drive_.Path());
+  testsupport::WriteFileBytes(Home() / "GENERIC.MNU", "menu");
+  const auto before = testsupport::SnapshotTree(drive_.Path());
   // The shell catches the interrupt so that it goes on after SETUP (SETUP does not
   // inherit a caught signal).
   Tmux tmux(sockets_.Path(), Home(),
@@ -403,7 +403,7 @@ TEST_F(SetupOnTerminal, CtrlCAtAQuestionLeavesTheTerminalUsable) {
   EXPECT_FALSE(pane.Contains("SETUP-EXIT=0")) << pane.Dump();
   EXPECT_TRUE(pane.Contains("SETUP-EXIT=")) << pane.Dump();
   EXPECT_TRUE(pane.Contains("MODES icanon echo")) << pane.Dump();
-  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+  EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
 }
 
 TEST_F(SetupOnTerminal, TitleSlidesInFromTheRight) {

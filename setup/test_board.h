@@ -7,9 +7,9 @@
 #include "setup/install_state.h"
 #include "testsupport/scratch_drive.h"
 
-namespace morvane::setup::testing {
+namespace morvane::setup::fixtures {
 
-class ScratchBoard : public morvane::testing::ScratchDrive {
+class ScratchBoard : public morvane::testsupport::ScratchDrive {
  public:
   ScratchBoard() : ScratchDrive("BBS") {}
 
@@ -26,4 +26,4 @@ class ScratchBoard : public morvane::testing::ScratchDrive {
   }
 };
 
-}  // namespace morvane::setup::testing
+}  // namespace morvane::setup::fixtures

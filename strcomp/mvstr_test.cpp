@@ -50,34 +50,34 @@ class MvstrProgram : public ::testing::Test {
     records::MainConfigRecord config{};
     config.DataPath.Set(dataPath);
     config.BbsName.Set("Not read by MVSTR");
-    testing::WriteFileBytes(drive_ / "BBS" / "MORVANE.DAT",
-                            std::string(reinterpret_cast<const char*>(&config), sizeof config));
+    testsupport::WriteFileBytes(drive_ / "BBS" / "MORVANE.DAT",
+                                std::string(reinterpret_cast<const char*>(&config), sizeof config));
   }
 
-  testing::ProgramRun Run(std::vector<std::string> args) const {
-    testing::RunOptions options;
+  testsupport::ProgramRun Run(std::vector<std::string> args) const {
+    testsupport::RunOptions options;
     options.args = std::move(args);
     options.cwd = drive_ / "BBS";
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    return testing::RunProgram(MVSTR_EXE, options);
+    return testsupport::RunProgram(MVSTR_EXE, options);
   }
 
   fs::path Data(const std::string& name) const { return drive_ / "DATA" / name; }
   void Put(const std::string& name, const std::string& bytes) const {
-    testing::WriteFileBytes(Data(name), bytes);
+    testsupport::WriteFileBytes(Data(name), bytes);
   }
-  std::string Get(const std::string& name) const { return testing::ReadFileBytes(Data(name)); }
+  std::string Get(const std::string& name) const { return testsupport::ReadFileBytes(Data(name)); }
 
-  testing::ScratchDir drive_;
+  testsupport::ScratchDir drive_;
 };
 
 TEST_F(MvstrProgram, WithoutControlFilesShowsOnlyBannerAndClosing) {
-  const auto before = testing::SnapshotTree(drive_.Path());
+  const auto before = testsupport::SnapshotTree(drive_.Path());
   const auto run = Run({});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, kBanner + kClosing);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+  EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
 }
 
 TEST_F(MvstrProgram, CompilesEverySetInOrderWithTheBufferCarried) {
@@ -170,18 +170,18 @@ TEST_F(MvstrProgram, UsageNeedsTheConfigurationFirst) {
   }
   fs::remove(drive_ / "BBS" / "MORVANE.DAT");
   Put("MORVSTR.CTL", "*pause*\r\nP\r\n");
-  const auto before = testing::SnapshotTree(drive_.Path());
+  const auto before = testsupport::SnapshotTree(drive_.Path());
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"?"}, std::vector<std::string>{}}) {
     const auto run = Run(args);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, kBanner + kNoConfig);
   }
-  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+  EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
 }
 
 TEST_F(MvstrProgram, AShortConfigurationIsARunTimeError) {
-  testing::WriteFileBytes(drive_ / "BBS" / "MORVANE.DAT", std::string(100, '\0'));
+  testsupport::WriteFileBytes(drive_ / "BBS" / "MORVANE.DAT", std::string(100, '\0'));
   const auto run = Run({});
   EXPECT_EQ(run.exitCode, 100);
   EXPECT_EQ(run.err, "Runtime error 100 at read morvane.dat\n") << run.err;
@@ -236,7 +236,7 @@ TEST_F(MvstrProgram, ExportPicksTheStringSetByNumber) {
 }
 
 TEST_F(MvstrProgram, ExportThenCompileGivesBackEveryField) {
-  Put("MORVSTR.CTL", testing::ReadFileBytes(fs::path(MVSTR_SAMPLE_DIR) / "MORVSTR.CTL"));
+  Put("MORVSTR.CTL", testsupport::ReadFileBytes(fs::path(MVSTR_SAMPLE_DIR) / "MORVSTR.CTL"));
   ASSERT_EQ(Run({}).exitCode, 0);
   const std::string compiled = Get("STRING.DAT");
   EXPECT_EQ(Field(RecordOf(compiled), "pause"), "[Press a key to go on]");
@@ -280,15 +280,15 @@ TEST_F(MvstrProgram, ExportReadsATableButNeverMakesOne) {
     const std::string control = c.number == "4" ? "MORVSTR4.CTL" : "MORVSTR0.CTL";
     Put(control, handMade);
     if (c.table) Put(table, *c.table);
-    const auto before = testing::SnapshotTree(drive_.Path());
+    const auto before = testsupport::SnapshotTree(drive_.Path());
 
     const auto run = Run({"/EXPORT", c.number});
     EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_EQ(testing::FirstLine(run.err), c.err);
+    EXPECT_EQ(testsupport::FirstLine(run.err), c.err);
     if (c.exitCode != 0) {
       EXPECT_EQ(run.out, kBanner);
       // Neither the table nor the control file is created or changed.
-      EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+      EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
     } else {
       EXPECT_EQ(run.out, kBanner + "Extracting : " + control + kClosing);
       EXPECT_EQ(Get(control), ExportText(record));
@@ -299,19 +299,19 @@ TEST_F(MvstrProgram, ExportReadsATableButNeverMakesOne) {
 
 TEST_F(MvstrProgram, ExportOutOfRangeTouchesNoFile) {
   Put("STRING.DAT", std::string(17468, '\0'));
-  const auto before = testing::SnapshotTree(drive_.Path());
+  const auto before = testsupport::SnapshotTree(drive_.Path());
   for (const std::string number : {"11", "-1", "65535"}) {
     const auto run = Run({"/EXPORT", number});
     EXPECT_NE(run.exitCode, 0) << number;
     EXPECT_TRUE(run.err.starts_with("Runtime error ")) << run.err;
     EXPECT_EQ(run.out, kBanner) << number;
   }
-  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+  EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
 }
 
 TEST_F(MvstrProgram, ExportWithoutANumberEndsAfterTheBanner) {
   Put("MORVSTR.CTL", "*pause*\r\nP\r\n");
-  const auto before = testing::SnapshotTree(drive_.Path());
+  const auto before = testsupport::SnapshotTree(drive_.Path());
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"/EXPORT"}, std::vector<std::string>{"/export", ""}}) {
     const auto run = Run(args);
@@ -319,15 +319,15 @@ TEST_F(MvstrProgram, ExportWithoutANumberEndsAfterTheBanner) {
     EXPECT_EQ(run.out, kBanner);
     EXPECT_EQ(run.err, "");
   }
-  EXPECT_EQ(testing::SnapshotTree(drive_.Path()), before);
+  EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
 }
 
 TEST_F(MvstrProgram, AnEmptyDataPathNamesTheHomeDirectory) {
   WriteConfig("");
-  testing::WriteFileBytes(drive_ / "BBS" / "MORVSTR2.CTL", "*pause*\r\nhere\r\n");
+  testsupport::WriteFileBytes(drive_ / "BBS" / "MORVSTR2.CTL", "*pause*\r\nhere\r\n");
   const auto run = Run({});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Field(RecordOf(testing::ReadFileBytes(drive_ / "BBS" / "STRING2.DAT")), "pause"),
+  EXPECT_EQ(Field(RecordOf(testsupport::ReadFileBytes(drive_ / "BBS" / "STRING2.DAT")), "pause"),
             "here");
 }
 
@@ -351,20 +351,20 @@ TEST_F(MvstrProgram, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
        {"/EXPORT", "3"}},
   };
   for (const Case& c : cases) {
-    for (const auto kind : testing::kOddFiles) {
-      SCOPED_TRACE(std::string(c.file) + " is " + testing::OddFileName(kind));
+    for (const auto kind : testsupport::kOddFiles) {
+      SCOPED_TRACE(std::string(c.file) + " is " + testsupport::OddFileName(kind));
       Put("MORVSTR1.CTL", "*dltime*\r\nFrom the control file\r\n");
       Put("STRING3.DAT", std::string(sizeof(StringTableRecord), '\0'));
       fs::remove(Data("STRING.DAT"));
-      testing::MakeOddFile(drive_ / c.file, kind);
-      auto options = testing::RunOptions{};
+      testsupport::MakeOddFile(drive_ / c.file, kind);
+      auto options = testsupport::RunOptions{};
       options.args = c.args;
       options.cwd = drive_ / "BBS";
       options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
       options.timeoutSeconds = 20;  // killed then: exit code 137
-      const auto run = testing::RunProgram(MVSTR_EXE, options);
+      const auto run = testsupport::RunProgram(MVSTR_EXE, options);
       EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-      EXPECT_EQ(testing::FirstLine(run.err), c.err);
+      EXPECT_EQ(testsupport::FirstLine(run.err), c.err);
       EXPECT_FALSE(fs::exists(Data("STRING.DAT"))) << "nothing compiled from it";
       fs::remove(drive_ / c.file);
       if (c.file == std::string("BBS/MORVANE.DAT")) {

@@ -24,9 +24,9 @@ class ScratchBoard : public ::testing::Test {
 
   std::filesystem::path Data(const std::string& name) const { return drive_ / "DATA" / name; }
   void Put(const std::string& name, const std::string& bytes) const {
-    testing::WriteFileBytes(Data(name), bytes);
+    testsupport::WriteFileBytes(Data(name), bytes);
   }
-  std::string Get(const std::string& name) const { return testing::ReadFileBytes(Data(name)); }
+  std::string Get(const std::string& name) const { return testsupport::ReadFileBytes(Data(name)); }
 
   // Opens the string set's control file as the driver does and compiles it.
   void Compile(std::int16_t index) {
@@ -36,7 +36,7 @@ class ScratchBoard : public ::testing::Test {
     CompileControlFile(*run_, index);
   }
 
-  testing::ScratchDrive world_;  // drive C: and the console
+  testsupport::ScratchDrive world_;  // drive C: and the console
   const std::filesystem::path& drive_ = world_.Drive();
   const std::string& transcript_ = world_.Transcript();
   std::unique_ptr<StringRun> run_;

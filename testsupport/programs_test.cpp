@@ -10,7 +10,7 @@
 
 #include "testsupport/testsupport.h"
 
-namespace morvane::testing {
+namespace morvane::testsupport {
 namespace {
 
 namespace fs = std::filesystem;
@@ -191,4 +191,4 @@ TEST_F(ProgramsTest, AForgottenMappingIsNamedOnStandardError) {
 }
 
 }  // namespace
-}  // namespace morvane::testing
+}  // namespace morvane::testsupport

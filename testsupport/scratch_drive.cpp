@@ -6,7 +6,7 @@
 #include "host/console.h"
 #include "host/dos_path.h"
 
-namespace morvane::testing {
+namespace morvane::testsupport {
 
 ScratchDrive::ScratchDrive(const std::string& home, std::string keys)
     : home_(home.empty() ? drive_.Path() : drive_.Path() / home) {
@@ -30,4 +30,4 @@ void ScratchDrive::UseKeys(std::string keys) {
       host::MakeStringDisplay(&transcript_), host::MakeStringByteSource(std::move(keys))));
 }
 
-}  // namespace morvane::testing
+}  // namespace morvane::testsupport

@@ -8,7 +8,7 @@
 
 #include "testsupport/testsupport.h"
 
-namespace morvane::testing {
+namespace morvane::testsupport {
 
 class ScratchDrive {
  public:
@@ -31,4 +31,4 @@ class ScratchDrive {
   std::string transcript_;
 };
 
-}  // namespace morvane::testing
+}  // namespace morvane::testsupport

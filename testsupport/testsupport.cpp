@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace morvane::testing {
+namespace morvane::testsupport {
 
 namespace fs = std::filesystem;
 
@@ -227,4 +227,4 @@ ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
   return run;
 }
 
-}  // namespace morvane::testing
+}  // namespace morvane::testsupport

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace morvane::testing {
+namespace morvane::testsupport {
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class ScratchDir {
@@ -75,4 +75,4 @@ struct RunOptions {
 // Runs a program to its end with standard input and output as pipes.
 ProgramRun RunProgram(const std::filesystem::path& exe, const RunOptions& options);
 
-}  // namespace morvane::testing
+}  // namespace morvane::testsupport
