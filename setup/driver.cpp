@@ -266,7 +266,7 @@ struct Question {
 // The question block of one directory, asked until the answer can be stored: a refused
 // answer is named on the line under the field, and the field is asked again with the
 // answer in it to mend.
-void Ask(const Question& q, std::string& entry, int tableEntry) {
+void Ask(const FieldSettings& fields, const Question& q, std::string& entry, int tableEntry) {
   Console& con = Con();
   con.TextColor(colour::kLightRed);
   con.WriteLn(q.heading);
@@ -279,7 +279,7 @@ void Ask(const Question& q, std::string& entry, int tableEntry) {
   con.Write(q.marker);
   const int fieldX = con.WhereX();
   int fieldY = con.WhereY();
-  EditFieldHere(entry, kFieldWidth);
+  EditFieldHere(fields, entry, kFieldWidth);
   bool refused = false;
   while (const auto fault = AnswerFault(tableEntry, entry)) {
     // The line under the field, ended so that a transcript shows it as a line of its
@@ -296,7 +296,7 @@ void Ask(const Question& q, std::string& entry, int tableEntry) {
     fieldY = con.WhereY() - 2;
     con.TextColor(colour::kLightCyan);
     refused = true;
-    EditField(fieldX, fieldY, entry, kFieldWidth);
+    EditField(fields, fieldX, fieldY, entry, kFieldWidth);
   }
   if (refused) {
     // The block ends as any other: the line under the field is empty again.
@@ -308,7 +308,7 @@ void Ask(const Question& q, std::string& entry, int tableEntry) {
   con.WriteLn();
 }
 
-void DirectoryQuestions(InstallState& state) {
+void DirectoryQuestions(const FieldSettings& fields, InstallState& state) {
   Console& con = Con();
   con.WriteLn();
   con.TextColor(colour::kLightCyan);
@@ -323,28 +323,32 @@ void DirectoryQuestions(InstallState& state) {
   con.TextColor(colour::kLightCyan);
   con.WriteLn();
 
-  Ask({" Data Directory - ",
+  Ask(fields,
+      {" Data Directory - ",
        {" The Data directory will contain all of the data files (*.DAT),",
         " filebase directory files (*.DIR), filebase description files ",
         " (*.IFD/*.EXT), and multinode temporary files"},
        " Data directory pathname: ",
        kMarkerWide},
       state.systemDirs[kDataDir], kDataDir);
-  Ask({" Attached File Directory - ",
+  Ask(fields,
+      {" Attached File Directory - ",
        {" The Attached File directory will contain all the files transferred",
         " between users that are attached to messages.  This directory also",
         " contains the pre-created QWK packets that users may request."},
        " Attach file directory pathname: ",
        kMarkerWide},
       state.attachDir, 0);
-  Ask({" Archive Directory - ",
+  Ask(fields,
+      {" Archive Directory - ",
        {" The Archive directory will contain all utility files for compression/",
         " decompression, virus scanning, and GIF scanning.  PKZIP/PKUNZIP.EXE,",
         " ARJ.EXE, SCAN.EXE, GIFFER.EXE to name a few should be in here."},
        "Enter path to archiving utilities: ",
        kMarker},
       state.systemDirs[kArcsDir], kArcsDir);
-  Ask({" Protocol Directory - ",
+  Ask(fields,
+      {" Protocol Directory - ",
        {" The Protocol directory will contain all of the utility files for",
         " file transfers.  DSZ.EXE offers X,Y,Z,Y-G protocols.  If you are",
         " setting Morvane up for the first time, DSZ should be all you need."},
@@ -353,7 +357,7 @@ void DirectoryQuestions(InstallState& state) {
       state.systemDirs[kProtDir], kProtDir);
 }
 
-void CreationSequence(InstallState& state) {
+void CreationSequence(InstallState& state, DotColours& dotColours) {
   Console& con = Con();
   con.ClrScr();
   con.WriteLn();
@@ -362,7 +366,7 @@ void CreationSequence(InstallState& state) {
   state.messageX = con.WhereX();
   state.messageY = con.WhereY();
   for (const CreationStep& step : CreationSteps()) {
-    StepBanner(step.banner);
+    StepBanner(step.banner, dotColours);
     if (step.work != nullptr) step.work(state);
   }
   con.TextColor(colour::kBlue);
@@ -465,8 +469,7 @@ void ScrollTitle(int column, int row, std::string_view text) {
   }
 }
 
-void StepBanner(std::string_view text) {
-  static std::minstd_rand colours{std::random_device{}()};
+void StepBanner(std::string_view text, DotColours& dotColours) {
   std::uniform_int_distribution<int> anyColour(0, 14);
   Console& con = Con();
   con.TextColor(colour::kLightBlue);
@@ -481,7 +484,7 @@ void StepBanner(std::string_view text) {
   con.TextColor(colour::kLightBlue);
   con.Write("] ");
   do {
-    con.TextColor(anyColour(colours));
+    con.TextColor(anyColour(dotColours));
     con.WriteChar(kDot);
     con.Delay(10);
   } while (con.WhereX() <= kLastDotColumn);
@@ -532,11 +535,11 @@ int RunSetup() {
   // A setting the board cannot use is refused before the screen or any file changes.
   CheckPasswordSettings();
   Console& con = Con();
-  FieldSettings& unit = FieldUnit();
-  unit.InactiveFg = colour::kCyan;
-  unit.InactiveBg = colour::kBlue;
-  unit.ActiveFg = colour::kWhite;
-  unit.ActiveBg = colour::kBlue;
+  const FieldSettings fields{.ActiveFg = colour::kWhite,
+                             .ActiveBg = colour::kBlue,
+                             .InactiveFg = colour::kCyan,
+                             .InactiveBg = colour::kBlue};
+  DotColours dotColours{std::random_device{}()};
   con.ClrScr();
 
   if (!ConfirmOverwrite()) return kDeclinedOverwrite;
@@ -550,8 +553,8 @@ int RunSetup() {
   FillDefaultDirs(state);
   // Paths the sysop cannot change by an answer: refused before anything is written.
   CheckDefaultPaths(state);
-  DirectoryQuestions(state);
-  CreationSequence(state);
+  DirectoryQuestions(fields, state);
+  CreationSequence(state, dotColours);
   return Completion();
 }
 

@@ -3,6 +3,7 @@
 // screens, or the decline path that clears the distribution files away.
 #pragma once
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,12 @@ void Pause();
 // one character per tick, a longer text keeps scrolling left from there.
 void ScrollTitle(int column, int row, std::string_view text);
 
+// The source of the banners' random dot colours, one for the run.
+using DotColours = std::minstd_rand;
+
 // One progress line of the creation sequence: the step's name in a bracket, then
 // dots in random colours up to column 72 of the window.
-void StepBanner(std::string_view text);
+void StepBanner(std::string_view text, DotColours& dotColours);
 
 // The defaults of the directory table and the attach directory under installDir.
 void FillDefaultDirs(InstallState& state);

@@ -69,7 +69,8 @@ TEST(StepBanner, BracketThenDotsUpToColumn72) {
   tc.Con().TextColor(host::colour::kLightCyan);
   tc.Con().TextBackground(host::colour::kBlue);
   tc.Con().ClrScr();
-  StepBanner("Creating Paths");
+  DotColours dots;
+  StepBanner("Creating Paths", dots);
   const host::Screen& s = tc.Screen();
   const std::string head = " \xC4\xC4[ Creating Paths ] ";  // window columns 1 to 22
   EXPECT_EQ(s.RowText(8, 4, 77), head + std::string(50, '\xFA') + "  ");
@@ -90,7 +91,8 @@ TEST(StepBanner, AlwaysAtLeastOneDot) {
   test::TestConsole tc;
   tc.Con().Window(4, 8, 77, 24);
   const std::string text(64, 'X');  // the bracket ends in window column 72
-  StepBanner(text);
+  DotColours dots;
+  StepBanner(text, dots);
   EXPECT_EQ(tc.Screen().RowText(8, 4 + 72, 77), "\xFA ");
   EXPECT_EQ(tc.Con().WhereY(), 2);
 }

@@ -6,11 +6,6 @@
 
 namespace morvane::setup {
 
-FieldSettings& FieldUnit() {
-  static FieldSettings settings;
-  return settings;
-}
-
 namespace {
 
 std::uint8_t UpperCaseKey(std::uint8_t code) {
@@ -165,17 +160,16 @@ int Spill(const host::Console& con, int column, int width, std::string_view text
 
 }  // namespace
 
-void EditField(int column, int row, std::string& text, int width) {
+void EditField(const FieldSettings& settings, int column, int row, std::string& text, int width) {
   host::Console& con = host::Console::Get();
-  const FieldSettings& unit = FieldUnit();
   const std::uint8_t savedAttr = con.TextAttr();
   const int savedX = con.WhereX();
   const int savedY = con.WhereY();
 
   // A transcript shows the field once, as it finally stands.
   const host::Console::FinalText once(con);
-  FieldEdit edit(text, width, unit.WordDelimiters);
-  con.SetTextAttr(Attribute(unit.ActiveFg, unit.ActiveBg));
+  FieldEdit edit(text, width, settings.WordDelimiters);
+  con.SetTextAttr(Attribute(settings.ActiveFg, settings.ActiveBg));
   Paint(con, column, row, edit.Width(), text, edit.Width());
   // A text longer than the field is shown whole where the row has room for it; `spill`
   // counts the cells it covers past the field, blanked again with the text.
@@ -198,28 +192,28 @@ void EditField(int column, int row, std::string& text, int width) {
   }
 
   text = edit.Result();
-  con.SetTextAttr(Attribute(unit.InactiveFg, unit.InactiveBg));
+  con.SetTextAttr(Attribute(settings.InactiveFg, settings.InactiveBg));
   Paint(con, column, row, edit.Width() + spill, text, edit.Width());
   con.GotoXY(savedX, savedY);
   con.SetTextAttr(savedAttr);
 }
 
-void ShowField(int column, int row, std::string_view text, int width) {
+void ShowField(const FieldSettings& settings, int column, int row, std::string_view text,
+               int width) {
   host::Console& con = host::Console::Get();
-  const FieldSettings& unit = FieldUnit();
   const std::uint8_t savedAttr = con.TextAttr();
   const int savedX = con.WhereX();
   const int savedY = con.WhereY();
   const int clamped = std::clamp(width, 1, 255);
-  con.SetTextAttr(Attribute(unit.InactiveFg, unit.InactiveBg));
+  con.SetTextAttr(Attribute(settings.InactiveFg, settings.InactiveBg));
   Paint(con, column, row, clamped + Spill(con, column, clamped, text), text, clamped);
   con.GotoXY(savedX, savedY);
   con.SetTextAttr(savedAttr);
 }
 
-void EditFieldHere(std::string& text, int width) {
+void EditFieldHere(const FieldSettings& settings, std::string& text, int width) {
   host::Console& con = host::Console::Get();
-  EditField(con.WhereX(), con.WhereY(), text, width);
+  EditField(settings, con.WhereX(), con.WhereY(), text, width);
 }
 
 void SetCursorVisible(bool visible) {

@@ -15,15 +15,15 @@ namespace morvane::setup {
 // Blank, "." and backslash separate the words that Ctrl+Left and Ctrl+Right jump over.
 inline constexpr std::string_view kWordDelimiters = " .\\";
 
-// The unit's settings, kept for the whole run.
+// How the fields of a run look and where their word-jump keys stop: the driver sets
+// them once and hands them to every field it asks.
 struct FieldSettings {
-  int ActiveFg = 15;                            // foreground while editing
-  int ActiveBg = 1;                             // background while editing
-  int InactiveFg = 3;                           // foreground of the field after editing
-  int InactiveBg = 1;                           // background of the field after editing
+  int ActiveFg;                                 // foreground while editing
+  int ActiveBg;                                 // background while editing
+  int InactiveFg;                               // foreground of the field after editing
+  int InactiveBg;                               // background of the field after editing
   std::string WordDelimiters{kWordDelimiters};  // the word-jump keys stop after these
 };
-FieldSettings& FieldUnit();
 
 inline constexpr std::uint8_t kKeyBackspace = 8;
 inline constexpr std::uint8_t kKeyEnter = 13;
@@ -78,15 +78,16 @@ class FieldEdit {
   State state_ = State::kEditing;
 };
 
-// Edits `text` in a field at column, row of the current window, with the unit's colours,
-// reading keys from the console until Enter or Esc; the result is left in `text`. The
-// cursor and the text attribute are restored afterwards.
-void EditField(int column, int row, std::string& text, int width);
+// Edits `text` in a field at column, row of the current window, in the colours of
+// `settings`, reading keys from the console until Enter or Esc; the result is left in
+// `text`. The cursor and the text attribute are restored afterwards.
+void EditField(const FieldSettings& settings, int column, int row, std::string& text, int width);
 // EditField at the cursor.
-void EditFieldHere(std::string& text, int width);
+void EditFieldHere(const FieldSettings& settings, std::string& text, int width);
 // Shows a text in a field at column, row as EditField leaves it, in the inactive colours
 // (a text longer than the field shown whole); the cursor and attribute stay.
-void ShowField(int column, int row, std::string_view text, int width);
+void ShowField(const FieldSettings& settings, int column, int row, std::string_view text,
+               int width);
 
 // Shows or hides the hardware text cursor (the video BIOS cursor shape 7-8, or 9-0).
 void SetCursorVisible(bool visible);

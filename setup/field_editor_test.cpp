@@ -237,7 +237,8 @@ TEST(FieldEdit, AnyKeysKeepCursorAndTextInsideTheField) {
 // Through the console: what the screen shows while and after editing.
 class FieldOnScreen : public ::testing::Test {
  protected:
-  void SetUp() override { FieldUnit() = FieldSettings{}; }
+  // The installer's field: white on blue while edited, cyan on blue afterwards.
+  FieldSettings settings_{.ActiveFg = 15, .ActiveBg = 1, .InactiveFg = 3, .InactiveBg = 1};
 
   // Runs EditField at column 5, row 3 of a blue window until Enter, Esc or the keys end.
   std::string Edit(test::TestConsole& tc, std::string text, int width) {
@@ -246,7 +247,7 @@ class FieldOnScreen : public ::testing::Test {
     tc.Con().TextBackground(host::colour::kBlue);
     tc.Con().ClrScr();
     tc.Con().GotoXY(2, 2);
-    EditField(5, 3, text, width);
+    EditField(settings_, 5, 3, text, width);
     return text;
   }
   // Screen columns of the field: window column 5 is screen column 8; row 3 is row 10.
@@ -334,7 +335,7 @@ TEST_F(FieldOnScreen, LongTextStopsBeforeTheWindowsLastColumn) {
 TEST_F(FieldOnScreen, ShowFieldDrawsAKeptTextInTheInactiveColours) {
   test::TestConsole tc(TerminalKeys("{Enter}"));
   EXPECT_EQ(Edit(tc, "ABCDEFGHIJ", 5), "ABCDE");
-  ShowField(5, 3, "ABCDEFGHIJ", 5);
+  ShowField(settings_, 5, 3, "ABCDEFGHIJ", 5);
   EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 10), "ABCDEFGHIJ ");
   for (int c = kCol; c < kCol + 10; ++c) EXPECT_EQ(tc.Screen().At(c, kRow).attr, 19) << c;
   EXPECT_EQ(tc.Con().WhereX(), 2);
@@ -342,11 +343,11 @@ TEST_F(FieldOnScreen, ShowFieldDrawsAKeptTextInTheInactiveColours) {
   EXPECT_EQ(tc.Con().TextAttr(), 0x14);
 }
 
-TEST_F(FieldOnScreen, ColoursComeFromTheUnitSettings) {
-  FieldUnit().ActiveFg = host::colour::kYellow;
-  FieldUnit().ActiveBg = host::colour::kRed;
-  FieldUnit().InactiveFg = host::colour::kLightGreen;
-  FieldUnit().InactiveBg = host::colour::kBlack;
+TEST_F(FieldOnScreen, ColoursComeFromTheSettingsGiven) {
+  settings_ = {.ActiveFg = host::colour::kYellow,
+               .ActiveBg = host::colour::kRed,
+               .InactiveFg = host::colour::kLightGreen,
+               .InactiveBg = host::colour::kBlack};
   test::TestConsole tc(TerminalKeys("{Enter}"));
   Edit(tc, "AB", 3);
   EXPECT_EQ(tc.Screen().At(kCol, kRow).attr, 10);
@@ -359,7 +360,7 @@ TEST_F(FieldOnScreen, EditFieldHereStartsAtTheCursor) {
   test::TestConsole tc(TerminalKeys("{Enter}"));
   tc.Con().GotoXY(7, 4);
   std::string text = "C:\\BBS";
-  EditFieldHere(text, 10);
+  EditFieldHere(settings_, text, 10);
   EXPECT_EQ(tc.Screen().RowText(4, 7, 16), "C:\\BBS    ");
   EXPECT_EQ(tc.Screen().At(7, 4).attr, 19);
 }
