@@ -2,18 +2,9 @@
 
 #include <string>
 
-#include "convert/driver.h"
-#include "host/console.h"
+#include "convert/converter.h"
 
 namespace morvane::convert {
-namespace {
-
-// The one file board buffer of the run: zero at the start and never cleared, so bytes
-// that a base does not set keep the previous base's values.
-records::FileBoardRecord fileBoardBuffer{};
-
-}  // namespace
-
 std::uint8_t FileBoardFlagsFrom(const OptionSet<1>& options) {
   // Renegade option n -> the output bits it sets; options 3 and 6 have no counterpart.
   static constexpr std::uint8_t kBits[7] = {0x01, 0x02, 0x04, 0x00, 0x10 | 0x40, 0x20, 0x00};
@@ -46,11 +37,10 @@ void FillFileBoard(const RenegadeFileBaseRecord& base, std::int32_t k,
   board.Value283.Set(k);
 }
 
-void ConvertFileBases() {
-  auto& console = host::Console::Get();
-  console.WriteLn("Converting FBASES.DAT");
+void Converter::ConvertFileBases() {
+  console_.WriteLn("Converting FBASES.DAT");
 
-  const std::string dataPath = RenegadeConfig().RenegadeDataPath.Get();
+  const std::string dataPath = config_.RenegadeDataPath.Get();
   auto bases = RenegadeFileBaseFile::Open(dataPath + "FBASES.DAT", host::OpenMode::kRead);
   auto boards = records::FileBoardFile::Create(dataPath + "FBOARDS.DAT");
 
@@ -63,8 +53,8 @@ void ConvertFileBases() {
   RenegadeFileBaseRecord base{};
   for (std::uint64_t k = 0; k < count; ++k) {
     bases.Read(k, base);
-    FillFileBoard(base, static_cast<std::int32_t>(k), fileBoardBuffer);
-    boards.Write(k + 1, fileBoardBuffer);
+    FillFileBoard(base, static_cast<std::int32_t>(k), fileBoard_);
+    boards.Write(k + 1, fileBoard_);
   }
   boards.Close();
   bases.Close();

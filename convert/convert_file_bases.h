@@ -1,5 +1,6 @@
 // FBASES.DAT of a Renegade board becomes this board's FBOARDS.DAT, in the Renegade data
 // directory. Renegade base k becomes file board k + 1; record 0 is left zero.
+// Converter::ConvertFileBases runs it; the mapping of one base, declared here, is pure.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,6 @@
 #include "records/file_board.h"
 
 namespace morvane::convert {
-
-// Converts every Renegade file base; uses RenegadeDataPath of RenegadeConfig().
-void ConvertFileBases();
 
 // FileBoardFlags from the Renegade option set (options 0 to 6; option 7 is not looked at).
 std::uint8_t FileBoardFlagsFrom(const OptionSet<1>& options);

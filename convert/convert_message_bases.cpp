@@ -2,15 +2,10 @@
 
 #include <string>
 
-#include "convert/driver.h"
-#include "host/console.h"
+#include "convert/converter.h"
 
 namespace morvane::convert {
 namespace {
-
-// The one message board buffer of the run: zero at the start and never cleared, so
-// bytes that a base does not set keep the previous base's values.
-records::MessageBoardRecord messageBoardBuffer{};
 
 constexpr std::uint8_t kHighestBaseType = 4;
 
@@ -65,12 +60,11 @@ void FillMessageBoard(const RenegadeMessageBaseRecord& base, const RenegadeNetwo
   }
 }
 
-void ConvertMessageBases() {
-  auto& console = host::Console::Get();
-  console.WriteLn("Converting MBASES.DAT");
+void Converter::ConvertMessageBases() {
+  console_.WriteLn("Converting MBASES.DAT");
 
-  const std::string dataPath = RenegadeConfig().RenegadeDataPath.Get();
-  const std::string msgPath = RenegadeConfig().RenegadeMsgPath.Get();
+  const std::string dataPath = config_.RenegadeDataPath.Get();
+  const std::string msgPath = config_.RenegadeMsgPath.Get();
 
   RenegadeNetworkRecord network{};
   {
@@ -85,8 +79,8 @@ void ConvertMessageBases() {
   RenegadeMessageBaseRecord base{};
   for (std::uint64_t k = 0; k < count; ++k) {
     bases.Read(k, base);
-    FillMessageBoard(base, network, msgPath, messageBoardBuffer);
-    boards.Write(k, messageBoardBuffer);
+    FillMessageBoard(base, network, msgPath, messageBoard_);
+    boards.Write(k, messageBoard_);
   }
   boards.Close();
   bases.Close();

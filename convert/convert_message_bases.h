@@ -1,6 +1,7 @@
 // MBASES.DAT of a Renegade board, with the network addresses of its NETWORK.DAT,
 // becomes this board's MBOARDS.DAT in the Renegade data directory. Renegade base k
-// becomes message board k.
+// becomes message board k. Converter::ConvertMessageBases runs it; the mapping of one
+// base, declared here, is pure.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,6 @@
 #include "records/message_board.h"
 
 namespace morvane::convert {
-
-// Converts every Renegade message base; uses RenegadeDataPath and RenegadeMsgPath of
-// RenegadeConfig().
-void ConvertMessageBases();
 
 // MessageBoardFlags from the Renegade option set: 0130h, plus the bits of options 0 to
 // 12 (options 13 to 15 are not looked at).

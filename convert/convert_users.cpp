@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/driver.h"
+#include "convert/converter.h"
 #include "host/console.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
@@ -15,11 +15,6 @@
 
 namespace morvane::convert {
 namespace {
-
-// The run's one user record buffer and one index entry buffer: zero at the start and
-// never cleared, so bytes an account does not set keep the previous account's values.
-records::UserRecord userBuffer{};
-records::UserIndexRecord indexBuffer{};
 
 // The Turbo Pascal run-time error number of a value outside its range.
 constexpr int kRangeCheckError = 201;
@@ -188,11 +183,10 @@ void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserR
   entry.StatusFlag.Set(Bit(statusByte, status::kBit1));
 }
 
-void ConvertUsers() {
-  auto& console = host::Console::Get();
-  console.WriteLn("Converting USERS.DAT/USERS.IDX");
+void Converter::ConvertUsers() {
+  console_.WriteLn("Converting USERS.DAT/USERS.IDX");
 
-  const std::string dataPath = RenegadeConfig().RenegadeDataPath.Get();
+  const std::string dataPath = config_.RenegadeDataPath.Get();
   const std::string renegadeUsersName = dataPath + "USERS.DAT";
   auto renegadeUsers = RenegadeUserFile::Open(renegadeUsersName, host::OpenMode::kRead);
   const std::uint64_t count = renegadeUsers.Count();
@@ -221,9 +215,9 @@ void ConvertUsers() {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, count - first));
     records::ReadBlock(renegadeUsers, first, std::span(renegadeBlock).first(n));
     for (std::size_t i = 0; i < n; ++i) {
-      FillUser(renegadeBlock[i], static_cast<std::int16_t>(first + i), userBuffer, indexBuffer);
-      userBlock[i] = userBuffer;
-      indexBlock[i] = indexBuffer;
+      FillUser(renegadeBlock[i], static_cast<std::int16_t>(first + i), user_, entry_);
+      userBlock[i] = user_;
+      indexBlock[i] = entry_;
     }
     {
       // A signal waits until both files hold the block.
@@ -240,17 +234,17 @@ void ConvertUsers() {
       lines.append(name.chars.data(), name.Length());
       lines.append("\r\n");
     }
-    console.Write(lines);
+    console_.Write(lines);
     first += n;
   }
 
   renegadeUsers.Close();
   users.Close();
-  console.WriteLn();
-  console.WriteLn("Done with Users");
+  console_.WriteLn();
+  console_.WriteLn("Done with Users");
   renegadeIndex.Close();
   index.Close();
-  console.WriteLn("Done with IDX");
+  console_.WriteLn("Done with IDX");
 }
 
 }  // namespace morvane::convert

@@ -1,6 +1,7 @@
 // Renegade's USERS.DAT becomes this board's user file USERS.MVD and user index
 // USERS.NEX, in the Renegade data directory; Renegade user k becomes user record k and
-// index entry k. Renegade's USERS.IDX must exist but is not read.
+// index entry k. Renegade's USERS.IDX must exist but is not read. Converter::ConvertUsers
+// runs it; the mapping of one account, declared here, is pure.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,6 @@ namespace morvane::convert {
 // The most Renegade records a conversion takes: index entry k holds k as a 16-bit
 // UserNumber, so a larger file would give entries that name the wrong account.
 inline constexpr std::uint64_t kMaxConvertedUsers = 32768;
-
-// Converts every Renegade account; uses RenegadeDataPath of RenegadeConfig().
-void ConvertUsers();
 
 // OptionFlags from the Renegade user flags 0 to 23 (flag 10 has no counterpart).
 records::OptionSet<4> OptionFlagsFrom(const OptionSet<3>& userFlags);

@@ -205,8 +205,7 @@ std::string UserFileName(const records::ShortText<79>& dataPath) {
   return records::DataFilePath(dataPath, "users.dat");
 }
 
-void MassUpdate(MassOption option, std::string_view userFileName) {
-  host::Console& console = host::Console::Get();
+void MassUpdate(MassOption option, std::string_view userFileName, host::Console& console) {
   auto file = records::UserFile::Open(userFileName);
   const ChangeInput input = AskForInput(option, console);
   // An empty name (Enter pressed by mistake) would leave every account without a start
@@ -238,7 +237,7 @@ int RunMassUpdateUtility() {
     const char key = UpCase(ReadOneKey(console));
     console.WriteLn();
     if (key >= '1' && key <= '6') {
-      MassUpdate(static_cast<MassOption>(key - '0'), userFile);
+      MassUpdate(static_cast<MassOption>(key - '0'), userFile, console);
     } else if (key == 'Q') {
       break;
     }

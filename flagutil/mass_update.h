@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/console.h"
 #include "records/user.h"
 
 namespace morvane::flagutil {
@@ -47,7 +48,7 @@ std::string UserFileName(const records::ShortText<79>& dataPath);
 // prompt, so a missing file fails at once), asks for the option's input, rewrites
 // accounts 1 to N - 1 in place and names each, then closes the file. A start menu
 // name that is empty or only blanks changes no account and says so in one line.
-void MassUpdate(MassOption option, std::string_view userFileName);
+void MassUpdate(MassOption option, std::string_view userFileName, host::Console& console);
 
 // The whole program: title, configuration, the menu until Q. Gives the exit code.
 int RunMassUpdateUtility();

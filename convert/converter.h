@@ -1,0 +1,38 @@
+// One R2M conversion run: the three conversions in the driver's order, with the state
+// they share for the run.
+#pragma once
+
+#include "convert/renegade_records.h"
+#include "host/console.h"
+#include "records/file_board.h"
+#include "records/message_board.h"
+#include "records/user.h"
+
+namespace morvane::convert {
+
+// Holds the Renegade configuration the driver read, which every conversion uses
+// unchanged, and one output buffer of each record kind. The buffers are zero at the
+// start and never cleared: bytes a record does not set keep the previous record's
+// values (the tail of a longer text, a field an unknown value leaves alone), and the
+// stored files keep those bytes.
+class Converter {
+ public:
+  Converter(const RenegadeConfigRecord& config, host::Console& console)
+      : config_(config), console_(console) {}
+
+  // Each runs once, in this order; each uses RenegadeDataPath, the message bases also
+  // RenegadeMsgPath.
+  void ConvertFileBases();
+  void ConvertMessageBases();
+  void ConvertUsers();
+
+ private:
+  const RenegadeConfigRecord config_;
+  host::Console& console_;
+  records::FileBoardRecord fileBoard_{};
+  records::MessageBoardRecord messageBoard_{};
+  records::UserRecord user_{};
+  records::UserIndexRecord entry_{};
+};
+
+}  // namespace morvane::convert
