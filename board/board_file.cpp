@@ -258,6 +258,33 @@ Json DocumentOf(const FileKind& kind, std::string_view fileName,
   return document;
 }
 
+void WriteDocument(std::ostream& out, const FileKind& kind, std::string_view fileName,
+                   std::span<const std::uint8_t> bytes, int indent) {
+  const std::string pad(static_cast<std::size_t>(indent) + 2, ' ');
+  const std::string close(static_cast<std::size_t>(indent), ' ');
+  const auto plain = [](const Json& v) { return v.dump(-1, ' ', false); };
+  out << "{\n"
+      << pad << "\"file\": " << plain(std::string(fileName)) << ",\n"
+      << pad << "\"kind\": " << plain(std::string(kind.id)) << ",\n"
+      << pad << "\"recordSize\": " << kind.layout->size << ",\n"
+      << pad << "\"records\": [";
+  const std::uint64_t count = WholeRecords(kind, bytes.size());
+  std::string piece;
+  for (std::uint64_t k = 0; k < count; ++k) {
+    piece.assign(k == 0 ? "\n" : ",\n");
+    piece += pad + "  ";
+    AppendPrettyJson(RecordToJson(*kind.layout, RecordBytes(kind, bytes, k)), piece, indent + 4);
+    out << piece;
+  }
+  if (count > 0) out << "\n" << pad;
+  out << "]";
+  const std::size_t whole = static_cast<std::size_t>(count) * kind.layout->size;
+  if (whole < bytes.size()) {
+    out << ",\n" << pad << "\"partial\": " << plain(ToHex(bytes.subspan(whole)));
+  }
+  out << "\n" << close << "}";
+}
+
 Bytes BytesOfDocument(const Json& document, const FileKind** kindOut) {
   if (!document.is_object()) throw Refusal("the document is not a JSON object");
   if (document.contains("view")) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ using Bytes = std::vector<std::uint8_t>;
 // bytes of an incomplete last record and is there only when the file has them.
 Json DocumentOf(const FileKind& kind, std::string_view fileName,
                 std::span<const std::uint8_t> bytes);
+// Writes PrettyJson(DocumentOf(...)) without its line end, a record at a time, so that a
+// large file needs no more memory than one record's value; `indent` as for
+// AppendPrettyJson.
+void WriteDocument(std::ostream& out, const FileKind& kind, std::string_view fileName,
+                   std::span<const std::uint8_t> bytes, int indent = 0);
 // The bytes a whole document stands for, and its kind; a refusal names the record,
 // the field and the limit.
 Bytes BytesOfDocument(const Json& document, const FileKind** kind = nullptr);

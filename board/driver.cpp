@@ -150,6 +150,25 @@ int Show(const Options& o, std::ostream& out) {
   Selection selection;
   selection.record = o.record;
   if (!o.field.empty()) selection.field = o.field;
+  if (o.json && selection.Whole()) {
+    // Whole documents are written a record at a time: a large user file never has to
+    // be held as one JSON value. Every file is read and known before anything is
+    // written, so that a file that fails leaves no half document.
+    std::vector<std::pair<const FileKind*, Bytes>> files;
+    for (const std::string& file : o.files) {
+      Bytes bytes = ReadHostFile(FindCaseless(file));
+      files.emplace_back(&KindFor(file, bytes.size(), o.as), std::move(bytes));
+    }
+    const bool several = files.size() > 1;
+    if (several) out << "[\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (several) out << (i == 0 ? "  " : ",\n  ");
+      WriteDocument(out, *files[i].first, fs::path(o.files[i]).filename().string(), files[i].second,
+                    several ? 2 : 0);
+    }
+    out << (several ? "\n]\n" : "\n");
+    return kExitDone;
+  }
   Json documents = Json::array();
   std::string text;
   for (const std::string& file : o.files) {

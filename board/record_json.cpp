@@ -470,4 +470,8 @@ std::string PrettyJson(const Json& value) {
   return out;
 }
 
+void AppendPrettyJson(const Json& value, std::string& out, int indent) {
+  Pretty(value, out, indent);
+}
+
 }  // namespace morvane::board

@@ -63,5 +63,8 @@ void RecordFromJson(const records::Layout& layout, const Json& value, std::span<
 // A JSON document printed for a person with a text editor: objects one member a line,
 // arrays of plain values on one line.
 std::string PrettyJson(const Json& value);
+// The same form appended to `out` without the final line end, for a value that starts
+// `indent` columns in (a part of a larger document written piece by piece).
+void AppendPrettyJson(const Json& value, std::string& out, int indent);
 
 }  // namespace morvane::board

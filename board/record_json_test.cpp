@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "board/board_file.h"
@@ -57,6 +58,27 @@ TEST(DocumentRoundTrip, RandomRecordsOfEveryKind) {
       const FileKind* loaded = nullptr;
       EXPECT_EQ(BytesOfDocument(reread, &loaded), bytes) << kind.id << " seed " << seed;
       EXPECT_EQ(loaded, &kind);
+    }
+  }
+}
+
+// The document written a record at a time is the one made whole, alone and as an entry
+// of a list of documents.
+TEST(DocumentText, WrittenPieceByPieceAsMadeWhole) {
+  std::uint32_t seed = 100;
+  for (const FileKind& kind : FileKinds()) {
+    for (std::size_t records : {0u, 1u, 3u}) {
+      ++seed;
+      const Bytes bytes = RandomBytes(records * kind.layout->size + seed % 7, seed);
+      const Json document = DocumentOf(kind, "FILE.DAT", bytes);
+      std::ostringstream alone;
+      WriteDocument(alone, kind, "FILE.DAT", bytes);
+      EXPECT_EQ(alone.str() + "\n", PrettyJson(document)) << kind.id << " " << records;
+      std::ostringstream nested;
+      nested << "[\n  ";
+      WriteDocument(nested, kind, "FILE.DAT", bytes, 2);
+      nested << "\n]\n";
+      EXPECT_EQ(nested.str(), PrettyJson(Json::array({document}))) << kind.id << " " << records;
     }
   }
 }
