@@ -6,7 +6,7 @@
 #include "setup/default_main_config.h"
 #include "setup/default_sysop_account.h"
 #include "setup/default_system_files.h"
-#include "setup/dir_tree.h"
+#include "setup/directory_tree.h"
 
 namespace morvane::setup {
 

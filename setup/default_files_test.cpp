@@ -12,7 +12,7 @@
 #include "setup/default_boards.h"
 #include "setup/default_main_config.h"
 #include "setup/default_system_files.h"
-#include "setup/dir_tree.h"
+#include "setup/directory_tree.h"
 #include "setup/expected_default_files.h"
 #include "setup/test_board.h"
 #include "testsupport/testsupport.h"

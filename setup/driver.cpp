@@ -14,8 +14,9 @@
 #include "records/record_file.h"
 #include "setup/creation_steps.h"
 #include "setup/default_main_config.h"
-#include "setup/dir_tree.h"
 #include "setup/field_editor.h"
+#include "setup/file_moves.h"
+#include "setup/pattern_search.h"
 #include "setup/screens.h"
 #include "setup/stored_paths.h"
 
@@ -193,12 +194,10 @@ std::vector<std::string> DistributionFiles() {
   std::vector<std::string> names;
   for (std::string_view pattern : kPatterns) {
     const std::size_t first = names.size();
-    host::DosFind find;
-    for (int rc = find.First(pattern, host::attr::kAnyFile); rc == 0; rc = find.Next()) {
-      const host::FoundEntry& entry = find.Found();
+    PatternSearch search;
+    for (search.Start(pattern); search.Found(); search.Continue()) {
       // A directory is no distribution file.
-      if ((entry.attributes & host::attr::kDirectory) != 0) continue;
-      names.push_back(entry.name);
+      if (!search.IsDirectory()) names.push_back(search.Name());
     }
     // In name order within a pattern, so that the sysop can look a name up.
     std::sort(names.begin() + static_cast<std::ptrdiff_t>(first), names.end());

@@ -1,4 +1,4 @@
-#include "setup/dir_tree.h"
+#include "setup/file_moves.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "host/console.h"
+#include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "setup/pattern_search.h"
 
 namespace morvane::setup {
 
@@ -15,11 +17,6 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 160;  // names of a copy and of DriveOfPath
 constexpr std::size_t kCopyBufferBytes = 16384;
-
-std::string WithoutTrailingBackslashes(std::string_view path) {
-  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-  return std::string(path);
-}
 
 // The name and extension of a path: what follows its last directory separator or
 // drive colon.
@@ -134,37 +131,6 @@ constexpr Relocation kRelocations[] = {
 
 }  // namespace
 
-bool MakeDir(std::string_view path) {
-  const std::string full = host::DosNames::Current().Expand(WithoutTrailingBackslashes(path));
-  return host::MakeDirectory(full) == 0;
-}
-
-void MakeDirTree(InstallState& state) {
-  auto& dirs = state.systemDirs;
-  for (int i = kDataDir; i <= kSwapDir; ++i) {
-    std::string& entry = dirs[static_cast<std::size_t>(i)];
-    entry = WithoutTrailingBackslashes(entry);
-    MakeDir(entry);
-    entry += '\\';
-  }
-  MakeDir("NETMAIL\\");
-  const std::string& downloads = dirs[kDownloadsDir];
-  const std::string& misc = dirs[kMiscDir];
-  const std::string& temp = dirs[kTempDir];
-  // One level per call: each parent comes before its children.
-  for (const std::string& path :
-       {downloads + "SYSOP\\", downloads + "MISC\\", misc + "1\\", downloads + "MORVANE\\",
-        temp + "NODE1\\", temp + "NODE1\\MSG\\", temp + "NODE1\\QWK\\", temp + "NODE1\\LOG\\"}) {
-    MakeDir(path);
-  }
-  MakeDir(state.attachDir);
-}
-
-std::int32_t FreeKilobytes(int driveNumber) {
-  const std::int32_t free = host::FreeKilobytes(driveNumber);
-  return free < 0 ? 0 : free;
-}
-
 int DriveOfPath(std::string_view path) {
   const std::string full = host::DosNames::Current().Expand(path.substr(0, kMaxNameLength));
   return full.empty() ? 0 : static_cast<unsigned char>(full[0]) - 64;
@@ -200,7 +166,7 @@ bool HasRoomFor(std::uint64_t sourceBytes, std::int32_t freeKilobytes) {
 }
 
 void MoveFileTo(InstallState& state, std::string_view name, std::string_view dir) {
-  MoveFileTo(state, name, dir, [](int drive) { return FreeKilobytes(drive); });
+  MoveFileTo(state, name, dir, [](int drive) { return host::FreeKilobytes(drive); });
 }
 
 void MoveFileTo(InstallState& state, std::string_view name, std::string_view dir,
@@ -234,11 +200,5 @@ void RelocateFiles(InstallState& state) {
     }
   }
 }
-
-void PatternSearch::Start(std::string_view pattern) {
-  found_ = find_.First(pattern, host::attr::kAnyFile) == 0;
-}
-
-void PatternSearch::Continue() { found_ = find_.Next() == 0; }
 
 }  // namespace morvane::setup

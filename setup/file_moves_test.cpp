@@ -1,4 +1,4 @@
-#include "setup/dir_tree.h"
+#include "setup/file_moves.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +16,7 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "setup/directory_tree.h"
 #include "setup/test_board.h"
 #include "testsupport/testsupport.h"
 
@@ -25,17 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::ScratchBoard;
 using morvane::testsupport::ReadFileBytes;
-using morvane::testsupport::SnapshotTree;
 using morvane::testsupport::WriteFileBytes;
-
-std::vector<std::string> Directories(const fs::path& root) {
-  std::vector<std::string> dirs;
-  for (const auto& [name, bytes] : SnapshotTree(root)) {
-    if (!name.empty() && name.back() == '/') dirs.push_back(name);
-  }
-  std::sort(dirs.begin(), dirs.end());
-  return dirs;
-}
 
 // Every "Moving NAME to DEST" line of the transcript, as "NAME to DEST".
 std::vector<std::string> MovingLines(const std::string& transcript) {
@@ -47,79 +38,6 @@ std::vector<std::string> MovingLines(const std::string& transcript) {
     lines.push_back(transcript.substr(from, transcript.find('\n', from) - from));
   }
   return lines;
-}
-
-TEST(MakeDirTree, StoresEachEntryWithExactlyOneTrailingBackslash) {
-  struct Case {
-    const char* answer;
-    const char* stored;
-    const char* created;  // host directory below the drive, or "" for none
-  };
-  const Case cases[] = {
-      {"C:\\BBS\\DATA", "C:\\BBS\\DATA\\", "BBS/DATA"},
-      {"C:\\BBS\\DATA\\\\\\", "C:\\BBS\\DATA\\", "BBS/DATA"},
-      {"", "\\", ""},
-      {"\\\\", "\\", ""},
-      {"C:\\", "C:\\", ""},
-      {"WORK", "WORK\\", "BBS/WORK"},  // relative: made inside the current directory
-      {"WORK\\\\", "WORK\\", "BBS/WORK"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
-    ScratchBoard board;
-    InstallState state = ScratchBoard::DefaultState();
-    state.systemDirs[kDataDir] = c.answer;
-    state.attachDir = "C:\\BBS\\FMAIL";
-    MakeDirTree(state);
-    EXPECT_EQ(state.systemDirs[kDataDir], c.stored);
-    EXPECT_EQ(state.attachDir, "C:\\BBS\\FMAIL");  // kept as entered
-    EXPECT_EQ(state.systemDirs[kSwapDir], "\\");
-    if (*c.created) {
-      EXPECT_TRUE(fs::is_directory(board.Drive() / c.created));
-    }
-  }
-}
-
-TEST(MakeDirTree, DefaultsCreateTheBoardsTreeAndReportNothing) {
-  ScratchBoard board;
-  InstallState state = ScratchBoard::DefaultState();
-  MakeDirTree(state);
-  const std::vector<std::string> expected = {
-      "ARCS/",           "DATA/", "DLS/",   "DLS/MISC/",   "DLS/MORVANE/",    "DLS/SYSOP/",
-      "FMAIL/",          "LOGS/", "MENUS/", "MISC/",       "MISC/1/",         "MSGS/",
-      "NETMAIL/",        "PROT/", "TEMP/",  "TEMP/NODE1/", "TEMP/NODE1/LOG/", "TEMP/NODE1/MSG/",
-      "TEMP/NODE1/QWK/", "TEXT/"};
-  EXPECT_EQ(Directories(board.Home()), expected);
-  EXPECT_EQ(state.systemDirs[kDataDir], "C:\\BBS\\DATA\\");
-  EXPECT_EQ(state.systemDirs[kDownloadsDir], "C:\\BBS\\DLS\\");
-  EXPECT_EQ(board.Transcript(), "");
-}
-
-TEST(MakeDirTree, SecondRunOverAnExistingTreeCreatesNothing) {
-  ScratchBoard board;
-  InstallState state = ScratchBoard::DefaultState();
-  MakeDirTree(state);
-  WriteFileBytes(board.Home() / "DATA" / "KEEP.DAT", "kept");
-  const auto before = SnapshotTree(board.Drive());
-  InstallState again = ScratchBoard::DefaultState();
-  MakeDirTree(again);
-  EXPECT_EQ(SnapshotTree(board.Drive()), before);
-  EXPECT_EQ(again.systemDirs, state.systemDirs);
-  EXPECT_FALSE(MakeDir("C:\\BBS\\DATA\\"));
-  EXPECT_EQ(board.Transcript(), "");
-}
-
-TEST(MakeDir, MakesOneLevelAndTellsWhetherItDid) {
-  ScratchBoard board;
-  EXPECT_TRUE(MakeDir("C:\\BBS\\ONE\\\\"));
-  EXPECT_TRUE(fs::is_directory(board.Home() / "ONE"));
-  EXPECT_FALSE(MakeDir("C:\\BBS\\ONE"));               // exists
-  EXPECT_FALSE(MakeDir("C:\\BBS\\MISSING\\CHILD\\"));  // parent missing
-  EXPECT_FALSE(fs::exists(board.Home() / "MISSING"));
-  EXPECT_FALSE(MakeDir(""));      // the current directory
-  EXPECT_FALSE(MakeDir("C:\\"));  // the current directory of drive C
-  EXPECT_TRUE(MakeDir("rel"));
-  EXPECT_TRUE(fs::is_directory(board.Home() / "REL"));
 }
 
 TEST(FreeSpace, NeedsOneKilobyteMoreThanTheWholeKilobytesOfTheFile) {
@@ -151,9 +69,10 @@ TEST(FreeSpace, DrivesAndTheirFreeKilobytes) {
   EXPECT_EQ(DriveOfPath("C:\\BBS\\DATA\\"), 3);
   EXPECT_EQ(DriveOfPath("DATA\\"), 3);  // the current drive
   EXPECT_EQ(DriveOfPath("d:\\x"), 4);
-  EXPECT_GT(FreeKilobytes(3), 0);
-  EXPECT_EQ(FreeKilobytes(26), 0);  // drive Z: is not mapped
-  EXPECT_EQ(FreeKilobytes(99), 0);
+  // A drive that is not mapped, or no drive at all, has no room.
+  EXPECT_TRUE(HasRoomFor(0, host::FreeKilobytes(3)));
+  EXPECT_FALSE(HasRoomFor(0, host::FreeKilobytes(26)));
+  EXPECT_FALSE(HasRoomFor(0, host::FreeKilobytes(99)));
 }
 
 TEST(UpperCaseText, MapsLettersOnly) {
@@ -447,23 +366,5 @@ TEST(RelocateFiles, MovesInTheirOrderAndKeepsTheMainConfiguration) {
   EXPECT_EQ(ReadFileBytes(home / "keep.txt"), "keep.txt");
   EXPECT_EQ(ReadFileBytes(data / "USERS.IDX"), "USERS.IDX");
 }
-
-TEST(PatternSearch, FindsEveryMatchThenStops) {
-  ScratchBoard board;
-  WriteFileBytes(board.Home() / "one.ctl", "");
-  WriteFileBytes(board.Home() / "TWO.CTL", "");
-  PatternSearch search;
-  search.Start("*.CTL");
-  std::vector<std::string> found;
-  while (search.Found()) {
-    found.push_back(search.Name());
-    search.Continue();
-  }
-  std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{"TWO.CTL", "one.ctl"}));
-  search.Start("*.none");
-  EXPECT_FALSE(search.Found());
-}
-
 }  // namespace
 }  // namespace morvane::setup

@@ -1,0 +1,45 @@
+#include "setup/directory_tree.h"
+
+#include <string>
+
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+
+namespace morvane::setup {
+
+namespace {
+
+std::string WithoutTrailingBackslashes(std::string_view path) {
+  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  return std::string(path);
+}
+
+}  // namespace
+
+bool MakeDir(std::string_view path) {
+  const std::string full = host::DosNames::Current().Expand(WithoutTrailingBackslashes(path));
+  return host::MakeDirectory(full) == 0;
+}
+
+void MakeDirTree(InstallState& state) {
+  auto& dirs = state.systemDirs;
+  for (int i = kDataDir; i <= kSwapDir; ++i) {
+    std::string& entry = dirs[static_cast<std::size_t>(i)];
+    entry = WithoutTrailingBackslashes(entry);
+    MakeDir(entry);
+    entry += '\\';
+  }
+  MakeDir("NETMAIL\\");
+  const std::string& downloads = dirs[kDownloadsDir];
+  const std::string& misc = dirs[kMiscDir];
+  const std::string& temp = dirs[kTempDir];
+  // One level per call: each parent comes before its children.
+  for (const std::string& path :
+       {downloads + "SYSOP\\", downloads + "MISC\\", misc + "1\\", downloads + "MORVANE\\",
+        temp + "NODE1\\", temp + "NODE1\\MSG\\", temp + "NODE1\\QWK\\", temp + "NODE1\\LOG\\"}) {
+    MakeDir(path);
+  }
+  MakeDir(state.attachDir);
+}
+
+}  // namespace morvane::setup

@@ -1,0 +1,21 @@
+// The installer's first creation step: the board's directory tree, made from the
+// directory table, whose entries it puts into their stored form.
+#pragma once
+
+#include <string_view>
+
+#include "setup/install_state.h"
+
+namespace morvane::setup {
+
+// Creates one directory (the parent must exist) after dropping trailing backslashes
+// and expanding the path against the current drive and directory; an empty path is
+// the current directory. True when the system made it; an existing one gives false.
+bool MakeDir(std::string_view path);
+
+// Puts directory entries 1 to 11 into their stored form (exactly one trailing
+// backslash; empty becomes "\") and creates the board's tree; AttachDir keeps the
+// form in which it was entered. Failures are ignored.
+void MakeDirTree(InstallState& state);
+
+}  // namespace morvane::setup
