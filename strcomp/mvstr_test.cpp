@@ -341,8 +341,9 @@ TEST_F(MvstrProgram, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
   const Case cases[] = {
       // Its own check: a configuration it cannot open says where to run.
       {"BBS/MORVANE.DAT", 0, "", {}},
-      // A control file it cannot open is passed over, as one that is not there.
-      {"DATA/MORVSTR.CTL", 0, "", {}},
+      // A control file that is there but cannot be read ends the run: passing over it
+      // would report every string as updated.
+      {"DATA/MORVSTR.CTL", 5, "Runtime error 5 at open C:\\DATA\\MORVSTR.CTL\n", {}},
       {"DATA/STRING1.DAT", 5, "Runtime error 5 at open C:\\DATA\\STRING1.DAT\n", {}},
       {"DATA/STRING3.DAT", 5, "Runtime error 5 at open C:\\DATA\\STRING3.DAT\n", {"/EXPORT", "3"}},
       {"DATA/MORVSTR3.CTL",
