@@ -313,6 +313,19 @@ TEST_F(FreshBoard, CheckNamesEachFault) {
   }
 }
 
+// The board's home folder under a name DOS cannot open (its stored paths still lead to
+// the board the fixture installed).
+TEST_F(FreshBoard, CheckNamesAHomeFolderWithoutADosName) {
+  const fs::path copy = drive_.Path() / "Board Files";
+  fs::copy(Home(), copy, fs::copy_options::recursive);
+  const auto run = Morvane({"check", copy.string()}, scratch_.Path(), DriveC());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, copy.string() +
+                         ": is C:\\BOARD FILES on DOS, no DOS path: \"BOARD FILES\" is longer "
+                         "than 8 characters; move the board to a folder whose name has up to 8 "
+                         "characters, a dot and 3 more\n");
+}
+
 TEST_F(FreshBoard, TableListsTheAccounts) {
   const auto run = Morvane({"show", "--table", "users.dat"}, Home() / "DATA");
   EXPECT_EQ(run.exitCode, 0) << run.err;

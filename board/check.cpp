@@ -80,6 +80,12 @@ class Doctor {
           "set MORVANE_DRIVE_C (or another letter) to a folder that holds the board");
       return findings_;
     }
+    // The board runs in this folder under its DOS name, which must be one DOS can open.
+    const std::string home = names_->CurrentDirectory();
+    if (auto problem = DosPathProblem(home)) {
+      Add(folder_.string(), {}, "", "is " + home + " on DOS, no DOS path: " + *problem,
+          "move the board to a folder whose name has up to 8 characters, a dot and 3 more");
+    }
 
     const struct {
       std::string_view name;
