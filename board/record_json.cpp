@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "host/console.h"
+#include "host/console/cp437.h"
 
 namespace morvane::board {
 

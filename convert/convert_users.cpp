@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/converter.h"
-#include "host/console.h"
+#include "host/console/console.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
 #include "records/record_blocks.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "convert/renegade_records.h"
-#include "host/console.h"
+#include "host/console/console.h"
 #include "records/file_board.h"
 #include "records/message_board.h"
 #include "records/user.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "convert/converter.h"
-#include "host/console.h"
+#include "host/console/console.h"
 #include "host/dos_file.h"
 
 namespace morvane::convert {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "host/console.h"
+#include "host/console/console.h"
 #include "records/main_config.h"
 #include "records/record_blocks.h"
 #include "strcomp/text_to_number.h"

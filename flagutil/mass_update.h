@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/console.h"
+#include "host/console/console.h"
 #include "records/user.h"
 
 namespace morvane::flagutil {

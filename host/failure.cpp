@@ -6,7 +6,7 @@
 #include <exception>
 #include <vector>
 
-#include "host/console.h"
+#include "host/console/console.h"
 #include "host/dos_path.h"
 #include "host/interrupt.h"
 

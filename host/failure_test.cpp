@@ -13,7 +13,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/console.h"
+#include "host/console/console.h"
+#include "host/console/display.h"
+#include "host/console/key_input.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "testsupport/scratch_drive.h"

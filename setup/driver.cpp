@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/console.h"
+#include "host/console/console.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
@@ -428,7 +428,7 @@ bool AskYesNo(std::string_view prompt) {
     std::uint8_t key = con.ReadKeyPress().code;
     if (key == 0) continue;  // an extended key is no answer
     if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
-    if (key == 'Y' || key == kKeyEnter) {
+    if (key == 'Y' || key == host::key::kEnter) {
       con.Write("Yes");
       return true;
     }

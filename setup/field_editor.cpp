@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/console.h"
+#include "host/console/console.h"
 
 namespace morvane::setup {
 
@@ -45,13 +45,13 @@ void FieldEdit::Press(FieldKey key) {
     case 0:
       Extended(key.scan);
       return;
-    case kKeyEsc:
+    case host::key::kEsc:
       state_ = State::kCancelled;
       return;
-    case kKeyEnter:
+    case host::key::kEnter:
       state_ = State::kAccepted;
       return;
-    case kKeyBackspace:
+    case host::key::kBackspace:
       // Leaves a blank in place: the characters to the right do not move.
       if (p_ != 1) {
         --p_;
@@ -72,16 +72,16 @@ void FieldEdit::Press(FieldKey key) {
 
 void FieldEdit::Extended(std::uint8_t scanCode) {
   switch (scanCode) {
-    case scan::kLeft:
+    case host::scan::kLeft:
       if (p_ > 1) --p_;
       break;
-    case scan::kRight:
+    case host::scan::kRight:
       if (p_ < width_ + 1) ++p_;
       break;
-    case scan::kHome:
+    case host::scan::kHome:
       p_ = 1;
       break;
-    case scan::kEnd: {
+    case host::scan::kEnd: {
       // Just behind the last non-blank, or past the field when that is the last position.
       int q = 1;
       for (int i = width_; i >= 2; --i) {
@@ -90,30 +90,30 @@ void FieldEdit::Extended(std::uint8_t scanCode) {
       p_ = At(q) == ' ' ? q : width_ + 1;
       break;
     }
-    case scan::kIns:
+    case host::scan::kIns:
       insert_ = !insert_;
       break;
-    case scan::kDel:
+    case host::scan::kDel:
       if (p_ <= width_) {
         for (int i = p_; i <= width_ - 1; ++i) At(i) = At(i + 1);
         At(width_) = ' ';
       }
       break;
-    case scan::kCtrlLeft:
+    case host::scan::kCtrlLeft:
       if (p_ > 1) {
         int i = p_ - 1;
         while (i > 1 && !(!IsDelimiter(i) && IsDelimiter(i - 1))) --i;
         p_ = i;
       }
       break;
-    case scan::kCtrlRight:
+    case host::scan::kCtrlRight:
       if (p_ <= width_) {
         int i = p_ + 1;
         while (i <= width_ && !(!IsDelimiter(i) && IsDelimiter(i - 1))) ++i;
         p_ = i;
       }
       break;
-    case scan::kCtrlEnd:
+    case host::scan::kCtrlEnd:
       for (int i = p_; i <= width_; ++i) At(i) = ' ';
       break;
     default:  // Up, Down and every other extended key do nothing here.

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/console.h"
+#include "host/console/console.h"
+#include "host/console/keys.h"
 
 namespace morvane::setup {
 
@@ -24,17 +25,6 @@ struct FieldSettings {
   int InactiveBg;                               // background of the field after editing
   std::string WordDelimiters{kWordDelimiters};  // the word-jump keys stop after these
 };
-
-inline constexpr std::uint8_t kKeyBackspace = 8;
-inline constexpr std::uint8_t kKeyEnter = 13;
-inline constexpr std::uint8_t kKeyEsc = 27;
-
-// Scan codes of the extended keys the editor knows.
-namespace scan {
-inline constexpr std::uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kHome = 71, kEnd = 79,
-                              kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116,
-                              kCtrlEnd = 117;
-}
 
 // One key as the editor reads it: a code, or code 0 with the scan code of an extended key.
 using FieldKey = host::Console::KeyPress;

@@ -23,20 +23,20 @@ struct NamedKey {
 };
 const std::map<std::string, NamedKey>& Names() {
   static const std::map<std::string, NamedKey> names = {
-      {"Left", {{0, scan::kLeft}, "\x1b[D"}},
-      {"Right", {{0, scan::kRight}, "\x1b[C"}},
-      {"Up", {{0, scan::kUp}, "\x1b[A"}},
-      {"Down", {{0, scan::kDown}, "\x1b[B"}},
-      {"Home", {{0, scan::kHome}, "\x1b[H"}},
-      {"End", {{0, scan::kEnd}, "\x1b[F"}},
-      {"Ins", {{0, scan::kIns}, "\x1b[2~"}},
-      {"Del", {{0, scan::kDel}, "\x1b[3~"}},
-      {"CtrlLeft", {{0, scan::kCtrlLeft}, "\x1b[1;5D"}},
-      {"CtrlRight", {{0, scan::kCtrlRight}, "\x1b[1;5C"}},
-      {"CtrlEnd", {{0, scan::kCtrlEnd}, "\x1b[1;5F"}},
-      {"BS", {{kKeyBackspace, 0}, "\x7f"}},
-      {"Esc", {{kKeyEsc, 0}, "\x1b"}},
-      {"Enter", {{kKeyEnter, 0}, "\r"}},
+      {"Left", {{0, host::scan::kLeft}, "\x1b[D"}},
+      {"Right", {{0, host::scan::kRight}, "\x1b[C"}},
+      {"Up", {{0, host::scan::kUp}, "\x1b[A"}},
+      {"Down", {{0, host::scan::kDown}, "\x1b[B"}},
+      {"Home", {{0, host::scan::kHome}, "\x1b[H"}},
+      {"End", {{0, host::scan::kEnd}, "\x1b[F"}},
+      {"Ins", {{0, host::scan::kIns}, "\x1b[2~"}},
+      {"Del", {{0, host::scan::kDel}, "\x1b[3~"}},
+      {"CtrlLeft", {{0, host::scan::kCtrlLeft}, "\x1b[1;5D"}},
+      {"CtrlRight", {{0, host::scan::kCtrlRight}, "\x1b[1;5C"}},
+      {"CtrlEnd", {{0, host::scan::kCtrlEnd}, "\x1b[1;5F"}},
+      {"BS", {{host::key::kBackspace, 0}, "\x7f"}},
+      {"Esc", {{host::key::kEsc, 0}, "\x1b"}},
+      {"Enter", {{host::key::kEnter, 0}, "\r"}},
   };
   return names;
 }
@@ -182,28 +182,28 @@ TEST(FieldEdit, StartsInOverwriteWithTheFirstKeyPending) {
   EXPECT_EQ(edit.Cursor(), 1);
   EXPECT_FALSE(edit.Insert());
   EXPECT_TRUE(edit.FirstKey());
-  edit.Press({0, scan::kIns});
+  edit.Press({0, host::scan::kIns});
   EXPECT_TRUE(edit.Insert());
   EXPECT_FALSE(edit.FirstKey());
   EXPECT_EQ(edit.Status(), FieldEdit::State::kEditing);
-  edit.Press({kKeyEsc, 0});
+  edit.Press({host::key::kEsc, 0});
   EXPECT_EQ(edit.Status(), FieldEdit::State::kCancelled);
 }
 
 TEST(FieldEdit, AnyKeysKeepCursorAndTextInsideTheField) {
   std::minstd_rand random(12345);
-  const std::vector<FieldKey> keys = {{0, scan::kLeft},
-                                      {0, scan::kRight},
-                                      {0, scan::kHome},
-                                      {0, scan::kEnd},
-                                      {0, scan::kIns},
-                                      {0, scan::kDel},
-                                      {0, scan::kCtrlLeft},
-                                      {0, scan::kCtrlRight},
-                                      {0, scan::kCtrlEnd},
-                                      {0, scan::kUp},
+  const std::vector<FieldKey> keys = {{0, host::scan::kLeft},
+                                      {0, host::scan::kRight},
+                                      {0, host::scan::kHome},
+                                      {0, host::scan::kEnd},
+                                      {0, host::scan::kIns},
+                                      {0, host::scan::kDel},
+                                      {0, host::scan::kCtrlLeft},
+                                      {0, host::scan::kCtrlRight},
+                                      {0, host::scan::kCtrlEnd},
+                                      {0, host::scan::kUp},
                                       {0, 200},
-                                      {kKeyBackspace, 0},
+                                      {host::key::kBackspace, 0},
                                       {'A', 0},
                                       {'z', 0},
                                       {'\\', 0},
@@ -226,7 +226,7 @@ TEST(FieldEdit, AnyKeysKeepCursorAndTextInsideTheField) {
           << "\"" << start << "\" width " << width << ": " << pressed;
       ASSERT_EQ(edit.Cells().size(), static_cast<std::size_t>(width));
     }
-    edit.Press({kKeyEnter, 0});
+    edit.Press({host::key::kEnter, 0});
     const std::string result = edit.Result();
     ASSERT_LE(result.size(), static_cast<std::size_t>(width)) << pressed;
     ASSERT_TRUE(result.empty() || result.back() != ' ') << pressed;

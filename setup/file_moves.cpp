@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "host/console.h"
+#include "host/console/console.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"

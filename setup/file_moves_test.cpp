@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/console.h"
+#include "host/console/console.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "host/console.h"
+#include "host/console/screen.h"
 
 namespace morvane::setup {
 

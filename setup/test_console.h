@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "host/console.h"
+#include "host/console/console.h"
+#include "host/console/display.h"
+#include "host/console/key_input.h"
 
 namespace morvane::setup::test {
 

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <span>
 
-#include "host/console.h"
+#include "host/console/console.h"
+#include "host/console/keys.h"
 
 namespace morvane::strcomp {
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kCtrlZ = 26;
 constexpr std::size_t kBlockBytes = 4096;
 
 }  // namespace
@@ -35,20 +33,22 @@ std::optional<std::uint8_t> ControlFileReader::Peek() {
 
 bool ControlFileReader::AtEnd() {
   const auto next = Peek();
-  return !next || *next == kCtrlZ;
+  return !next || *next == host::control::kCtrlZ;
 }
 
 std::string ControlFileReader::ReadLine() {
   std::string line;
-  for (auto c = Peek(); c && *c != kCtrlZ && *c != kCarriageReturn && *c != kLineFeed; c = Peek()) {
+  for (auto c = Peek(); c && *c != host::control::kCtrlZ && *c != host::control::kCarriageReturn &&
+                        *c != host::control::kLineFeed;
+       c = Peek()) {
     if (line.size() < kLineCapacity) line.push_back(static_cast<char>(*c));
     Advance();
   }
   const auto end = Peek();
-  if (end == kCarriageReturn) {
+  if (end == host::control::kCarriageReturn) {
     Advance();
-    if (Peek() == kLineFeed) Advance();
-  } else if (end == kLineFeed) {
+    if (Peek() == host::control::kLineFeed) Advance();
+  } else if (end == host::control::kLineFeed) {
     Advance();
   }
   return line;

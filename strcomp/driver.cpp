@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/console.h"
+#include "host/console/console.h"
 #include "host/dos_file.h"
 #include "host/failure.h"
 #include "records/main_config.h"

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "host/console.h"
+#include "host/console/console.h"
 #include "records/main_config.h"
 
 namespace morvane::strcomp {

@@ -3,7 +3,9 @@
 #include <memory>
 #include <utility>
 
-#include "host/console.h"
+#include "host/console/console.h"
+#include "host/console/display.h"
+#include "host/console/key_input.h"
 #include "host/dos_path.h"
 
 namespace morvane::testsupport {

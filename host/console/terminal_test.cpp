@@ -11,7 +11,9 @@
 
 #include <string>
 
-#include "host/console.h"
+#include "host/console/console.h"
+#include "host/console/display.h"
+#include "host/console/key_input.h"
 #include "host/failure.h"
 
 namespace morvane::host {

@@ -1,4 +1,4 @@
-#include "host/console.h"
+#include "host/console/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/console/cp437.h"
+#include "host/console/display.h"
+#include "host/console/key_input.h"
 #include "host/failure.h"
 
 namespace morvane::host {

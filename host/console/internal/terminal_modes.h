@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string_view>
 
 namespace morvane::host::console_terminal {
 
@@ -39,9 +37,3 @@ void HandleResume();
 bool TakeResumed();
 
 }  // namespace morvane::host::console_terminal
-
-namespace morvane::host {
-// The CP437 byte (128-255) whose glyph is the UTF-8 character `utf8`: what a UTF-8
-// terminal sends for a typed "é" becomes the PC's byte for it.
-std::optional<std::uint8_t> Utf8ToCp437(std::string_view utf8);
-}  // namespace morvane::host

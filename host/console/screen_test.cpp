@@ -1,9 +1,9 @@
+#include "host/console/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
-
-#include "host/console.h"
 
 namespace morvane::host {
 namespace {

@@ -6,8 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "host/console.h"
-#include "host/console_terminal.h"
+#include "host/console/cp437.h"
+#include "host/console/internal/terminal_modes.h"
+#include "host/console/key_input.h"
 #include "host/interrupt.h"
 
 namespace morvane::host {

@@ -1,7 +1,6 @@
 // The PC character set as Unicode. The table is fixed (no locale): the control range
 // shows the glyphs the PC draws for those bytes, 0 and 255 are blanks.
-#include "host/console.h"
-#include "host/console_terminal.h"
+#include "host/console/cp437.h"
 
 namespace morvane::host {
 namespace {

@@ -1,6 +1,6 @@
 // The console the programs write to and read keys from: the screen model, one display
 // and one key source, chosen once at start.
-#include "host/console.h"
+#include "host/console/console.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -12,6 +12,9 @@
 #include <ctime>
 #include <utility>
 
+#include "host/console/display.h"
+#include "host/console/key_input.h"
+#include "host/console/keys.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
 
@@ -21,9 +24,6 @@ namespace {
 // How long a terminal may take to send the rest of an escape sequence; a lone Esc
 // key is taken as Esc after it.
 constexpr int kEscapeTimeoutMs = 50;
-
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspace = 8;
 
 std::unique_ptr<Console>& Current() {
   static std::unique_ptr<Console> console;
@@ -218,8 +218,8 @@ std::string Console::ReadLine(std::size_t capacity) {
       ReadKey();  // an extended key has no place in a line
       continue;
     }
-    if (key == kEnter) break;
-    if (key == kBackspace) {
+    if (key == key::kEnter) break;
+    if (key == key::kBackspace) {
       if (!line.empty()) {
         line.pop_back();
         if (hold) heldText_ = line;

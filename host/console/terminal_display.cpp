@@ -8,8 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "host/console.h"
-#include "host/console_terminal.h"
+#include "host/console/cp437.h"
+#include "host/console/display.h"
+#include "host/console/internal/terminal_modes.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
 

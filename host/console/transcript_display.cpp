@@ -1,8 +1,10 @@
 // The plain transcript shown when standard output is no terminal: the characters the
 // program writes, in order, as UTF-8, a newline for each line end. Screen layout
 // (clearing, cursor moves, colours, screen images) leaves no trace in it.
-#include "host/console.h"
-#include "host/console_terminal.h"
+#include "host/console/cp437.h"
+#include "host/console/display.h"
+#include "host/console/internal/terminal_modes.h"
+#include "host/console/keys.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
 
@@ -40,12 +42,12 @@ class TranscriptDisplay : public Display {
       }
       const auto ch = static_cast<std::uint8_t>(cp437[i++]);
       switch (ch) {
-        case 10:
+        case control::kLineFeed:
           out.push_back('\n');
           break;
-        case 7:   // bell
-        case 8:   // backspace
-        case 13:  // carriage return: a line end is its line feed
+        case control::kBell:
+        case control::kBackspace:
+        case control::kCarriageReturn:  // a line end is its line feed
           break;
         default:
           out.append(Cp437ToUtf8(ch));

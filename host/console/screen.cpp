@@ -1,18 +1,15 @@
 // The 80 by 25 screen model: what the PC's colour text memory and the text window
 // driver hold. Both displays show this model; nothing here knows about the host.
+#include "host/console/screen.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "host/console.h"
+#include "host/console/keys.h"
 
 namespace morvane::host {
 namespace {
-
-constexpr std::uint8_t kControlBell = 7;
-constexpr std::uint8_t kControlBackspace = 8;
-constexpr std::uint8_t kControlLineFeed = 10;
-constexpr std::uint8_t kControlReturn = 13;
 
 // Journal entries: an operation letter, the state it starts from, and for a text its
 // length and bytes.
@@ -27,7 +24,8 @@ bool IsWindowValid(int x1, int y1, int x2, int y2) {
 
 constexpr std::array<bool, 256> kControls = [] {
   std::array<bool, 256> controls{};
-  for (std::uint8_t ch : {kControlBell, kControlBackspace, kControlLineFeed, kControlReturn})
+  for (std::uint8_t ch :
+       {control::kBell, control::kBackspace, control::kLineFeed, control::kCarriageReturn})
     controls[ch] = true;
   return controls;
 }();
@@ -150,12 +148,12 @@ int Screen::DoPutText(State& s, std::string_view cp437, bool cells) const {
     if (IsControl(ch)) {
       ++i;
       switch (ch) {
-        case kControlBell:
+        case control::kBell:
           break;  // the PC speaker beeps; the host stays silent
-        case kControlBackspace:
+        case control::kBackspace:
           if (s.cursorX > 1) --s.cursorX;
           break;
-        case kControlLineFeed:
+        case control::kLineFeed:
           scrolls += DoLineFeed(s, cells);
           break;
         default:  // carriage return

@@ -1,6 +1,6 @@
 // Terminal modes and the signal handlers that restore them. The handlers only use
 // async-signal-safe calls (tcsetattr, tcflush, write, poll, sigaction, raise).
-#include "host/console_terminal.h"
+#include "host/console/internal/terminal_modes.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -4,28 +4,15 @@
 #include <optional>
 #include <vector>
 
-#include "host/console.h"
+#include "host/console/key_input.h"
+#include "host/console/keys.h"
 
 namespace morvane::host {
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspace = 8;
 // Longest parameter run accepted inside a sequence; beyond it the bytes are no
 // sequence (so a stream of digits after ESC [ cannot hold input back forever).
 constexpr std::size_t kMaxSequenceBody = 16;
-
-// DOS scan codes of the extended keys.
-namespace scan {
-constexpr std::uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
-                       kPageUp = 73, kPageDown = 81, kIns = 82, kDel = 83;
-constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPageDown = 118,
-                       kCtrlHome = 119, kCtrlPageUp = 132, kCtrlUp = 141, kCtrlDown = 145,
-                       kCtrlIns = 146, kCtrlDel = 147;
-constexpr std::uint8_t kCtrlAt = 3;
-constexpr std::uint8_t kF1 = 59, kF6 = 64, kF11 = 133, kF12 = 134, kShiftTab = 15;
-}  // namespace scan
 
 DecodedKey Key(std::size_t consumed, std::uint8_t code) {
   return {DecodedKey::Status::kKey, consumed, code, 0};
@@ -188,7 +175,7 @@ DecodedKey FromSs3(const Sequence& seq) {
     case 'd':
       return Extended(seq.length, scan::kCtrlLeft);
     case 'M':
-      return Key(seq.length, kEnter);  // keypad Enter
+      return Key(seq.length, key::kEnter);  // keypad Enter
     default:
       break;
   }
@@ -198,7 +185,7 @@ DecodedKey FromSs3(const Sequence& seq) {
 
 DecodedKey DecodeEscape(std::string_view bytes, bool atEnd) {
   // A lone Esc, or Esc before a byte that starts no sequence, is the Esc key.
-  const DecodedKey esc = Key(1, kEsc);
+  const DecodedKey esc = Key(1, key::kEsc);
   const DecodedKey incomplete = atEnd ? esc : NeedMore();
   if (bytes.size() < 2) return incomplete;
   const std::uint8_t introducer = Byte(bytes, 1);
@@ -230,17 +217,17 @@ DecodedKey DecodeKey(std::string_view bytes, bool atEnd) {
   const std::uint8_t first = Byte(bytes, 0);
   switch (first) {
     case '\n':
-      return Key(1, kEnter);
+      return Key(1, key::kEnter);
     case '\r':
-      if (bytes.size() >= 2) return Key(bytes[1] == '\n' ? 2 : 1, kEnter);
-      return atEnd ? Key(1, kEnter) : NeedMore();
-    case 127:
-      return Key(1, kBackspace);
+      if (bytes.size() >= 2) return Key(bytes[1] == '\n' ? 2 : 1, key::kEnter);
+      return atEnd ? Key(1, key::kEnter) : NeedMore();
+    case control::kDelete:
+      return Key(1, key::kBackspace);
     case 0:
       // A NUL byte is the PC's Ctrl+@, itself an extended key (0, 3); taken as a plain
       // 0 it would swallow the next key as a scan code.
       return Extended(1, scan::kCtrlAt);
-    case kEsc:
+    case control::kEscape:
       return DecodeEscape(bytes, atEnd);
     default:
       return Key(1, first);
