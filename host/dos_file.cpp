@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 
 #include "host/dos_path.h"
@@ -103,11 +102,15 @@ int OpenFlags(OpenMode mode) {
   return O_RDWR;
 }
 
-// Host paths of the files this run created where no file was: only these move by a
-// rename (MoveByRename).
-std::unordered_set<std::string>& MadeByThisRun() {
-  static std::unordered_set<std::string> made;
-  return made;
+// The permission bits of a file this program creates (0666 less the umask), read once:
+// the umask can be read only by setting it.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
 }
 
 // Opens or creates; gives the descriptor and the file's size, or -1 and the DOS error
@@ -123,23 +126,12 @@ int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosE
   }
   // Non-blocking, so that a FIFO or a device in a board file's place cannot hold the
   // open; it is refused below.
-  const auto openWith = [&](int extra) {
-    int opened;
-    do {
-      opened = ::open(host.c_str(), flags | extra | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    } while (opened < 0 && errno == EINTR);
-    return opened;
-  };
-  int fd = -1;
-  if ((flags & O_CREAT) != 0) {
-    // A name that is new is noted as this run's own file; an existing one is emptied.
-    fd = openWith(O_EXCL);
-    if (fd >= 0) MadeByThisRun().insert(host.native());
-    if (fd < 0 && errno == EEXIST) fd = openWith(0);
-    if (fd >= 0) DosNames::Current().Forget(host);
-  } else {
-    fd = openWith(0);
-  }
+  int fd;
+  do {
+    fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  // A created (or emptied) name may not have existed when it was last looked up.
+  if (fd >= 0 && (flags & O_CREAT) != 0) DosNames::Current().Forget(host);
   if (fd < 0) {
     const int err = errno;
     // Creating in a missing directory: the path is not found.
@@ -580,7 +572,6 @@ int RenameFile(std::string_view oldDosName, std::string_view newDosName) {
     names.Forget(*from);
     names.Forget(*to);
   }
-  MadeByThisRun().erase(from->native());
   return 0;
 }
 
@@ -593,7 +584,6 @@ int EraseFile(std::string_view dosName) {
   if (S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
   if (::unlink(host->c_str()) != 0) return LookupError(*host, errno);
   DosNames::Current().Forget(*host);
-  MadeByThisRun().erase(host->native());
   return 0;
 }
 
@@ -601,19 +591,31 @@ bool MoveByRename(std::string_view fromDosName, std::string_view toDosName) {
   int error = 0;
   const auto from = HostPath(fromDosName, "rename", &error);
   const auto to = HostPath(toDosName, "rename", &error);
-  if (!from || !to || MadeByThisRun().count(from->native()) == 0) return false;
+  if (!from || !to) return false;
+  // The source: a regular file with no other name (a link is copied through, and a
+  // second name must keep the old bytes to itself), with the mode and owner that the
+  // copy's new file would get.
   struct stat st {};
   if (::lstat(from->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
-  // Never over an existing name, even one that appears meanwhile; another file system
-  // (EXDEV) or one without this kind of rename gives false.
-  if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) != 0) {
+  if ((st.st_mode & 07777) != NewFileMode() || st.st_uid != ::geteuid()) return false;
+  // The destination: none, or a regular file that the copy would replace (a link would
+  // have the file it leads to replaced, and anything else refuses the copy).
+  struct stat dest {};
+  if (::lstat(to->c_str(), &dest) == 0) {
+    if (!S_ISREG(dest.st_mode)) return false;
+  } else if (errno != ENOENT) {
     return false;
   }
+  // A new file takes the group of a set-group-ID folder, else the process's.
+  struct stat folder {};
+  if (::stat(to->parent_path().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return false;
+  const gid_t newGroup = (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : ::getegid();
+  if (st.st_gid != newGroup) return false;
+  // Another file system (EXDEV), or any other refusal, leaves both names as they were.
+  if (::rename(from->c_str(), to->c_str()) != 0) return false;
   const DosNames& names = DosNames::Current();
   names.Forget(*from);
   names.Forget(*to);
-  MadeByThisRun().erase(from->native());
-  MadeByThisRun().insert(to->native());
   return true;
 }
 

@@ -161,10 +161,11 @@ bool SameFile(std::string_view dosNameA, std::string_view dosNameB);
 // Each gives 0 on success, else the DOS error number.
 int RenameFile(std::string_view oldDosName, std::string_view newDosName);
 int EraseFile(std::string_view dosName);
-// Moves a file this run created (where no file was) to a name that does not exist yet by
-// renaming it, where that gives what a copy and an erase would: a regular file with no
-// other name, a destination on the same host file system. True when moved; false
-// changes nothing, and the caller copies.
+// Moves a file by renaming it, where that leaves what a copy, the date carried over
+// and an erase of the source would: the source a regular file with no other name and
+// the mode, owner and group a file created in the destination's folder gets; the
+// destination absent or a regular file, which is replaced; both on one host file
+// system. True when moved; false changes nothing, and the caller copies.
 bool MoveByRename(std::string_view fromDosName, std::string_view toDosName);
 // One level; the parent must exist; an existing directory is error 5.
 int MakeDirectory(std::string_view dosPath);

@@ -460,36 +460,103 @@ TEST_F(DosFileTest, LookupsSeeTheProgramsOwnChanges) {
   EXPECT_TRUE(opens("MORVSTR.CTL"));
 }
 
-// Only a file this run created where none was moves by a rename; anything else is
-// left for the caller's copy, with nothing changed.
-TEST_F(DosFileTest, MoveByRenameTakesOnlyTheRunsOwnNewFiles) {
-  fs::create_directory(dir_ / "DATA");
-  auto make = [](const char* name, const char* bytes) {
-    DosFile file = DosFile::Create(name);
-    file.WriteAll(Bytes(bytes));
-    file.Close();
-  };
-  make("OWN.DAT", "own");
-  EXPECT_TRUE(MoveByRename("own.dat", "DATA\\OWN.DAT"));
-  EXPECT_FALSE(fs::exists(dir_ / "OWN.DAT"));
-  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "OWN.DAT"), "own");
-  EXPECT_TRUE(DosFile::TryOpen("data\\own.dat", OpenMode::kRead)) << "found where it went";
+ino_t Inode(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
-  WriteFileBytes(dir_ / "DIST.ANS", "distributed");
-  make("DIST.ANS", "rewritten");  // emptied and written, but not new
-  make("BUSY.DAT", "mine");
-  WriteFileBytes(dir_ / "DATA" / "BUSY.DAT", "there");
-  make("LINKED.DAT", "two names");
+// A regular file moves by a rename within one file system, over a regular file of
+// the destination's name too: the same file (bytes, date), found where it went, no
+// trace left where it was.
+TEST_F(DosFileTest, MoveByRenameMovesTheFileItself) {
+  fs::create_directory(dir_ / "DATA");
+  WriteFileBytes(dir_ / "dist.ans", "distributed");
+  WriteFileBytes(dir_ / "DATA" / "OLD.ANS", "older");
+  WriteFileBytes(dir_ / "OLD.ANS", "newer");
+  const timespec stamp{1'000'000'123, 456'789'012};
+  const timespec times[2] = {stamp, stamp};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / "dist.ans").c_str(), times, 0), 0);
+  const ino_t inode = Inode(dir_ / "dist.ans");
+  ASSERT_TRUE(DosFile::TryOpen("DATA\\DIST.ANS", OpenMode::kRead) == std::nullopt);
+
+  EXPECT_TRUE(MoveByRename("DIST.ANS", "DATA\\DIST.ANS"));
+  EXPECT_TRUE(MoveByRename("OLD.ANS", "data\\old.ans"));
+
+  EXPECT_FALSE(fs::exists(dir_ / "dist.ans"));
+  EXPECT_FALSE(fs::exists(dir_ / "OLD.ANS"));
+  EXPECT_EQ(Inode(dir_ / "DATA" / "DIST.ANS"), inode);
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "DIST.ANS"), "distributed");
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "OLD.ANS"), "newer");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "DATA" / "DIST.ANS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, stamp.tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, stamp.tv_nsec);
+  EXPECT_TRUE(DosFile::TryOpen("data\\dist.ans", OpenMode::kRead)) << "found where it went";
+  EXPECT_FALSE(DosFile::TryOpen("DIST.ANS", OpenMode::kRead)) << "gone from where it was";
+}
+
+// Where a rename would leave something else than the copy, nothing changes and the
+// caller copies.
+TEST_F(DosFileTest, MoveByRenameRefusesWhatACopyWouldDoDifferently) {
+  fs::create_directory(dir_ / "DATA");
+  // A second name keeps the old bytes to itself after a copy.
+  WriteFileBytes(dir_ / "LINKED.DAT", "two names");
   fs::create_hard_link(dir_ / "LINKED.DAT", dir_ / "OTHER.DAT");
-  const std::pair<const char*, std::string> refused[] = {
-      {"DIST.ANS", "rewritten"}, {"BUSY.DAT", "mine"}, {"LINKED.DAT", "two names"}};
-  for (const auto& [name, bytes] : refused) {
-    EXPECT_FALSE(MoveByRename(name, std::string("DATA\\") + name)) << name;
-    EXPECT_EQ(ReadFileBytes(dir_ / name), bytes) << name;
+  // A symbolic link is copied through: the file it leads to is what moves.
+  WriteFileBytes(dir_ / "TARGET.BIN", "led to");
+  fs::create_symlink(dir_ / "TARGET.BIN", dir_ / "SYMLINK.ANS");
+  // The copy's new file would be writable.
+  WriteFileBytes(dir_ / "RDONLY.MNU", "read only");
+  fs::permissions(dir_ / "RDONLY.MNU", fs::perms::owner_read | fs::perms::group_read);
+  // The copy replaces the file a destination link leads to, and refuses a FIFO.
+  WriteFileBytes(dir_ / "TOLINK.DAT", "to a link");
+  WriteFileBytes(dir_ / "DATA" / "ELSEWHERE.DAT", "kept by its link");
+  fs::create_symlink(dir_ / "DATA" / "ELSEWHERE.DAT", dir_ / "DATA" / "TOLINK.DAT");
+  WriteFileBytes(dir_ / "TOFIFO.DAT", "to a FIFO");
+  ASSERT_EQ(::mkfifo((dir_ / "DATA" / "TOFIFO.DAT").c_str(), 0666), 0);
+  WriteFileBytes(dir_ / "NOWHERE.DAT", "no folder");
+
+  struct Refusal {
+    const char* from;
+    const char* to;
+    const char* bytes;
+  };
+  const Refusal refused[] = {
+      {"LINKED.DAT", "DATA\\LINKED.DAT", "two names"},
+      {"SYMLINK.ANS", "DATA\\SYMLINK.ANS", "led to"},
+      {"RDONLY.MNU", "DATA\\RDONLY.MNU", "read only"},
+      {"TOLINK.DAT", "DATA\\TOLINK.DAT", "to a link"},
+      {"TOFIFO.DAT", "DATA\\TOFIFO.DAT", "to a FIFO"},
+      {"NOWHERE.DAT", "NOSUCH\\NOWHERE.DAT", "no folder"},
+      {"ABSENT.DAT", "DATA\\ABSENT.DAT", nullptr},
+  };
+  for (const Refusal& r : refused) {
+    EXPECT_FALSE(MoveByRename(r.from, r.to)) << r.from;
+    if (r.bytes != nullptr) {
+      EXPECT_EQ(ReadFileBytes(dir_ / r.from), r.bytes) << r.from;
+    }
   }
-  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "BUSY.DAT"), "there");
-  EXPECT_FALSE(fs::exists(dir_ / "DATA" / "DIST.ANS"));
-  EXPECT_FALSE(fs::exists(dir_ / "DATA" / "LINKED.DAT"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "SYMLINK.ANS"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "DATA" / "TOLINK.DAT"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "ELSEWHERE.DAT"), "kept by its link");
+  EXPECT_EQ(fs::symlink_status(dir_ / "DATA" / "TOFIFO.DAT").type(), fs::file_type::fifo);
+  std::set<std::string> inData;
+  for (const auto& e : fs::directory_iterator(dir_ / "DATA")) inData.insert(e.path().filename());
+  EXPECT_EQ(inData, (std::set<std::string>{"ELSEWHERE.DAT", "TOLINK.DAT", "TOFIFO.DAT"}));
+}
+
+TEST_F(DosFileTest, MoveByRenameRefusesAnotherFileSystem) {
+  const fs::path other = morvane::testing::OtherFileSystem();
+  if (other.empty()) GTEST_SKIP() << "no writable /dev/shm on another file system than " << dir_;
+  const morvane::testing::ScratchDir elsewhere(other);
+  DriveMap drives;
+  drives.Map('C', dir_);
+  drives.Map('D', elsewhere.Path());
+  DosNames::SetCurrent(DosNames(drives, dir_));
+  WriteFileBytes(dir_ / "USERS.DAT", "stays for the copy");
+  EXPECT_FALSE(MoveByRename("USERS.DAT", "D:\\USERS.DAT"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "stays for the copy");
+  EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
 }
 
 TEST_F(DosFileTest, FileTimeIsCopiedWithFullPrecision) {

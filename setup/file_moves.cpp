@@ -74,8 +74,10 @@ void CopyAndErase(const InstallState& state, const std::string& source,
     in->TryClose();
     return;
   }
-  // A data file this run wrote itself moves by a rename: the same bytes and date, not
-  // written a second time, and at no moment in neither place.
+  // Within one file system a move is a rename: the same bytes and date, nothing
+  // written, and at no moment in neither place. Where a rename would not leave what
+  // the copy leaves (a link, another file system, a file the copy would give another
+  // mode or owner), the file is copied.
   if (host::MoveByRename(source, destination)) {
     con.GotoXY(state.messageX, state.messageY + 2);
     con.WriteLn();

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -261,10 +263,79 @@ std::vector<std::string> Entries(const fs::path& dir) {
   return names;
 }
 
+// Within one file system the move is a rename of the file itself; through a link to
+// the file, or onto another file system, it is a copy. Either way the destination
+// holds the bytes and date, the source name is gone, no temporary file is left, and
+// the screen is the same.
+TEST_F(MoveTest, RenameOrCopyLeaveTheSameFileAndScreen) {
+  const fs::path other = morvane::testing::OtherFileSystem();
+  std::optional<morvane::testing::ScratchDir> elsewhere;
+  if (!other.empty()) elsewhere.emplace(other);
+  host::DriveMap drives;
+  drives.Map('C', board_.Drive());
+  if (elsewhere) drives.Map('D', elsewhere->Path());
+  host::DosNames::SetCurrent(host::DosNames(drives, Home()));
+  fs::create_directory(board_.Drive() / "DIST");
+  std::string contents(70000, '\0');
+  for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 11 + 3);
+  const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(50);
+
+  struct Case {
+    const char* how;
+    const char* name;
+    bool throughLink;
+    const char* dir;
+    fs::path hostDir;
+    bool sameFile;  // the destination is the source's own file
+  };
+  const Case cases[] = {
+      {"rename", "MAIN.MNU", false, "C:\\BBS\\DATA\\", Home() / "DATA", true},
+      {"copy through a link", "LINKED.MNU", true, "C:\\BBS\\DATA\\", Home() / "DATA", false},
+      {"copy to another file system", "FAR.MNU", false, "D:\\",
+       elsewhere ? elsewhere->Path() : fs::path(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    if (c.hostDir.empty()) GTEST_SKIP() << "no writable /dev/shm on another file system";
+    const fs::path file = c.throughLink ? board_.Drive() / "DIST" / c.name : Home() / c.name;
+    WriteFileBytes(file, contents);
+    fs::last_write_time(file, stamp);
+    if (c.throughLink) fs::create_symlink(file, Home() / c.name);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const std::vector<std::string> entriesBefore = Entries(c.hostDir);
+    board_.ClearTranscript();
+
+    MoveFileTo(state_, c.name, c.dir);
+
+    const fs::path moved = c.hostDir / c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Home() / c.name)));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(moved)));
+    EXPECT_EQ(ReadFileBytes(moved), contents);
+    EXPECT_EQ(fs::last_write_time(moved), stamp);
+    struct stat after {};
+    ASSERT_EQ(::stat(moved.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino && after.st_dev == before.st_dev, c.sameFile);
+    std::vector<std::string> expected = entriesBefore;
+    expected.push_back(c.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(c.hostDir), expected) << "no temporary file";
+    if (c.throughLink) {
+      EXPECT_EQ(ReadFileBytes(file), contents) << "the file a link leads to stays";
+    }
+    EXPECT_EQ(board_.Transcript(), "            Moving " + std::string(c.name) + " to " +
+                                       UpperCaseText(c.dir) + c.name + "\n\n");
+    EXPECT_EQ(CursorRow(), state_.messageY + 3);
+  }
+}
+
+// The copy (here through a link to the distributed file) writes a temporary file.
 TEST_F(MoveTest, CopyFailingMidwayLeavesTheSourceWholeAndNoDestination) {
   std::string contents(3 * 1024 * 1024, '\0');
   for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 13 + 1);
-  WriteFileBytes(Home() / "MORVSTR.CTL", contents);
+  fs::create_directory(board_.Drive() / "DIST");
+  WriteFileBytes(board_.Drive() / "DIST" / "MORVSTR.CTL", contents);
+  fs::create_symlink(board_.Drive() / "DIST" / "MORVSTR.CTL", Home() / "MORVSTR.CTL");
   WriteFileBytes(Home() / "DATA" / "OTHER.DAT", "stays");
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -286,6 +357,7 @@ TEST_F(MoveTest, CopyFailingMidwayLeavesTheSourceWholeAndNoDestination) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: another error";
+  EXPECT_TRUE(fs::is_symlink(Home() / "MORVSTR.CTL"));
   EXPECT_EQ(ReadFileBytes(Home() / "MORVSTR.CTL"), contents);
   EXPECT_EQ(Entries(Home() / "DATA"), std::vector<std::string>{"OTHER.DAT"});
 }

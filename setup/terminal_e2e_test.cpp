@@ -439,10 +439,14 @@ TEST_F(SetupOnTerminal, TitleSlidesInFromTheRight) {
 
 TEST_F(SetupOnTerminal, AMoveIsShownWhileTheFileIsCopied) {
   // A large distributed file (sparse: it costs no disk to make), so that SETUP can be
-  // stopped in the middle of its copy and the screen looked at as it then stands.
+  // stopped in the middle of its copy and the screen looked at as it then stands. It
+  // is reached through a link, which is copied through (a file itself would move by a
+  // rename, at once).
+  const fs::path file = drive_ / "BIG.ANS";
+  std::ofstream(file).close();
+  fs::resize_file(file, std::uintmax_t{384} << 20);
   const fs::path big = Home() / "BIG.ANS";
-  std::ofstream(big).close();
-  fs::resize_file(big, std::uintmax_t{384} << 20);
+  fs::create_symlink(file, big);
   const fs::path pidFile = sockets_.Path() / "setup.pid";
   Tmux tmux(
       sockets_.Path(), Home(),

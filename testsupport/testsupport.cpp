@@ -24,8 +24,10 @@ namespace morvane::testsupport {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-  std::string tmpl = (fs::temp_directory_path() / "morvane-test-XXXXXX").string();
+ScratchDir::ScratchDir() : ScratchDir(fs::temp_directory_path()) {}
+
+ScratchDir::ScratchDir(const fs::path& parent) {
+  std::string tmpl = (parent / "morvane-test-XXXXXX").string();
   if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = fs::canonical(tmpl);
 }
@@ -33,6 +35,17 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() {
   std::error_code ec;
   fs::remove_all(path_, ec);
+}
+
+fs::path OtherFileSystem() {
+  const fs::path shm = "/dev/shm";
+  struct stat temp {};
+  struct stat other {};
+  if (::stat(fs::temp_directory_path().c_str(), &temp) != 0 || ::stat(shm.c_str(), &other) != 0 ||
+      !S_ISDIR(other.st_mode) || other.st_dev == temp.st_dev || ::access(shm.c_str(), W_OK) != 0) {
+    return {};
+  }
+  return shm;
 }
 
 std::string ReadFileBytes(const fs::path& file) {

@@ -10,10 +10,12 @@
 
 namespace morvane::testsupport {
 
-// A fresh directory under the system's temporary directory, removed with its contents.
+// A fresh directory under the system's temporary directory (or under `parent`),
+// removed with its contents.
 class ScratchDir {
  public:
   ScratchDir();
+  explicit ScratchDir(const std::filesystem::path& parent);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -23,6 +25,11 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// A folder for scratch directories on another host file system than the system's
+// temporary directory (/dev/shm, where it is one), where a move cannot be a rename;
+// empty when there is none.
+std::filesystem::path OtherFileSystem();
 
 std::string ReadFileBytes(const std::filesystem::path& file);
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
