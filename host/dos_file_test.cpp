@@ -546,9 +546,9 @@ TEST_F(DosFileTest, MoveByRenameRefusesWhatACopyWouldDoDifferently) {
 }
 
 TEST_F(DosFileTest, MoveByRenameRefusesAnotherFileSystem) {
-  const fs::path other = morvane::testing::OtherFileSystem();
+  const fs::path other = morvane::testsupport::OtherFileSystem();
   if (other.empty()) GTEST_SKIP() << "no writable /dev/shm on another file system than " << dir_;
-  const morvane::testing::ScratchDir elsewhere(other);
+  const morvane::testsupport::ScratchDir elsewhere(other);
   DriveMap drives;
   drives.Map('C', dir_);
   drives.Map('D', elsewhere.Path());

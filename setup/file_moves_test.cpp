@@ -268,8 +268,8 @@ std::vector<std::string> Entries(const fs::path& dir) {
 // holds the bytes and date, the source name is gone, no temporary file is left, and
 // the screen is the same.
 TEST_F(MoveTest, RenameOrCopyLeaveTheSameFileAndScreen) {
-  const fs::path other = morvane::testing::OtherFileSystem();
-  std::optional<morvane::testing::ScratchDir> elsewhere;
+  const fs::path other = morvane::testsupport::OtherFileSystem();
+  std::optional<morvane::testsupport::ScratchDir> elsewhere;
   if (!other.empty()) elsewhere.emplace(other);
   host::DriveMap drives;
   drives.Map('C', board_.Drive());
