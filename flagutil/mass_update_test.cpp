@@ -92,12 +92,14 @@ class Board {
   std::string UserBytes() const { return testsupport::ReadFileBytes(UserFile()); }
   const fs::path& Path() const { return dir_.Path(); }
 
-  testsupport::ProgramRun Run(const std::string& keys) const {
+  // `fileSizeLimit` bytes: no write at or past it succeeds (0 for no limit).
+  testsupport::ProgramRun Run(const std::string& keys, std::uint64_t fileSizeLimit = 0) const {
     testsupport::RunOptions options;
     options.input = keys;
     options.cwd = dir_.Path();
     options.env = {{"MORVANE_DRIVE_C", dir_.Path().string()}};
     options.timeoutSeconds = 20;
+    options.fileSizeLimit = fileSizeLimit;
     return testsupport::RunProgram(MVFLAGS_EXE, options);
   }
 
@@ -381,6 +383,69 @@ TEST(MassUpdate, ManyAccountsAreAllRewrittenAndNamedInOrder) {
   }
   EXPECT_EQ(board.UserBytes(), Bytes(expected));
   EXPECT_NE(run.out.find(names), std::string::npos);
+}
+
+std::vector<UserRecord> NumberedAccounts(int count) {
+  std::vector<UserRecord> users;
+  for (int k = 0; k < count; ++k) users.push_back(MakeAccount(k, "USER " + std::to_string(k)));
+  return users;
+}
+
+TEST(MassUpdate, AccountsAcrossTransferBlocksAreEachRewrittenAndNamedOnceInOrder) {
+  // Files that end just past a block of 256 accounts, one in, and well beyond two.
+  for (const int records : {257, 258, 513, 700}) {
+    SCOPED_TRACE(std::to_string(records) + " records");
+    Board board;
+    const auto users = NumberedAccounts(records);
+    board.WriteUsers(users);
+    const auto run = board.Run("3q\nQ");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto expected = users;
+    std::string names;
+    for (std::size_t k = 1; k < expected.size(); ++k) {
+      expected[k].ARFlags.Insert('Q');
+      names += "Converting :USER " + std::to_string(k) + "\n";
+    }
+    EXPECT_EQ(board.UserBytes(), Bytes(expected));
+    EXPECT_NE(run.out.find("Add which AR flags to ALL users? :q\n\n" + names + "\n1. Add"),
+              std::string::npos);
+    EXPECT_EQ(CountOf(run.out, "Converting :"), records - 1);
+  }
+}
+
+TEST(MassUpdate, AWriteFailingInTheSecondBlockKeepsTheFirstNewTheRestOldAndNamesTheNew) {
+  Board board;
+  const auto users = NumberedAccounts(600);
+  board.WriteUsers(users);
+  // No write reaches past record 300 and a half: the first block of accounts 1 to 256
+  // goes out, the second (257 to 512) fails at its cut.
+  constexpr std::size_t kRoom = 300;
+  const auto run = board.Run("1Z\nQ", kRoom * sizeof(UserRecord) + sizeof(UserRecord) / 2);
+  EXPECT_EQ(run.exitCode, 101);
+  EXPECT_EQ(testsupport::FirstLine(run.err), "Runtime error 101 at write C:\\DATA\\users.dat\n");
+  EXPECT_EQ(run.out.find("Done"), std::string::npos);
+
+  const std::string after = board.UserBytes();
+  ASSERT_EQ(after.size(), Bytes(users).size()) << "no record added or cut";
+  const auto record = [&](std::size_t k) {
+    return after.substr(k * sizeof(UserRecord), sizeof(UserRecord));
+  };
+  auto changed = users;
+  for (auto& user : changed) user.AFFlags.Insert('Z');
+  std::size_t rewritten = 0;  // accounts 1 to rewritten are new, the rest as they were
+  while (rewritten + 1 < users.size() && record(rewritten + 1) == Bytes({changed[rewritten + 1]})) {
+    ++rewritten;
+  }
+  EXPECT_GT(rewritten, 0u) << "the first block is on disk";
+  EXPECT_LT(rewritten, kRoom) << "the failed block is not";
+  EXPECT_EQ(record(0), Bytes({users[0]}));
+  for (std::size_t k = rewritten + 1; k < users.size(); ++k) {
+    ASSERT_EQ(record(k), Bytes({users[k]})) << "account " << k << " is not as it was";
+  }
+  // Named: exactly the accounts on disk, the last of them last.
+  EXPECT_EQ(CountOf(run.out, "Converting :"), static_cast<int>(rewritten));
+  EXPECT_NE(run.out.find("Converting :USER " + std::to_string(rewritten) + "\n"),
+            std::string::npos);
 }
 
 TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
