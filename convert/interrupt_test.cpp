@@ -136,33 +136,41 @@ TEST_F(R2MTest, AnInheritedIgnoredSignalStaysIgnored) {
 
 TEST_F(R2MTest, AWriteFailingInALaterBlockLeavesTheBlocksBeforeNamedAndWhole) {
   const RenegadeBoard board = LargeBoard();
-  board.WriteTo(scratch_.Path());
   // Room for 700 users and a part of one more: the write of the block that holds
-  // account 700 fails, the second one at R2M's blocks of 512.
+  // account 700 fails, the second one at R2M's blocks of 512. The screen's lines of the
+  // blocks before reach a pipe and a file alike before the report.
   constexpr std::size_t kRoom = 700;
-  morvane::testsupport::RunOptions options;
-  options.input = "y\n";
-  options.cwd = scratch_.Path();
-  options.env = {{"MORVANE_DRIVE_C", scratch_.Path().string()}};
-  options.fileSizeLimit = kRoom * sizeof(UserRecord) + sizeof(UserRecord) / 2;
-  const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
-  EXPECT_EQ(run.exitCode, 101);
-  EXPECT_EQ(morvane::testsupport::FirstLine(run.err),
-            "Runtime error 101 at write C:\\DATA\\USERS.MVD\n");
+  for (const bool toFile : {false, true}) {
+    SCOPED_TRACE(toFile ? "to a file" : "to a pipe");
+    morvane::testsupport::ScratchDir dir;
+    board.WriteTo(dir.Path());
+    morvane::testsupport::RunOptions options;
+    options.input = "y\n";
+    options.cwd = dir.Path();
+    options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
+    options.fileSizeLimit = kRoom * sizeof(UserRecord) + sizeof(UserRecord) / 2;
+    if (toFile) options.outputFile = dir / "transcript.txt";
+    const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
+    const std::string transcript =
+        toFile ? morvane::testsupport::ReadFileBytes(dir / "transcript.txt") : run.out;
+    EXPECT_EQ(run.exitCode, 101);
+    EXPECT_EQ(morvane::testsupport::FirstLine(run.err),
+              "Runtime error 101 at write C:\\DATA\\USERS.MVD\n");
 
-  const auto users = ReadRecords<UserRecord>(Data("USERS.MVD"));
-  const auto index = ReadRecords<UserIndexRecord>(Data("USERS.NEX"));
-  ASSERT_GT(users.size(), 0u) << "the first block is on disk";
-  ASSERT_LE(users.size(), kRoom);
-  ASSERT_EQ(index.size(), users.size()) << "the failed block is in neither file";
-  for (std::size_t k = 0; k < users.size(); ++k) {
-    EXPECT_EQ(users[k].UserName.Get(), "ACCOUNT " + std::to_string(k));
-    EXPECT_EQ(index[k].UserNumber.Get(), static_cast<std::int16_t>(k));
+    const auto users = ReadRecords<UserRecord>(dir / "DATA" / "USERS.MVD");
+    const auto index = ReadRecords<UserIndexRecord>(dir / "DATA" / "USERS.NEX");
+    ASSERT_GT(users.size(), 0u) << "the first block is on disk";
+    ASSERT_LE(users.size(), kRoom);
+    ASSERT_EQ(index.size(), users.size()) << "the failed block is in neither file";
+    for (std::size_t k = 0; k < users.size(); ++k) {
+      EXPECT_EQ(users[k].UserName.Get(), "ACCOUNT " + std::to_string(k));
+      EXPECT_EQ(index[k].UserNumber.Get(), static_cast<std::int16_t>(k));
+    }
+    EXPECT_EQ(CountOf(transcript, "Converting ACCOUNT "), users.size()) << "named: those on disk";
+    EXPECT_NE(transcript.find("Converting ACCOUNT " + std::to_string(users.size() - 1) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(transcript.find("Done with Users"), std::string::npos);
   }
-  EXPECT_EQ(CountOf(run.out, "Converting ACCOUNT "), users.size()) << "named: those on disk";
-  EXPECT_NE(run.out.find("Converting ACCOUNT " + std::to_string(users.size() - 1) + "\n"),
-            std::string::npos);
-  EXPECT_EQ(run.out.find("Done with Users"), std::string::npos);
 }
 
 }  // namespace
