@@ -25,29 +25,34 @@ constexpr std::uint8_t kWhiteOnBlue = 0x1F, kWhiteOnBlack = 0x0F;
 constexpr std::uint8_t kTopLeft = 218, kLine = 196, kTopRight = 191, kSide = 179, kBottomLeft = 192,
                        kBottomRight = 217;
 
+// Each row's 80 characters and 80 attributes.
+std::string Attributes(const host::ScreenImage& image, int row) {
+  std::string attrs;
+  for (int c = 1; c <= 80; ++c) attrs.push_back(static_cast<char>(At(image, c, row).attr));
+  return attrs;
+}
+
 TEST(FrameImage, BandsBoxAndInside) {
+  const std::string blanks(80, ' ');
+  const std::string blue(80, '\x1F'), black(80, '\x0F');
+  const std::string top = "  \xDA" + std::string(74, '\xC4') + "\xBF  ";
+  const std::string side = "  \xB3" + std::string(74, ' ') + "\xB3  ";
+  const std::string bottom = "  \xC0" + std::string(74, '\xC4') + "\xD9  ";
+  const std::string inside =
+      std::string(3, '\x1F') + std::string(74, '\x0F') + std::string(3, '\x1F');
+  struct Rows {
+    int first, last;
+    const std::string &text, &attrs;
+  };
+  const Rows rows[] = {
+      {1, 2, blanks, blue}, {3, 3, blanks, black}, {4, 4, blanks, blue},  {5, 5, blanks, black},
+      {6, 6, blanks, blue}, {7, 7, top, blue},     {8, 24, side, inside}, {25, 25, bottom, blue},
+  };
   const host::ScreenImage& image = FrameImage();
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      std::uint8_t ch = ' ';
-      std::uint8_t attr = kWhiteOnBlue;
-      if (row == 3 || row == 5) attr = kWhiteOnBlack;
-      const bool inBox = row >= 7 && column >= 3 && column <= 78;
-      if (inBox) {
-        const bool top = row == 7, bottom = row == 25;
-        const bool left = column == 3, right = column == 78;
-        if (top)
-          ch = left ? kTopLeft : right ? kTopRight : kLine;
-        else if (bottom)
-          ch = left ? kBottomLeft : right ? kBottomRight : kLine;
-        else if (left || right)
-          ch = kSide;
-        else
-          attr = kWhiteOnBlack;
-      }
-      const Cell cell = At(image, column, row);
-      ASSERT_EQ(cell.ch, ch) << "column " << column << " row " << row;
-      ASSERT_EQ(cell.attr, attr) << "column " << column << " row " << row;
+  for (const Rows& r : rows) {
+    for (int row = r.first; row <= r.last; ++row) {
+      EXPECT_EQ(Text(image, row, 1, 80), r.text) << "row " << row;
+      EXPECT_EQ(Attributes(image, row), r.attrs) << "row " << row;
     }
   }
 }
@@ -82,8 +87,7 @@ TEST(CongratulationsImage, BlueBoxWithTheMessage) {
   EXPECT_EQ(Text(image, 13, 16, 61), "spacebar and type \"F\".  Enter \"1\" as your user");
   EXPECT_EQ(Text(image, 14, 16, 67), "number." + std::string(45, ' '));
   // The signature ends where the longest message lines end.
-  const std::string signature(kSignature);
-  EXPECT_EQ(Text(image, 15, 16, 61), std::string(46 - signature.size(), ' ') + signature);
+  EXPECT_EQ(Text(image, 15, 16, 61), "                - The Morvane development team");
   EXPECT_EQ(Text(image, 15, 62, 67), "      ");
 }
 
