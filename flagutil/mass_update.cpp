@@ -7,9 +7,9 @@
 #include <span>
 
 #include "host/console/console.h"
+#include "host/dos_text.h"
 #include "records/main_config.h"
 #include "records/record_blocks.h"
-#include "strcomp/text_to_number.h"
 
 namespace morvane::flagutil {
 
@@ -38,14 +38,6 @@ constexpr std::array<std::string_view, 7> kMenuLines = {
     "6. Change Scheme Conference in All User Accounts.",
     "Q. Quit",
 };
-
-// Upper case as DOS programs knew it: the letters a to z only.
-char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpCased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), UpCase);
-  return text;
-}
 
 // One key press; an extended key is 0.
 char ReadOneKey(host::Console& console) { return static_cast<char>(console.ReadKeyPress().code); }
@@ -84,7 +76,7 @@ ChangeInput AskForInput(MassOption option, host::Console& console) {
     return input;
   }
   console.Write(LinePrompt(option));
-  input.line = UpCased(console.ReadLine(255));
+  input.line = host::DosUpper(console.ReadLine(255));
   console.WriteLn();
   return input;
 }
@@ -172,7 +164,7 @@ AccountChange::AccountChange(MassOption option, const ChangeInput& input) : opti
       break;
     case MassOption::kSchemeConference:
       schemeConference_ = static_cast<std::uint8_t>(
-          static_cast<std::uint32_t>(strcomp::TextToNumber(std::string(1, input.key))) & 0xFFu);
+          static_cast<std::uint32_t>(host::TextToNumber(std::string(1, input.key))) & 0xFFu);
       break;
   }
 }
@@ -234,7 +226,7 @@ int RunMassUpdateUtility() {
 
   for (;;) {
     ShowMenu(console);
-    const char key = UpCase(ReadOneKey(console));
+    const char key = host::DosUpper(ReadOneKey(console));
     console.WriteLn();
     if (key >= '1' && key <= '6') {
       MassUpdate(static_cast<MassOption>(key - '0'), userFile, console);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "host/dos_path.h"
+#include "host/dos_text.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
 
@@ -445,8 +446,6 @@ std::pair<std::string_view, std::string_view> SplitPattern(std::string_view patt
   return {std::string_view{}, pattern};
 }
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // One part (name or extension): "*" takes the rest, "?" one character, or nothing
 // once the name part has ended.
 bool MatchesPart(std::string_view pattern, std::string_view part) {
@@ -457,7 +456,7 @@ bool MatchesPart(std::string_view pattern, std::string_view part) {
       if (j < part.size()) ++j;
       continue;
     }
-    if (j >= part.size() || UpperChar(part[j]) != UpperChar(p)) return false;
+    if (j >= part.size() || DosUpper(part[j]) != DosUpper(p)) return false;
     ++j;
   }
   return j == part.size();

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "host/dos_text.h"
 #include "host/failure.h"
 
 namespace morvane::host {
@@ -20,25 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// DOS upper case: ASCII letters only, as the DOS country table does for plain text.
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = UpperChar(c);
-  return out;
-}
-
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+    if (DosUpper(a[i]) != DosUpper(b[i])) return false;
   }
   return true;
 }
 
 int DriveIndex(char drive) {
-  const char up = UpperChar(drive);
+  const char up = DosUpper(drive);
   return (up >= 'A' && up <= 'Z') ? up - 'A' : -1;
 }
 
@@ -63,7 +55,7 @@ DosPathParts Split(std::string_view path) {
   // the name, and can never smuggle ".." past the folding below.
   path = path.substr(0, path.find('\0'));
   if (path.size() >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0) {
-    out.drive = UpperChar(path[0]);
+    out.drive = DosUpper(path[0]);
     path.remove_prefix(2);
   }
   auto isSep = [](char c) { return c == '\\' || c == '/'; };
@@ -194,7 +186,7 @@ DosNames::DosNames(DriveMap drives, const fs::path& hostCwd) : drives_(std::move
                          "to a directory that holds it.");
   }
   cwdParts_.clear();
-  for (const auto& part : cwdHostParts_) cwdParts_.push_back(Upper(part));
+  for (const auto& part : cwdHostParts_) cwdParts_.push_back(DosUpper(part));
   hostCwd_ = cwd;
 }
 
@@ -238,7 +230,7 @@ std::string DosNames::Expand(std::string_view dosPath) const {
       if (!parts.empty()) parts.pop_back();
       continue;
     }
-    parts.push_back(Upper(part));
+    parts.push_back(DosUpper(part));
   }
   std::string out{drive, ':', '\\'};
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -336,7 +328,7 @@ fs::path DosNames::ToHost(std::string_view dosPath, std::string_view op) const {
       parts.push_back(*found);
     } else {
       missing = true;
-      parts.push_back(Upper(part));
+      parts.push_back(DosUpper(part));
     }
   }
   return joined();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/dos_text.h"
 #include "host/failure.h"
 #include "records/main_config.h"
 #include "setup/dates.h"
@@ -29,11 +30,7 @@ std::string Setting(const char* name, std::string_view fallback) {
   const char* value = std::getenv(name);
   // An empty setting would leave the board without a password: take the default.
   if (value == nullptr || *value == '\0') return std::string(fallback);
-  std::string password = value;
-  for (char& c : password) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return password;
+  return host::DosUpper(value);
 }
 
 // Why the board cannot use a password setting, or nothing. The value itself is never

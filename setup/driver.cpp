@@ -9,6 +9,7 @@
 #include "host/console/console.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "host/dos_text.h"
 #include "host/failure.h"
 #include "records/main_config.h"
 #include "records/record_file.h"
@@ -427,7 +428,7 @@ bool AskYesNo(std::string_view prompt) {
   for (;;) {
     std::uint8_t key = con.ReadKeyPress().code;
     if (key == 0) continue;  // an extended key is no answer
-    if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
+    key = host::DosUpper(key);
     if (key == 'Y' || key == host::key::kEnter) {
       con.Write("Yes");
       return true;

@@ -3,16 +3,9 @@
 #include <algorithm>
 
 #include "host/console/console.h"
+#include "host/dos_text.h"
 
 namespace morvane::setup {
-
-namespace {
-
-std::uint8_t UpperCaseKey(std::uint8_t code) {
-  return (code >= 'a' && code <= 'z') ? static_cast<std::uint8_t>(code - 'a' + 'A') : code;
-}
-
-}  // namespace
 
 FieldEdit::FieldEdit(std::string_view text, int width, std::string_view wordDelimiters)
     : original_(text), delimiters_(wordDelimiters), width_(std::clamp(width, 1, 255)) {
@@ -33,7 +26,7 @@ std::string FieldEdit::Result() const {
 
 void FieldEdit::Press(FieldKey key) {
   if (state_ != State::kEditing) return;
-  const std::uint8_t code = UpperCaseKey(key.code);
+  const std::uint8_t code = host::DosUpper(key.code);
 
   if (firstKey_) {
     firstKey_ = false;

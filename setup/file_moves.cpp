@@ -8,6 +8,7 @@
 #include "host/console/console.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "host/dos_text.h"
 #include "host/failure.h"
 #include "setup/pattern_search.h"
 
@@ -39,7 +40,7 @@ void ShowMoving(const InstallState& state, std::string_view fileName, std::strin
   con.GotoXY(state.messageX, state.messageY + 1);
   con.ClrEol();
   con.GotoXY(state.messageX, state.messageY);
-  const std::string upperName = UpperCaseText(fileName);
+  const std::string upperName = host::DosUpper(fileName);
   con.TextColor(host::colour::kLightGreen);
   con.Write("            Moving ");
   con.TextColor(host::colour::kLightCyan);
@@ -47,7 +48,7 @@ void ShowMoving(const InstallState& state, std::string_view fileName, std::strin
   con.TextColor(host::colour::kLightGreen);
   con.Write(" to ");
   con.TextColor(host::colour::kLightCyan);
-  con.Write(UpperCaseText(dir) + upperName);
+  con.Write(host::DosUpper(dir) + upperName);
   con.WriteLn();
   con.TextColor(host::colour::kLightGreen);
   con.Update();  // a large file takes a while: the message shows while it moves
@@ -136,14 +137,6 @@ constexpr Relocation kRelocations[] = {
 int DriveOfPath(std::string_view path) {
   const std::string full = host::DosNames::Current().Expand(path.substr(0, kMaxNameLength));
   return full.empty() ? 0 : static_cast<unsigned char>(full[0]) - 64;
-}
-
-std::string UpperCaseText(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 void CopyFileTime(std::string_view source, std::string_view destination) {

@@ -15,9 +15,6 @@ namespace morvane::setup {
 // The drive number (1 for A:) of a path's expanded form (its first 160 characters).
 int DriveOfPath(std::string_view path);
 
-// The text with every character through the standard upper-case mapping.
-std::string UpperCaseText(std::string_view text);
-
 // Copies the last-write date and time of one file to another; failures are ignored.
 void CopyFileTime(std::string_view source, std::string_view destination);
 

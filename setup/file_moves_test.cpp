@@ -17,6 +17,7 @@
 #include "host/console/console.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "host/dos_text.h"
 #include "host/failure.h"
 #include "setup/directory_tree.h"
 #include "setup/test_board.h"
@@ -75,12 +76,6 @@ TEST(FreeSpace, DrivesAndTheirFreeKilobytes) {
   EXPECT_TRUE(HasRoomFor(0, host::FreeKilobytes(3)));
   EXPECT_FALSE(HasRoomFor(0, host::FreeKilobytes(26)));
   EXPECT_FALSE(HasRoomFor(0, host::FreeKilobytes(99)));
-}
-
-TEST(UpperCaseText, MapsLettersOnly) {
-  EXPECT_EQ(UpperCaseText("c:\\bbs\\data\\users.dat"), "C:\\BBS\\DATA\\USERS.DAT");
-  EXPECT_EQ(UpperCaseText("Mixed 123 _-~"), "MIXED 123 _-~");
-  EXPECT_EQ(UpperCaseText(""), "");
 }
 
 class MoveTest : public ::testing::Test {
@@ -324,7 +319,7 @@ TEST_F(MoveTest, RenameOrCopyLeaveTheSameFileAndScreen) {
       EXPECT_EQ(ReadFileBytes(file), contents) << "the file a link leads to stays";
     }
     EXPECT_EQ(board_.Transcript(), "            Moving " + std::string(c.name) + " to " +
-                                       UpperCaseText(c.dir) + c.name + "\n\n");
+                                       host::DosUpper(c.dir) + c.name + "\n\n");
     EXPECT_EQ(CursorRow(), state_.messageY + 3);
   }
 }

@@ -5,12 +5,12 @@
 
 #include "host/console/console.h"
 #include "host/dos_file.h"
+#include "host/dos_text.h"
 #include "host/failure.h"
 #include "records/main_config.h"
 #include "strcomp/compile.h"
 #include "strcomp/export.h"
 #include "strcomp/string_table.h"
-#include "strcomp/text_to_number.h"
 
 namespace morvane::strcomp {
 namespace {
@@ -87,7 +87,7 @@ int RunStringCompiler(std::span<const std::string> parameters) {
   if (first == "/export" || first == "/EXPORT") {
     if (parameters.size() < 2 || parameters[1].empty()) return 0;
     // Only the low 16 bits of the number name the string set.
-    const auto index = static_cast<std::int16_t>(TextToNumber(parameters[1]));
+    const auto index = static_cast<std::int16_t>(host::TextToNumber(parameters[1]));
     ExportControlFile(*run, index);
     run->controlFile.Close();
     run->stringTable.Close();

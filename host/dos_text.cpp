@@ -1,10 +1,10 @@
-#include "strcomp/text_to_number.h"
+#include "host/dos_text.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-namespace morvane::strcomp {
+namespace morvane::host {
 namespace {
 
 // The outcome of one conversion attempt: the value, or the position (counted from 1)
@@ -60,6 +60,12 @@ Conversion Convert(std::string_view text) {
 
 }  // namespace
 
+std::string DosUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = DosUpper(c);
+  return out;
+}
+
 std::int32_t TextToNumber(std::string_view text) {
   const Conversion whole = Convert(text);
   if (whole.failedAt == 0) return whole.value;
@@ -67,4 +73,4 @@ std::int32_t TextToNumber(std::string_view text) {
   return front.failedAt == 0 ? front.value : 0;
 }
 
-}  // namespace morvane::strcomp
+}  // namespace morvane::host

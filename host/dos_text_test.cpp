@@ -1,12 +1,36 @@
-#include "strcomp/text_to_number.h"
+#include "host/dos_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-namespace morvane::strcomp {
+namespace morvane::host {
 namespace {
+
+TEST(DosUpper, LettersAToZOnly) {
+  const struct {
+    std::string text, upper;
+  } cases[] = {
+      {"c:\\bbs\\data\\users.dat", "C:\\BBS\\DATA\\USERS.DAT"},
+      {"azAZ", "AZAZ"},
+      {"Mixed 123 _-~", "MIXED 123 _-~"},
+      // The neighbours of the letters stay: ` and { around a-z, @ and [ around A-Z.
+      {"`{@[", "`{@["},
+      // The PC's accented letters (e acute, a umlaut, n tilde) are no ASCII letters.
+      {"\x82\x84\xA4", "\x82\x84\xA4"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DosUpper(c.text), c.upper) << "text: \"" << c.text << "\"";
+    for (std::size_t i = 0; i < c.text.size(); ++i) {
+      EXPECT_EQ(DosUpper(c.text[i]), c.upper[i]) << "text: \"" << c.text << "\" at " << i;
+      EXPECT_EQ(DosUpper(static_cast<std::uint8_t>(c.text[i])),
+                static_cast<std::uint8_t>(c.upper[i]))
+          << "key of \"" << c.text << "\" at " << i;
+    }
+  }
+}
 
 struct Case {
   std::string text;
@@ -81,4 +105,4 @@ TEST(TextToNumber, LowSixteenBitsNameTheStringSet) {
 }
 
 }  // namespace
-}  // namespace morvane::strcomp
+}  // namespace morvane::host
