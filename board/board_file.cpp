@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 
 namespace morvane::board {
 
@@ -285,7 +286,56 @@ void WriteDocument(std::ostream& out, const FileKind& kind, std::string_view fil
   out << "\n" << close << "}";
 }
 
-Bytes BytesOfDocument(const Json& document, const FileKind** kindOut) {
+namespace {
+
+// The records of a document's text, turned into bytes as each one ends in the parse
+// and then dropped, so that a large file is never held as one JSON value. That takes
+// a "kind" ahead of the "records" (as show --json writes it); a document that names
+// its kind later is read whole.
+struct RecordStream {
+  std::string topKey;
+  bool kindSeen = false;
+  bool recordsSeen = false;
+  bool inRecords = false;
+  const FileKind* kind = nullptr;  // the kind the records were read as
+  bool streamed = false;
+  Bytes bytes;
+  std::size_t count = 0;
+
+  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    if (depth == 1 && event == Event::key) {
+      topKey = parsed.get<std::string>();
+      bool& seen = topKey == "kind" ? kindSeen : recordsSeen;
+      if (topKey == "kind" || topKey == "records") {
+        if (seen) throw Refusal("the document names \"" + topKey + "\" twice");
+        seen = true;
+      }
+      return true;
+    }
+    if (depth == 1 && topKey == "kind" && event == Event::value && parsed.is_string()) {
+      kind = FindKind(parsed.get<std::string>());
+      return true;
+    }
+    if (depth == 1 && topKey == "records" && event == Event::array_start) {
+      inRecords = true;
+      streamed = kind != nullptr;
+      return true;
+    }
+    if (depth == 1 && event == Event::array_end) inRecords = false;
+    const bool recordEnds = depth == 2 && (event == Event::object_end ||
+                                           event == Event::array_end || event == Event::value);
+    if (!inRecords || !streamed || !recordEnds) return true;
+    const std::size_t size = kind->layout->size;
+    bytes.resize((count + 1) * size);
+    RecordFromJson(*kind->layout, parsed, std::span(bytes).subspan(count * size, size),
+                   "record " + std::to_string(count));
+    ++count;
+    return false;
+  }
+};
+
+Bytes Assemble(const Json& document, const FileKind** kindOut, const RecordStream* stream) {
   if (!document.is_object()) throw Refusal("the document is not a JSON object");
   if (document.contains("view")) {
     throw Refusal(
@@ -316,10 +366,17 @@ Bytes BytesOfDocument(const Json& document, const FileKind** kindOut) {
     throw Refusal("the document has no \"records\" array");
   }
   const Json& records = document["records"];
-  Bytes bytes(records.size() * size, 0);
+  Bytes bytes;
+  if (stream && stream->streamed) {
+    // Read as this kind while the parse went on; no "kind" came after them.
+    if (stream->kind != kind) throw Refusal("the records were read as another kind");
+    bytes = stream->bytes;
+  }
+  const std::size_t first = bytes.size() / size;
+  bytes.resize(bytes.size() + records.size() * size, 0);
   for (std::size_t k = 0; k < records.size(); ++k) {
-    RecordFromJson(*kind->layout, records[k], std::span(bytes).subspan(k * size, size),
-                   "record " + std::to_string(k));
+    RecordFromJson(*kind->layout, records[k], std::span(bytes).subspan((first + k) * size, size),
+                   "record " + std::to_string(first + k));
   }
   if (document.contains("partial")) {
     const Json& partial = document["partial"];
@@ -332,6 +389,24 @@ Bytes BytesOfDocument(const Json& document, const FileKind** kindOut) {
   }
   if (kindOut) *kindOut = kind;
   return bytes;
+}
+
+}  // namespace
+
+Bytes BytesOfDocument(const Json& document, const FileKind** kindOut) {
+  return Assemble(document, kindOut, nullptr);
+}
+
+Bytes BytesOfDocumentText(std::span<const std::uint8_t> text, const FileKind** kindOut) {
+  RecordStream stream;
+  Json document;
+  try {
+    document = Json::parse(text.begin(), text.end(), std::ref(stream));
+  } catch (const Json::exception& e) {
+    // A syntax error, or a number too large for any field (out_of_range 406).
+    throw Refusal(std::string("no JSON document: ") + e.what());
+  }
+  return Assemble(document, kindOut, &stream);
 }
 
 std::string ShowText(const FileKind& kind, std::string_view fileName,

@@ -29,6 +29,10 @@ void WriteDocument(std::ostream& out, const FileKind& kind, std::string_view fil
 // The bytes a whole document stands for, and its kind; a refusal names the record,
 // the field and the limit.
 Bytes BytesOfDocument(const Json& document, const FileKind** kind = nullptr);
+// The same from the document's text, as load reads it: each record is turned into bytes
+// as the parse reaches its end, so a large file is never held as one JSON value. Text
+// that is no JSON is refused too.
+Bytes BytesOfDocumentText(std::span<const std::uint8_t> text, const FileKind** kind = nullptr);
 
 // What of a file `show` prints: one record, the fields of one name.
 struct Selection {

@@ -194,14 +194,13 @@ int Show(const Options& o, std::ostream& out) {
 
 int Load(const Options& o, std::ostream& out) {
   const Bytes text = ReadHostFile(o.document);
-  Json document;
-  try {
-    document = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    throw Refusal(o.document + " is no JSON document: " + e.what());
-  }
   const FileKind* kind = nullptr;
-  const Bytes bytes = BytesOfDocument(document, &kind);
+  Bytes bytes;
+  try {
+    bytes = BytesOfDocumentText(text, &kind);
+  } catch (const Refusal& e) {
+    throw Refusal(o.document + ": " + e.what() + "; nothing was written");
+  }
   const auto named = KindsNamed(o.target);
   if (!named.empty() && std::find(named.begin(), named.end(), kind) == named.end()) {
     throw Refusal(o.target + " is a file of kind " + KindIds(named) + ", the document of kind " +

@@ -19,20 +19,18 @@ void Require(bool ok) {
 }
 
 void LoadText(const std::string& text) {
-  Json document;
-  try {
-    document = Json::parse(text);
-  } catch (const Json::exception&) {
-    return;
-  }
+  const Bytes input(text.begin(), text.end());
   const FileKind* kind = nullptr;
   Bytes bytes;
   try {
-    bytes = BytesOfDocument(document, &kind);
+    bytes = BytesOfDocumentText(input, &kind);
   } catch (const Refusal&) {
     return;
   }
   Require(kind != nullptr);
+  // Read whole, the document gives the same bytes.
+  const FileKind* whole = nullptr;
+  Require(BytesOfDocument(Json::parse(text), &whole) == bytes && whole == kind);
   const FileKind* again = nullptr;
   Require(BytesOfDocument(DocumentOf(*kind, "FILE", bytes), &again) == bytes && again == kind);
 }

@@ -83,6 +83,69 @@ TEST(DocumentText, WrittenPieceByPieceAsMadeWhole) {
   }
 }
 
+std::string RefusalOf(const Json& document);
+
+Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::string TextRefusal(const std::string& text) {
+  try {
+    BytesOfDocumentText(TextBytes(text));
+  } catch (const Refusal& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// load reads the text a record at a time: the same bytes as from the whole document,
+// whichever order the document's members come in.
+TEST(DocumentText, ReadARecordAtATime) {
+  std::uint32_t seed = 200;
+  for (const FileKind& kind : FileKinds()) {
+    ++seed;
+    const Bytes bytes = RandomBytes(2 * kind.layout->size + seed % 5, seed);
+    const Json document = DocumentOf(kind, "FILE", bytes);
+    const FileKind* read = nullptr;
+    EXPECT_EQ(BytesOfDocumentText(TextBytes(PrettyJson(document)), &read), bytes) << kind.id;
+    EXPECT_EQ(read, &kind);
+    Json kindLast = Json::object();
+    kindLast["records"] = document["records"];
+    if (document.contains("partial")) kindLast["partial"] = document["partial"];
+    kindLast["kind"] = document["kind"];
+    EXPECT_EQ(BytesOfDocumentText(TextBytes(kindLast.dump())), bytes) << kind.id;
+  }
+}
+
+TEST(DocumentText, RefusalsNameTheRecordAndFieldAsForAWholeDocument) {
+  const FileKind& users = *FindKind("users");
+  Json document = DocumentOf(users, "USERS.DAT", Bytes(3 * users.layout->size, 0));
+  document["records"][2]["ScreenWidth"] = 300;
+  const std::string expected = "record 2, field ScreenWidth: 300 is out of range";
+  EXPECT_NE(TextRefusal(document.dump()).find(expected), std::string::npos)
+      << TextRefusal(document.dump());
+  EXPECT_NE(RefusalOf(document).find(expected), std::string::npos);
+  struct Case {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"{\"kind\": \"users\", \"records\": [", "no JSON document: "},
+      {"{\"kind\": \"users\", \"kind\": \"laston\", \"records\": []}",
+       "the document names \"kind\" twice"},
+      {"{\"kind\": \"users\", \"records\": [7]}",
+       "record 0: expected an object of the fields of UserRecord"},
+      {"{\"kind\": \"users\", \"records\": [[1]]}",
+       "record 0: expected an object of the fields of UserRecord"},
+      {"{\"kind\": \"users\", \"records\": [], \"Records\": []}",
+       "the document has no member \"Records\""},
+      {"{\"kind\": \"nothing\", \"records\": [{}]}", "no file kind \"nothing\""},
+      {"[]", "the document is not a JSON object"},
+      {"{\"kind\": \"users\", \"records\": [{\"UserName\": 1E400}]}", "no JSON document: "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(TextRefusal(c.text).find(c.expected), std::string::npos)
+        << c.text << "\n  got: " << TextRefusal(c.text);
+  }
+}
+
 TEST(DocumentRoundTrip, AllZeroAndAllOnesRecords) {
   for (const FileKind& kind : FileKinds()) {
     for (std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
