@@ -36,7 +36,7 @@ void PrintWarnings() {
 }
 
 void ReportRunTimeError(const RunTimeError& e) {
-  PrintLine("Runtime error " + std::to_string(e.Code()) + " at " + e.Place());
+  PrintLine(e.what());
   if (IsPathError(e.Code()) && !e.DosPath().empty()) PrintLine(HostPathNote(e.DosPath()));
 }
 

@@ -33,7 +33,7 @@ inline constexpr int kNoDriveExitCode = 3;
 // A DOS run-time error: the number DOS would have given and the place, the operation
 // and the file as the program named it ("open C:\BBS\DATA\USERS.DAT"). `dosPath` is
 // the DOS path the failure concerns, when it concerns one: the report then tells where
-// on the host that path led.
+// on the host that path led. what() is the report's line, "Runtime error N at PLACE".
 class RunTimeError : public std::runtime_error {
  public:
   RunTimeError(int code, std::string place, std::string dosPath = {});
