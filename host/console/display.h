@@ -30,7 +30,8 @@ class Display {
   virtual void Show(const Screen&) {}
   // The program ends: leave the host's terminal as it was found.
   virtual void Finish(const Screen& screen) = 0;
-  // True when waits and sounds take real time on this display.
+  // True when waits and sounds take real time on this display (the console also
+  // leaves them out when MORVANE_NO_DELAY is set).
   virtual bool Timed() const = 0;
   // False when the display never looks at the cells (they are then kept lazily).
   virtual bool ShowsCells() const { return true; }

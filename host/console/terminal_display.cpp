@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 
 #include "host/console/cp437.h"
 #include "host/console/display.h"
@@ -58,7 +57,7 @@ int LastUsedRow(const Screen& screen) {
 
 class TerminalDisplay : public Display {
  public:
-  explicit TerminalDisplay(int fd) : fd_(fd), timed_(std::getenv("MORVANE_NO_DELAY") == nullptr) {
+  explicit TerminalDisplay(int fd) : fd_(fd) {
     console_terminal::SetOutput(fd_);
     console_terminal::SetResumeHook([this] {
       full_ = true;
@@ -119,7 +118,7 @@ class TerminalDisplay : public Display {
     Send(out, false);
   }
 
-  bool Timed() const override { return timed_; }
+  bool Timed() const override { return true; }
 
  private:
   void Draw(const Screen& screen) {
@@ -219,7 +218,6 @@ class TerminalDisplay : public Display {
   }
 
   int fd_;
-  bool timed_;
   bool finished_ = false;
   bool finishing_ = false;
   bool full_ = true;       // the first drawing paints every cell
