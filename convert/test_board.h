@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,36 +14,21 @@
 #include "records/file_board.h"
 #include "records/message_board.h"
 #include "records/user.h"
+#include "testsupport/record_bytes.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::convert::test {
 
 namespace fs = std::filesystem;
 
-template <class R>
-std::string RecordBytes(const R& record) {
-  std::string bytes(sizeof(R), '\0');
-  std::memcpy(bytes.data(), &record, sizeof(R));
-  return bytes;
-}
-
-template <class R>
-std::string RecordsBytes(const std::vector<R>& records) {
-  std::string bytes;
-  for (const R& record : records) bytes += RecordBytes(record);
-  return bytes;
-}
+using testsupport::RecordBytes;
+using testsupport::RecordsBytes;
 
 // The whole records of a file, and a failure when its size is no multiple of the record.
 template <class R>
 std::vector<R> ReadRecords(const fs::path& file) {
-  const std::string bytes = morvane::testsupport::ReadFileBytes(file);
-  EXPECT_EQ(bytes.size() % sizeof(R), 0u) << file;
-  std::vector<R> records(bytes.size() / sizeof(R));
-  for (std::size_t k = 0; k < records.size(); ++k) {
-    std::memcpy(&records[k], bytes.data() + k * sizeof(R), sizeof(R));
-  }
-  return records;
+  SCOPED_TRACE(file.string());
+  return testsupport::RecordsOf<R>(testsupport::ReadFileBytes(file));
 }
 
 // A short text field's length byte and all its characters, set as raw bytes (to

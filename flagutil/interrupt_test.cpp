@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "records/main_config.h"
 #include "records/user.h"
+#include "testsupport/record_bytes.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::flagutil {
@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using records::UserRecord;
+using testsupport::RecordBytes;
 
 constexpr int kAccounts = 3000;
 
@@ -40,20 +41,12 @@ UserRecord Account(int number, bool withFlagZ) {
   return user;
 }
 
-std::string RecordBytes(const UserRecord& user) {
-  std::string bytes(sizeof user, '\0');
-  std::memcpy(bytes.data(), &user, sizeof user);
-  return bytes;
-}
-
 // A board's home directory: MORVANE.DAT naming C:\DATA\, and a user file in DATA.
 void WriteBoard(const fs::path& home, int accounts) {
   fs::create_directory(home / "DATA");
   records::MainConfigRecord config{};
   config.DataPath.Set("C:\\DATA\\");
-  std::string bytes(sizeof config, '\0');
-  std::memcpy(bytes.data(), &config, sizeof config);
-  testsupport::WriteFileBytes(home / "MORVANE.DAT", bytes);
+  testsupport::WriteFileBytes(home / "MORVANE.DAT", RecordBytes(config));
   std::string users;
   for (int k = 0; k < accounts; ++k) users += RecordBytes(Account(k, false));
   testsupport::WriteFileBytes(home / "DATA" / "USERS.DAT", users);

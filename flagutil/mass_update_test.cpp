@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -13,6 +12,7 @@
 
 #include "records/main_config.h"
 #include "records/user.h"
+#include "testsupport/record_bytes.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::flagutil {
@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 using records::FlagLetterSet;
 using records::MainConfigRecord;
 using records::UserRecord;
+using testsupport::RecordAt;
+using testsupport::RecordBytes;
+using testsupport::RecordsBytes;
 
 constexpr std::string_view kMenu =
     "\n"
@@ -57,12 +60,6 @@ UserRecord MakeAccount(int number, std::string_view name) {
   return user;
 }
 
-std::string Bytes(const std::vector<UserRecord>& users) {
-  std::string bytes(users.size() * sizeof(UserRecord), '\0');
-  if (!users.empty()) std::memcpy(bytes.data(), users.data(), bytes.size());
-  return bytes;
-}
-
 int CountOf(std::string_view text, std::string_view part) {
   int count = 0;
   for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
@@ -80,14 +77,12 @@ class Board {
     MainConfigRecord config;
     config.DataPath.Set("C:\\DATA\\");
     config.BbsName.Set("Test Board");
-    std::string bytes(sizeof config, '\0');
-    std::memcpy(bytes.data(), &config, sizeof config);
-    testsupport::WriteFileBytes(dir_ / "MORVANE.DAT", bytes);
+    testsupport::WriteFileBytes(dir_ / "MORVANE.DAT", RecordBytes(config));
   }
 
   fs::path UserFile() const { return dir_ / "DATA" / "USERS.DAT"; }
   void WriteUsers(const std::vector<UserRecord>& users, const std::string& tail = {}) const {
-    testsupport::WriteFileBytes(UserFile(), Bytes(users) + tail);
+    testsupport::WriteFileBytes(UserFile(), RecordsBytes(users) + tail);
   }
   std::string UserBytes() const { return testsupport::ReadFileBytes(UserFile()); }
   const fs::path& Path() const { return dir_.Path(); }
@@ -120,9 +115,7 @@ TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
   board.WriteUsers(users);
   records::UserIndexRecord entry;
   entry.UserName.Set("ANN ARBOR");
-  std::string index(sizeof entry, '\0');
-  std::memcpy(index.data(), &entry, sizeof entry);
-  testsupport::WriteFileBytes(board.Path() / "DATA" / "USERS.IDX", index);
+  testsupport::WriteFileBytes(board.Path() / "DATA" / "USERS.IDX", RecordBytes(entry));
   auto othersBefore = testsupport::SnapshotTree(board.Path());
 
   const auto run = board.Run("1G\nQ");
@@ -137,7 +130,7 @@ TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
   auto expected = users;
   for (int k = 1; k <= 3; ++k)
     expected[static_cast<std::size_t>(k)].AFFlags = Flags({0x80, 0, 0, 0});
-  EXPECT_EQ(board.UserBytes(), Bytes(expected));
+  EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
 
   const std::string transcript =
       "Morvane BBS StartMenu - AF/AR Flag Utility\n"
@@ -181,11 +174,10 @@ TEST_P(OptionBytes, ChangesOnlyTheFieldOfTheOption) {
   auto expected = users;
   for (std::size_t k = 1; k < expected.size(); ++k) c.expect(expected[k]);
   const std::string after = board.UserBytes();
-  ASSERT_EQ(after.size(), Bytes(expected).size());
+  ASSERT_EQ(after.size(), RecordsBytes(expected).size());
   for (std::size_t k = 0; k < expected.size(); ++k) {
-    UserRecord got;
-    std::memcpy(&got, after.data() + k * sizeof(UserRecord), sizeof got);
-    EXPECT_EQ(Bytes({got}), Bytes({expected[k]})) << "record " << k;
+    const auto got = RecordAt<UserRecord>(after, k);
+    EXPECT_EQ(RecordBytes(got), RecordBytes(expected[k])) << "record " << k;
     EXPECT_EQ(got.AFFlags.bits, expected[k].AFFlags.bits) << "AF flags of record " << k;
     EXPECT_EQ(got.ARFlags.bits, expected[k].ARFlags.bits) << "AR flags of record " << k;
   }
@@ -249,9 +241,8 @@ TEST(MassUpdate, StartMenuKeepsTheOldNamesTailBehindTheLength) {
   board.WriteUsers(users);
   ASSERT_EQ(board.Run("5abc\nQ").exitCode, 0);
   const std::string after = board.UserBytes();
-  UserRecord got;
-  std::memcpy(&got, after.data() + sizeof(UserRecord), sizeof got);
-  const std::string field(reinterpret_cast<const char*>(&got.StartMenu), sizeof got.StartMenu);
+  const auto got = RecordAt<UserRecord>(after, 1);
+  const std::string field = RecordBytes(got.StartMenu);
   EXPECT_EQ(field, std::string("\x03"
                                "ABCNMENU",
                                9));
@@ -266,7 +257,7 @@ TEST(MassUpdate, EmptyLineRewritesEveryAccountUnchanged) {
     board.WriteUsers(users);
     const auto run = board.Run(keys + "Q");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(board.UserBytes(), Bytes(users));
+    EXPECT_EQ(board.UserBytes(), RecordsBytes(users));
     EXPECT_EQ(CountOf(run.out, "Converting :"), 3);
   }
 }
@@ -290,7 +281,7 @@ TEST(MassUpdate, AnEmptyStartMenuNameChangesNoAccount) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto expected = users;
     for (std::size_t k = 1; k < expected.size(); ++k) expected[k].StartMenu.Set(c.stored);
-    EXPECT_EQ(board.UserBytes(), Bytes(expected));
+    EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
     const bool unchanged = c.stored == "MAINMENU";
     EXPECT_EQ(CountOf(run.out, "Converting :"), unchanged ? 0 : 3);
     EXPECT_EQ(CountOf(run.out, "No start menu name given: no account was changed.\n"),
@@ -333,7 +324,7 @@ TEST(MassUpdate, SeveralOptionsInOneRun) {
     expected[k].StartMenu.Set("SYSOP");
     expected[k].SchemeConference = 8;
   }
-  EXPECT_EQ(board.UserBytes(), Bytes(expected));
+  EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
   EXPECT_EQ(CountOf(run.out, "Converting :ANN ARBOR\n"), 5);
   EXPECT_EQ(CountOf(run.out, "Enter Selection : "), 6);
 }
@@ -362,7 +353,7 @@ TEST(MassUpdate, FilesWithoutAccountsAndTrailingBytes) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto expected = c.users;
     for (std::size_t k = 1; k < expected.size(); ++k) expected[k].AFFlags = Flags({0x0E, 0, 0, 0});
-    EXPECT_EQ(board.UserBytes(), Bytes(expected) + c.tail);
+    EXPECT_EQ(board.UserBytes(), RecordsBytes(expected) + c.tail);
     EXPECT_EQ(CountOf(run.out, "Converting :"), c.accounts);
     EXPECT_EQ(CountOf(run.out, "Enter Selection : "), 2);
   }
@@ -381,7 +372,7 @@ TEST(MassUpdate, ManyAccountsAreAllRewrittenAndNamedInOrder) {
     expected[k].ARFlags.Insert('Q');
     names += "Converting :USER " + std::to_string(k) + "\n";
   }
-  EXPECT_EQ(board.UserBytes(), Bytes(expected));
+  EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
   EXPECT_NE(run.out.find(names), std::string::npos);
 }
 
@@ -515,7 +506,7 @@ TEST(MassUpdate, InputThatEndsStopsAtOnceAndKeepsWholeRecords) {
       for (std::size_t k = 1; k < expected.size(); ++k)
         expected[k].AFFlags = Flags({0x06, 0, 0, 0});
     }
-    EXPECT_EQ(board.UserBytes(), Bytes(expected));
+    EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
   }
 }
 

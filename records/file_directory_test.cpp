@@ -5,19 +5,23 @@
 #include <filesystem>
 #include <string>
 
-#include "records/test_drive.h"
+#include "testsupport/record_bytes.h"
+#include "testsupport/scratch_drive_fixture.h"
 
 namespace morvane::records {
 namespace {
 
-using FileDirectoryTest = ScratchDriveTest;
+using testsupport::RecordBytes;
+using FileDirectoryTest = testsupport::ScratchDriveTest;
 
 const std::string kMarkerBytes = std::string(
                                      "\x09"
                                      "CONVERTED") +
                                  std::string(140, '\0');
 
-TEST(FileDirectory, MarkerRecordBytes) { EXPECT_EQ(AsBytes(MakeConvertedMarker()), kMarkerBytes); }
+TEST(FileDirectory, MarkerRecordBytes) {
+  EXPECT_EQ(RecordBytes(MakeConvertedMarker()), kMarkerBytes);
+}
 
 TEST(FileDirectory, NameIsBaseNameAndDir) {
   EXPECT_EQ(FileDirectoryName("sysop"), "sysop.DIR");

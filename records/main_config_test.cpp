@@ -6,12 +6,15 @@
 #include <string>
 
 #include "host/failure.h"
-#include "records/test_drive.h"
+#include "testsupport/record_bytes.h"
+#include "testsupport/scratch_drive_fixture.h"
 
 namespace morvane::records {
 namespace {
 
-using MainConfigTest = ScratchDriveTest;
+using testsupport::ErrorOf;
+using testsupport::RecordBytes;
+using MainConfigTest = testsupport::ScratchDriveTest;
 
 MainConfigRecord SampleConfig() {
   MainConfigRecord config{};
@@ -31,16 +34,16 @@ MainConfigRecord SampleConfig() {
 TEST_F(MainConfigTest, SaveThenLoadGivesTheSameRecord) {
   const MainConfigRecord saved = SampleConfig();
   SaveMainConfig(saved);
-  EXPECT_EQ(HostBytes("MORVANE.DAT"), AsBytes(saved));  // one record, nothing else
+  EXPECT_EQ(HostBytes("MORVANE.DAT"), RecordBytes(saved));  // one record, nothing else
 
   MainConfigRecord loaded{};
   LoadMainConfig(loaded);
-  EXPECT_EQ(AsBytes(loaded), AsBytes(saved));
+  EXPECT_EQ(RecordBytes(loaded), RecordBytes(saved));
   EXPECT_EQ(loaded.DataPath.Get(), "C:\\BBS\\DATA\\");
 
   MainConfigRecord again{};
   EXPECT_TRUE(TryLoadMainConfig(again));
-  EXPECT_EQ(AsBytes(again), AsBytes(saved));
+  EXPECT_EQ(RecordBytes(again), RecordBytes(saved));
 }
 
 TEST_F(MainConfigTest, SaveReplacesALongerFile) {
@@ -60,7 +63,7 @@ TEST_F(MainConfigTest, AnyContentAroundDataPathIsReadWhole) {
   MainConfigRecord config{};
   LoadMainConfig(config);
   EXPECT_EQ(config.DataPath.Get(), path);
-  EXPECT_EQ(AsBytes(config), bytes);
+  EXPECT_EQ(RecordBytes(config), bytes);
 }
 
 TEST_F(MainConfigTest, ShortFileIsError100) {

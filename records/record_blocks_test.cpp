@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "host/failure.h"
-#include "records/test_drive.h"
 #include "records/user.h"
+#include "testsupport/record_bytes.h"
+#include "testsupport/scratch_drive_fixture.h"
 
 namespace morvane::records {
 namespace {
 
-using RecordBlocksTest = ScratchDriveTest;
+using testsupport::ErrorOf;
+using testsupport::RecordsBytes;
+using RecordBlocksTest = testsupport::ScratchDriveTest;
 
 UserIndexRecord Entry(std::int16_t number) {
   UserIndexRecord entry{};
@@ -22,16 +25,10 @@ UserIndexRecord Entry(std::int16_t number) {
   return entry;
 }
 
-std::string BytesOf(const std::vector<UserIndexRecord>& entries) {
-  std::string bytes;
-  for (const auto& entry : entries) bytes += AsBytes(entry);
-  return bytes;
-}
-
 TEST_F(RecordBlocksTest, ABlockIsTheRecordsFromItsFirstOnAndNothingBeside) {
   std::vector<UserIndexRecord> entries;
   for (std::int16_t k = 0; k < 6; ++k) entries.push_back(Entry(k));
-  PutHostBytes("USERS.IDX", BytesOf(entries));
+  PutHostBytes("USERS.IDX", RecordsBytes(entries));
   auto file = UserIndexFile::Open("USERS.IDX");
 
   std::vector<UserIndexRecord> block(3);
@@ -45,7 +42,7 @@ TEST_F(RecordBlocksTest, ABlockIsTheRecordsFromItsFirstOnAndNothingBeside) {
   RewriteBlock(file, 2, block, [] {});
   auto expected = entries;
   for (std::size_t k = 2; k < 5; ++k) expected[k].Value143 = 9;
-  EXPECT_EQ(HostBytes("USERS.IDX"), BytesOf(expected));
+  EXPECT_EQ(HostBytes("USERS.IDX"), RecordsBytes(expected));
 
   // A block that starts at the end appends; one that starts inside runs over the end.
   WriteBlock(file, 6, std::vector{Entry(6), Entry(7)});
@@ -55,14 +52,14 @@ TEST_F(RecordBlocksTest, ABlockIsTheRecordsFromItsFirstOnAndNothingBeside) {
   expected.push_back(Entry(6));
   expected.push_back(Entry(17));
   expected.push_back(Entry(18));
-  EXPECT_EQ(HostBytes("USERS.IDX"), BytesOf(expected));
+  EXPECT_EQ(HostBytes("USERS.IDX"), RecordsBytes(expected));
 }
 
 TEST_F(RecordBlocksTest, ABlockThatIsNotWholeInTheFileIsError100) {
   // Four whole records and half of a fifth.
   std::vector<UserIndexRecord> entries;
   for (std::int16_t k = 0; k < 4; ++k) entries.push_back(Entry(k));
-  PutHostBytes("USERS.IDX", BytesOf(entries) + std::string(sizeof(UserIndexRecord) / 2, 'x'));
+  PutHostBytes("USERS.IDX", RecordsBytes(entries) + std::string(sizeof(UserIndexRecord) / 2, 'x'));
   auto file = UserIndexFile::Open("USERS.IDX", host::OpenMode::kRead);
   struct Case {
     std::uint64_t first;

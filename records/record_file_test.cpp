@@ -10,13 +10,16 @@
 #include "host/failure.h"
 #include "records/file_board.h"
 #include "records/message_board.h"
-#include "records/test_drive.h"
 #include "records/user.h"
+#include "testsupport/record_bytes.h"
+#include "testsupport/scratch_drive_fixture.h"
 
 namespace morvane::records {
 namespace {
 
-using RecordFileTest = ScratchDriveTest;
+using testsupport::ErrorOf;
+using testsupport::RecordBytes;
+using RecordFileTest = testsupport::ScratchDriveTest;
 
 UserIndexRecord Entry(std::int16_t number, std::string_view name) {
   UserIndexRecord entry{};
@@ -46,9 +49,9 @@ TEST_F(RecordFileTest, CreateAppendReadAndRewrite) {
   // Record k lies at byte k * 226, with no header.
   const std::string bytes = HostBytes("USERS.IDX");
   ASSERT_EQ(bytes.size(), 3u * 226u);
-  EXPECT_EQ(bytes.substr(0, 226), AsBytes(Entry(0, "USER 0")));
-  EXPECT_EQ(bytes.substr(226, 226), AsBytes(Entry(7, "SEVEN")));
-  EXPECT_EQ(bytes.substr(452, 226), AsBytes(Entry(2, "USER 2")));
+  EXPECT_EQ(bytes.substr(0, 226), RecordBytes(Entry(0, "USER 0")));
+  EXPECT_EQ(bytes.substr(226, 226), RecordBytes(Entry(7, "SEVEN")));
+  EXPECT_EQ(bytes.substr(452, 226), RecordBytes(Entry(2, "USER 2")));
 }
 
 TEST_F(RecordFileTest, OpenForUpdateKeepsOtherRecords) {
@@ -64,8 +67,8 @@ TEST_F(RecordFileTest, OpenForUpdateKeepsOtherRecords) {
   file.Close();
   const std::string bytes = HostBytes("USERS.IDX");
   ASSERT_EQ(bytes.size(), 452u);
-  EXPECT_EQ(bytes.substr(0, 226), AsBytes(Entry(1, "SYSOP")));
-  EXPECT_EQ(bytes.substr(226), AsBytes(Entry(1, "NEW NAME")));
+  EXPECT_EQ(bytes.substr(0, 226), RecordBytes(Entry(1, "SYSOP")));
+  EXPECT_EQ(bytes.substr(226), RecordBytes(Entry(1, "NEW NAME")));
 }
 
 TEST_F(RecordFileTest, CountIsWholeRecordsAndThePartialTailIsNeverRead) {
@@ -151,7 +154,7 @@ TEST_F(RecordFileTest, WritingPastTheEndLeavesAZeroGap) {
   const std::string bytes = HostBytes("FBOARDS.DAT");
   ASSERT_EQ(bytes.size(), 2u * 293u);
   EXPECT_EQ(bytes.substr(0, 293), std::string(293, '\0'));
-  EXPECT_EQ(bytes.substr(293), AsBytes(area));
+  EXPECT_EQ(bytes.substr(293), RecordBytes(area));
 }
 
 }  // namespace

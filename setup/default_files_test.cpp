@@ -15,6 +15,7 @@
 #include "setup/directory_tree.h"
 #include "setup/expected_default_files.h"
 #include "setup/test_board.h"
+#include "testsupport/record_bytes.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
@@ -200,9 +201,9 @@ TEST(DefaultMainConfig, StoresTheDirectoryTableAndTheDateOfTheRun) {
   e.dirs[kDataDir] = longPath;  // cut to 79 by the layout, no longer ending in "\"
   e.dirs[kArcsDir] = "C:\\UTIL\\";
   e.attachDir = "c:\\bbs\\fmail";
-  const auto* raw = reinterpret_cast<const char*>(&state.mainConfig);
-  const std::string actual(raw, sizeof(state.mainConfig));
-  EXPECT_EQ(FirstDifference(actual, fixtures::ExpectedMainConfig(e), 8316), "");
+  EXPECT_EQ(FirstDifference(testsupport::RecordBytes(state.mainConfig),
+                            fixtures::ExpectedMainConfig(e), 8316),
+            "");
   EXPECT_EQ(state.mainConfig.DataPath.Get(), longPath.substr(0, 79));
   EXPECT_EQ(state.mainConfig.Date995.Get(), "03/07/96");
   EXPECT_EQ(state.mainConfig.Date8054.Get(), "03/07/96");

@@ -16,7 +16,7 @@
 #include "records/main_config.h"
 #include "records/record_file.h"
 #include "setup/screens.h"
-#include "setup/test_console.h"
+#include "testsupport/string_console.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
@@ -39,10 +39,10 @@ class AskYesNoKeys : public ::testing::TestWithParam<YesNoCase> {};
 
 TEST_P(AskYesNoKeys, AnswerAndEcho) {
   const YesNoCase& c = GetParam();
-  test::TestConsole tc(c.keys + "z");
+  testsupport::StringConsole tc(c.keys + "z");
   EXPECT_EQ(AskYesNo("Proceed? "), c.answer);
   EXPECT_EQ(tc.Transcript(), "Proceed? " + c.echo);
-  EXPECT_EQ(tc.Con().ReadKey(), 'z') << "the answer key ends the reading";
+  EXPECT_EQ(tc.Console().ReadKey(), 'z') << "the answer key ends the reading";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       YesNoCase{"\x1b[3~?Y", true, "Yes"}));
 
 TEST(AskYesNo, PromptInRedAnswerInLightCyan) {
-  test::TestConsole tc("n");
-  tc.Con().TextBackground(host::colour::kBlue);
+  testsupport::StringConsole tc("n");
+  tc.Console().TextBackground(host::colour::kBlue);
   AskYesNo(": ");
   EXPECT_EQ(tc.Screen().RowText(1, 1, 5), ": No ");
   EXPECT_EQ(tc.Screen().At(1, 1).attr, 0x14);
@@ -64,11 +64,11 @@ TEST(AskYesNo, PromptInRedAnswerInLightCyan) {
 }
 
 TEST(StepBanner, BracketThenDotsUpToColumn72) {
-  test::TestConsole tc;
-  tc.Con().Window(4, 8, 77, 24);
-  tc.Con().TextColor(host::colour::kLightCyan);
-  tc.Con().TextBackground(host::colour::kBlue);
-  tc.Con().ClrScr();
+  testsupport::StringConsole tc;
+  tc.Console().Window(4, 8, 77, 24);
+  tc.Console().TextColor(host::colour::kLightCyan);
+  tc.Console().TextBackground(host::colour::kBlue);
+  tc.Console().ClrScr();
   DotColours dots;
   StepBanner("Creating Paths", dots);
   const host::Screen& s = tc.Screen();
@@ -82,26 +82,26 @@ TEST(StepBanner, BracketThenDotsUpToColumn72) {
     EXPECT_EQ(s.At(c, 8).attr >> 4, 1) << "column " << c;
     EXPECT_LE(s.At(c, 8).attr & 0x0F, 14) << "column " << c;
   }
-  EXPECT_EQ(tc.Con().WhereX(), 1);
-  EXPECT_EQ(tc.Con().WhereY(), 2);
-  EXPECT_EQ(tc.Con().TextAttr(), 0x19);
+  EXPECT_EQ(tc.Console().WhereX(), 1);
+  EXPECT_EQ(tc.Console().WhereY(), 2);
+  EXPECT_EQ(tc.Console().TextAttr(), 0x19);
 }
 
 TEST(StepBanner, AlwaysAtLeastOneDot) {
-  test::TestConsole tc;
-  tc.Con().Window(4, 8, 77, 24);
+  testsupport::StringConsole tc;
+  tc.Console().Window(4, 8, 77, 24);
   const std::string text(64, 'X');  // the bracket ends in window column 72
   DotColours dots;
   StepBanner(text, dots);
   EXPECT_EQ(tc.Screen().RowText(8, 4 + 72, 77), "\xFA ");
-  EXPECT_EQ(tc.Con().WhereY(), 2);
+  EXPECT_EQ(tc.Console().WhereY(), 2);
 }
 
 TEST(ScrollTitle, EndsRightAlignedAtTheStartColumn) {
-  test::TestConsole tc;
-  tc.Con().Window(1, 1, 80, 3);
-  tc.Con().TextColor(host::colour::kWhite);
-  tc.Con().TextBackground(host::colour::kBlue);
+  testsupport::StringConsole tc;
+  tc.Console().Window(1, 1, 80, 3);
+  tc.Console().TextColor(host::colour::kWhite);
+  tc.Console().TextBackground(host::colour::kBlue);
   const std::string title = "Morvane Bulletin Board Installation for v7.01 ALPHA II             ";
   ScrollTitle(79, 1, title);
   EXPECT_EQ(tc.Screen().RowText(1), std::string(12, ' ') + title + " ");
@@ -112,7 +112,7 @@ TEST(ScrollTitle, EndsRightAlignedAtTheStartColumn) {
 }
 
 TEST(ScrollTitle, LongerTextKeepsScrollingLeft) {
-  test::TestConsole tc;
+  testsupport::StringConsole tc;
   std::string text;
   for (int i = 0; i < 85; ++i) text.push_back(static_cast<char>('A' + i % 26));
   ScrollTitle(79, 1, text);
@@ -297,7 +297,7 @@ class SetupScreens : public SetupRun {
 
 TEST_F(SetupScreens, WarningColours) {
   testsupport::WriteFileBytes(Home() / "MORVANE.DAT", std::string(8316, '\0'));
-  test::TestConsole tc("n");
+  testsupport::StringConsole tc("n");
   EXPECT_EQ(RunSetup(), kDeclinedOverwrite);
   const host::Screen& s = tc.Screen();
   EXPECT_EQ(s.RowText(1, 1, 46), "WARNING!!  \"MORVANE.DAT\" file already exists..");
@@ -312,7 +312,7 @@ TEST_F(SetupScreens, WarningColours) {
 }
 
 TEST_F(SetupScreens, QuestionBlockColours) {
-  test::TestConsole tc("\n\nY");  // the keys end in the first answer
+  testsupport::StringConsole tc("\n\nY");  // the keys end in the first answer
   EXPECT_THROW(RunSetup(), host::InputEnded);
   const host::Screen& s = tc.Screen();
   EXPECT_EQ(s.At(3, 7).ch, 218) << "inside the frame";
@@ -335,7 +335,7 @@ TEST_F(SetupScreens, QuestionBlockColours) {
 }
 
 TEST_F(SetupScreens, ARefusedAnswerIsNamedUnderItsFieldAndAskedAgainThere) {
-  test::TestConsole tc("\n\nYda*ta\n");  // the keys end in the field asked again
+  testsupport::StringConsole tc("\n\nYda*ta\n");  // the keys end in the field asked again
   EXPECT_THROW(RunSetup(), host::InputEnded);
   const host::Screen& s = tc.Screen();
   const int prompt = RowStarting(s, " Data directory pathname: ");
@@ -349,7 +349,7 @@ TEST_F(SetupScreens, ARefusedAnswerIsNamedUnderItsFieldAndAskedAgainThere) {
 
   // Mended, the block ends as any other: the line under the field is empty again and
   // the next question follows one line further down.
-  test::TestConsole mended("\n\nYda*ta\ndata\n");
+  testsupport::StringConsole mended("\n\nYda*ta\ndata\n");
   EXPECT_THROW(RunSetup(), host::InputEnded);
   const host::Screen& m = mended.Screen();
   const int data = RowStarting(m, " Data directory pathname: ");
@@ -362,7 +362,7 @@ TEST_F(SetupScreens, ARefusedAnswerIsNamedUnderItsFieldAndAskedAgainThere) {
 TEST_F(SetupScreens, CongratulationsWithTheCursorBelowTheBox) {
   std::string keys = InstallKeys("\n", "\n", "\n", "\n");
   keys.pop_back();  // the keys end at the last pause
-  test::TestConsole tc(keys);
+  testsupport::StringConsole tc(keys);
   EXPECT_THROW(RunSetup(), host::InputEnded);
   const host::Screen& s = tc.Screen();
   EXPECT_TRUE(s.Image() == CongratulationsImage());
@@ -375,7 +375,7 @@ TEST_F(SetupScreens, CongratulationsWithTheCursorBelowTheBox) {
 TEST_F(SetupScreens, CompletionPage) {
   std::string keys = InstallKeys("\n", "\n", "\n", "\n");
   keys.resize(keys.size() - 2);  // the keys end at " Press any key "
-  test::TestConsole tc(keys);
+  testsupport::StringConsole tc(keys);
   EXPECT_THROW(RunSetup(), host::InputEnded);
   const host::Screen& s = tc.Screen();
   EXPECT_EQ(s.RowText(2, 1, 35), " Morvane BBS Installation complete.");

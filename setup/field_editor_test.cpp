@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/failure.h"
-#include "setup/test_console.h"
+#include "testsupport/string_console.h"
 
 namespace morvane::setup {
 namespace {
@@ -241,12 +241,12 @@ class FieldOnScreen : public ::testing::Test {
   FieldSettings settings_{.ActiveFg = 15, .ActiveBg = 1, .InactiveFg = 3, .InactiveBg = 1};
 
   // Runs EditField at column 5, row 3 of a blue window until Enter, Esc or the keys end.
-  std::string Edit(test::TestConsole& tc, std::string text, int width) {
-    tc.Con().Window(4, 8, 77, 24);
-    tc.Con().TextColor(host::colour::kRed);
-    tc.Con().TextBackground(host::colour::kBlue);
-    tc.Con().ClrScr();
-    tc.Con().GotoXY(2, 2);
+  std::string Edit(testsupport::StringConsole& tc, std::string text, int width) {
+    tc.Console().Window(4, 8, 77, 24);
+    tc.Console().TextColor(host::colour::kRed);
+    tc.Console().TextBackground(host::colour::kBlue);
+    tc.Console().ClrScr();
+    tc.Console().GotoXY(2, 2);
     EditField(settings_, 5, 3, text, width);
     return text;
   }
@@ -255,7 +255,7 @@ class FieldOnScreen : public ::testing::Test {
 };
 
 TEST_F(FieldOnScreen, EditsInTheActiveColourAndEndsInTheInactiveOne) {
-  test::TestConsole tc(TerminalKeys("c:\\x"));
+  testsupport::StringConsole tc(TerminalKeys("c:\\x"));
   EXPECT_THROW(Edit(tc, "C:\\BBS\\DATA\\", 12), host::InputEnded);
   const host::Screen& s = tc.Screen();
   EXPECT_EQ(s.RowText(kRow, kCol, kCol + 11), "C:\\X        ");
@@ -264,25 +264,25 @@ TEST_F(FieldOnScreen, EditsInTheActiveColourAndEndsInTheInactiveOne) {
   EXPECT_EQ(s.ScreenCursorX(), kCol + 4);
   EXPECT_EQ(s.ScreenCursorY(), kRow);
 
-  test::TestConsole done(TerminalKeys("c:\\x{Enter}"));
+  testsupport::StringConsole done(TerminalKeys("c:\\x{Enter}"));
   EXPECT_EQ(Edit(done, "C:\\BBS\\DATA\\", 12), "C:\\X");
   const host::Screen& t = done.Screen();
   EXPECT_EQ(t.RowText(kRow, kCol, kCol + 11), "C:\\X        ");
   for (int c = kCol; c < kCol + 12; ++c) EXPECT_EQ(t.At(c, kRow).attr, 19) << "column " << c;
   // The cursor and the colour are back where they were before the edit.
-  EXPECT_EQ(done.Con().WhereX(), 2);
-  EXPECT_EQ(done.Con().WhereY(), 2);
-  EXPECT_EQ(done.Con().TextAttr(), 0x14);
+  EXPECT_EQ(done.Console().WhereX(), 2);
+  EXPECT_EQ(done.Console().WhereY(), 2);
+  EXPECT_EQ(done.Console().TextAttr(), 0x14);
 }
 
 TEST_F(FieldOnScreen, CursorFollowsTheEditingPosition) {
-  test::TestConsole tc(TerminalKeys("{End}{Left}{CtrlLeft}"));
+  testsupport::StringConsole tc(TerminalKeys("{End}{Left}{CtrlLeft}"));
   EXPECT_THROW(Edit(tc, "C:\\BBS\\DATA", 45), host::InputEnded);
   EXPECT_EQ(tc.Screen().ScreenCursorX(), kCol + 7);  // on the D of DATA
 }
 
 TEST_F(FieldOnScreen, EditsRedrawTheShiftedCharacters) {
-  test::TestConsole tc(TerminalKeys("{Ins}{Right}X{Home}{Del}{Del}{Right}{BS}"));
+  testsupport::StringConsole tc(TerminalKeys("{Ins}{Right}X{Home}{Del}{Del}{Right}{BS}"));
   EXPECT_THROW(Edit(tc, "ABCDE", 5), host::InputEnded);
   // Insert: AXBCD; two Del: BCD; Right then Backspace blanks the B.
   EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 5), " CD   ");
@@ -290,13 +290,13 @@ TEST_F(FieldOnScreen, EditsRedrawTheShiftedCharacters) {
 
 TEST_F(FieldOnScreen, LongTextIsShownWholePastTheField) {
   // While editing, in the active colours; after Esc, whole again in the inactive ones.
-  test::TestConsole tc(TerminalKeys("{Right}"));
+  testsupport::StringConsole tc(TerminalKeys("{Right}"));
   EXPECT_THROW(Edit(tc, "ABCDEFGHIJ", 5), host::InputEnded);
   EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 10), "ABCDEFGHIJ ");
   EXPECT_EQ(tc.Screen().At(kCol + 9, kRow).attr, 31);
   EXPECT_EQ(tc.Screen().At(kCol + 10, kRow).attr, 0x14);
 
-  test::TestConsole esc(TerminalKeys("{End}Q{Esc}"));
+  testsupport::StringConsole esc(TerminalKeys("{End}Q{Esc}"));
   EXPECT_EQ(Edit(esc, "ABCDEFGHIJ", 5), "ABCDEFGHIJ");
   EXPECT_EQ(esc.Screen().RowText(kRow, kCol, kCol + 10), "ABCDEFGHIJ ");
   for (int c = kCol; c < kCol + 10; ++c) EXPECT_EQ(esc.Screen().At(c, kRow).attr, 19) << c;
@@ -310,7 +310,7 @@ TEST_F(FieldOnScreen, WhatIsShownPastTheFieldGoesWithTheText) {
        {Case{"X{Enter}", "X", "X          "},  // replaced by the first key
         Case{"XY", "", "XY         "},         // while editing
         Case{"{End}{BS}{Enter}", "ABCD", "ABCD       "}, Case{"{Enter}", "ABCDE", "ABCDE      "}}) {
-    test::TestConsole tc(TerminalKeys(c.keys));
+    testsupport::StringConsole tc(TerminalKeys(c.keys));
     std::string result;
     try {
       result = Edit(tc, "ABCDEFGHIJ", 5);
@@ -323,24 +323,24 @@ TEST_F(FieldOnScreen, WhatIsShownPastTheFieldGoesWithTheText) {
 
 TEST_F(FieldOnScreen, LongTextStopsBeforeTheWindowsLastColumn) {
   const std::string text(100, 'L');
-  test::TestConsole tc(TerminalKeys("{Esc}"));
+  testsupport::StringConsole tc(TerminalKeys("{Esc}"));
   EXPECT_EQ(Edit(tc, text, 45), text);
   // Window columns 5 to 73 of the 74: nothing wraps onto the next row or scrolls.
   EXPECT_EQ(tc.Screen().RowText(kRow, kCol, 77), std::string(69, 'L') + " ");
   EXPECT_EQ(tc.Screen().RowText(kRow + 1, 4, 77), std::string(74, ' '));
   EXPECT_EQ(tc.Screen().RowText(kRow - 1, 4, 77), std::string(74, ' '));
-  EXPECT_EQ(tc.Con().WhereY(), 2);
+  EXPECT_EQ(tc.Console().WhereY(), 2);
 }
 
 TEST_F(FieldOnScreen, ShowFieldDrawsAKeptTextInTheInactiveColours) {
-  test::TestConsole tc(TerminalKeys("{Enter}"));
+  testsupport::StringConsole tc(TerminalKeys("{Enter}"));
   EXPECT_EQ(Edit(tc, "ABCDEFGHIJ", 5), "ABCDE");
   ShowField(settings_, 5, 3, "ABCDEFGHIJ", 5);
   EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 10), "ABCDEFGHIJ ");
   for (int c = kCol; c < kCol + 10; ++c) EXPECT_EQ(tc.Screen().At(c, kRow).attr, 19) << c;
-  EXPECT_EQ(tc.Con().WhereX(), 2);
-  EXPECT_EQ(tc.Con().WhereY(), 2);
-  EXPECT_EQ(tc.Con().TextAttr(), 0x14);
+  EXPECT_EQ(tc.Console().WhereX(), 2);
+  EXPECT_EQ(tc.Console().WhereY(), 2);
+  EXPECT_EQ(tc.Console().TextAttr(), 0x14);
 }
 
 TEST_F(FieldOnScreen, ColoursComeFromTheSettingsGiven) {
@@ -348,17 +348,17 @@ TEST_F(FieldOnScreen, ColoursComeFromTheSettingsGiven) {
                .ActiveBg = host::colour::kRed,
                .InactiveFg = host::colour::kLightGreen,
                .InactiveBg = host::colour::kBlack};
-  test::TestConsole tc(TerminalKeys("{Enter}"));
+  testsupport::StringConsole tc(TerminalKeys("{Enter}"));
   Edit(tc, "AB", 3);
   EXPECT_EQ(tc.Screen().At(kCol, kRow).attr, 10);
-  test::TestConsole active(TerminalKeys("{Right}"));
+  testsupport::StringConsole active(TerminalKeys("{Right}"));
   EXPECT_THROW(Edit(active, "AB", 3), host::InputEnded);
   EXPECT_EQ(active.Screen().At(kCol + 2, kRow).attr, 14 + 16 * 4);
 }
 
 TEST_F(FieldOnScreen, EditFieldHereStartsAtTheCursor) {
-  test::TestConsole tc(TerminalKeys("{Enter}"));
-  tc.Con().GotoXY(7, 4);
+  testsupport::StringConsole tc(TerminalKeys("{Enter}"));
+  tc.Console().GotoXY(7, 4);
   std::string text = "C:\\BBS";
   EditFieldHere(settings_, text, 10);
   EXPECT_EQ(tc.Screen().RowText(4, 7, 16), "C:\\BBS    ");
@@ -366,7 +366,7 @@ TEST_F(FieldOnScreen, EditFieldHereStartsAtTheCursor) {
 }
 
 TEST(CursorSwitch, HidesAndShowsTheCursor) {
-  test::TestConsole tc;
+  testsupport::StringConsole tc;
   SetCursorVisible(false);
   EXPECT_FALSE(tc.Screen().CursorVisible());
   SetCursorVisible(true);

@@ -149,7 +149,7 @@ TEST_F(CompileControlFileTest, WritesTheRecordAndTheProgressLine) {
   EXPECT_EQ(transcript_, "Compiling : MORVSTR0.CTL => STRING0.DAT\n");
   StringTableRecord expected{};
   StoreField(expected, *FindKeyword("dltime"), "5");
-  EXPECT_EQ(Get("STRING0.DAT"), BytesOf(expected));
+  EXPECT_EQ(Get("STRING0.DAT"), RecordBytes(expected));
   EXPECT_FALSE(run_->controlFile.IsOpen());
   EXPECT_FALSE(run_->stringTable.IsOpen());
 }
@@ -160,12 +160,12 @@ TEST_F(CompileControlFileTest, TheOldRecordIsNotRead) {
   StoreField(old, *FindKeyword("newname"), "old name prompt");
   StoreField(old, *FindKeyword("pause"), "old pause");
   StoreField(old, *FindKeyword("autom"), "A");
-  Put("STRING.DAT", BytesOf(old));
+  Put("STRING.DAT", RecordBytes(old));
   Put("MORVSTR.CTL", "*pause*\r\nnew\r\n");
   Compile(10);
   StringTableRecord expected{};
   StoreField(expected, *FindKeyword("pause"), "new");
-  EXPECT_EQ(Get("STRING.DAT"), BytesOf(expected));
+  EXPECT_EQ(Get("STRING.DAT"), RecordBytes(expected));
 }
 
 TEST_F(CompileControlFileTest, AFileWithoutPairsStillWritesTheBuffer) {
@@ -183,7 +183,7 @@ TEST_F(CompileControlFileTest, TheBufferCarriesOverToLaterControlFiles) {
   Compile(1);
   Compile(10);
 
-  const StringTableRecord one = RecordOf(Get("STRING1.DAT"));
+  const StringTableRecord one = RecordAt<StringTableRecord>(Get("STRING1.DAT"));
   EXPECT_EQ(Field(one, "dltime"), "only in zero");
   EXPECT_EQ(Field(one, "pause"), "[m]");
   EXPECT_EQ(Field(one, "wait"), "");
@@ -193,11 +193,11 @@ TEST_F(CompileControlFileTest, TheBufferCarriesOverToLaterControlFiles) {
   const std::size_t at = 13360 + pause.index * 61;
   EXPECT_EQ(Get("STRING1.DAT").substr(at, 7), std::string("\x03[m]re]", 7));
 
-  const StringTableRecord all = RecordOf(Get("STRING.DAT"));
+  const StringTableRecord all = RecordAt<StringTableRecord>(Get("STRING.DAT"));
   EXPECT_EQ(Field(all, "dltime"), "only in zero");
   EXPECT_EQ(Field(all, "pause"), "[m]");
   EXPECT_EQ(Field(all, "wait"), "hold on");
-  EXPECT_EQ(Field(RecordOf(Get("STRING0.DAT")), "wait"), "");
+  EXPECT_EQ(Field(RecordAt<StringTableRecord>(Get("STRING0.DAT")), "wait"), "");
 }
 
 TEST_F(CompileControlFileTest, InitEmptiesStringSetOneFirst) {
@@ -221,7 +221,7 @@ TEST_F(CompileControlFileTest, InitEmptiesStringSetOneFirst) {
     Compile(c.index);
     const std::string after = Get(StringTableName(c.index));
     ASSERT_EQ(after.size(), c.size);
-    EXPECT_EQ(Field(RecordOf(after), "dltime"), "x");
+    EXPECT_EQ(Field(RecordAt<StringTableRecord>(after), "dltime"), "x");
     EXPECT_EQ(after.substr(17468), threeRecords.substr(17468, c.size - 17468));
   }
 }
@@ -233,7 +233,7 @@ TEST_F(CompileControlFileTest, LargeControlFilesAreReadWhole) {
   control += "*xtra1*\r\nat the end\r\n";
   Put("MORVSTR7.CTL", control);
   Compile(7);
-  EXPECT_EQ(Field(RecordOf(Get("STRING7.DAT")), "xtra1"), "at the end");
+  EXPECT_EQ(Field(RecordAt<StringTableRecord>(Get("STRING7.DAT")), "xtra1"), "at the end");
 }
 
 }  // namespace

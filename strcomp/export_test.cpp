@@ -15,7 +15,8 @@ namespace {
 // garbage behind some lengths.
 StringTableRecord FilledRecord() {
   // Tails that must not be exported.
-  StringTableRecord record = RecordOf(std::string(sizeof(StringTableRecord), '\x5A'));
+  StringTableRecord record =
+      RecordAt<StringTableRecord>(std::string(sizeof(StringTableRecord), '\x5A'));
   int n = 0;
   for (int run = 1; run <= 8; ++run) {
     for (std::size_t k = 0; k < RunKeywords(run).size(); ++k, ++n) {
@@ -77,7 +78,8 @@ TEST(ExportText, CompilesBackToEveryField) {
   const std::string text = ExportText(original);
 
   // Whatever the buffer held before, the export names every field.
-  StringTableRecord compiled = RecordOf(std::string(sizeof(StringTableRecord), '\x33'));
+  StringTableRecord compiled =
+      RecordAt<StringTableRecord>(std::string(sizeof(StringTableRecord), '\x33'));
   for (int run = 1; run <= 8; ++run) {
     for (std::size_t k = 0; k < RunKeywords(run).size(); ++k) {
       StoreField(compiled, FieldRef{run, k}, "stale");
@@ -119,7 +121,7 @@ TEST_F(ExportControlFileTest, WritesTheControlFileFromRecordZero) {
   const StringTableRecord record = FilledRecord();
   StringTableRecord other{};
   StoreField(other, *FindKeyword("pause"), "record one");
-  Put("STRING.DAT", BytesOf(record) + BytesOf(other));
+  Put("STRING.DAT", RecordBytes(record) + RecordBytes(other));
   Put("MORVSTR.CTL", "an old control file that is replaced, longer than nothing\r\n");
 
   ExportControlFile(*run_, 10);
@@ -130,7 +132,7 @@ TEST_F(ExportControlFileTest, WritesTheControlFileFromRecordZero) {
   run_->stringTable.Close();
 
   EXPECT_EQ(Get("MORVSTR.CTL"), ExportText(record));
-  EXPECT_EQ(Get("STRING.DAT"), BytesOf(record) + BytesOf(other));
+  EXPECT_EQ(Get("STRING.DAT"), RecordBytes(record) + RecordBytes(other));
 }
 
 TEST_F(ExportControlFileTest, AMissingStringTableFailsAndCreatesNothing) {

@@ -50,8 +50,7 @@ class MvstrProgram : public ::testing::Test {
     records::MainConfigRecord config{};
     config.DataPath.Set(dataPath);
     config.BbsName.Set("Not read by MVSTR");
-    testsupport::WriteFileBytes(drive_ / "BBS" / "MORVANE.DAT",
-                                std::string(reinterpret_cast<const char*>(&config), sizeof config));
+    testsupport::WriteFileBytes(drive_ / "BBS" / "MORVANE.DAT", RecordBytes(config));
   }
 
   testsupport::ProgramRun Run(std::vector<std::string> args) const {
@@ -95,15 +94,15 @@ TEST_F(MvstrProgram, CompilesEverySetInOrderWithTheBufferCarried) {
 
   const std::string three = Get("STRING3.DAT");
   ASSERT_EQ(three.size(), 17468u);
-  EXPECT_EQ(Field(RecordOf(three), "dltime"), "from zero");
-  EXPECT_EQ(Field(RecordOf(three), "pause"), "[more]");
+  EXPECT_EQ(Field(RecordAt<StringTableRecord>(three), "dltime"), "from zero");
+  EXPECT_EQ(Field(RecordAt<StringTableRecord>(three), "pause"), "[more]");
   // "[more]" over "[press a key to go on]" leaves the longer text's tail behind.
   const std::size_t pause = 13360 + FindKeyword("pause")->index * 61;
   EXPECT_EQ(three.substr(pause, 12), "\x06[more] a ke");
-  const StringTableRecord all = RecordOf(Get("STRING.DAT"));
+  const StringTableRecord all = RecordAt<StringTableRecord>(Get("STRING.DAT"));
   EXPECT_EQ(Field(all, "dltime"), "from zero");
   EXPECT_EQ(Field(all, "wait"), "please wait");
-  EXPECT_EQ(Field(RecordOf(Get("STRING0.DAT")), "wait"), "");
+  EXPECT_EQ(Field(RecordAt<StringTableRecord>(Get("STRING0.DAT")), "wait"), "");
   // Sets without a control file are not touched.
   EXPECT_FALSE(fs::exists(Data("STRING1.DAT")));
   EXPECT_FALSE(fs::exists(Data("STRING9.DAT")));
@@ -126,7 +125,7 @@ TEST_F(MvstrProgram, ReadsControlFilesWithAnyLineEnds) {
     fs::remove(Data("STRING5.DAT"));
     const auto run = Run({});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const StringTableRecord record = RecordOf(Get("STRING5.DAT"));
+    const StringTableRecord record = RecordAt<StringTableRecord>(Get("STRING5.DAT"));
     EXPECT_EQ(Field(record, "pause"), "[more]");
     EXPECT_EQ(Field(record, "wait"), "hold");
   }
@@ -156,7 +155,7 @@ TEST_F(MvstrProgram, InitEmptiesStringOneOnlyWhenItsControlFileExists) {
     const std::string after = Get("STRING1.DAT");
     ASSERT_EQ(after.size(), c.size);
     if (c.control) {
-      EXPECT_EQ(Field(RecordOf(after), "pause"), "P");
+      EXPECT_EQ(Field(RecordAt<StringTableRecord>(after), "pause"), "P");
     }
     EXPECT_EQ(after.substr(17468), threeRecords.substr(17468, c.size - 17468));
   }
@@ -209,7 +208,7 @@ TEST_F(MvstrProgram, ExportPicksTheStringSetByNumber) {
     for (std::int16_t index = 0; index <= 10; ++index) {
       StringTableRecord record{};
       StoreField(record, *FindKeyword("xtra1"), "set " + std::to_string(index));
-      Put(StringTableName(index), BytesOf(record) + std::string(17468, 'z'));
+      Put(StringTableName(index), RecordBytes(record) + std::string(17468, 'z'));
     }
     const auto run = Run({c.first, c.number});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -239,13 +238,13 @@ TEST_F(MvstrProgram, ExportThenCompileGivesBackEveryField) {
   Put("MORVSTR.CTL", testsupport::ReadFileBytes(fs::path(MVSTR_SAMPLE_DIR) / "MORVSTR.CTL"));
   ASSERT_EQ(Run({}).exitCode, 0);
   const std::string compiled = Get("STRING.DAT");
-  EXPECT_EQ(Field(RecordOf(compiled), "pause"), "[Press a key to go on]");
-  EXPECT_EQ(Field(RecordOf(compiled), "echoc"), "*");
+  EXPECT_EQ(Field(RecordAt<StringTableRecord>(compiled), "pause"), "[Press a key to go on]");
+  EXPECT_EQ(Field(RecordAt<StringTableRecord>(compiled), "echoc"), "*");
 
   const auto exported = Run({"/EXPORT", "10"});
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   const std::string control = Get("MORVSTR.CTL");
-  EXPECT_EQ(control, ExportText(RecordOf(compiled)));
+  EXPECT_EQ(control, ExportText(RecordAt<StringTableRecord>(compiled)));
   EXPECT_TRUE(control.starts_with("*dlchgpoints*\r\n\r\n*dltime*\r\nTime to get\r\n"));
 
   fs::remove(Data("STRING.DAT"));
@@ -269,9 +268,9 @@ TEST_F(MvstrProgram, ExportReadsATableButNeverMakesOne) {
       {"missing, set 0 by a letter", "abc", std::nullopt, 2,
        "Runtime error 2 at open C:\\DATA\\STRING0.DAT\n"},
       {"empty", "4", "", 100, "Runtime error 100 at read C:\\DATA\\STRING4.DAT\n"},
-      {"one byte short", "4", BytesOf(record).substr(0, 17467), 100,
+      {"one byte short", "4", RecordBytes(record).substr(0, 17467), 100,
        "Runtime error 100 at read C:\\DATA\\STRING4.DAT\n"},
-      {"whole", "4", BytesOf(record), 0, ""},
+      {"whole", "4", RecordBytes(record), 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,8 +326,10 @@ TEST_F(MvstrProgram, AnEmptyDataPathNamesTheHomeDirectory) {
   testsupport::WriteFileBytes(drive_ / "BBS" / "MORVSTR2.CTL", "*pause*\r\nhere\r\n");
   const auto run = Run({});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Field(RecordOf(testsupport::ReadFileBytes(drive_ / "BBS" / "STRING2.DAT")), "pause"),
-            "here");
+  EXPECT_EQ(
+      Field(RecordAt<StringTableRecord>(testsupport::ReadFileBytes(drive_ / "BBS" / "STRING2.DAT")),
+            "pause"),
+      "here");
 }
 
 TEST_F(MvstrProgram, FilesThatAreNoRegularFilesAreRefusedAtOnce) {

@@ -34,7 +34,7 @@ TEST(StringTableRecordLayout, KeywordsLandAtTheirOffsets) {
     EXPECT_EQ(FieldCapacity(*field), p.capacity);
     StringTableRecord record{};
     StoreField(record, *field, "Q");
-    const std::string bytes = BytesOf(record);
+    const std::string bytes = RecordBytes(record);
     if (p.capacity == 1) {
       EXPECT_EQ(bytes[p.offset], 'Q');
     } else {
@@ -79,9 +79,9 @@ TEST(StringTableRecordLayout, TextsAreCutToCapacityAndKeepOldTails) {
   StoreField(record, newname, "cc");
   EXPECT_EQ(ReadField(record, newname), "cc");
   // The bytes behind the new length still hold the longer text's tail.
-  EXPECT_EQ(BytesOf(record).substr(308 + 8 * 61, 6), std::string("\x02"
-                                                                 "ccbbb",
-                                                                 6));
+  EXPECT_EQ(RecordBytes(record).substr(308 + 8 * 61, 6), std::string("\x02"
+                                                                     "ccbbb",
+                                                                     6));
 
   const FieldRef echoc = *FindKeyword("echoc");
   StoreField(record, echoc, "#rest");
@@ -129,20 +129,20 @@ TEST_F(StringTableFileTest, WritingKeepsTheRecordsBehindTheFirst) {
   StoreField(second, *FindKeyword("dltime"), "second");
   StringTableRecord third{};
   StoreField(third, *FindKeyword("dltime"), "third");
-  Put("STRING3.DAT", std::string(17468, '\x7f') + BytesOf(second) + BytesOf(third));
+  Put("STRING3.DAT", std::string(17468, '\x7f') + RecordBytes(second) + RecordBytes(third));
 
   StringTableRecord first{};
   StoreField(first, *FindKeyword("xtra1"), "first");
   auto table = OpenStringTable("C:\\DATA\\", 3);
   table.WriteFirst(first);
   table.Close();
-  EXPECT_EQ(Get("STRING3.DAT"), BytesOf(first) + BytesOf(second) + BytesOf(third));
+  EXPECT_EQ(Get("STRING3.DAT"), RecordBytes(first) + RecordBytes(second) + RecordBytes(third));
 
   // An empty file becomes one record long.
   auto fresh = OpenStringTable("C:\\DATA\\", 5);
   fresh.WriteFirst(first);
   fresh.Close();
-  EXPECT_EQ(Get("STRING5.DAT"), BytesOf(first));
+  EXPECT_EQ(Get("STRING5.DAT"), RecordBytes(first));
 }
 
 TEST_F(StringTableFileTest, RecreateDropsEveryRecord) {
@@ -153,7 +153,7 @@ TEST_F(StringTableFileTest, RecreateDropsEveryRecord) {
   StoreField(record, *FindKeyword("pause"), "more");
   table.WriteFirst(record);
   table.Close();
-  EXPECT_EQ(Get("STRING1.DAT"), BytesOf(record));
+  EXPECT_EQ(Get("STRING1.DAT"), RecordBytes(record));
 }
 
 TEST_F(StringTableFileTest, AnIndexThatNamesNoFileOpensNothing) {

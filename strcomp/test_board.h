@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "strcomp/compile.h"
+#include "testsupport/record_bytes.h"
 #include "testsupport/scratch_drive.h"
 
 namespace morvane::strcomp {
@@ -42,17 +42,8 @@ class ScratchBoard : public ::testing::Test {
   std::unique_ptr<StringRun> run_;
 };
 
-// The record as it lies in a file's first 17468 bytes.
-inline StringTableRecord RecordOf(const std::string& bytes) {
-  StringTableRecord record{};
-  EXPECT_GE(bytes.size(), sizeof record);
-  if (bytes.size() >= sizeof record) std::memcpy(&record, bytes.data(), sizeof record);
-  return record;
-}
-
-inline std::string BytesOf(const StringTableRecord& record) {
-  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
-}
+using testsupport::RecordAt;
+using testsupport::RecordBytes;
 
 inline std::string Field(const StringTableRecord& record, std::string_view keyword) {
   const auto field = FindKeyword(keyword);

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
+#include "testsupport/string_console.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::testsupport {
@@ -20,15 +22,16 @@ class ScratchDrive {
 
   const std::filesystem::path& Drive() const { return drive_.Path(); }
   const std::filesystem::path& Home() const { return home_; }
-  const std::string& Transcript() const { return transcript_; }
-  void ClearTranscript() { transcript_.clear(); }
+  const std::string& Transcript() const { return console_.Transcript(); }
+  void ClearTranscript() { console_.ClearTranscript(); }
   // A fresh console reading these keys; the transcript goes on.
-  void UseKeys(std::string keys);
+  void UseKeys(std::string keys) { console_.UseKeys(std::move(keys)); }
+  StringConsole& Console() { return console_; }
 
  private:
   ScratchDir drive_;
   std::filesystem::path home_;
-  std::string transcript_;
+  StringConsole console_;
 };
 
 }  // namespace morvane::testsupport

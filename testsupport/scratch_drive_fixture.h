@@ -1,5 +1,5 @@
 // Test fixture: drive C: is a fresh scratch directory and the current directory is its
-// root, so the relative DOS names of the record files land in the scratch directory.
+// root, so the relative DOS names of board files land in the scratch directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,22 +7,22 @@
 #include <functional>
 #include <string>
 
-#include "host/dos_path.h"
 #include "host/failure.h"
 #include "testsupport/scratch_drive.h"
+#include "testsupport/testsupport.h"
 
-namespace morvane::records {
+namespace morvane::testsupport {
 
 class ScratchDriveTest : public ::testing::Test {
  protected:
   std::string HostBytes(const std::string& hostName) const {
-    return morvane::testsupport::ReadFileBytes(scratch_.Drive() / hostName);
+    return ReadFileBytes(scratch_.Drive() / hostName);
   }
   void PutHostBytes(const std::string& hostName, const std::string& bytes) const {
-    morvane::testsupport::WriteFileBytes(scratch_.Drive() / hostName, bytes);
+    WriteFileBytes(scratch_.Drive() / hostName, bytes);
   }
 
-  morvane::testsupport::ScratchDrive scratch_;
+  ScratchDrive scratch_;
 };
 
 // The DOS error number that an action raises, or 0 when it raises none.
@@ -35,10 +35,4 @@ inline int ErrorOf(const std::function<void()>& action) {
   return 0;
 }
 
-// A record's bytes as they go to the file.
-template <class T>
-std::string AsBytes(const T& record) {
-  return std::string(reinterpret_cast<const char*>(&record), sizeof(T));
-}
-
-}  // namespace morvane::records
+}  // namespace morvane::testsupport
