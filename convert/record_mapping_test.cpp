@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <set>
 #include <string>
@@ -15,16 +14,12 @@
 #include "convert/convert_file_bases.h"
 #include "convert/convert_message_bases.h"
 #include "convert/convert_users.h"
+#include "testsupport/record_bytes.h"
 
 namespace morvane::convert {
 namespace {
 
-template <class R>
-std::string BytesOf(const R& record) {
-  std::string bytes(sizeof(R), '\0');
-  std::memcpy(bytes.data(), &record, sizeof(R));
-  return bytes;
-}
+using testsupport::RecordBytes;
 
 // A record of which every byte is `value`.
 template <class R>
@@ -72,9 +67,9 @@ TEST(UserMapping, EachStoredByteComesFromItsRenegadeByteOrIsFixed) {
   records::UserRecord user{};
   records::UserIndexRecord entry{};
   FillUser(renegade, 0x1234, user, entry);
-  const std::string in = BytesOf(renegade);
-  const std::string out = BytesOf(user);
-  const std::string index = BytesOf(entry);
+  const std::string in = RecordBytes(renegade);
+  const std::string out = RecordBytes(user);
+  const std::string index = RecordBytes(entry);
 
   struct Copied {
     std::size_t to, size, from;
@@ -174,11 +169,11 @@ TEST(UserMapping, OnlyTheUnsetBytesAndTheTailsBehindTextsKeepThePreviousAccounts
   Range(user, 476, 477);
   Range(user, 486, 490);
   Range(user, 508, 511);  // behind "MAIN"
-  ExpectSameOffsets(KeptBytes(BytesOf(userA), BytesOf(userB)), user);
+  ExpectSameOffsets(KeptBytes(RecordBytes(userA), RecordBytes(userB)), user);
 
   std::set<std::size_t> index;
   Range(index, 144, 223);
-  ExpectSameOffsets(KeptBytes(BytesOf(entryA), BytesOf(entryB)), index);
+  ExpectSameOffsets(KeptBytes(RecordBytes(entryA), RecordBytes(entryB)), index);
 }
 
 TEST(UserMapping, StatusBitsAndTheirIndexCopy) {
@@ -199,12 +194,12 @@ TEST(UserMapping, StatusBitsAndTheirIndexCopy) {
     records::UserRecord user{};
     records::UserIndexRecord entry{};
     FillUser(renegade, 1, user, entry);
-    const std::string out = BytesOf(user);
+    const std::string out = RecordBytes(user);
     const std::size_t at[] = {366, 491, 492, 501, 502, 512, 513};
     for (std::size_t i = 0; i < 7; ++i) {
       EXPECT_EQ(static_cast<std::uint8_t>(out[at[i]]), c.bytes[i]) << "offset " << at[i];
     }
-    EXPECT_EQ(static_cast<std::uint8_t>(BytesOf(entry)[225]), c.bytes[0]) << "index flag";
+    EXPECT_EQ(static_cast<std::uint8_t>(RecordBytes(entry)[225]), c.bytes[0]) << "index flag";
   }
 }
 
