@@ -6,15 +6,17 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "flagutil/mass_update.h"
+#include "testsupport/record_bytes.h"
 
 namespace morvane::flagutil {
 namespace {
 
 using records::UserRecord;
+using testsupport::RecordAt;
+using testsupport::RecordBytes;
 
 constexpr std::size_t kARFlags = 380;
 constexpr std::size_t kAFFlags = 384;
@@ -27,18 +29,6 @@ std::string AccountBytes(int seed) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     bytes[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed) * 31) % 251);
   }
-  return bytes;
-}
-
-UserRecord FromBytes(const std::string& bytes) {
-  UserRecord user{};
-  std::memcpy(&user, bytes.data(), sizeof user);
-  return user;
-}
-
-std::string BytesOf(const UserRecord& user) {
-  std::string bytes(sizeof user, '\0');
-  std::memcpy(bytes.data(), &user, sizeof user);
   return bytes;
 }
 
@@ -63,11 +53,11 @@ TEST_P(AccountChangeBytes, OnlyTheOptionsFieldChangesInEveryAccount) {
     SCOPED_TRACE("account " + std::to_string(seed));
     std::string bytes = AccountBytes(seed);
     if (!c.before.empty()) bytes.replace(c.at, c.before.size(), c.before);
-    UserRecord user = FromBytes(bytes);
+    UserRecord user = RecordAt<UserRecord>(bytes);
     change.Apply(user);
     std::string expected = bytes;
     expected.replace(c.at, c.after.size(), c.after);
-    EXPECT_EQ(BytesOf(user), expected);
+    EXPECT_EQ(RecordBytes(user), expected);
   }
 }
 

@@ -397,7 +397,7 @@ TEST(MassUpdate, AccountsAcrossTransferBlocksAreEachRewrittenAndNamedOnceInOrder
       expected[k].ARFlags.Insert('Q');
       names += "Converting :USER " + std::to_string(k) + "\n";
     }
-    EXPECT_EQ(board.UserBytes(), Bytes(expected));
+    EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
     EXPECT_NE(run.out.find("Add which AR flags to ALL users? :q\n\n" + names + "\n1. Add"),
               std::string::npos);
     EXPECT_EQ(CountOf(run.out, "Converting :"), records - 1);
@@ -417,21 +417,22 @@ TEST(MassUpdate, AWriteFailingInTheSecondBlockKeepsTheFirstNewTheRestOldAndNames
   EXPECT_EQ(run.out.find("Done"), std::string::npos);
 
   const std::string after = board.UserBytes();
-  ASSERT_EQ(after.size(), Bytes(users).size()) << "no record added or cut";
+  ASSERT_EQ(after.size(), RecordsBytes(users).size()) << "no record added or cut";
   const auto record = [&](std::size_t k) {
     return after.substr(k * sizeof(UserRecord), sizeof(UserRecord));
   };
   auto changed = users;
   for (auto& user : changed) user.AFFlags.Insert('Z');
   std::size_t rewritten = 0;  // accounts 1 to rewritten are new, the rest as they were
-  while (rewritten + 1 < users.size() && record(rewritten + 1) == Bytes({changed[rewritten + 1]})) {
+  while (rewritten + 1 < users.size() &&
+         record(rewritten + 1) == RecordBytes(changed[rewritten + 1])) {
     ++rewritten;
   }
   EXPECT_GT(rewritten, 0u) << "the first block is on disk";
   EXPECT_LT(rewritten, kRoom) << "the failed block is not";
-  EXPECT_EQ(record(0), Bytes({users[0]}));
+  EXPECT_EQ(record(0), RecordBytes(users[0]));
   for (std::size_t k = rewritten + 1; k < users.size(); ++k) {
-    ASSERT_EQ(record(k), Bytes({users[k]})) << "account " << k << " is not as it was";
+    ASSERT_EQ(record(k), RecordBytes(users[k])) << "account " << k << " is not as it was";
   }
   // Named: exactly the accounts on disk, the last of them last.
   EXPECT_EQ(CountOf(run.out, "Converting :"), static_cast<int>(rewritten));
