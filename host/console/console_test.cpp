@@ -14,6 +14,7 @@
 #include "host/console/cp437.h"
 #include "host/console/display.h"
 #include "host/console/key_input.h"
+#include "host/console/keys.h"
 #include "host/failure.h"
 
 namespace morvane::host {
@@ -252,8 +253,9 @@ TEST(ReadKey, KeysAndExtendedPairs) {
     for (;;) keys.push_back(c.console.ReadKey());
   } catch (const InputEnded&) {
   }
-  EXPECT_EQ(keys,
-            (std::vector<int>{'a', 0, 72, 0, 115, 'q', 13, 8, 0, 83, 27, 'x', 'Z', 13, 13, 27}));
+  EXPECT_EQ(keys, (std::vector<int>{'a', 0, scan::kUp, 0, scan::kCtrlLeft, 'q', key::kEnter,
+                                    key::kBackspace, 0, scan::kDel, key::kEsc, 'x', 'Z',
+                                    key::kEnter, key::kEnter, key::kEsc}));
   EXPECT_EQ(c.transcript, "") << "keys are not echoed";
 }
 
