@@ -43,33 +43,29 @@ constexpr std::string_view kRule = "\xC4\xC4";  // two horizontal lines
 constexpr std::uint8_t kDot = 250;
 constexpr int kLastDotColumn = 72;
 
-Console& Con() { return Console::Get(); }
-
-void Lines(std::initializer_list<std::string_view> lines) {
-  for (std::string_view line : lines) Con().WriteLn(line);
+void Lines(Console& con, std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) con.WriteLn(line);
 }
 
 // An existing main configuration: the sysop must agree before it is overwritten.
-bool ConfirmOverwrite() {
+bool ConfirmOverwrite(Console& con) {
   auto existing =
       records::RecordFile<records::MainConfigRecord>::TryOpen("morvane.dat", host::OpenMode::kRead);
   if (!existing) return true;
-  Console& con = Con();
   con.TextColor(colour::kLightRed + 16);  // blinking
   con.Write("WARNING!!");
   con.TextColor(colour::kYellow);
   con.WriteLn("  \"MORVANE.DAT\" file already exists..");
-  Lines({
-      "Morvane has already been initialized!",
-      "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!",
-      "This process is \"NOT\" recommended.",
-      "",
-  });
-  return AskYesNo("Proceed? ");
+  Lines(con, {
+                 "Morvane has already been initialized!",
+                 "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!",
+                 "This process is \"NOT\" recommended.",
+                 "",
+             });
+  return AskYesNo(con, "Proceed? ");
 }
 
-void Introduction() {
-  Console& con = Con();
+void Introduction(Console& con) {
   con.ClrScr();
   con.PutScreenImage(FrameImage());
   con.TextBackground(colour::kBlack);
@@ -80,61 +76,59 @@ void Introduction() {
   con.Window(1, 1, host::kScreenColumns, 3);
   con.TextColor(colour::kWhite);
   con.TextBackground(colour::kBlue);
-  ScrollTitle(79, 1, kTitle);
+  ScrollTitle(con, 79, 1, kTitle);
 
   con.Window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
   con.TextColor(colour::kLightCyan);
   con.TextBackground(colour::kBlue);
   con.ClrScr();
-  Lines({
-      "",
-      " Thank you for choosing Morvane BBS",
-      "",
-      "",
-      " Morvane is a bulletin board system for MS-DOS, made for sysops who want",
-      " a board that is quick to set up and easy to keep running.  It offers",
-      " message and file boards grouped in conferences, echomail, QWK packets,",
-      " menus and prompts of your own design, and access control through",
-      " security levels and flags.",
-      " This program creates the board's directories and its default data files",
-      " and moves the distribution files into place.",
-      " ",
-      " At every question, [ENTER] accepts the suggested answer.",
-      " Press [ENTER] now to continue.",
-      "",
-  });
-  Pause();
+  Lines(con, {
+                 "",
+                 " Thank you for choosing Morvane BBS",
+                 "",
+                 "",
+                 " Morvane is a bulletin board system for MS-DOS, made for sysops who want",
+                 " a board that is quick to set up and easy to keep running.  It offers",
+                 " message and file boards grouped in conferences, echomail, QWK packets,",
+                 " menus and prompts of your own design, and access control through",
+                 " security levels and flags.",
+                 " This program creates the board's directories and its default data files",
+                 " and moves the distribution files into place.",
+                 " ",
+                 " At every question, [ENTER] accepts the suggested answer.",
+                 " Press [ENTER] now to continue.",
+                 "",
+             });
+  Pause(con);
 
   con.ClrScr();
-  Lines({
-      "",
-      " About test releases -",
-      "",
-      " This is an ALPHA test release.  Test releases go to sites that agree",
-      " to try them out and report what they find; they may change from one",
-      " release to the next.  Keep a backup of your data files.",
-      " ",
-      " Getting the next release -",
-      "",
-      " New test releases are announced on the Morvane support boards, and the",
-      " sites that send in reports are the first to receive them.",
-      " ",
-  });
-  Pause();
+  Lines(con, {
+                 "",
+                 " About test releases -",
+                 "",
+                 " This is an ALPHA test release.  Test releases go to sites that agree",
+                 " to try them out and report what they find; they may change from one",
+                 " release to the next.  Keep a backup of your data files.",
+                 " ",
+                 " Getting the next release -",
+                 "",
+                 " New test releases are announced on the Morvane support boards, and the",
+                 " sites that send in reports are the first to receive them.",
+                 " ",
+             });
+  Pause(con);
 }
 
-bool ConfirmStart(const std::string& installDir) {
-  Console& con = Con();
+bool ConfirmStart(Console& con, const std::string& installDir) {
   con.ClrScr();
   con.WriteLn(" SETUP will now install Morvane Bulletin Board to " + installDir);
   con.Write(" Do you wish to start the installation? [Y/N] ");
-  return AskYesNo(": ");
+  return AskYesNo(con, ": ");
 }
 
 // The names as they are listed: in columns across the window, each row indented; when
 // they do not all fit in `rows` rows, the last row counts the rest.
-void ListNames(const std::vector<std::string>& names, int rows) {
-  Console& con = Con();
+void ListNames(Console& con, const std::vector<std::string>& names, int rows) {
   const host::Screen& screen = con.Model();
   constexpr std::string_view kIndent = "   ";
   const std::size_t width =
@@ -212,18 +206,17 @@ constexpr int kRowsBelowTheList = 5;
 
 // The clean-up of the decline path: SETUP may run in any folder, so what the patterns
 // match is shown first and erased only when the sysop says so.
-void OfferToErase(const std::string& installDir) {
+void OfferToErase(Console& con, const std::string& installDir) {
   const std::vector<std::string> names = DistributionFiles();
   if (names.empty()) return;
-  Console& con = Con();
   const std::string count = std::to_string(names.size());
   con.WriteLn(" " + (names.size() == 1 ? "One file" : count + " files") + " in " + installDir +
               " match the names of the distribution files:");
   const host::Screen& screen = con.Model();
   const int rowsLeft = screen.WindowBottom() - screen.WindowTop() + 1 - con.WhereY() + 1;
-  ListNames(names, std::max(1, rowsLeft - kRowsBelowTheList));
+  ListNames(con, names, std::max(1, rowsLeft - kRowsBelowTheList));
   con.Write(names.size() == 1 ? " Erase it? [y/N] " : " Erase all " + count + "? [y/N] ");
-  if (!AskYesNoDefaultNo(": ")) {
+  if (!AskYesNoDefaultNo(con, ": ")) {
     con.WriteLn();
     con.WriteLn(" Nothing was erased.");
     return;
@@ -233,26 +226,25 @@ void OfferToErase(const std::string& installDir) {
   con.WriteLn(" " + (names.size() == 1 ? "One file" : count + " files") + " erased.");
 }
 
-int Decline(const std::string& installDir) {
-  Console& con = Con();
+int Decline(Console& con, const std::string& installDir) {
   con.WriteLn();
-  Lines({
-      " Please create the directory you wish to install Morvane into, copy",
-      " all distribution files into that directory and run SETUP again.",
-      "",
-      " Repacking files ...",
-  });
-  OfferToErase(installDir);
-  Lines({
-      "",
-      " Press any Key...",
-  });
-  Pause();
+  Lines(con, {
+                 " Please create the directory you wish to install Morvane into, copy",
+                 " all distribution files into that directory and run SETUP again.",
+                 "",
+                 " Repacking files ...",
+             });
+  OfferToErase(con, installDir);
+  Lines(con, {
+                 "",
+                 " Press any Key...",
+             });
+  Pause(con);
   con.TextColor(colour::kLightGray);
   con.TextBackground(colour::kBlack);
   con.Window(1, 1, host::kScreenColumns, host::kScreenRows);
   con.ClrScr();
-  SetCursorVisible(true);
+  SetCursorVisible(con, true);
   return kDeclinedStart;
 }
 
@@ -266,8 +258,8 @@ struct Question {
 // The question block of one directory, asked until the answer can be stored: a refused
 // answer is named on the line under the field, and the field is asked again with the
 // answer in it to mend.
-void Ask(const FieldSettings& fields, const Question& q, std::string& entry, int tableEntry) {
-  Console& con = Con();
+void Ask(Console& con, const FieldSettings& fields, const Question& q, std::string& entry,
+         int tableEntry) {
   con.TextColor(colour::kLightRed);
   con.WriteLn(q.heading);
   con.TextColor(colour::kLightCyan);
@@ -279,7 +271,7 @@ void Ask(const FieldSettings& fields, const Question& q, std::string& entry, int
   con.Write(q.marker);
   const int fieldX = con.WhereX();
   int fieldY = con.WhereY();
-  EditFieldHere(fields, entry, kFieldWidth);
+  EditFieldHere(con, fields, entry, kFieldWidth);
   bool refused = false;
   while (const auto fault = AnswerFault(tableEntry, entry)) {
     // The line under the field, ended so that a transcript shows it as a line of its
@@ -296,7 +288,7 @@ void Ask(const FieldSettings& fields, const Question& q, std::string& entry, int
     fieldY = con.WhereY() - 2;
     con.TextColor(colour::kLightCyan);
     refused = true;
-    EditField(fields, fieldX, fieldY, entry, kFieldWidth);
+    EditField(con, fields, fieldX, fieldY, entry, kFieldWidth);
   }
   if (refused) {
     // The block ends as any other: the line under the field is empty again.
@@ -308,22 +300,21 @@ void Ask(const FieldSettings& fields, const Question& q, std::string& entry, int
   con.WriteLn();
 }
 
-void DirectoryQuestions(const FieldSettings& fields, InstallState& state) {
-  Console& con = Con();
+void DirectoryQuestions(Console& con, const FieldSettings& fields, InstallState& state) {
   con.WriteLn();
   con.TextColor(colour::kLightCyan);
   con.ClrScr();
   con.TextColor(colour::kCyan);
-  Lines({
-      "   You will now be asked  to accept or change  Morvane's system    ",
-      "   directories.  You may [ENTER] to accept the default, or type",
-      "   in the  directory you want.  It is advised that  you use the",
-      "   defaults if setting up a board for the first time.",
-  });
+  Lines(con, {
+                 "   You will now be asked  to accept or change  Morvane's system    ",
+                 "   directories.  You may [ENTER] to accept the default, or type",
+                 "   in the  directory you want.  It is advised that  you use the",
+                 "   defaults if setting up a board for the first time.",
+             });
   con.TextColor(colour::kLightCyan);
   con.WriteLn();
 
-  Ask(fields,
+  Ask(con, fields,
       {" Data Directory - ",
        {" The Data directory will contain all of the data files (*.DAT),",
         " filebase directory files (*.DIR), filebase description files ",
@@ -331,7 +322,7 @@ void DirectoryQuestions(const FieldSettings& fields, InstallState& state) {
        " Data directory pathname: ",
        kMarkerWide},
       state.systemDirs[kDataDir], kDataDir);
-  Ask(fields,
+  Ask(con, fields,
       {" Attached File Directory - ",
        {" The Attached File directory will contain all the files transferred",
         " between users that are attached to messages.  This directory also",
@@ -339,7 +330,7 @@ void DirectoryQuestions(const FieldSettings& fields, InstallState& state) {
        " Attach file directory pathname: ",
        kMarkerWide},
       state.attachDir, 0);
-  Ask(fields,
+  Ask(con, fields,
       {" Archive Directory - ",
        {" The Archive directory will contain all utility files for compression/",
         " decompression, virus scanning, and GIF scanning.  PKZIP/PKUNZIP.EXE,",
@@ -347,7 +338,7 @@ void DirectoryQuestions(const FieldSettings& fields, InstallState& state) {
        "Enter path to archiving utilities: ",
        kMarker},
       state.systemDirs[kArcsDir], kArcsDir);
-  Ask(fields,
+  Ask(con, fields,
       {" Protocol Directory - ",
        {" The Protocol directory will contain all of the utility files for",
         " file transfers.  DSZ.EXE offers X,Y,Z,Y-G protocols.  If you are",
@@ -357,71 +348,68 @@ void DirectoryQuestions(const FieldSettings& fields, InstallState& state) {
       state.systemDirs[kProtDir], kProtDir);
 }
 
-void CreationSequence(InstallState& state, DotColours& dotColours) {
-  Console& con = Con();
+void CreationSequence(Console& con, InstallState& state, DotColours& dotColours) {
   con.ClrScr();
   con.WriteLn();
   con.TextColor(colour::kLightCyan);
-  SetCursorVisible(false);
+  SetCursorVisible(con, false);
   state.messageX = con.WhereX();
   state.messageY = con.WhereY();
   for (const CreationStep& step : CreationSteps()) {
-    StepBanner(step.banner, dotColours);
+    StepBanner(con, step.banner, dotColours);
     if (step.work != nullptr) step.work(state);
   }
   con.TextColor(colour::kBlue);
   con.ClrScr();
-  RelocateFiles(state);
+  RelocateFiles(con, state);
 }
 
-int Completion() {
-  Console& con = Con();
-  SetCursorVisible(true);
+int Completion(Console& con) {
+  SetCursorVisible(con, true);
   con.TextColor(colour::kLightCyan);
   con.Window(1, 1, host::kScreenColumns, host::kScreenRows);
   con.TextBackground(colour::kBlack);
   con.ClrScr();
   con.TextColor(colour::kLightGray);
-  Lines({
-      "",
-      " Morvane BBS Installation complete.",
-      "",
-      " IMPORTANT : Morvane has installed to default all users to",
-      "             Generic Menus.  ",
-      "",
-      "",
-      // Trademarks.
-      " Morvane is a trademark of its authors.  MS-DOS, PKZIP, ARJ, DSZ and the",
-      " other product names mentioned by this program are trademarks or",
-      " registered trademarks of their owners, named here only to identify",
-      " the utilities that work with the board.",
-      "",
-      // Dedication.
-      " This release is dedicated to the sysops who keep their lines open late",
-      " into the night, and to every caller whose first message said hello to",
-      " a board that had only just gone up.",
-      "",
-      // Thanks.
-      " Thanks to the alpha testers for their patience, their careful reports",
-      " and their good humour.",
-      "",
-  });
+  Lines(con, {
+                 "",
+                 " Morvane BBS Installation complete.",
+                 "",
+                 " IMPORTANT : Morvane has installed to default all users to",
+                 "             Generic Menus.  ",
+                 "",
+                 "",
+                 // Trademarks.
+                 " Morvane is a trademark of its authors.  MS-DOS, PKZIP, ARJ, DSZ and the",
+                 " other product names mentioned by this program are trademarks or",
+                 " registered trademarks of their owners, named here only to identify",
+                 " the utilities that work with the board.",
+                 "",
+                 // Dedication.
+                 " This release is dedicated to the sysops who keep their lines open late",
+                 " into the night, and to every caller whose first message said hello to",
+                 " a board that had only just gone up.",
+                 "",
+                 // Thanks.
+                 " Thanks to the alpha testers for their patience, their careful reports",
+                 " and their good humour.",
+                 "",
+             });
   con.Write(" Press any key ");
-  Pause();
+  Pause(con);
 
   con.Window(1, 1, host::kScreenColumns, host::kScreenRows);
   con.PutScreenImage(CongratulationsImage());
   con.GotoXY(79, 24);
-  Pause();
+  Pause(con);
   con.ClrScr();
-  SetCursorVisible(true);
+  SetCursorVisible(con, true);
   return kInstalled;
 }
 
 }  // namespace
 
-bool AskYesNo(std::string_view prompt) {
-  Console& con = Con();
+bool AskYesNo(Console& con, std::string_view prompt) {
   con.TextColor(colour::kRed);
   con.Write(prompt);
   con.TextColor(colour::kLightCyan);
@@ -440,10 +428,9 @@ bool AskYesNo(std::string_view prompt) {
   }
 }
 
-void Pause() { (void)Con().ReadLine(); }
+void Pause(Console& con) { (void)con.ReadLine(); }
 
-void ScrollTitle(int column, int row, std::string_view text) {
-  Console& con = Con();
+void ScrollTitle(Console& con, int column, int row, std::string_view text) {
   con.ClrScr();
   const Console::FinalText titleOnce(con);  // a transcript has the last frame only
   std::size_t k = 0;
@@ -469,9 +456,8 @@ void ScrollTitle(int column, int row, std::string_view text) {
   }
 }
 
-void StepBanner(std::string_view text, DotColours& dotColours) {
+void StepBanner(Console& con, std::string_view text, DotColours& dotColours) {
   std::uniform_int_distribution<int> anyColour(0, 14);
-  Console& con = Con();
   con.TextColor(colour::kLightBlue);
   con.Write(" ");
   con.Write(kRule);
@@ -509,8 +495,7 @@ void FillDefaultDirs(InstallState& state) {
   state.attachDir = UnderInstallDir(home, "\\FMAIL\\");
 }
 
-bool AskYesNoDefaultNo(std::string_view prompt) {
-  Console& con = Con();
+bool AskYesNoDefaultNo(Console& con, std::string_view prompt) {
   con.TextColor(colour::kRed);
   con.Write(prompt);
   con.TextColor(colour::kLightCyan);
@@ -534,7 +519,7 @@ void EraseFiles(const std::vector<std::string>& names) {
 int RunSetup() {
   // A setting the board cannot use is refused before the screen or any file changes.
   CheckPasswordSettings();
-  Console& con = Con();
+  Console& con = Console::Get();
   const FieldSettings fields{.ActiveFg = colour::kWhite,
                              .ActiveBg = colour::kBlue,
                              .InactiveFg = colour::kCyan,
@@ -542,20 +527,20 @@ int RunSetup() {
   DotColours dotColours{std::random_device{}()};
   con.ClrScr();
 
-  if (!ConfirmOverwrite()) return kDeclinedOverwrite;
+  if (!ConfirmOverwrite(con)) return kDeclinedOverwrite;
 
   InstallState state;
   state.installDir = host::DosNames::Current().CurrentDirectory();
 
-  Introduction();
-  if (!ConfirmStart(state.installDir)) return Decline(state.installDir);
+  Introduction(con);
+  if (!ConfirmStart(con, state.installDir)) return Decline(con, state.installDir);
 
   FillDefaultDirs(state);
   // Paths the sysop cannot change by an answer: refused before anything is written.
   CheckDefaultPaths(state);
-  DirectoryQuestions(fields, state);
-  CreationSequence(state, dotColours);
-  return Completion();
+  DirectoryQuestions(con, fields, state);
+  CreationSequence(con, state, dotColours);
+  return Completion(con);
 }
 
 }  // namespace morvane::setup

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/console/console.h"
 #include "setup/install_state.h"
 
 namespace morvane::setup {
@@ -20,33 +21,34 @@ inline constexpr int kDeclinedStart = 10;     // the sysop did not start the ins
 // or it holds a name that is no DOS name. Nothing was written.
 inline constexpr int kInstallDirRefused = 11;
 
-// The whole program: runs in the current directory, which becomes the board's home.
+// The whole program: runs in the current directory, which becomes the board's home. It
+// takes the console once and hands it to every screen it shows.
 int RunSetup();
 
 // Writes the prompt in red, then reads keys (light cyan) until Y, N or Enter (either
 // case; anything else is ignored and not echoed) and echoes "Yes" or "No ". Enter is yes.
-bool AskYesNo(std::string_view prompt);
+bool AskYesNo(host::Console& con, std::string_view prompt);
 
 // Waits for Enter; what is typed before it is echoed and thrown away.
-void Pause();
+void Pause(host::Console& con);
 
 // The title marquee: the text slides in from `column` towards the window's left edge
 // one character per tick, a longer text keeps scrolling left from there.
-void ScrollTitle(int column, int row, std::string_view text);
+void ScrollTitle(host::Console& con, int column, int row, std::string_view text);
 
 // The source of the banners' random dot colours, one for the run.
 using DotColours = std::minstd_rand;
 
 // One progress line of the creation sequence: the step's name in a bracket, then
 // dots in random colours up to column 72 of the window.
-void StepBanner(std::string_view text, DotColours& dotColours);
+void StepBanner(host::Console& con, std::string_view text, DotColours& dotColours);
 
 // The defaults of the directory table and the attach directory under installDir.
 void FillDefaultDirs(InstallState& state);
 
 // Writes the prompt in red, then reads one key (light cyan): Y (either case) is yes and
 // echoes "Yes"; every other key, Enter included, is no and echoes "No ".
-bool AskYesNoDefaultNo(std::string_view prompt);
+bool AskYesNoDefaultNo(host::Console& con, std::string_view prompt);
 
 // Erases the named files of the current directory, in order; a failure is a run-time
 // error.

@@ -40,7 +40,7 @@ class AskYesNoKeys : public ::testing::TestWithParam<YesNoCase> {};
 TEST_P(AskYesNoKeys, AnswerAndEcho) {
   const YesNoCase& c = GetParam();
   testsupport::StringConsole tc(c.keys + "z");
-  EXPECT_EQ(AskYesNo("Proceed? "), c.answer);
+  EXPECT_EQ(AskYesNo(tc.Console(), "Proceed? "), c.answer);
   EXPECT_EQ(tc.Transcript(), "Proceed? " + c.echo);
   EXPECT_EQ(tc.Console().ReadKey(), 'z') << "the answer key ends the reading";
 }
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AskYesNo, PromptInRedAnswerInLightCyan) {
   testsupport::StringConsole tc("n");
   tc.Console().TextBackground(host::colour::kBlue);
-  AskYesNo(": ");
+  AskYesNo(tc.Console(), ": ");
   EXPECT_EQ(tc.Screen().RowText(1, 1, 5), ": No ");
   EXPECT_EQ(tc.Screen().At(1, 1).attr, 0x14);
   EXPECT_EQ(tc.Screen().At(3, 1).attr, 0x1B);
@@ -70,7 +70,7 @@ TEST(StepBanner, BracketThenDotsUpToColumn72) {
   tc.Console().TextBackground(host::colour::kBlue);
   tc.Console().ClrScr();
   DotColours dots;
-  StepBanner("Creating Paths", dots);
+  StepBanner(tc.Console(), "Creating Paths", dots);
   const host::Screen& s = tc.Screen();
   const std::string head = " \xC4\xC4[ Creating Paths ] ";  // window columns 1 to 22
   EXPECT_EQ(s.RowText(8, 4, 77), head + std::string(50, '\xFA') + "  ");
@@ -92,7 +92,7 @@ TEST(StepBanner, AlwaysAtLeastOneDot) {
   tc.Console().Window(4, 8, 77, 24);
   const std::string text(64, 'X');  // the bracket ends in window column 72
   DotColours dots;
-  StepBanner(text, dots);
+  StepBanner(tc.Console(), text, dots);
   EXPECT_EQ(tc.Screen().RowText(8, 4 + 72, 77), "\xFA ");
   EXPECT_EQ(tc.Console().WhereY(), 2);
 }
@@ -103,7 +103,7 @@ TEST(ScrollTitle, EndsRightAlignedAtTheStartColumn) {
   tc.Console().TextColor(host::colour::kWhite);
   tc.Console().TextBackground(host::colour::kBlue);
   const std::string title = "Morvane Bulletin Board Installation for v7.01 ALPHA II             ";
-  ScrollTitle(79, 1, title);
+  ScrollTitle(tc.Console(), 79, 1, title);
   EXPECT_EQ(tc.Screen().RowText(1), std::string(12, ' ') + title + " ");
   EXPECT_EQ(tc.Screen().At(1, 3).attr, 0x1F) << "the title's window is cleared first";
   // One more character each tick slides in from the right on the screen; a transcript
@@ -115,7 +115,7 @@ TEST(ScrollTitle, LongerTextKeepsScrollingLeft) {
   testsupport::StringConsole tc;
   std::string text;
   for (int i = 0; i < 85; ++i) text.push_back(static_cast<char>('A' + i % 26));
-  ScrollTitle(79, 1, text);
+  ScrollTitle(tc.Console(), 79, 1, text);
   // Tick 79 reaches column 1; each later tick moves the text on by one character.
   EXPECT_EQ(tc.Screen().RowText(1, 1, 79), text.substr(5, 79));
 }

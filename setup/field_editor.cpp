@@ -153,8 +153,8 @@ int Spill(const host::Console& con, int column, int width, std::string_view text
 
 }  // namespace
 
-void EditField(const FieldSettings& settings, int column, int row, std::string& text, int width) {
-  host::Console& con = host::Console::Get();
+void EditField(host::Console& con, const FieldSettings& settings, int column, int row,
+               std::string& text, int width) {
   const std::uint8_t savedAttr = con.TextAttr();
   const int savedX = con.WhereX();
   const int savedY = con.WhereY();
@@ -191,9 +191,8 @@ void EditField(const FieldSettings& settings, int column, int row, std::string& 
   con.SetTextAttr(savedAttr);
 }
 
-void ShowField(const FieldSettings& settings, int column, int row, std::string_view text,
-               int width) {
-  host::Console& con = host::Console::Get();
+void ShowField(host::Console& con, const FieldSettings& settings, int column, int row,
+               std::string_view text, int width) {
   const std::uint8_t savedAttr = con.TextAttr();
   const int savedX = con.WhereX();
   const int savedY = con.WhereY();
@@ -204,16 +203,16 @@ void ShowField(const FieldSettings& settings, int column, int row, std::string_v
   con.SetTextAttr(savedAttr);
 }
 
-void EditFieldHere(const FieldSettings& settings, std::string& text, int width) {
-  host::Console& con = host::Console::Get();
-  EditField(settings, con.WhereX(), con.WhereY(), text, width);
+void EditFieldHere(host::Console& con, const FieldSettings& settings, std::string& text,
+                   int width) {
+  EditField(con, settings, con.WhereX(), con.WhereY(), text, width);
 }
 
-void SetCursorVisible(bool visible) {
+void SetCursorVisible(host::Console& con, bool visible) {
   if (visible) {
-    host::Console::Get().SetCursorShape(7, 8);
+    con.SetCursorShape(7, 8);
   } else {
-    host::Console::Get().SetCursorShape(9, 0);
+    con.SetCursorShape(9, 0);
   }
 }
 

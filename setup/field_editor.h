@@ -71,15 +71,16 @@ class FieldEdit {
 // Edits `text` in a field at column, row of the current window, in the colours of
 // `settings`, reading keys from the console until Enter or Esc; the result is left in
 // `text`. The cursor and the text attribute are restored afterwards.
-void EditField(const FieldSettings& settings, int column, int row, std::string& text, int width);
+void EditField(host::Console& con, const FieldSettings& settings, int column, int row,
+               std::string& text, int width);
 // EditField at the cursor.
-void EditFieldHere(const FieldSettings& settings, std::string& text, int width);
+void EditFieldHere(host::Console& con, const FieldSettings& settings, std::string& text, int width);
 // Shows a text in a field at column, row as EditField leaves it, in the inactive colours
 // (a text longer than the field shown whole); the cursor and attribute stay.
-void ShowField(const FieldSettings& settings, int column, int row, std::string_view text,
-               int width);
+void ShowField(host::Console& con, const FieldSettings& settings, int column, int row,
+               std::string_view text, int width);
 
 // Shows or hides the hardware text cursor (the video BIOS cursor shape 7-8, or 9-0).
-void SetCursorVisible(bool visible);
+void SetCursorVisible(host::Console& con, bool visible);
 
 }  // namespace morvane::setup

@@ -247,7 +247,7 @@ class FieldOnScreen : public ::testing::Test {
     tc.Console().TextBackground(host::colour::kBlue);
     tc.Console().ClrScr();
     tc.Console().GotoXY(2, 2);
-    EditField(settings_, 5, 3, text, width);
+    EditField(tc.Console(), settings_, 5, 3, text, width);
     return text;
   }
   // Screen columns of the field: window column 5 is screen column 8; row 3 is row 10.
@@ -335,7 +335,7 @@ TEST_F(FieldOnScreen, LongTextStopsBeforeTheWindowsLastColumn) {
 TEST_F(FieldOnScreen, ShowFieldDrawsAKeptTextInTheInactiveColours) {
   testsupport::StringConsole tc(TerminalKeys("{Enter}"));
   EXPECT_EQ(Edit(tc, "ABCDEFGHIJ", 5), "ABCDE");
-  ShowField(settings_, 5, 3, "ABCDEFGHIJ", 5);
+  ShowField(tc.Console(), settings_, 5, 3, "ABCDEFGHIJ", 5);
   EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 10), "ABCDEFGHIJ ");
   for (int c = kCol; c < kCol + 10; ++c) EXPECT_EQ(tc.Screen().At(c, kRow).attr, 19) << c;
   EXPECT_EQ(tc.Console().WhereX(), 2);
@@ -360,16 +360,16 @@ TEST_F(FieldOnScreen, EditFieldHereStartsAtTheCursor) {
   testsupport::StringConsole tc(TerminalKeys("{Enter}"));
   tc.Console().GotoXY(7, 4);
   std::string text = "C:\\BBS";
-  EditFieldHere(settings_, text, 10);
+  EditFieldHere(tc.Console(), settings_, text, 10);
   EXPECT_EQ(tc.Screen().RowText(4, 7, 16), "C:\\BBS    ");
   EXPECT_EQ(tc.Screen().At(7, 4).attr, 19);
 }
 
 TEST(CursorSwitch, HidesAndShowsTheCursor) {
   testsupport::StringConsole tc;
-  SetCursorVisible(false);
+  SetCursorVisible(tc.Console(), false);
   EXPECT_FALSE(tc.Screen().CursorVisible());
-  SetCursorVisible(true);
+  SetCursorVisible(tc.Console(), true);
   EXPECT_TRUE(tc.Screen().CursorVisible());
 }
 

@@ -33,8 +33,8 @@ std::string Cut(std::string text, std::size_t length) {
 
 bool IsPattern(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
-void ShowMoving(const InstallState& state, std::string_view fileName, std::string_view dir) {
-  host::Console& con = host::Console::Get();
+void ShowMoving(host::Console& con, const InstallState& state, std::string_view fileName,
+                std::string_view dir) {
   con.GotoXY(state.messageX, state.messageY);
   con.ClrEol();
   con.GotoXY(state.messageX, state.messageY + 1);
@@ -55,9 +55,8 @@ void ShowMoving(const InstallState& state, std::string_view fileName, std::strin
 }
 
 // The copy of a move; every way of giving up leaves the source as it was.
-void CopyAndErase(const InstallState& state, const std::string& source,
+void CopyAndErase(host::Console& con, const InstallState& state, const std::string& source,
                   const std::string& destination, const FreeSpaceQuery& freeKilobytes) {
-  host::Console& con = host::Console::Get();
   auto in = host::DosFile::TryOpen(source, host::OpenMode::kRead);
   if (!in) {
     con.WriteLn();
@@ -160,38 +159,39 @@ bool HasRoomFor(std::uint64_t sourceBytes, std::int32_t freeKilobytes) {
   return freeKilobytes > 0 && needed < static_cast<std::uint64_t>(freeKilobytes);
 }
 
-void MoveFileTo(InstallState& state, std::string_view name, std::string_view dir) {
-  MoveFileTo(state, name, dir, [](int drive) { return host::FreeKilobytes(drive); });
+void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
+                std::string_view dir) {
+  MoveFileTo(con, state, name, dir, [](int drive) { return host::FreeKilobytes(drive); });
 }
 
-void MoveFileTo(InstallState& state, std::string_view name, std::string_view dir,
-                const FreeSpaceQuery& freeKilobytes) {
+void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
+                std::string_view dir, const FreeSpaceQuery& freeKilobytes) {
   const std::string_view fileName = NameAndExtension(name);
-  ShowMoving(state, fileName, dir);
+  ShowMoving(con, state, fileName, dir);
   const std::string source = Cut(std::string(name), kMaxNameLength);
   const std::string destination = Cut(std::string(dir) + std::string(fileName), kMaxNameLength);
-  CopyAndErase(state, source, destination, freeKilobytes);
-  host::Console& con = host::Console::Get();
+  CopyAndErase(con, state, source, destination, freeKilobytes);
   con.ClrEol();
   con.TextColor(host::colour::kLightCyan);
 }
 
-void MoveMatching(InstallState& state, std::string_view pattern, std::string_view dir) {
+void MoveMatching(host::Console& con, InstallState& state, std::string_view pattern,
+                  std::string_view dir) {
   PatternSearch search;
   search.Start(pattern);
   while (search.Found()) {
-    MoveFileTo(state, search.Name(), dir);
+    MoveFileTo(con, state, search.Name(), dir);
     search.Continue();
   }
 }
 
-void RelocateFiles(InstallState& state) {
+void RelocateFiles(host::Console& con, InstallState& state) {
   for (const Relocation& move : kRelocations) {
     const std::string& dir = state.systemDirs[static_cast<std::size_t>(move.dirIndex)];
     if (IsPattern(move.nameOrPattern)) {
-      MoveMatching(state, move.nameOrPattern, dir);
+      MoveMatching(con, state, move.nameOrPattern, dir);
     } else {
-      MoveFileTo(state, move.nameOrPattern, dir);
+      MoveFileTo(con, state, move.nameOrPattern, dir);
     }
   }
 }

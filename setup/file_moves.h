@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/console/console.h"
 #include "setup/install_state.h"
 
 namespace morvane::setup {
@@ -26,20 +27,22 @@ bool HasRoomFor(std::uint64_t sourceBytes, std::int32_t freeKilobytes);
 // showing "Moving ..." at the message position. A missing source costs one empty
 // line; too little free space, a destination that cannot be created, or a
 // destination that is the file itself leave the source where it is.
-void MoveFileTo(InstallState& state, std::string_view name, std::string_view dir);
+void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
+                std::string_view dir);
 // The same, asking `freeKilobytes` for the destination drive's free space (tests); a
 // negative count, as the host gives for a drive that does not exist, is no room.
 using FreeSpaceQuery = std::function<std::int32_t(int driveNumber)>;
-void MoveFileTo(InstallState& state, std::string_view name, std::string_view dir,
-                const FreeSpaceQuery& freeKilobytes);
+void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
+                std::string_view dir, const FreeSpaceQuery& freeKilobytes);
 
 // Moves every entry of the current directory that matches the pattern (directories
 // included; they cannot be opened and stay), in the order the system lists them.
-void MoveMatching(InstallState& state, std::string_view pattern, std::string_view dir);
+void MoveMatching(host::Console& con, InstallState& state, std::string_view pattern,
+                  std::string_view dir);
 
 // Moves the files the creation steps wrote into the current directory, and the
 // distributed files, into the data, miscellaneous and menu directories; morvane.dat
 // stays where it is.
-void RelocateFiles(InstallState& state);
+void RelocateFiles(host::Console& con, InstallState& state);
 
 }  // namespace morvane::setup

@@ -86,7 +86,8 @@ class MoveTest : public ::testing::Test {
     state_.messageY = 5;
   }
   fs::path Home() const { return board_.Home(); }
-  int CursorRow() const { return host::Console::Get().WhereY(); }
+  host::Console& Con() { return board_.Console().Console(); }
+  int CursorRow() { return Con().WhereY(); }
 
   ScratchBoard board_;
   InstallState state_ = ScratchBoard::DefaultState();
@@ -100,21 +101,21 @@ TEST_F(MoveTest, CopiesCarriesTheTimeAndErasesTheSource) {
   const auto stamp = fs::last_write_time(Home() / "users.dat") - std::chrono::hours(30);
   fs::last_write_time(Home() / "users.dat", stamp);
 
-  MoveFileTo(state_, "users.dat", "c:\\bbs\\data\\");
+  MoveFileTo(Con(), state_, "users.dat", "c:\\bbs\\data\\");
 
   EXPECT_FALSE(fs::exists(Home() / "users.dat"));
   EXPECT_EQ(ReadFileBytes(Home() / "DATA" / "USERS.DAT"), contents);
   EXPECT_EQ(fs::last_write_time(Home() / "DATA" / "USERS.DAT"), stamp);
   EXPECT_EQ(MovingLines(board_.Transcript()),
             std::vector<std::string>{"USERS.DAT to C:\\BBS\\DATA\\USERS.DAT"});
-  EXPECT_EQ(host::Console::Get().TextAttr() & 0x0F, host::colour::kLightCyan);
+  EXPECT_EQ(Con().TextAttr() & 0x0F, host::colour::kLightCyan);
 }
 
 TEST_F(MoveTest, ExactMultipleOfTheBufferAndEmptyFilesMoveWhole) {
   for (std::size_t size : {std::size_t{0}, std::size_t{16384}, std::size_t{32768}}) {
     SCOPED_TRACE(size);
     WriteFileBytes(Home() / "F.BIN", std::string(size, 'x'));
-    MoveFileTo(state_, "F.BIN", "DATA\\");
+    MoveFileTo(Con(), state_, "F.BIN", "DATA\\");
     EXPECT_FALSE(fs::exists(Home() / "F.BIN"));
     EXPECT_EQ(fs::file_size(Home() / "DATA" / "F.BIN"), size);
   }
@@ -132,7 +133,7 @@ TEST_F(MoveTest, FreeSpaceDecidesWithTheDestinationsDrive) {
     fs::remove(Home() / "DATA" / "F.DAT");
     WriteFileBytes(Home() / "F.DAT", std::string(c.bytes, 'y'));
     int askedDrive = 0;
-    MoveFileTo(state_, "F.DAT", "C:\\BBS\\DATA\\", [&](int drive) {
+    MoveFileTo(Con(), state_, "F.DAT", "C:\\BBS\\DATA\\", [&](int drive) {
       askedDrive = drive;
       return c.freeKb;
     });
@@ -146,16 +147,17 @@ TEST_F(MoveTest, FreeSpaceDecidesWithTheDestinationsDrive) {
 }
 
 TEST_F(MoveTest, MissingFileCostsOneEmptyLineAndRefusalsCostNone) {
-  MoveFileTo(state_, "absent.dat", "C:\\BBS\\DATA\\");
+  MoveFileTo(Con(), state_, "absent.dat", "C:\\BBS\\DATA\\");
   EXPECT_EQ(CursorRow(), state_.messageY + 2);  // the message, then one empty line
   EXPECT_EQ(board_.Transcript(), "            Moving ABSENT.DAT to C:\\BBS\\DATA\\ABSENT.DAT\n\n");
 
   WriteFileBytes(Home() / "BIG.DAT", "x");
-  MoveFileTo(state_, "BIG.DAT", "C:\\BBS\\DATA\\", [](int) { return 1; });
+  MoveFileTo(Con(), state_, "BIG.DAT", "C:\\BBS\\DATA\\", [](int) { return 1; });
   EXPECT_EQ(CursorRow(), state_.messageY + 1);  // only the message line
   EXPECT_TRUE(fs::exists(Home() / "BIG.DAT"));
 
-  MoveFileTo(state_, "BIG.DAT", "C:\\BBS\\NOSUCH\\");  // the destination cannot be made
+  MoveFileTo(Con(), state_, "BIG.DAT",
+             "C:\\BBS\\NOSUCH\\");  // the destination cannot be made
   EXPECT_EQ(CursorRow(), state_.messageY + 1);
   EXPECT_EQ(ReadFileBytes(Home() / "BIG.DAT"), "x");
 }
@@ -164,7 +166,7 @@ TEST_F(MoveTest, DestinationThatIsTheFileItselfLeavesItIntact) {
   for (const char* dir : {"C:\\BBS\\", "c:\\bbs\\", "C:\\BBS\\DATA\\..\\", ".\\"}) {
     SCOPED_TRACE(dir);
     WriteFileBytes(Home() / "users.dat", "the sysop's account");
-    MoveFileTo(state_, "users.dat", dir);
+    MoveFileTo(Con(), state_, "users.dat", dir);
     EXPECT_EQ(ReadFileBytes(Home() / "users.dat"), "the sysop's account");
   }
 }
@@ -172,14 +174,14 @@ TEST_F(MoveTest, DestinationThatIsTheFileItselfLeavesItIntact) {
 TEST_F(MoveTest, DestinationLinkedToTheHomeDirectoryLeavesTheFileIntact) {
   fs::create_directory_symlink(Home(), Home() / "LINK");
   WriteFileBytes(Home() / "users.dat", "the sysop's account");
-  MoveFileTo(state_, "users.dat", "C:\\BBS\\LINK\\");
+  MoveFileTo(Con(), state_, "users.dat", "C:\\BBS\\LINK\\");
   EXPECT_EQ(ReadFileBytes(Home() / "users.dat"), "the sysop's account");
 }
 
 TEST_F(MoveTest, MatchingDirectoryCostsAnEmptyLineAndStays) {
   fs::create_directory(Home() / "OLD.DIR");
   WriteFileBytes(Home() / "sysop.DIR", "marker");
-  MoveMatching(state_, "*.dir", "C:\\BBS\\DATA\\");
+  MoveMatching(Con(), state_, "*.dir", "C:\\BBS\\DATA\\");
   EXPECT_TRUE(fs::is_directory(Home() / "OLD.DIR"));
   EXPECT_FALSE(fs::exists(Home() / "DATA" / "OLD.DIR"));
   EXPECT_EQ(ReadFileBytes(Home() / "DATA" / "SYSOP.DIR"), "marker");
@@ -187,7 +189,7 @@ TEST_F(MoveTest, MatchingDirectoryCostsAnEmptyLineAndStays) {
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"OLD.DIR to C:\\BBS\\DATA\\OLD.DIR",
                                              "SYSOP.DIR to C:\\BBS\\DATA\\SYSOP.DIR"}));
-  MoveFileTo(state_, "OLD.DIR", "C:\\BBS\\DATA\\");
+  MoveFileTo(Con(), state_, "OLD.DIR", "C:\\BBS\\DATA\\");
   EXPECT_EQ(CursorRow(), state_.messageY + 2);  // the message, then one empty line
   EXPECT_TRUE(fs::is_directory(Home() / "OLD.DIR"));
 }
@@ -195,7 +197,7 @@ TEST_F(MoveTest, MatchingDirectoryCostsAnEmptyLineAndStays) {
 // On the screen of the creation sequence (the frame's window) each message replaces the
 // one before at the message position, in light green with the names in light cyan.
 TEST_F(MoveTest, EachMessageReplacesThePreviousOneAtTheMessagePosition) {
-  host::Console& con = host::Console::Get();
+  host::Console& con = Con();
   con.Window(4, 8, 77, 24);
   con.TextBackground(host::colour::kBlue);
   con.TextColor(host::colour::kBlue);
@@ -206,10 +208,10 @@ TEST_F(MoveTest, EachMessageReplacesThePreviousOneAtTheMessagePosition) {
   }
   state_.messageX = 3;
   state_.messageY = 2;  // screen column 6, row 9
-  MoveFileTo(state_, "a-long-name.dat", "c:\\bbs\\data\\");
+  MoveFileTo(Con(), state_, "a-long-name.dat", "c:\\bbs\\data\\");
   WriteFileBytes(Home() / "b.dat", "b");
   con.GotoXY(1, 6);  // the cursor elsewhere, as after other output
-  MoveFileTo(state_, "b.dat", "c:\\bbs\\data\\");
+  MoveFileTo(Con(), state_, "b.dat", "c:\\bbs\\data\\");
 
   const host::Screen& s = con.Model();
   const std::string message = "            Moving B.DAT to C:\\BBS\\DATA\\B.DAT";
@@ -240,7 +242,7 @@ TEST_F(MoveTest, SourceThatCannotBeErasedIsARunTimeError) {
   WriteFileBytes(Home() / "RO" / "A.DAT", "a");
   fs::permissions(Home() / "RO", fs::perms::owner_read | fs::perms::owner_exec);
   try {
-    MoveFileTo(state_, "RO\\A.DAT", "C:\\BBS\\DATA\\");
+    MoveFileTo(Con(), state_, "RO\\A.DAT", "C:\\BBS\\DATA\\");
     ADD_FAILURE() << "no run-time error";
   } catch (const host::RunTimeError& e) {
     EXPECT_EQ(e.Code(), host::dos_error::kAccessDenied);
@@ -301,7 +303,7 @@ TEST_F(MoveTest, RenameOrCopyLeaveTheSameFileAndScreen) {
     const std::vector<std::string> entriesBefore = Entries(c.hostDir);
     board_.ClearTranscript();
 
-    MoveFileTo(state_, c.name, c.dir);
+    MoveFileTo(Con(), state_, c.name, c.dir);
 
     const fs::path moved = c.hostDir / c.name;
     EXPECT_FALSE(fs::exists(fs::symlink_status(Home() / c.name)));
@@ -339,7 +341,7 @@ TEST_F(MoveTest, CopyFailingMidwayLeavesTheSourceWholeAndNoDestination) {
     const rlimit limit{1024 * 1024, 1024 * 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     try {
-      MoveFileTo(state_, "MORVSTR.CTL", "C:\\BBS\\DATA\\");
+      MoveFileTo(Con(), state_, "MORVSTR.CTL", "C:\\BBS\\DATA\\");
     } catch (const host::RunTimeError& e) {
       ::_exit(e.Code() == host::dos_error::kDiskWrite &&
                       e.Place() == "write C:\\BBS\\DATA\\MORVSTR.CTL"
@@ -370,7 +372,7 @@ TEST_F(MoveTest, DevicesAndFifosAreNeitherMovedNorReplaced) {
   if (pid == 0) {
     ::alarm(20);  // a blocked open or an endless copy ends the child
     for (const char* name : {"FIFO.DAT", "LINK.DAT", "ZERO.MNU", "USERS.DAT"}) {
-      MoveFileTo(state_, name, "C:\\BBS\\DATA\\");
+      MoveFileTo(Con(), state_, name, "C:\\BBS\\DATA\\");
     }
     ::_exit(0);
   }
@@ -399,7 +401,7 @@ TEST(RelocateFiles, MovesInTheirOrderAndKeepsTheMainConfiguration) {
     WriteFileBytes(home / name, name);
   }
   board.ClearTranscript();
-  RelocateFiles(state);
+  RelocateFiles(board.Console().Console(), state);
 
   const std::vector<std::string> lines = MovingLines(board.Transcript());
   std::vector<std::string> names;
