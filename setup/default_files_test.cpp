@@ -111,6 +111,60 @@ TEST(DefaultFiles, EveryCreationStepWritesItsFileByteForByte) {
                                             "MISC.EXT", "SYSOP.EXT", "SYSOP.DIR", "MISC.DIR"}));
 }
 
+// The sequence as the sysop sees it: each banner, then the files of that step and no
+// others, so that a step's work cannot drift under another step's banner.
+TEST(CreationSteps, EachBannerIsFollowedByItsOwnFiles) {
+  struct Step {
+    std::string_view banner;
+    std::set<std::string> files;  // below the home directory, as the host lists them
+  };
+  const Step expected[] = {
+      {"Creating Paths", {}},  // directories only
+      {"Creating Sysop Data File", {"MORVANE.DAT", "CONFNAME.DAT"}},
+      {"Creating Communication Data File", {"COMM.DAT"}},
+      {"Indexing String Data File", {}},
+      {"Creating Echomail Database", {"NETWORK.DAT"}},
+      {"Creating User Data File", {"USERS.DAT"}},
+      {"Indexing User Data File", {"USERS.IDX"}},
+      {"Creating User Macro Database", {"DATA/AUTOMAIL.DAT"}},
+      {"Creating Message Database", {"MBOARDS.DAT"}},
+      {"Creating File Database", {"FBOARDS.DAT"}},
+      {"Creating System Activity Database", {"ZLOG.DAT"}},
+      {"Creating Scheduled Event Data File", {"EVENTS.DAT"}},
+      {"Creating Caller History Database", {"LASTON.DAT"}},
+      {"Indexing Filebase Descriptors", {"MISC.EXT", "SYSOP.EXT"}},
+      {"Creating Memo Data File", {}},
+      {"Creating File Bases", {}},
+      {"Sysop File Base", {"SYSOP.DIR"}},
+      {"Morvane File Base", {}},
+      {"Miscellaneous File Base", {"MISC.DIR"}},
+  };
+  SettingsGuard settings;
+  ScratchBoard board;
+  InstallState state = ScratchBoard::DefaultState();
+  const auto files = [&] {
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : morvane::testsupport::SnapshotTree(board.Home())) {
+      if (!name.ends_with('/')) names.insert(name);
+    }
+    return names;
+  };
+  ASSERT_EQ(CreationSteps().size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const CreationStep& step = CreationSteps()[i];
+    SCOPED_TRACE(step.banner);
+    EXPECT_EQ(step.banner, expected[i].banner) << "step " << i + 1;
+    const std::set<std::string> before = files();
+    if (step.work != nullptr) step.work(state);
+    std::set<std::string> made;
+    for (const std::string& name : files()) {
+      if (!before.contains(name)) made.insert(name);
+    }
+    EXPECT_EQ(made, expected[i].files) << "step " << i + 1;
+  }
+  EXPECT_TRUE(fs::is_directory(board.Home() / "TEMP" / "NODE1" / "QWK")) << "the paths step";
+}
+
 TEST(DefaultFiles, SizesAndTheRecordsThatMustBeEqual) {
   SettingsGuard settings;
   ScratchBoard board;
