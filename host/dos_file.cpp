@@ -596,7 +596,9 @@ bool MoveByRename(std::string_view fromDosName, std::string_view toDosName) {
   // copy's new file would get.
   struct stat st {};
   if (::lstat(from->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
-  if ((st.st_mode & 07777) != NewFileMode() || st.st_uid != ::geteuid()) return false;
+  static const uid_t user = ::geteuid();
+  static const gid_t group = ::getegid();
+  if ((st.st_mode & 07777) != NewFileMode() || st.st_uid != user) return false;
   // The destination: none, or a regular file that the copy would replace (a link would
   // have the file it leads to replaced, and anything else refuses the copy).
   struct stat dest {};
@@ -608,7 +610,7 @@ bool MoveByRename(std::string_view fromDosName, std::string_view toDosName) {
   // A new file takes the group of a set-group-ID folder, else the process's.
   struct stat folder {};
   if (::stat(to->parent_path().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return false;
-  const gid_t newGroup = (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : ::getegid();
+  const gid_t newGroup = (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : group;
   if (st.st_gid != newGroup) return false;
   // Another file system (EXDEV), or any other refusal, leaves both names as they were.
   if (::rename(from->c_str(), to->c_str()) != 0) return false;

@@ -88,6 +88,7 @@ TEST_F(DosFileTest, CreateMakesUpperCaseNamesAndEmptiesExistingFiles) {
   EXPECT_FALSE(fs::exists(dir_ / "new.dat"));
 
   WriteFileBytes(dir_ / "old.dat", "old contents");
+  DosNames::Current().ForgetAll();  // changed from outside the program, as between runs
   DosFile file = DosFile::Create("OLD.DAT");
   EXPECT_EQ(file.Size(), 0u);
   file.Close();
@@ -458,6 +459,16 @@ TEST_F(DosFileTest, LookupsSeeTheProgramsOwnChanges) {
   pending->Commit();
   EXPECT_TRUE(fs::exists(dir_ / "MORVSTR.CTL")) << "put in place after the erase";
   EXPECT_TRUE(opens("MORVSTR.CTL"));
+
+  // Asked for in another case than the program made it, in a folder read before.
+  DosFile::Create("C.DAT").Close();
+  EXPECT_TRUE(opens("c.dat")) << "made";
+  ASSERT_EQ(EraseFile("c.dat"), 0);
+  EXPECT_FALSE(opens("C.DAT")) << "erased";
+  EXPECT_FALSE(opens("c.dat")) << "erased";
+  ASSERT_EQ(RenameFile("b.dat", "D.DAT"), 0);
+  EXPECT_TRUE(opens("d.dat")) << "renamed to";
+  EXPECT_FALSE(opens("b.dat")) << "renamed from";
 }
 
 ino_t Inode(const fs::path& path) {

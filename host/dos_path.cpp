@@ -81,20 +81,28 @@ bool IsDirectory(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The host name of `name` inside directory `dir`: the exact name when it exists,
-// else an entry that differs only in case (the smallest by bytes when several do, so
-// the choice does not depend on the directory's order), else nothing.
-std::optional<std::string> LookUp(const fs::path& dir, std::string_view name) {
-  if (Exists(dir / std::string(name))) return std::string(name);
+// The names in a directory, or nothing when it cannot be read.
+std::optional<std::vector<std::string>> ReadEntries(const fs::path& dir) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) return std::nullopt;
-  std::optional<std::string> best;
+  std::vector<std::string> entries;
   while (const dirent* e = ::readdir(d.get())) {
-    std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (EqualNoCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    const std::string_view entry = e->d_name;
+    if (entry != "." && entry != "..") entries.emplace_back(entry);
   }
-  return best;
+  return entries;
+}
+
+// The entry that differs from `name` only in case (the smallest by bytes when several
+// do, so the choice does not depend on the directory's order), or nothing.
+std::optional<std::string> MatchNoCase(const std::vector<std::string>& entries,
+                                       std::string_view name) {
+  const std::string* best = nullptr;
+  for (const std::string& entry : entries) {
+    if (EqualNoCase(entry, name) && (best == nullptr || entry < *best)) best = &entry;
+  }
+  if (best == nullptr) return std::nullopt;
+  return *best;
 }
 
 std::string DriveVariable(char drive) { return std::string("MORVANE_DRIVE_") + drive; }
@@ -267,7 +275,24 @@ std::optional<std::string> DosNames::LookUpKnown(const fs::path& dir, std::strin
   if (added) known.isDirectory = IsDirectory(dir);
   if (!known.isDirectory) return std::nullopt;
   auto [answer, asked] = known.names.try_emplace(std::string(name));
-  if (asked) answer->second = LookUp(dir, name);
+  if (!asked) return answer->second;
+  // The exact name when it exists, else an entry that differs only in case; the
+  // directory is read once for the run, and kept up to date by Forget.
+  if (Exists(dir / std::string(name))) {
+    answer->second = std::string(name);
+  } else {
+    if (!known.entries) known.entries = ReadEntries(dir);
+    if (known.entries) {
+      // Names the program changed since the directory was read are looked at when
+      // asked for.
+      std::erase_if(known.unsure, [&](const std::string& changed) {
+        if (!EqualNoCase(changed, name)) return false;
+        if (Exists(dir / changed)) known.entries->push_back(changed);
+        return true;
+      });
+      answer->second = MatchNoCase(*known.entries, name);
+    }
+  }
   return answer->second;
 }
 
@@ -279,10 +304,17 @@ void DosNames::Forget(const fs::path& hostPath) const {
   const auto parent = known_.find(normal.parent_path().native());
   if (parent == known_.end()) return;
   const std::string changed = normal.filename().string();
-  std::erase_if(parent->second.names, [&](const auto& asked) {
+  KnownDirectory& known = parent->second;
+  std::erase_if(known.names, [&](const auto& asked) {
     return EqualNoCase(asked.first, changed) ||
            (asked.second.has_value() && EqualNoCase(*asked.second, changed));
   });
+  if (known.entries) {
+    std::erase(*known.entries, changed);
+    if (std::find(known.unsure.begin(), known.unsure.end(), changed) == known.unsure.end()) {
+      known.unsure.push_back(changed);
+    }
+  }
 }
 
 void DosNames::ForgetAll() const { known_.clear(); }

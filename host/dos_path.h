@@ -75,11 +75,15 @@ class DosNames {
   void ForgetAll() const;
 
  private:
-  // A directory's host path -> whether it is one, and each name asked for in it -> the
-  // entry's host name, or nothing when none exists.
+  // A directory's host path -> whether it is one, each name asked for in it -> the
+  // entry's host name, or nothing when none exists, and its entries once a name had
+  // to be matched without regard to case (less the names the program has created,
+  // renamed or erased since, which are looked at again when a lookup needs them).
   struct KnownDirectory {
     bool isDirectory = false;
     std::unordered_map<std::string, std::optional<std::string>> names;
+    std::optional<std::vector<std::string>> entries;
+    std::vector<std::string> unsure;
   };
   std::optional<std::string> LookUpKnown(const std::filesystem::path& dir,
                                          std::string_view name) const;

@@ -349,6 +349,8 @@ void DirectoryQuestions(Console& con, const FieldSettings& fields, InstallState&
 }
 
 void CreationSequence(Console& con, InstallState& state, DotColours& dotColours) {
+  // The folders may have changed while the sysop answered: names are looked up anew.
+  host::DosNames::Current().ForgetAll();
   con.ClrScr();
   con.WriteLn();
   con.TextColor(colour::kLightCyan);

@@ -400,6 +400,7 @@ TEST(RelocateFiles, MovesInTheirOrderAndKeepsTheMainConfiguration) {
                            "main.mnu", "alt.MN2", "sysop.DIR", "keep.txt"}) {
     WriteFileBytes(home / name, name);
   }
+  host::DosNames::Current().ForgetAll();  // changed from outside the program
   board.ClearTranscript();
   RelocateFiles(board.Console().Console(), state);
 
