@@ -17,7 +17,6 @@
 #include "host/console/console.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
-#include "host/dos_text.h"
 #include "host/failure.h"
 #include "setup/directory_tree.h"
 #include "setup/test_board.h"
@@ -320,8 +319,8 @@ TEST_F(MoveTest, RenameOrCopyLeaveTheSameFileAndScreen) {
     if (c.throughLink) {
       EXPECT_EQ(ReadFileBytes(file), contents) << "the file a link leads to stays";
     }
-    EXPECT_EQ(board_.Transcript(), "            Moving " + std::string(c.name) + " to " +
-                                       host::DosUpper(c.dir) + c.name + "\n\n");
+    EXPECT_EQ(board_.Transcript(),
+              "            Moving " + std::string(c.name) + " to " + c.dir + c.name + "\n\n");
     EXPECT_EQ(CursorRow(), state_.messageY + 3);
   }
 }
