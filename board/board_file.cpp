@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 
 namespace morvane::board {
 
@@ -335,7 +336,7 @@ struct RecordStream {
   }
 };
 
-Bytes Assemble(const Json& document, const FileKind** kindOut, const RecordStream* stream) {
+Bytes Assemble(const Json& document, const FileKind** kindOut, RecordStream* stream) {
   if (!document.is_object()) throw Refusal("the document is not a JSON object");
   if (document.contains("view")) {
     throw Refusal(
@@ -370,7 +371,7 @@ Bytes Assemble(const Json& document, const FileKind** kindOut, const RecordStrea
   if (stream && stream->streamed) {
     // Read as this kind while the parse went on; no "kind" came after them.
     if (stream->kind != kind) throw Refusal("the records were read as another kind");
-    bytes = stream->bytes;
+    bytes = std::move(stream->bytes);
   }
   const std::size_t first = bytes.size() / size;
   bytes.resize(bytes.size() + records.size() * size, 0);
@@ -409,25 +410,25 @@ Bytes BytesOfDocumentText(std::span<const std::uint8_t> text, const FileKind** k
   return Assemble(document, kindOut, &stream);
 }
 
-std::string ShowText(const FileKind& kind, std::string_view fileName,
-                     std::span<const std::uint8_t> bytes, const Selection& selection) {
+void WriteShowText(std::ostream& stream, const FileKind& kind, std::string_view fileName,
+                   std::span<const std::uint8_t> bytes, const Selection& selection) {
   const std::size_t size = kind.layout->size;
   const std::uint64_t count = WholeRecords(kind, bytes.size());
   const std::size_t partial = bytes.size() - static_cast<std::size_t>(count) * size;
+  // Every record has the same fields: a name that picks none is refused before a line.
+  const Bytes blank(size, 0);
+  RequireFieldFound(kind, selection, !PickedLeaves(kind, blank, selection).empty());
+  const auto records = PickedRecords(kind, fileName, bytes, selection);
   std::string out = std::string(fileName) + ": " + std::string(kind.description) + " (" +
                     std::string(kind.id) + "), " + Plural(count, "record") + " of " +
                     std::to_string(size) + " bytes";
   if (partial > 0) out += " and a partial record of " + Plural(partial, "byte");
   out += "\n";
-  bool found = false;
-  for (std::uint64_t k : PickedRecords(kind, fileName, bytes, selection)) {
-    const auto leaves = PickedLeaves(kind, RecordBytes(kind, bytes, k), selection);
-    if (leaves.empty()) continue;
-    found = true;
+  for (std::uint64_t k : records) {
     out += "record " + std::to_string(k);
     if (kind.userFile && k == 0) out += " (reserved)";
     out += "\n";
-    for (const Leaf& leaf : leaves) {
+    for (const Leaf& leaf : PickedLeaves(kind, RecordBytes(kind, bytes, k), selection)) {
       std::string name = "  " + leaf.path;
       if (name.size() + 1 < kNameColumn)
         name.resize(kNameColumn, ' ');
@@ -435,14 +436,23 @@ std::string ShowText(const FileKind& kind, std::string_view fileName,
         name += ' ';
       out += name + ValueText(leaf, kNameColumn) + "\n";
     }
+    // A record at a time: a large file's text is never held whole.
+    stream << out;
+    out.clear();
   }
-  RequireFieldFound(kind, selection, found || count == 0);
   if (partial > 0 && !selection.record && !selection.field) {
     out += "partial record " + std::to_string(count) + ", " + Plural(partial, "byte") + " of " +
            std::to_string(size) + "\n  " + HexBlock(bytes.subspan(bytes.size() - partial), 2) +
            "\n";
   }
-  return out;
+  stream << out;
+}
+
+std::string ShowText(const FileKind& kind, std::string_view fileName,
+                     std::span<const std::uint8_t> bytes, const Selection& selection) {
+  std::ostringstream out;
+  WriteShowText(out, kind, fileName, bytes, selection);
+  return out.str();
 }
 
 Json ShowJson(const FileKind& kind, std::string_view fileName, std::span<const std::uint8_t> bytes,

@@ -41,7 +41,9 @@ struct Selection {
   bool Whole() const { return !record && !field; }
 };
 
-// The records field by field, one line a field, for people.
+// The records field by field, one line a field, for people; written a record at a time.
+void WriteShowText(std::ostream& out, const FileKind& kind, std::string_view fileName,
+                   std::span<const std::uint8_t> bytes, const Selection& selection);
 std::string ShowText(const FileKind& kind, std::string_view fileName,
                      std::span<const std::uint8_t> bytes, const Selection& selection);
 // The document of the whole file, or for a selection a view that names each record

@@ -180,8 +180,8 @@ int Show(const Options& o, std::ostream& out) {
     } else if (o.table) {
       text += ShowTable(kind, name, bytes);
     } else {
-      if (!text.empty()) text += "\n";
-      text += ShowText(kind, name, bytes, selection);
+      if (&file != &o.files.front()) out << "\n";
+      WriteShowText(out, kind, name, bytes, selection);
     }
   }
   if (o.json) {

@@ -66,6 +66,8 @@ std::vector<std::uint8_t> ReadHostFile(const fs::path& file) {
     if (flags >= 0) ::fcntl(d.fd, F_SETFL, flags & ~O_NONBLOCK);
   }
   std::vector<std::uint8_t> bytes;
+  // Room for the whole file at once: growing by doubling would hold up to twice its size.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buffer[65536];
   for (;;) {
     const ssize_t n = ::read(d.fd, buffer, sizeof buffer);
