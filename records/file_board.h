@@ -15,24 +15,24 @@ namespace morvane::records {
 
 // One file area, 293 bytes.
 struct FileBoardRecord {
-  ShortText<40> BoardName{};                // the title shown to callers
-  ShortText<12> BoardFileName{};            // base name of the area's files, upper case
-  char Conference{};                        // conference letter "A" to "Z"
-  ShortText<40> Path1{};                    // a directory of the area, ending in a backslash
-  ShortText<40> Path2{};                    // a second directory, same form
-  ShortText<40> Path3{};                    // a third directory, same form
-  ShortText<12> FileListName{};             // name of the area's text file list, "FILES.BBS"
-  std::uint8_t Value191{};                  // byte
-  Le16 Value192{};                          // 16-bit value
-  ShortText<20> Text194{};                  // a text of up to 20 characters
-  std::uint8_t Value215{};                  // byte
-  std::uint8_t Value216{};                  // byte
-  Le16 Value217{};                          // 16-bit value, always written 0
-  OptionSet<1> FileBoardFlags{};            // option bits; bit n has the value 2 to the power n
-  ShortText<20> ACS1{};                     // access condition
-  ShortText<20> ACS2{};                     // access condition
-  ShortText<20> ACS3{};                     // access condition
-  Le32 Value283{};                          // 32-bit value
+  ShortText<40> BoardName{};      // the title shown to callers
+  ShortText<12> BoardFileName{};  // base name of the area's files, upper case
+  char Conference{};              // conference letter "A" to "Z"
+  ShortText<40> Path1{};          // a directory of the area, ending in a backslash
+  ShortText<40> Path2{};          // a second directory, same form
+  ShortText<40> Path3{};          // a third directory, same form
+  ShortText<12> FileListName{};   // name of the area's text file list, "FILES.BBS"
+  std::uint8_t Value191{};
+  Le16 Value192{};
+  ShortText<20> Text194{};
+  std::uint8_t Value215{};
+  std::uint8_t Value216{};
+  Le16 Value217{};                // always written 0
+  OptionSet<1> FileBoardFlags{};  // option bits; bit n has the value 2 to the power n
+  ShortText<20> ACS1{};           // access condition
+  ShortText<20> ACS2{};           // access condition
+  ShortText<20> ACS3{};           // access condition
+  Le32 Value283{};
   std::array<std::uint8_t, 6> Values287{};  // table of six entries; entry e (1..6) at [e - 1]
 };
 

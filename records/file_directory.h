@@ -20,7 +20,7 @@ namespace morvane::records {
 struct FileDirectoryRecord {
   ShortText<12> EntryName{};               // file name of the entry
   std::array<std::uint8_t, 68> Bytes13{};  // the board's own; zero in what these utilities write
-  Le32 Value81{};                          // 32-bit value
+  Le32 Value81{};
   std::array<std::uint8_t, 65> Bytes85{};  // the board's own; zero in what these utilities write
 };
 

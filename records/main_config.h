@@ -26,7 +26,7 @@ struct ArchiverEntry {
   ShortText<25> UnpackCommand{};   // command that extracts files
   ShortText<25> TestCommand{};     // command that tests an archive
   ShortText<25> CommentCommand{};  // command that sets an archive's comment
-  Le16 Value187{};                 // 16-bit value
+  Le16 Value187{};
 };
 
 static_assert(sizeof(ArchiverEntry) == 189);
@@ -47,17 +47,17 @@ MORVANE_LAYOUT(ArchiverEntry,
 
 // A named set of account settings, in the forms of the user record's fields.
 struct AccessProfile {
-  ShortText<25> Name{};                   // the profile's name
-  std::uint8_t Level1{};                  // a level, 0 to 255
-  std::uint8_t Level2{};                  // a second level, 0 to 255
-  FlagLetterSet ARFlags{};                // AR flags
-  OptionSet<4> OptionFlags{};             // numbered account options
-  FlagLetterSet AFFlags{};                // AF flags
-  Le16 Value40{};                         // 16-bit value
-  Le16 Value42{};                         // 16-bit value
-  Le32 Value44{};                         // 32-bit value
-  Le16 Value48{};                         // 16-bit value
-  std::uint8_t Value50{};                 // byte
+  ShortText<25> Name{};        // the profile's name
+  std::uint8_t Level1{};       // a level, 0 to 255
+  std::uint8_t Level2{};       // a second level, 0 to 255
+  FlagLetterSet ARFlags{};     // AR flags
+  OptionSet<4> OptionFlags{};  // numbered account options
+  FlagLetterSet AFFlags{};     // AF flags
+  Le16 Value40{};
+  Le16 Value42{};
+  Le32 Value44{};
+  Le16 Value48{};
+  std::uint8_t Value50{};
   std::array<std::uint8_t, 2> Spare51{};  // spare, kept zero
   ShortText<8> StartMenu{};               // the menu file an account of this profile starts in
 };
@@ -85,17 +85,17 @@ MORVANE_LAYOUT(AccessProfile,
 struct ActivityRecord {
   ShortText<8> Date{};           // a date MM/DD/YY
   std::array<Le16, 5> Value9{};  // entries 0 to 4
-  Le16 Value19{};                // 16-bit value
-  Le16 Value21{};                // 16-bit value
-  Le16 Value23{};                // 16-bit value
-  Le16 Value25{};                // 16-bit value
-  Le16 Value27{};                // 16-bit value
-  Le16 Value29{};                // 16-bit value
-  Le16 Value31{};                // 16-bit value
-  Le32 Value33{};                // 32-bit value
-  Le32 Value37{};                // 32-bit value
-  Le32 Value41{};                // 32-bit value
-  Le32 Value45{};                // 32-bit value
+  Le16 Value19{};
+  Le16 Value21{};
+  Le16 Value23{};
+  Le16 Value25{};
+  Le16 Value27{};
+  Le16 Value29{};
+  Le16 Value31{};
+  Le32 Value33{};
+  Le32 Value37{};
+  Le32 Value41{};
+  Le32 Value45{};
 };
 
 static_assert(sizeof(ActivityRecord) == 49);
@@ -124,142 +124,142 @@ static_assert(sizeof(LevelTable) == 512);
 // The one record of MORVANE.DAT. Fields whose purpose lies with the board carry their
 // kind and offset as name; every field keeps its place because the board reads it all.
 struct MainConfigRecord {
-  ShortText<79> DataPath{};                    // data directory, ending in a backslash
-  ShortText<79> MiscPath{};                    // miscellaneous directory
-  ShortText<79> MenusPath{};                   // menu directory
-  ShortText<79> LogsPath{};                    // log directory
-  ShortText<79> MsgsPath{};                    // message directory
-  ShortText<79> TextPath{};                    // text directory
-  ShortText<79> TempPath{};                    // temporary directory
-  ShortText<79> ArcsPath{};                    // archive, virus and picture utilities
-  ShortText<79> ProtPath{};                    // file transfer protocol utilities
-  ShortText<80> BbsName{};                     // the board's name
-  ShortText<12> BbsPhone{};                    // the board's phone number, NNN-NNN-NNNN
-  ShortText<30> SysopName{};                   // the system operator's name
-  Le16 Value845{};                             // 16-bit value
-  Le16 Value847{};                             // 16-bit value
-  Le16 Value849{};                             // 16-bit value
-  Le16 Value851{};                             // 16-bit value
-  Le16 Value853{};                             // 16-bit value
-  std::uint8_t Value855{};                     // byte
-  std::uint8_t Value856{};                     // byte
-  ShortText<20> SysopPassword{};               // the sysop password
-  ShortText<20> Password878{};                 // a password, empty by default
-  ShortText<20> SystemPassword{};              // the system password
-  Le16 Value920{};                             // 16-bit value
-  Le16 Value922{};                             // 16-bit value
-  Le16 Value924{};                             // 16-bit value
-  Le16 Value926{};                             // 16-bit value
-  Le32 Value928{};                             // a line speed in bits per second
-  Le32 Value932{};                             // a line speed in bits per second
-  ShortText<20> Access936{};                   // access condition
-  Le16 Value957{};                             // 16-bit value
-  Le16 Value959{};                             // 16-bit value
-  Le16 Value961{};                             // 16-bit value
-  Le16 Value963{};                             // 16-bit value
-  std::array<std::uint8_t, 1> Spare965{};      // spare, kept zero
-  std::uint8_t Value966{};                     // byte
-  ShortText<20> Access967{};                   // access condition
-  std::uint8_t Value988{};                     // byte
-  std::uint8_t Value989{};                     // byte
-  std::uint8_t Value990{};                     // byte
-  std::uint8_t Value991{};                     // byte
-  std::uint8_t Value992{};                     // byte
-  Le16 Value993{};                             // 16-bit value
-  ShortText<8> Date995{};                      // a date MM/DD/YY
-  std::array<std::uint8_t, 4> Spare1004{};     // spare, kept zero
-  std::uint8_t Value1008{};                    // byte
-  std::uint8_t Value1009{};                    // byte
-  std::uint8_t Value1010{};                    // byte
-  std::uint8_t Value1011{};                    // byte
-  Le16 Value1012{};                            // 16-bit value
+  ShortText<79> DataPath{};   // data directory, ending in a backslash
+  ShortText<79> MiscPath{};   // miscellaneous directory
+  ShortText<79> MenusPath{};  // menu directory
+  ShortText<79> LogsPath{};   // log directory
+  ShortText<79> MsgsPath{};   // message directory
+  ShortText<79> TextPath{};   // text directory
+  ShortText<79> TempPath{};   // temporary directory
+  ShortText<79> ArcsPath{};   // archive, virus and picture utilities
+  ShortText<79> ProtPath{};   // file transfer protocol utilities
+  ShortText<80> BbsName{};    // the board's name
+  ShortText<12> BbsPhone{};   // the board's phone number, NNN-NNN-NNNN
+  ShortText<30> SysopName{};  // the system operator's name
+  Le16 Value845{};
+  Le16 Value847{};
+  Le16 Value849{};
+  Le16 Value851{};
+  Le16 Value853{};
+  std::uint8_t Value855{};
+  std::uint8_t Value856{};
+  ShortText<20> SysopPassword{};   // the sysop password
+  ShortText<20> Password878{};     // a password, empty by default
+  ShortText<20> SystemPassword{};  // the system password
+  Le16 Value920{};
+  Le16 Value922{};
+  Le16 Value924{};
+  Le16 Value926{};
+  Le32 Value928{};            // a line speed in bits per second
+  Le32 Value932{};            // a line speed in bits per second
+  ShortText<20> Access936{};  // access condition
+  Le16 Value957{};
+  Le16 Value959{};
+  Le16 Value961{};
+  Le16 Value963{};
+  std::array<std::uint8_t, 1> Spare965{};  // spare, kept zero
+  std::uint8_t Value966{};
+  ShortText<20> Access967{};  // access condition
+  std::uint8_t Value988{};
+  std::uint8_t Value989{};
+  std::uint8_t Value990{};
+  std::uint8_t Value991{};
+  std::uint8_t Value992{};
+  Le16 Value993{};
+  ShortText<8> Date995{};                   // a date MM/DD/YY
+  std::array<std::uint8_t, 4> Spare1004{};  // spare, kept zero
+  std::uint8_t Value1008{};
+  std::uint8_t Value1009{};
+  std::uint8_t Value1010{};
+  std::uint8_t Value1011{};
+  Le16 Value1012{};
   std::array<ShortText<20>, 19> AccessList{};  // access conditions; entry k (1..19) at [k - 1]
-  std::uint8_t Value1413{};                    // byte
-  std::uint8_t Value1414{};                    // byte
-  std::uint8_t Value1415{};                    // byte
-  std::uint8_t Value1416{};                    // byte
-  std::uint8_t Value1417{};                    // byte
-  std::uint8_t Value1418{};                    // byte
-  std::uint8_t Value1419{};                    // byte
-  std::uint8_t Value1420{};                    // byte
-  std::uint8_t Value1421{};                    // byte
-  std::uint8_t Value1422{};                    // byte
-  std::uint8_t Value1423{};                    // byte
-  std::uint8_t Value1424{};                    // byte
-  Le16 Value1425{};                            // 16-bit value
-  Le16 Value1427{};                            // 16-bit value
-  std::uint8_t Value1429{};                    // byte
-  std::uint8_t Value1430{};                    // byte
-  std::uint8_t Value1431{};                    // byte
-  std::uint8_t Value1432{};                    // byte
-  std::uint8_t Value1433{};                    // byte
-  std::uint8_t Value1434{};                    // byte
-  std::uint8_t Value1435{};                    // byte
-  std::uint8_t Value1436{};                    // byte
-  std::uint8_t Value1437{};                    // byte
-  std::uint8_t Value1438{};                    // byte
-  std::uint8_t Value1439{};                    // byte
-  std::uint8_t Value1440{};                    // byte
-  std::uint8_t Value1441{};                    // byte
-  std::uint8_t Value1442{};                    // byte
-  std::uint8_t Value1443{};                    // byte
-  std::uint8_t Value1444{};                    // byte
-  std::uint8_t Value1445{};                    // byte
-  std::uint8_t Value1446{};                    // byte
-  std::uint8_t Value1447{};                    // byte
-  std::uint8_t Value1448{};                    // byte
-  std::uint8_t Value1449{};                    // byte
-  std::uint8_t Value1450{};                    // byte
-  std::uint8_t Value1451{};                    // byte
-  std::uint8_t Value1452{};                    // byte
-  Le16 Value1453{};                            // 16-bit value
-  Le16 Value1455{};                            // 16-bit value
-  Le16 Value1457{};                            // 16-bit value
-  Le16 Value1459{};                            // 16-bit value
-  std::uint8_t Value1461{};                    // byte
-  std::uint8_t Value1462{};                    // byte
-  std::uint8_t Value1463{};                    // byte
-  std::array<ArchiverEntry, 8> Archivers{};    // archive and file types; entry k (1..8) at [k - 1]
-  ShortText<80> Text2976{};                    // text
-  ShortText<80> Text3057{};                    // text
-  ShortText<80> Text3138{};                    // text
-  std::uint8_t Value3219{};                    // byte
-  std::uint8_t Value3220{};                    // byte
-  std::uint8_t Value3221{};                    // byte
-  std::uint8_t Value3222{};                    // byte
-  std::uint8_t Value3223{};                    // byte
-  std::uint8_t Value3224{};                    // byte
-  std::uint8_t Value3225{};                    // byte
-  ShortText<10> DeviceName{};                  // a DOS device name
-  Le16 Value3237{};                            // 16-bit value
-  Le16 Value3239{};                            // 16-bit value
-  std::uint8_t Value3241{};                    // byte
-  std::uint8_t Value3242{};                    // byte
+  std::uint8_t Value1413{};
+  std::uint8_t Value1414{};
+  std::uint8_t Value1415{};
+  std::uint8_t Value1416{};
+  std::uint8_t Value1417{};
+  std::uint8_t Value1418{};
+  std::uint8_t Value1419{};
+  std::uint8_t Value1420{};
+  std::uint8_t Value1421{};
+  std::uint8_t Value1422{};
+  std::uint8_t Value1423{};
+  std::uint8_t Value1424{};
+  Le16 Value1425{};
+  Le16 Value1427{};
+  std::uint8_t Value1429{};
+  std::uint8_t Value1430{};
+  std::uint8_t Value1431{};
+  std::uint8_t Value1432{};
+  std::uint8_t Value1433{};
+  std::uint8_t Value1434{};
+  std::uint8_t Value1435{};
+  std::uint8_t Value1436{};
+  std::uint8_t Value1437{};
+  std::uint8_t Value1438{};
+  std::uint8_t Value1439{};
+  std::uint8_t Value1440{};
+  std::uint8_t Value1441{};
+  std::uint8_t Value1442{};
+  std::uint8_t Value1443{};
+  std::uint8_t Value1444{};
+  std::uint8_t Value1445{};
+  std::uint8_t Value1446{};
+  std::uint8_t Value1447{};
+  std::uint8_t Value1448{};
+  std::uint8_t Value1449{};
+  std::uint8_t Value1450{};
+  std::uint8_t Value1451{};
+  std::uint8_t Value1452{};
+  Le16 Value1453{};
+  Le16 Value1455{};
+  Le16 Value1457{};
+  Le16 Value1459{};
+  std::uint8_t Value1461{};
+  std::uint8_t Value1462{};
+  std::uint8_t Value1463{};
+  std::array<ArchiverEntry, 8> Archivers{};  // archive and file types; entry k (1..8) at [k - 1]
+  ShortText<80> Text2976{};
+  ShortText<80> Text3057{};
+  ShortText<80> Text3138{};
+  std::uint8_t Value3219{};
+  std::uint8_t Value3220{};
+  std::uint8_t Value3221{};
+  std::uint8_t Value3222{};
+  std::uint8_t Value3223{};
+  std::uint8_t Value3224{};
+  std::uint8_t Value3225{};
+  ShortText<10> DeviceName{};  // a DOS device name
+  Le16 Value3237{};
+  Le16 Value3239{};
+  std::uint8_t Value3241{};
+  std::uint8_t Value3242{};
   std::array<AccessProfile, 11> AccessProfiles{};  // account profiles 0 to 10
   ShortText<8> StartMenu{};                        // name of a menu file
   ShortText<8> BulletinFile{};                     // a file name of up to 8 characters
   std::array<std::uint8_t, 14> Spare3943{};        // spare, kept zero
-  std::uint8_t Value3957{};                        // byte
-  std::array<LevelTable, 8> LevelTables{};         // table t (1..8) at [t - 1], indexed by level
-  ShortText<8> Date8054{};                         // a date MM/DD/YY
-  std::uint8_t Value8063{};                        // byte
-  std::uint8_t Value8064{};                        // byte
-  Le32 Value8065{};                                // 32-bit value
-  Le16 Value8069{};                                // 16-bit value
-  Le16 Value8071{};                                // 16-bit value
-  Le16 Value8073{};                                // 16-bit value
-  Le16 Value8075{};                                // 16-bit value
-  ActivityRecord Activity{};                       // one activity record, as in zlog.dat
-  Le16 Value8126{};                                // 16-bit value
-  std::uint8_t Value8128{};                        // byte
-  std::uint8_t Value8129{};                        // byte
-  std::uint8_t Value8130{};                        // byte
-  ShortText<79> AttachPath{};                      // directory of files attached to messages
-  ShortText<79> SwapPath{};                        // swap directory
-  Le16 Value8291{};                                // 16-bit value
-  Le16 Value8293{};                                // 16-bit value
-  Le16 Value8295{};                                // 16-bit value
-  std::array<std::uint8_t, 19> Spare8297{};        // spare, kept zero
+  std::uint8_t Value3957{};
+  std::array<LevelTable, 8> LevelTables{};  // table t (1..8) at [t - 1], indexed by level
+  ShortText<8> Date8054{};                  // a date MM/DD/YY
+  std::uint8_t Value8063{};
+  std::uint8_t Value8064{};
+  Le32 Value8065{};
+  Le16 Value8069{};
+  Le16 Value8071{};
+  Le16 Value8073{};
+  Le16 Value8075{};
+  ActivityRecord Activity{};  // one activity record, as in zlog.dat
+  Le16 Value8126{};
+  std::uint8_t Value8128{};
+  std::uint8_t Value8129{};
+  std::uint8_t Value8130{};
+  ShortText<79> AttachPath{};  // directory of files attached to messages
+  ShortText<79> SwapPath{};    // swap directory
+  Le16 Value8291{};
+  Le16 Value8293{};
+  Le16 Value8295{};
+  std::array<std::uint8_t, 19> Spare8297{};  // spare, kept zero
 };
 
 static_assert(sizeof(MainConfigRecord) == 8316);

@@ -14,24 +14,24 @@ namespace morvane::records {
 
 // One message area, 494 bytes.
 struct MessageBoardRecord {
-  ShortText<40> BoardName{};         // the title shown to callers
-  ShortText<8> BoardFileName{};      // base name of the area's message files, upper case
-  char Conference{};                 // conference letter: "@" or "A" to "Z"
-  ShortText<40> MessagePath{};       // directory of the message files, ending in a backslash
-  ShortText<120> QuoteLine1{};       // first quote header template (@S, @R, @D, @T)
-  ShortText<120> QuoteLine2{};       // second quote header template, same form
-  ShortText<20> ACS1{};              // access condition
-  ShortText<20> ACS2{};              // access condition
-  ShortText<20> ACS3{};              // access condition
-  Le16 Value397{};                   // 16-bit value
-  std::uint8_t Value399{};           // a choice from 0 to 4
-  ShortText<20> Text400{};           // a text of up to 20 characters
+  ShortText<40> BoardName{};     // the title shown to callers
+  ShortText<8> BoardFileName{};  // base name of the area's message files, upper case
+  char Conference{};             // conference letter: "@" or "A" to "Z"
+  ShortText<40> MessagePath{};   // directory of the message files, ending in a backslash
+  ShortText<120> QuoteLine1{};   // first quote header template (@S, @R, @D, @T)
+  ShortText<120> QuoteLine2{};   // second quote header template, same form
+  ShortText<20> ACS1{};          // access condition
+  ShortText<20> ACS2{};          // access condition
+  ShortText<20> ACS3{};          // access condition
+  Le16 Value397{};
+  std::uint8_t Value399{};  // a choice from 0 to 4
+  ShortText<20> Text400{};
   OptionSet<2> MessageBoardFlags{};  // option bits; bit n has the value 2 to the power n
-  Le32 Value423{};                   // 32-bit value
-  std::uint8_t Value427{};           // byte
-  char BaseType{};                   // storage type letter: "J" or "F"
-  Le16 Value429{};                   // 16-bit value
-  ShortText<50> OriginLine{};        // origin line
+  Le32 Value423{};
+  std::uint8_t Value427{};
+  char BaseType{};  // storage type letter: "J" or "F"
+  Le16 Value429{};
+  ShortText<50> OriginLine{};                    // origin line
   std::array<std::uint8_t, 4> MessageColours{};  // four colour numbers 0 to 15
   std::array<Le16, 4> NetAddress{};              // network address, four numbers in order
 };

@@ -37,52 +37,52 @@ MORVANE_LAYOUT(RenegadeConfigRecord,
 
 // Renegade's USERS.DAT, 1567 bytes per account; record k is Renegade user k.
 struct RenegadeUserRecord {
-  ShortText<36> UserName{};                   // user name
-  ShortText<36> RealName{};                   // real name
-  ShortText<20> Password{};                   // password
-  ShortText<12> PhoneNumber{};                // phone number
-  ShortText<8> BirthDate{};                   // birth date
-  ShortText<8> Date117{};                     // a date
-  ShortText<8> Date126{};                     // a second date
-  ShortText<30> StreetAddress{};              // street address
-  ShortText<30> CityState{};                  // city and state
-  ShortText<10> ZipCode{};                    // zip code
-  ShortText<35> ComputerType{};               // computer type
-  ShortText<35> Occupation{};                 // occupation
-  ShortText<35> Reference{};                  // reference
-  std::array<std::uint8_t, 36> Spare316{};    // not read
-  ShortText<8> Text352{};                     // a text of up to 8 characters
-  ShortText<8> Text361{};                     // a text of up to 8 characters
-  OptionSet<3> UserFlags{};                   // numbered flags 0 to 23
-  std::uint8_t RenegadeStatusByte{};          // eight single-bit flags; bits 1 to 7 are read
-  std::uint8_t Spare374{};                    // not read
-  FlagLetterSet ARFlags{};                    // the AR flags
-  std::array<std::uint8_t, 25> Spare379{};    // not read
-  char Gender{};                              // gender character
-  Le32 Value405{};                            // 32-bit value
-  Le32 Value409{};                            // 32-bit value
-  Le32 Value413{};                            // 32-bit value
-  std::array<Le16, 10> Values417{};           // ten values at 417, 419, ..., 435
-  Le16 Value437{};                            // 16-bit value
-  std::array<std::uint8_t, 4> Spare439{};     // not read
-  std::array<std::uint8_t, 5> Values443{};    // five bytes at 443 to 447
-  std::uint8_t Spare448{};                    // not read
-  std::array<std::uint8_t, 4> Values449{};    // four bytes at 449 to 452
-  std::array<std::uint8_t, 1064> Spare453{};  // not read
+  ShortText<36> UserName{};                 // user name
+  ShortText<36> RealName{};                 // real name
+  ShortText<20> Password{};                 // password
+  ShortText<12> PhoneNumber{};              // phone number
+  ShortText<8> BirthDate{};                 // birth date
+  ShortText<8> Date117{};                   // a date
+  ShortText<8> Date126{};                   // a second date
+  ShortText<30> StreetAddress{};            // street address
+  ShortText<30> CityState{};                // city and state
+  ShortText<10> ZipCode{};                  // zip code
+  ShortText<35> ComputerType{};             // computer type
+  ShortText<35> Occupation{};               // occupation
+  ShortText<35> Reference{};                // reference
+  std::array<std::uint8_t, 36> Spare316{};  // not read
+  ShortText<8> Text352{};
+  ShortText<8> Text361{};
+  OptionSet<3> UserFlags{};                 // numbered flags 0 to 23
+  std::uint8_t RenegadeStatusByte{};        // eight single-bit flags; bits 1 to 7 are read
+  std::uint8_t Spare374{};                  // not read
+  FlagLetterSet ARFlags{};                  // the AR flags
+  std::array<std::uint8_t, 25> Spare379{};  // not read
+  char Gender{};                            // gender character
+  Le32 Value405{};
+  Le32 Value409{};
+  Le32 Value413{};
+  std::array<Le16, 10> Values417{};  // ten values at 417, 419, ..., 435
+  Le16 Value437{};
+  std::array<std::uint8_t, 4> Spare439{};                     // not read
+  std::array<std::uint8_t, 5> Values443{};                    // five bytes at 443 to 447
+  std::uint8_t Spare448{};                                    // not read
+  std::array<std::uint8_t, 4> Values449{};                    // four bytes at 449 to 452
+  std::array<std::uint8_t, 1064> Spare453{};                  // not read
   std::array<std::array<std::uint8_t, 10>, 2> ColourTable{};  // row 0, then row 1
   std::array<std::uint8_t, 3> Spare1537{};                    // not read
   Le16 Value1540{};                                           // read with the record, not kept
-  std::uint8_t Value1542{};                                   // byte
-  std::uint8_t Spare1543{};                                   // not read
-  Le32 Value1544{};                                           // 32-bit value
-  std::uint8_t Value1548{};                                   // byte
-  std::uint8_t Spare1549{};                                   // not read
-  std::uint8_t Value1550{};                                   // byte
-  Le32 Value1551{};                                           // 32-bit value
-  Le32 Value1555{};                                           // 32-bit value
-  std::array<std::uint8_t, 5> Spare1559{};                    // not read
-  std::uint8_t Value1564{};                                   // byte
-  std::array<std::uint8_t, 2> Spare1565{};                    // not read
+  std::uint8_t Value1542{};
+  std::uint8_t Spare1543{};  // not read
+  Le32 Value1544{};
+  std::uint8_t Value1548{};
+  std::uint8_t Spare1549{};  // not read
+  std::uint8_t Value1550{};
+  Le32 Value1551{};
+  Le32 Value1555{};
+  std::array<std::uint8_t, 5> Spare1559{};  // not read
+  std::uint8_t Value1564{};
+  std::array<std::uint8_t, 2> Spare1565{};  // not read
 };
 
 static_assert(sizeof(RenegadeUserRecord) == 1567);

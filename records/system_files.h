@@ -47,19 +47,19 @@ MORVANE_LAYOUT(ConferenceNamesRecord,
 
 // comm.dat, one record of 631 bytes per node.
 struct CommRecord {
-  Le16 Value0{};                                       // 16-bit value
-  std::uint8_t NodeNumber{};                           // the node, 1 for record 0
-  ShortText<80> InitCommand{};                         // modem initialisation
-  ShortText<40> AnswerCommand{};                       // answer
-  ShortText<40> HangUpCommand{};                       // hang up
-  ShortText<40> OffHookCommand{};                      // off hook
-  ShortText<40> Text207{};                             // text
-  ShortText<40> Text248{};                             // text
-  Le16 Value289{};                                     // 16-bit value
-  Le16 Value291{};                                     // 16-bit value
-  std::uint8_t Value293{};                             // byte
-  ShortText<10> Text294{};                             // text
-  ShortText<10> Text305{};                             // text
+  Le16 Value0{};
+  std::uint8_t NodeNumber{};       // the node, 1 for record 0
+  ShortText<80> InitCommand{};     // modem initialisation
+  ShortText<40> AnswerCommand{};   // answer
+  ShortText<40> HangUpCommand{};   // hang up
+  ShortText<40> OffHookCommand{};  // off hook
+  ShortText<40> Text207{};
+  ShortText<40> Text248{};
+  Le16 Value289{};
+  Le16 Value291{};
+  std::uint8_t Value293{};
+  ShortText<10> Text294{};
+  ShortText<10> Text305{};
   ShortText<25> NoCarrierText{};                       // result text
   ShortText<25> NoDialToneText{};                      // result text
   ShortText<25> BusyText{};                            // result text
@@ -67,17 +67,17 @@ struct CommRecord {
   Le16 NoDialToneCode{};                               // numeric result code of NoDialToneText
   Le16 BusyCode{};                                     // numeric result code of BusyText
   std::array<std::array<Le16, 15>, 4> ConnectCodes{};  // row j, column c
-  ShortText<10> Text520{};                             // text
-  ShortText<10> Text531{};                             // text
-  ShortText<20> Text542{};                             // text
-  ShortText<20> Text563{};                             // text
-  ShortText<20> Text584{};                             // text
-  ShortText<20> Text605{};                             // text
-  std::uint8_t Value626{};                             // byte
-  std::uint8_t Value627{};                             // byte
-  std::uint8_t Value628{};                             // byte
-  std::uint8_t Value629{};                             // byte
-  std::uint8_t Value630{};                             // byte
+  ShortText<10> Text520{};
+  ShortText<10> Text531{};
+  ShortText<20> Text542{};
+  ShortText<20> Text563{};
+  ShortText<20> Text584{};
+  ShortText<20> Text605{};
+  std::uint8_t Value626{};
+  std::uint8_t Value627{};
+  std::uint8_t Value628{};
+  std::uint8_t Value629{};
+  std::uint8_t Value630{};
 };
 static_assert(sizeof(CommRecord) == 631);
 static_assert(kIsRecord<CommRecord>);
@@ -118,11 +118,11 @@ MORVANE_LAYOUT(CommRecord,
 
 // network.dat, one record of 393 bytes.
 struct NetworkRecord {
-  Le16 Value0{};                            // 16-bit value
-  ShortText<79> Text2{};                    // text
-  ShortText<79> Text82{};                   // text
-  ShortText<79> Text162{};                  // text
-  std::array<Le16, 4> Values242{};          // four 16-bit values
+  Le16 Value0{};
+  ShortText<79> Text2{};
+  ShortText<79> Text82{};
+  ShortText<79> Text162{};
+  std::array<Le16, 4> Values242{};
   ShortText<50> OriginText{};               // BbsName (BbsPhone), the boards' origin line
   std::array<std::uint8_t, 11> Bytes301{};  // the first four are the boards' message colours
   std::array<std::uint8_t, 81> Spare312{};  // spare, kept zero
@@ -156,17 +156,17 @@ MORVANE_LAYOUT(AutoMailRecord,
 
 // One scheduled event, 64 bytes.
 struct EventEntry {
-  std::uint8_t Value0{};        // byte
+  std::uint8_t Value0{};
   ShortText<30> Description{};  // description
   char Kind{};                  // character
   ShortText<20> FileName{};     // file name
-  Le16 Value54{};               // 16-bit value
-  Le16 Value56{};               // 16-bit value
-  std::uint8_t Value58{};       // byte
-  Le16 Value59{};               // 16-bit value
-  std::uint8_t Value61{};       // byte
-  std::uint8_t Value62{};       // byte
-  std::uint8_t Value63{};       // byte
+  Le16 Value54{};
+  Le16 Value56{};
+  std::uint8_t Value58{};
+  Le16 Value59{};
+  std::uint8_t Value61{};
+  std::uint8_t Value62{};
+  std::uint8_t Value63{};
 };
 static_assert(sizeof(EventEntry) == 64);
 static_assert(kIsRecord<EventEntry>);
@@ -198,9 +198,9 @@ MORVANE_LAYOUT(EventsRecord,
 
 // laston.dat, one record of 88 bytes per caller.
 struct LastOnRecord {
-  Le16 Value0{};                           // 16-bit value
-  ShortText<36> CallerName{};              // caller's name
-  Le16 Value39{};                          // 16-bit value
+  Le16 Value0{};
+  ShortText<36> CallerName{};  // caller's name
+  Le16 Value39{};
   ShortText<30> CityState{};               // caller's city and state
   std::array<std::uint8_t, 16> Spare72{};  // spare, kept zero
 };

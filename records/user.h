@@ -36,71 +36,71 @@ struct UserRecord {
   ShortText<39> Date325{};                 // a date as six digits MMDDYY, no separators
   Bool8 Flag365{};                         // true when Text367 is not empty
   Bool8 StatusFlag{};                      // status flag; the index entry repeats it
-  ShortText<8> Text367{};                  // a text of up to 8 characters
-  OptionSet<4> OptionFlags{};              // numbered account options 0 to 31
-  FlagLetterSet ARFlags{};                 // the AR flags
-  FlagLetterSet AFFlags{};                 // the AF flags
-  std::uint8_t Value388{};                 // byte
-  std::uint8_t Value389{};                 // byte
-  char Gender{};                           // gender character
-  Le32 Value391{};                         // 32-bit value
-  Le16 Value395{};                         // 16-bit value
-  Le32 Value397{};                         // 32-bit value
-  Le16 Value401{};                         // 16-bit value
-  Le32 Value403{};                         // 32-bit value
-  Le16 Value407{};                         // 16-bit value
-  std::array<Le16, 9> Values409{};         // nine separate values at 409, 411, ..., 425
-  std::uint8_t Value427{};                 // byte
-  std::uint8_t ScreenWidth{};              // columns
-  std::uint8_t ScreenHeight{};             // lines
-  std::uint8_t Value430{};                 // byte
-  std::uint8_t Value431{};                 // byte
-  std::uint8_t Value432{};                 // byte
-  std::uint8_t Value433{};                 // byte
+  ShortText<8> Text367{};
+  OptionSet<4> OptionFlags{};  // numbered account options 0 to 31
+  FlagLetterSet ARFlags{};     // the AR flags
+  FlagLetterSet AFFlags{};     // the AF flags
+  std::uint8_t Value388{};
+  std::uint8_t Value389{};
+  char Gender{};  // gender character
+  Le32 Value391{};
+  Le16 Value395{};
+  Le32 Value397{};
+  Le16 Value401{};
+  Le32 Value403{};
+  Le16 Value407{};
+  std::array<Le16, 9> Values409{};  // nine separate values at 409, 411, ..., 425
+  std::uint8_t Value427{};
+  std::uint8_t ScreenWidth{};   // columns
+  std::uint8_t ScreenHeight{};  // lines
+  std::uint8_t Value430{};
+  std::uint8_t Value431{};
+  std::uint8_t Value432{};
+  std::uint8_t Value433{};
   // Two rows of ten text-mode attributes (background * 16 + foreground, +128 blinks).
   std::array<std::array<std::uint8_t, 10>, 2> ColourTable{};
-  std::uint8_t Value454{};                  // byte
-  std::uint8_t Value455{};                  // byte
-  Le32 Value456{};                          // 32-bit value
-  Le32 Value460{};                          // 32-bit value
-  Le16 Value464{};                          // 16-bit value
-  std::uint8_t Value466{};                  // byte
-  ShortText<8> Text467{};                   // a text of up to 8 characters
-  Le16 Value476{};                          // 16-bit value
-  Le16 Value478{};                          // 16-bit value
+  std::uint8_t Value454{};
+  std::uint8_t Value455{};
+  Le32 Value456{};
+  Le32 Value460{};
+  Le16 Value464{};
+  std::uint8_t Value466{};
+  ShortText<8> Text467{};
+  Le16 Value476{};
+  Le16 Value478{};
   std::array<Le16, 3> Values480{};          // three separate values at 480, 482, 484
   std::array<std::uint8_t, 5> Values486{};  // five bytes at 486 to 490
-  Bool8 Flag491{};                          // boolean
-  Bool8 Flag492{};                          // boolean
-  Le16 Value493{};                          // 16-bit value
-  Le16 Value495{};                          // 16-bit value
-  Le16 Value497{};                          // 16-bit value
-  Le16 Value499{};                          // 16-bit value
-  Bool8 Flag501{};                          // boolean
-  Bool8 Flag502{};                          // boolean
-  ShortText<8> StartMenu{};                 // start menu file, upper case, no extension
-  Bool8 Flag512{};                          // boolean
-  std::uint8_t Value513{};                  // byte, 1 or 2
-  std::uint8_t Value514{};                  // byte
-  std::uint8_t Value515{};                  // byte
-  std::uint8_t Value516{};                  // byte
-  Le16 Value517{};                          // 16-bit value
-  Le16 Value519{};                          // 16-bit value
-  std::uint8_t Value521{};                  // byte
-  std::uint8_t SchemeConference{};          // the account's scheme conference number
-  std::uint8_t Value523{};                  // byte
-  std::uint8_t Value524{};                  // byte
-  std::uint8_t Value525{};                  // byte
-  std::uint8_t Value526{};                  // byte
-  std::uint8_t Value527{};                  // byte
-  std::uint8_t Value528{};                  // byte
-  Le32 Value529{};                          // 32-bit value
-  std::uint8_t Value533{};                  // byte
-  std::uint8_t Value534{};                  // byte
-  std::uint8_t Value535{};                  // byte
-  std::array<Bool8, 450> FlagTable1{};      // first flag table; entry e (1..450) at [e - 1]
-  std::array<Bool8, 450> FlagTable2{};      // second flag table, same form
-  std::array<Bool8, 450> FlagTable3{};      // third flag table, same form
+  Bool8 Flag491{};
+  Bool8 Flag492{};
+  Le16 Value493{};
+  Le16 Value495{};
+  Le16 Value497{};
+  Le16 Value499{};
+  Bool8 Flag501{};
+  Bool8 Flag502{};
+  ShortText<8> StartMenu{};  // start menu file, upper case, no extension
+  Bool8 Flag512{};
+  std::uint8_t Value513{};  // 1 or 2
+  std::uint8_t Value514{};
+  std::uint8_t Value515{};
+  std::uint8_t Value516{};
+  Le16 Value517{};
+  Le16 Value519{};
+  std::uint8_t Value521{};
+  std::uint8_t SchemeConference{};  // the account's scheme conference number
+  std::uint8_t Value523{};
+  std::uint8_t Value524{};
+  std::uint8_t Value525{};
+  std::uint8_t Value526{};
+  std::uint8_t Value527{};
+  std::uint8_t Value528{};
+  Le32 Value529{};
+  std::uint8_t Value533{};
+  std::uint8_t Value534{};
+  std::uint8_t Value535{};
+  std::array<Bool8, 450> FlagTable1{};  // first flag table; entry e (1..450) at [e - 1]
+  std::array<Bool8, 450> FlagTable2{};  // second flag table, same form
+  std::array<Bool8, 450> FlagTable3{};  // third flag table, same form
 };
 
 static_assert(sizeof(UserRecord) == 1886);
@@ -193,15 +193,15 @@ MORVANE_LAYOUT(UserRecord,
 
 // One index entry, 226 bytes; entry k stands for user record k.
 struct UserIndexRecord {
-  ShortText<36> UserName{};                 // equal to UserName of the user record
-  Le16 UserNumber{};                        // number of the user record the entry stands for
-  Le16 Value39{};                           // 16-bit value
-  Le16 Value41{};                           // 16-bit value
-  std::array<Le16, 50> Values43{};          // table of 50 entries; entry e (1..50) at [e - 1]
-  std::uint8_t Value143{};                  // byte
+  ShortText<36> UserName{};  // equal to UserName of the user record
+  Le16 UserNumber{};         // number of the user record the entry stands for
+  Le16 Value39{};
+  Le16 Value41{};
+  std::array<Le16, 50> Values43{};  // table of 50 entries; entry e (1..50) at [e - 1]
+  std::uint8_t Value143{};
   std::array<std::uint8_t, 80> Spare144{};  // not used by these utilities
-  std::uint8_t Value224{};                  // byte
-  Bool8 StatusFlag{};                       // copy of StatusFlag of the user record
+  std::uint8_t Value224{};
+  Bool8 StatusFlag{};  // copy of StatusFlag of the user record
 };
 
 static_assert(sizeof(UserIndexRecord) == 226);
