@@ -1,13 +1,13 @@
 #include "board/check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <set>
 #include <system_error>
 
 #include "board/file_kinds.h"
 #include "board/host_files.h"
+#include "host/dos_text.h"
 #include "host/failure.h"
 #include "records/file_board.h"
 #include "records/main_config.h"
@@ -23,19 +23,13 @@ namespace {
 
 constexpr std::string_view kBadDosCharacters = " \"*+,/:;<=>?[\\]|";
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The entry of `dir` named `name` without regard to case (an exact match first).
 std::optional<fs::path> FindEntry(const fs::path& dir, std::string_view name) {
   std::error_code ec;
   if (fs::exists(dir / name, ec)) return dir / name;
-  const std::string wanted = Upper(name);
+  const std::string wanted = host::DosUpper(name);
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (Upper(entry.path().filename().string()) == wanted) return entry.path();
+    if (host::DosUpper(entry.path().filename().string()) == wanted) return entry.path();
   }
   return std::nullopt;
 }
@@ -149,7 +143,7 @@ class Doctor {
     try {
       host = names_->ToHost(path);
     } catch (const host::RunTimeError&) {
-      const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+      const char drive = host::DosUpper(path[0]);
       // One finding for the drive, not one for every path on it.
       if (!unmappedDrives_.insert(drive).second) return std::nullopt;
       Add(file, record, field,
@@ -162,9 +156,7 @@ class Doctor {
       Add(file, record, field,
           "\"" + path + "\" is the host folder " + host.string() + ", which does not exist",
           "create that folder, or map the drive to where the board lies (MORVANE_DRIVE_" +
-              std::string(1, static_cast<char>(std::toupper(
-                                 static_cast<unsigned char>(names_->Expand(path)[0])))) +
-              "), or correct " + field);
+              std::string(1, host::DosUpper(names_->Expand(path)[0])) + "), or correct " + field);
       return std::nullopt;
     }
     return host;

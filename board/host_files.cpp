@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "host/dos_text.h"
 
 namespace morvane::board {
 
@@ -34,13 +35,9 @@ fs::path FindCaseless(const fs::path& file) {
   if (file == "-" || fs::exists(file, ec)) return file;
   const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
   std::string wanted = file.filename().string();
-  auto upper = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  };
-  wanted = upper(wanted);
+  wanted = host::DosUpper(wanted);
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (upper(entry.path().filename().string()) == wanted) {
+    if (host::DosUpper(entry.path().filename().string()) == wanted) {
       return file.has_parent_path() ? dir / entry.path().filename() : entry.path().filename();
     }
   }
