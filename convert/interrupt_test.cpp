@@ -81,39 +81,47 @@ TEST_F(R2MTest, EndingSignalsAtRandomMomentsLeaveWholeRecordsAndTheIndexNeverAhe
   std::uniform_int_distribution<std::size_t> progress(1, written * 9 / 10);
   std::uniform_int_distribution<int> delay(0, 3000);
   int stoppedMidway = 0;
+  const auto runAt = [&](int sig, bool toFile, std::size_t afterBytes, int delayMicros) {
+    SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
+    morvane::testsupport::ScratchDir dir;
+    board.WriteTo(dir.Path());
+    morvane::testsupport::RunOptions options;
+    options.input = "y\n";
+    options.cwd = dir.Path();
+    options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
+    options.timeoutSeconds = 120;
+    if (toFile) options.outputFile = dir / "transcript.txt";
+    options.signal = sig;
+    options.signalAfterBytes = afterBytes;
+    options.signalDelayMicros = delayMicros;
+    const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
+    const std::string transcript = toFile ? ReadFileBytes(dir / "transcript.txt") : run.out;
+
+    std::size_t users = 0, index = 0;
+    ExpectWholeAndInOrder(dir / "DATA", transcript, fullUsers, fullIndex, &users, &index);
+    if (run.exitCode == 0) {
+      EXPECT_EQ(users, static_cast<std::size_t>(kAccounts)) << "ended well, so whole";
+      return;
+    }
+    ASSERT_EQ(run.exitCode, 128 + sig) << run.err;
+    EXPECT_EQ(run.err, "");
+    // A signal waits until a block of users has its index entries too.
+    EXPECT_EQ(index, users);
+    if (users > 0 && users < static_cast<std::size_t>(kAccounts)) ++stoppedMidway;
+  };
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     for (const bool toFile : {false, true}) {
-      for (int moment = 0; moment < 3; ++moment) {
-        SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
-        morvane::testsupport::ScratchDir dir;
-        board.WriteTo(dir.Path());
-        morvane::testsupport::RunOptions options;
-        options.input = "y\n";
-        options.cwd = dir.Path();
-        options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
-        options.timeoutSeconds = 120;
-        if (toFile) options.outputFile = dir / "transcript.txt";
-        options.signal = sig;
-        options.signalAfterBytes = progress(random);
-        options.signalDelayMicros = delay(random);
-        const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
-        const std::string transcript = toFile ? ReadFileBytes(dir / "transcript.txt") : run.out;
-
-        std::size_t users = 0, index = 0;
-        ExpectWholeAndInOrder(dir / "DATA", transcript, fullUsers, fullIndex, &users, &index);
-        if (run.exitCode == 0) {
-          EXPECT_EQ(users, static_cast<std::size_t>(kAccounts)) << "ended well, so whole";
-          continue;
-        }
-        ASSERT_EQ(run.exitCode, 128 + sig) << run.err;
-        EXPECT_EQ(run.err, "");
-        // A signal waits until a block of users has its index entries too.
-        EXPECT_EQ(index, users);
-        if (users > 0 && users < static_cast<std::size_t>(kAccounts)) ++stoppedMidway;
-      }
+      for (int moment = 0; moment < 3; ++moment)
+        runAt(sig, toFile, progress(random), delay(random));
     }
   }
-  // Most moments fall inside the conversion of the users; at least one must.
+  // Most moments fall inside the conversion of the users; on a loaded machine the
+  // program may outrun them all, so early moments without a delay follow until one
+  // lands inside it.
+  std::uniform_int_distribution<std::size_t> early(1, written / 4);
+  for (int extra = 0; stoppedMidway == 0 && extra < 40; ++extra) {
+    runAt(SIGTERM, extra % 2 == 1, early(random), 0);
+  }
   EXPECT_GT(stoppedMidway, 0);
 }
 

@@ -72,50 +72,58 @@ TEST(MassUpdateSignals, AtRandomMomentsEveryAccountIsWholeOldOrNewAndTheNewComeF
   std::uniform_int_distribution<std::size_t> progress(1, written * 9 / 10);
   std::uniform_int_distribution<int> delay(0, 3000);
   int stoppedMidway = 0;
+  const auto runAt = [&](int sig, bool toFile, std::size_t afterBytes, int delayMicros) {
+    SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
+    testsupport::ScratchDir dir;
+    WriteBoard(dir.Path(), kAccounts);
+    testsupport::RunOptions options;
+    options.input = "1Z\nQ";
+    options.cwd = dir.Path();
+    options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
+    options.timeoutSeconds = 120;
+    if (toFile) options.outputFile = dir / "transcript.txt";
+    options.signal = sig;
+    options.signalAfterBytes = afterBytes;
+    options.signalDelayMicros = delayMicros;
+    const auto run = testsupport::RunProgram(MVFLAGS_EXE, options);
+    const std::string transcript =
+        toFile ? testsupport::ReadFileBytes(dir / "transcript.txt") : run.out;
+
+    const std::string users = testsupport::ReadFileBytes(dir.Path() / "DATA" / "USERS.DAT");
+    ASSERT_EQ(users.size(), kAccounts * sizeof(UserRecord));
+    const auto record = [&](int k) {
+      return users.substr(static_cast<std::size_t>(k) * sizeof(UserRecord), sizeof(UserRecord));
+    };
+    EXPECT_EQ(record(0), before[0]);
+    int rewritten = 0;  // accounts 1 to rewritten are new, the rest old
+    while (rewritten + 1 < kAccounts &&
+           record(rewritten + 1) == after[static_cast<std::size_t>(rewritten + 1)]) {
+      ++rewritten;
+    }
+    for (int k = rewritten + 1; k < kAccounts; ++k) {
+      ASSERT_EQ(record(k), before[static_cast<std::size_t>(k)]) << "account " << k;
+    }
+    EXPECT_LE(CountOf(transcript, "Converting :USER "), static_cast<std::size_t>(rewritten))
+        << "accounts named that are not on disk";
+    if (run.exitCode == 0) {
+      EXPECT_EQ(rewritten, kAccounts - 1);
+      return;
+    }
+    ASSERT_EQ(run.exitCode, 128 + sig) << run.err;
+    EXPECT_EQ(run.err, "");
+    if (rewritten > 0 && rewritten < kAccounts - 1) ++stoppedMidway;
+  };
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     for (const bool toFile : {false, true}) {
-      for (int moment = 0; moment < 3; ++moment) {
-        SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
-        testsupport::ScratchDir dir;
-        WriteBoard(dir.Path(), kAccounts);
-        testsupport::RunOptions options;
-        options.input = "1Z\nQ";
-        options.cwd = dir.Path();
-        options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
-        options.timeoutSeconds = 120;
-        if (toFile) options.outputFile = dir / "transcript.txt";
-        options.signal = sig;
-        options.signalAfterBytes = progress(random);
-        options.signalDelayMicros = delay(random);
-        const auto run = testsupport::RunProgram(MVFLAGS_EXE, options);
-        const std::string transcript =
-            toFile ? testsupport::ReadFileBytes(dir / "transcript.txt") : run.out;
-
-        const std::string users = testsupport::ReadFileBytes(dir.Path() / "DATA" / "USERS.DAT");
-        ASSERT_EQ(users.size(), kAccounts * sizeof(UserRecord));
-        const auto record = [&](int k) {
-          return users.substr(static_cast<std::size_t>(k) * sizeof(UserRecord), sizeof(UserRecord));
-        };
-        EXPECT_EQ(record(0), before[0]);
-        int rewritten = 0;  // accounts 1 to rewritten are new, the rest old
-        while (rewritten + 1 < kAccounts &&
-               record(rewritten + 1) == after[static_cast<std::size_t>(rewritten + 1)]) {
-          ++rewritten;
-        }
-        for (int k = rewritten + 1; k < kAccounts; ++k) {
-          ASSERT_EQ(record(k), before[static_cast<std::size_t>(k)]) << "account " << k;
-        }
-        EXPECT_LE(CountOf(transcript, "Converting :USER "), static_cast<std::size_t>(rewritten))
-            << "accounts named that are not on disk";
-        if (run.exitCode == 0) {
-          EXPECT_EQ(rewritten, kAccounts - 1);
-          continue;
-        }
-        ASSERT_EQ(run.exitCode, 128 + sig) << run.err;
-        EXPECT_EQ(run.err, "");
-        if (rewritten > 0 && rewritten < kAccounts - 1) ++stoppedMidway;
-      }
+      for (int moment = 0; moment < 3; ++moment)
+        runAt(sig, toFile, progress(random), delay(random));
     }
+  }
+  // On a loaded machine the program may outrun every moment above; early moments
+  // without a delay until one lands inside the rewrite, so that one surely does.
+  std::uniform_int_distribution<std::size_t> early(1, written / 4);
+  for (int extra = 0; stoppedMidway == 0 && extra < 40; ++extra) {
+    runAt(SIGTERM, extra % 2 == 1, early(random), 0);
   }
   EXPECT_GT(stoppedMidway, 0);
 }
