@@ -148,7 +148,8 @@ int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosE
     *dosError = dos_error::kAccessDenied;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Blocking again: the status flags as opened, without O_NONBLOCK.
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   *size = static_cast<std::uint64_t>(st.st_size);
   return fd;
 }
@@ -586,37 +587,53 @@ int EraseFile(std::string_view dosName) {
   return 0;
 }
 
-bool MoveByRename(std::string_view fromDosName, std::string_view toDosName) {
+MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName) {
+  MoveFinding found;
   int error = 0;
   const auto from = HostPath(fromDosName, "rename", &error);
   const auto to = HostPath(toDosName, "rename", &error);
-  if (!from || !to) return false;
+  if (!from || !to) return found;
+  found.fromHost = from->native();
+  found.toHost = to->native();
+  // Each name as it stands (a link is a link), and the file it leads to.
+  struct stat source {};
+  struct stat dest {};
+  if (::lstat(from->c_str(), &source) != 0) return found;
+  const bool destExists = ::lstat(to->c_str(), &dest) == 0;
+  if (!destExists && errno != ENOENT) return found;
+  if (destExists) {
+    struct stat a = source;
+    struct stat b = dest;
+    const bool aOk = !S_ISLNK(a.st_mode) || ::stat(from->c_str(), &a) == 0;
+    const bool bOk = !S_ISLNK(b.st_mode) || ::stat(to->c_str(), &b) == 0;
+    found.sameFile = aOk && bOk && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (found.sameFile) return found;
+  }
   // The source: a regular file with no other name (a link is copied through, and a
   // second name must keep the old bytes to itself), with the mode and owner that the
   // copy's new file would get.
-  struct stat st {};
-  if (::lstat(from->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
   static const uid_t user = ::geteuid();
   static const gid_t group = ::getegid();
-  if ((st.st_mode & 07777) != NewFileMode() || st.st_uid != user) return false;
+  if (!S_ISREG(source.st_mode) || source.st_nlink != 1) return found;
+  if ((source.st_mode & 07777) != NewFileMode() || source.st_uid != user) return found;
   // The destination: none, or a regular file that the copy would replace (a link would
   // have the file it leads to replaced, and anything else refuses the copy).
-  struct stat dest {};
-  if (::lstat(to->c_str(), &dest) == 0) {
-    if (!S_ISREG(dest.st_mode)) return false;
-  } else if (errno != ENOENT) {
-    return false;
-  }
+  if (destExists && !S_ISREG(dest.st_mode)) return found;
   // A new file takes the group of a set-group-ID folder, else the process's.
   struct stat folder {};
-  if (::stat(to->parent_path().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return false;
+  if (::stat(to->parent_path().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return found;
   const gid_t newGroup = (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : group;
-  if (st.st_gid != newGroup) return false;
+  found.byRename = source.st_gid == newGroup;
+  return found;
+}
+
+bool MoveByRename(const MoveFinding& found) {
+  if (!found.byRename) return false;
   // Another file system (EXDEV), or any other refusal, leaves both names as they were.
-  if (::rename(from->c_str(), to->c_str()) != 0) return false;
+  if (::rename(found.fromHost.c_str(), found.toHost.c_str()) != 0) return false;
   const DosNames& names = DosNames::Current();
-  names.Forget(*from);
-  names.Forget(*to);
+  names.Forget(found.fromHost);
+  names.Forget(found.toHost);
   return true;
 }
 

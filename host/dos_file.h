@@ -161,12 +161,24 @@ bool SameFile(std::string_view dosNameA, std::string_view dosNameB);
 // Each gives 0 on success, else the DOS error number.
 int RenameFile(std::string_view oldDosName, std::string_view newDosName);
 int EraseFile(std::string_view dosName);
-// Moves a file by renaming it, where that leaves what a copy, the date carried over
-// and an erase of the source would: the source a regular file with no other name and
-// the mode, owner and group a file created in the destination's folder gets; the
-// destination absent or a regular file, which is replaced; both on one host file
-// system. True when moved; false changes nothing, and the caller copies.
-bool MoveByRename(std::string_view fromDosName, std::string_view toDosName);
+// What a move of a file to another name finds before it starts.
+struct MoveFinding {
+  // The destination is the source's own file under another name (a copy onto it would
+  // empty it).
+  bool sameFile = false;
+  // Renaming leaves what a copy, the date carried over and an erase of the source
+  // would: the source a regular file with no other name and the mode, owner and group
+  // a file created in the destination's folder gets; the destination absent or a
+  // regular file, which is replaced.
+  bool byRename = false;
+  std::string fromHost;
+  std::string toHost;
+};
+MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName);
+// Renames the file where ExamineMove found that a rename would do. True when moved;
+// false (no rename would do, another host file system, any refusal) changes nothing,
+// and the caller copies.
+bool MoveByRename(const MoveFinding& found);
 // One level; the parent must exist; an existing directory is error 5.
 int MakeDirectory(std::string_view dosPath);
 

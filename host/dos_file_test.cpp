@@ -490,8 +490,8 @@ TEST_F(DosFileTest, MoveByRenameMovesTheFileItself) {
   const ino_t inode = Inode(dir_ / "dist.ans");
   ASSERT_TRUE(DosFile::TryOpen("DATA\\DIST.ANS", OpenMode::kRead) == std::nullopt);
 
-  EXPECT_TRUE(MoveByRename("DIST.ANS", "DATA\\DIST.ANS"));
-  EXPECT_TRUE(MoveByRename("OLD.ANS", "data\\old.ans"));
+  EXPECT_TRUE(MoveByRename(ExamineMove("DIST.ANS", "DATA\\DIST.ANS")));
+  EXPECT_TRUE(MoveByRename(ExamineMove("OLD.ANS", "data\\old.ans")));
 
   EXPECT_FALSE(fs::exists(dir_ / "dist.ans"));
   EXPECT_FALSE(fs::exists(dir_ / "OLD.ANS"));
@@ -542,7 +542,7 @@ TEST_F(DosFileTest, MoveByRenameRefusesWhatACopyWouldDoDifferently) {
       {"ABSENT.DAT", "DATA\\ABSENT.DAT", nullptr},
   };
   for (const Refusal& r : refused) {
-    EXPECT_FALSE(MoveByRename(r.from, r.to)) << r.from;
+    EXPECT_FALSE(MoveByRename(ExamineMove(r.from, r.to))) << r.from;
     if (r.bytes != nullptr) {
       EXPECT_EQ(ReadFileBytes(dir_ / r.from), r.bytes) << r.from;
     }
@@ -556,6 +556,35 @@ TEST_F(DosFileTest, MoveByRenameRefusesWhatACopyWouldDoDifferently) {
   EXPECT_EQ(inData, (std::set<std::string>{"ELSEWHERE.DAT", "TOLINK.DAT", "TOFIFO.DAT"}));
 }
 
+// A destination that is the source's own file, under any name, is found as such, and
+// never moved onto.
+TEST_F(DosFileTest, ExamineMoveFindsTheSourcesOwnFile) {
+  fs::create_directory(dir_ / "DATA");
+  WriteFileBytes(dir_ / "USERS.DAT", "the sysop's account");
+  fs::create_hard_link(dir_ / "USERS.DAT", dir_ / "DATA" / "HARD.DAT");
+  fs::create_symlink(dir_ / "USERS.DAT", dir_ / "DATA" / "SOFT.DAT");
+  fs::create_symlink(dir_ / "USERS.DAT", dir_ / "LINK.DAT");
+  WriteFileBytes(dir_ / "DATA" / "OTHER.DAT", "another file");
+  struct Case {
+    const char* from;
+    const char* to;
+    bool sameFile;
+  };
+  const Case cases[] = {
+      {"USERS.DAT", "users.dat", true},        {"USERS.DAT", "DATA\\HARD.DAT", true},
+      {"USERS.DAT", "DATA\\SOFT.DAT", true},   {"LINK.DAT", "USERS.DAT", true},
+      {"USERS.DAT", "DATA\\OTHER.DAT", false}, {"USERS.DAT", "DATA\\NEW.DAT", false}};
+  for (const Case& c : cases) {
+    const MoveFinding found = ExamineMove(c.from, c.to);
+    EXPECT_EQ(found.sameFile, c.sameFile) << c.from << " -> " << c.to;
+    if (c.sameFile) {
+      EXPECT_FALSE(MoveByRename(found)) << c.from << " -> " << c.to;
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "the sysop's account");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "DATA" / "SOFT.DAT"));
+}
+
 TEST_F(DosFileTest, MoveByRenameRefusesAnotherFileSystem) {
   const fs::path other = morvane::testsupport::OtherFileSystem();
   if (other.empty()) GTEST_SKIP() << "no writable /dev/shm on another file system than " << dir_;
@@ -565,7 +594,7 @@ TEST_F(DosFileTest, MoveByRenameRefusesAnotherFileSystem) {
   drives.Map('D', elsewhere.Path());
   DosNames::SetCurrent(DosNames(drives, dir_));
   WriteFileBytes(dir_ / "USERS.DAT", "stays for the copy");
-  EXPECT_FALSE(MoveByRename("USERS.DAT", "D:\\USERS.DAT"));
+  EXPECT_FALSE(MoveByRename(ExamineMove("USERS.DAT", "D:\\USERS.DAT")));
   EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "stays for the copy");
   EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
 }

@@ -64,7 +64,8 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   }
   // A destination that is the file itself, under whatever name, would be emptied by
   // its creation.
-  if (host::SameFile(source, destination)) {
+  const host::MoveFinding found = host::ExamineMove(source, destination);
+  if (found.sameFile) {
     in->TryClose();
     return;
   }
@@ -78,7 +79,7 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   // written, and at no moment in neither place. Where a rename would not leave what
   // the copy leaves (a link, another file system, a file the copy would give another
   // mode or owner), the file is copied.
-  if (host::MoveByRename(source, destination)) {
+  if (host::MoveByRename(found)) {
     con.GotoXY(state.messageX, state.messageY + 2);
     con.WriteLn();
     in->TryClose();

@@ -53,9 +53,17 @@ int main(int argc, char** argv) try {
       const fs::path board = MakeDistribution(drive, withScreens);
       const std::vector<std::string> env = {"MORVANE_DRIVE_C=" + drive.string(),
                                             "MORVANE_NO_DELAY=1"};
-      const ChildRun setup = RunChild({SETUP_EXE}, board, keys, env);
       const fs::path copy = scratch.Path() / "copy";
-      const ChildRun cp = RunChild({"cp", "-a", board.string(), copy.string()}, scratch.Path());
+      // In alternate rounds the copy goes first, of the first round's board (the same
+      // names and bytes), so that neither always runs straight after the clean-up.
+      const bool copyFirst = r % 2 == 1;
+      const auto runCopy = [&](const fs::path& from) {
+        return RunChild({"cp", "-a", from.string(), copy.string()}, scratch.Path());
+      };
+      ChildRun cp{};
+      if (copyFirst) cp = runCopy(first);
+      const ChildRun setup = RunChild({SETUP_EXE}, board, keys, env);
+      if (!copyFirst) cp = runCopy(board);
       c.Add(cp, setup);
       if (r == 0) {
         fs::rename(board, first);
