@@ -32,10 +32,17 @@ std::string AccountBytes(int seed) {
   return bytes;
 }
 
+// The sysop's input as literals: a std::string member in these cases makes GCC 12 at -O3
+// warn of an uninitialised string that is not there.
+struct Input {
+  const char* line;
+  char key = 0;
+};
+
 struct Case {
   const char* what;
   MassOption option;
-  ChangeInput input;
+  Input input;
   std::size_t at;      // the offset of the field that changes
   std::string before;  // the field's bytes before (each account's own when empty)
   std::string after;   // and after
@@ -47,7 +54,7 @@ class AccountChangeBytes : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AccountChangeBytes, OnlyTheOptionsFieldChangesInEveryAccount) {
   const Case& c = GetParam();
-  const AccountChange change(c.option, c.input);
+  const AccountChange change(c.option, ChangeInput{c.input.line, c.input.key});
   // One change serves every account: each gets the same field, the rest stays its own.
   for (int seed : {1, 2, 3}) {
     SCOPED_TRACE("account " + std::to_string(seed));
