@@ -1,6 +1,8 @@
 // The plain transcript shown when standard output is no terminal: the characters the
 // program writes, in order, as UTF-8, a newline for each line end. Screen layout
 // (clearing, cursor moves, colours, screen images) leaves no trace in it.
+#include <sys/stat.h>
+
 #include "host/console/cp437.h"
 #include "host/console/display.h"
 #include "host/console/internal/terminal_modes.h"
@@ -19,9 +21,22 @@ constexpr std::uint8_t kFirstLineGlyph = 179, kLastLineGlyph = 218;
 
 bool IsPlainAscii(char c) { return c >= 32 && c < 127; }
 
+// A regular file or the null device takes any write at once: it is written whole. A pipe,
+// a socket or another device may stop taking output (a reader that stopped reading), so
+// there the output goes a pipe's worth at a time and an ending signal is not held up.
+bool NeverBlocks(int fd) {
+  struct stat out;
+  if (fd < 0 || fstat(fd, &out) != 0) return false;
+  if (S_ISREG(out.st_mode)) return true;
+  struct stat null;
+  return S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         out.st_rdev == null.st_rdev;
+}
+
 class TranscriptDisplay : public Display {
  public:
-  TranscriptDisplay(int fd, std::string* sink) : fd_(fd), sink_(sink) {}
+  TranscriptDisplay(int fd, std::string* sink)
+      : fd_(fd), sink_(sink), neverBlocks_(NeverBlocks(fd)) {}
 
   void Written(std::uint8_t ch) override {
     const char c = static_cast<char>(ch);
@@ -94,8 +109,8 @@ class TranscriptDisplay : public Display {
  private:
   void WriteOut() {
     if (buffer_.empty()) return;
-    const bool written =
-        console_terminal::WriteFully(fd_, buffer_.data(), buffer_.size(), InterruptWaitFd());
+    const bool written = console_terminal::WriteFully(fd_, buffer_.data(), buffer_.size(),
+                                                      neverBlocks_ ? -1 : InterruptWaitFd());
     buffer_.clear();  // written or lost: never sent twice
     if (!written) {
       ActOnInterrupt();  // a signal while nothing was read from the output ends the program
@@ -105,6 +120,7 @@ class TranscriptDisplay : public Display {
 
   int fd_;
   std::string* sink_;
+  bool neverBlocks_;
   std::string buffer_;
   bool held_ = false;
   bool atLineStart_ = true;
