@@ -26,6 +26,9 @@ constexpr std::size_t kAccountsPerTransfer = 256;
 
 constexpr std::string_view kTitle = "Morvane BBS StartMenu - AF/AR Flag Utility";
 constexpr std::string_view kConverting = "Converting :";
+// The longest line an account can give: the words, the longest name, the line end.
+constexpr std::size_t kLineRoom =
+    kConverting.size() + decltype(UserRecord::UserName)::kCapacity + 2;
 constexpr std::string_view kNoStartMenu = "No start menu name given: no account was changed.";
 constexpr std::string_view kCopyright = "Copyright (C) 1995 Morvane BBS. All rights reserved.";
 
@@ -127,21 +130,23 @@ void RewriteAccounts(records::UserFile& file, const AccountChange& change, host:
         static_cast<std::size_t>(std::min<std::uint64_t>(kAccountsPerTransfer, count - k));
     const std::span<UserRecord> accounts = std::span(*block).first(n);
     records::ReadBlock(file, k, accounts);
+    // The block's lines are made while each record is at hand, and go to the screen in
+    // one write, as its WriteLns would have, once the block is on disk.
+    lines.resize(n * kLineRoom);
+    char* line = lines.data();
     for (std::size_t i = 0; i < n; ++i) {
       kept[i] = Keep(accounts[i]);
       change.Apply(accounts[i]);
+      const auto& name = accounts[i].UserName;
+      line = std::copy(kConverting.begin(), kConverting.end(), line);
+      line = std::copy_n(name.chars.data(), name.Length(), line);
+      *line++ = '\r';
+      *line++ = '\n';
     }
+    lines.resize(static_cast<std::size_t>(line - lines.data()));
     records::RewriteBlock(file, k, accounts, [&] {
       for (std::size_t i = 0; i < n; ++i) Restore(accounts[i], kept[i]);
     });
-    // The block's lines go to the screen in one write, as its WriteLns would have.
-    lines.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto& name = accounts[i].UserName;
-      lines.append(kConverting);
-      lines.append(name.chars.data(), name.Length());
-      lines.append("\r\n");
-    }
     console.Write(lines);
     k += n;
   }

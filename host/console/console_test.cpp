@@ -167,6 +167,20 @@ TEST(Transcript, EveryByteHasAGlyph) {
   }
 }
 
+TEST(Transcript, TextAtOnceAsByteByByte) {
+  std::string text;
+  for (int b = 0; b < 256; ++b) {
+    text.push_back(static_cast<char>(b));
+    text.append("Converting :USER 1\r\n");
+  }
+  StringConsole whole;
+  whole.console.Write(text);
+  StringConsole single;
+  for (char ch : text) single.console.WriteChar(static_cast<std::uint8_t>(ch));
+  EXPECT_EQ(whole.transcript, single.transcript);
+  EXPECT_EQ(whole.transcript.substr(0, 42), " Converting :USER 1\n☺Converting :USER 1\n");
+}
+
 TEST(Transcript, FdTranscriptIsWrittenAtFlush) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -32,6 +32,15 @@ constexpr std::array<bool, 256> kControls = [] {
 
 bool IsControl(std::uint8_t ch) { return kControls[ch]; }
 
+// Every control lies below 14: false when none of the 8 bytes at `p` does.
+bool MayHoldControl(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  // A byte below 14 borrows into its top bit (a byte of 128 or more never can).
+  return ((word - 14 * kOnes) & ~word & kHighs) != 0;
+}
+
 }  // namespace
 
 Screen::Screen() { cells_.fill(Cell{}); }
@@ -163,11 +172,11 @@ int Screen::DoPutText(State& s, std::string_view cp437, bool cells) const {
       continue;
     }
     // A run of glyphs up to the window's right edge goes into its row at once.
-    std::size_t end = i + 1;
     const std::size_t room = static_cast<std::size_t>(width - s.cursorX + 1);
-    while (end < cp437.size() && end - i < room &&
-           !IsControl(static_cast<std::uint8_t>(cp437[end])))
-      ++end;
+    const std::size_t limit = std::min(cp437.size(), i + room);
+    std::size_t end = i + 1;
+    while (end + 8 <= limit && !MayHoldControl(cp437.data() + end)) end += 8;
+    while (end < limit && !IsControl(static_cast<std::uint8_t>(cp437[end]))) ++end;
     if (cells) {
       Cell* cell = &CellAt(s, s.winX1 + s.cursorX - 1, s.winY1 + s.cursorY - 1);
       for (std::size_t k = i; k < end; ++k)

@@ -350,5 +350,35 @@ TEST(Screen, DeferredCellsReadAsKeptOnes) {
   }
 }
 
+// Long runs of glyphs are scanned several bytes at a time: controls at every place in
+// such a run, and the bytes around them, act as they do one at a time.
+TEST(Screen, TextAtOnceActsAsByteByByte) {
+  std::minstd_rand random(2024);
+  const std::string nearControls = {'\a',   '\b',   '\n',   '\r',   '\x0e', '\x0d', '\x06',
+                                    '\x00', '\x7f', '\x80', '\xff', '\x0c', '\x09'};
+  for (int round = 0; round < 400; ++round) {
+    std::string text(static_cast<std::size_t>(round % 170), 'x');
+    for (char& c : text) {
+      const bool special = std::uniform_int_distribution<int>(0, 9)(random) == 0;
+      c = special ? nearControls[static_cast<std::size_t>(std::uniform_int_distribution<int>(
+                        0, static_cast<int>(nearControls.size()) - 1)(random))]
+                  : static_cast<char>(std::uniform_int_distribution<int>(14, 255)(random));
+    }
+    for (const bool window : {false, true}) {
+      Screen whole = Marked();
+      Screen single = Marked();
+      if (window) {
+        whole.Window(7, 3, 40, 9);
+        single.Window(7, 3, 40, 9);
+      }
+      whole.PutText(text);
+      PutText(single, text);
+      ASSERT_EQ(whole.Image(), single.Image()) << "round " << round;
+      ASSERT_EQ(whole.WhereX(), single.WhereX()) << "round " << round;
+      ASSERT_EQ(whole.WhereY(), single.WhereY()) << "round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvane::host

@@ -3,6 +3,8 @@
 // (clearing, cursor moves, colours, screen images) leaves no trace in it.
 #include <sys/stat.h>
 
+#include <array>
+
 #include "host/console/cp437.h"
 #include "host/console/display.h"
 #include "host/console/internal/terminal_modes.h"
@@ -19,7 +21,18 @@ constexpr std::size_t kFlushThreshold = 64 * 1024;
 // The PC's single and double line-drawing characters.
 constexpr std::uint8_t kFirstLineGlyph = 179, kLastLineGlyph = 218;
 
-bool IsPlainAscii(char c) { return c >= 32 && c < 127; }
+// What a CP437 byte becomes in the transcript.
+enum class Kind : std::uint8_t { kSame, kNothing, kGlyph };
+
+constexpr std::array<Kind, 256> kKinds = [] {
+  std::array<Kind, 256> kinds{};
+  kinds.fill(Kind::kGlyph);
+  for (int ch = 32; ch < 127; ++ch) kinds[static_cast<std::size_t>(ch)] = Kind::kSame;
+  kinds[control::kLineFeed] = Kind::kSame;
+  for (std::uint8_t ch : {control::kBell, control::kBackspace, control::kCarriageReturn})
+    kinds[ch] = Kind::kNothing;
+  return kinds;
+}();
 
 // A regular file or the null device takes any write at once: it is written whole. A pipe,
 // a socket or another device may stop taking output (a reader that stopped reading), so
@@ -47,27 +60,22 @@ class TranscriptDisplay : public Display {
     std::string& out = sink_ ? *sink_ : buffer_;
     const std::size_t before = out.size();
     for (std::size_t i = 0; i < cp437.size();) {
-      if (IsPlainAscii(cp437[i])) {
-        // ASCII is its own UTF-8: a run of it goes in whole.
-        std::size_t end = i + 1;
-        while (end < cp437.size() && IsPlainAscii(cp437[end])) ++end;
-        out.append(cp437.substr(i, end - i));
-        i = end;
-        continue;
+      // ASCII is its own UTF-8 and a line feed is the line end; the bell, a backspace
+      // and a carriage return (a line end is its line feed) leave nothing. These, the
+      // bulk of any transcript, go straight into room made once for the rest of the text.
+      const std::size_t at = out.size();
+      out.resize(at + cp437.size() - i);
+      char* const start = out.data() + at;
+      char* next = start;
+      for (; i < cp437.size(); ++i) {
+        const auto ch = static_cast<std::uint8_t>(cp437[i]);
+        const Kind kind = kKinds[ch];
+        if (kind == Kind::kGlyph) break;
+        *next = static_cast<char>(ch);
+        next += kind == Kind::kSame ? 1 : 0;
       }
-      const auto ch = static_cast<std::uint8_t>(cp437[i++]);
-      switch (ch) {
-        case control::kLineFeed:
-          out.push_back('\n');
-          break;
-        case control::kBell:
-        case control::kBackspace:
-        case control::kCarriageReturn:  // a line end is its line feed
-          break;
-        default:
-          out.append(Cp437ToUtf8(ch));
-          break;
-      }
+      out.resize(at + static_cast<std::size_t>(next - start));
+      if (i < cp437.size()) out.append(Cp437ToUtf8(static_cast<std::uint8_t>(cp437[i++])));
     }
     if (out.size() > before) atLineStart_ = out.back() == '\n';
     if (!sink_ && buffer_.size() >= kFlushThreshold) WriteOut();
