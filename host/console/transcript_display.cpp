@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstring>
 
 #include "host/console/cp437.h"
 #include "host/console/display.h"
@@ -20,6 +21,17 @@ constexpr std::size_t kFlushThreshold = 64 * 1024;
 
 // The PC's single and double line-drawing characters.
 constexpr std::uint8_t kFirstLineGlyph = 179, kLastLineGlyph = 218;
+
+// True when the 8 bytes at `p` all lie in 32 to 126.
+bool AllPlainAscii(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  // A byte below 32 borrows into its top bit; one above 126 reaches it when 1 is added.
+  const std::uint64_t below = (word - 32 * kOnes) & ~word;
+  const std::uint64_t above = (word + kOnes) | word;
+  return ((below | above) & kHighs) == 0;
+}
 
 // What a CP437 byte becomes in the transcript.
 enum class Kind : std::uint8_t { kSame, kNothing, kGlyph };
@@ -68,6 +80,12 @@ class TranscriptDisplay : public Display {
       char* const start = out.data() + at;
       char* next = start;
       for (; i < cp437.size(); ++i) {
+        while (i + 8 <= cp437.size() && AllPlainAscii(cp437.data() + i)) {
+          std::memcpy(next, cp437.data() + i, 8);
+          next += 8;
+          i += 8;
+        }
+        if (i == cp437.size()) break;
         const auto ch = static_cast<std::uint8_t>(cp437[i]);
         const Kind kind = kKinds[ch];
         if (kind == Kind::kGlyph) break;
