@@ -67,7 +67,7 @@ void CompileControlText(ControlFileReader& reader, StringTableRecord& record) {
 }
 
 void CompileControlFile(StringRun& run, std::int16_t index) {
-  auto& console = host::Console::Get();
+  host::Console& console = run.console;
   run.stringTable = OpenStringTable(run.dataPath, index);
   if (index == 1 && run.firstParameter == "/INIT") run.stringTable.Recreate();
 

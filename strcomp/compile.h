@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/console/console.h"
 #include "host/dos_file.h"
 #include "strcomp/string_table.h"
 
@@ -18,6 +19,8 @@ namespace morvane::strcomp {
 // shared by every compilation of the run and never cleared between control files, so
 // a field that one control file names is carried into every later string table file.
 struct StringRun {
+  explicit StringRun(host::Console& screen) : console(screen) {}
+  host::Console& console;       // where the run reports what it compiles
   std::string dataPath;         // from MORVANE.DAT; empty names the current directory
   std::string firstParameter;   // the command line's first parameter, or empty
   std::string controlFileName;  // bare name of the control file at hand

@@ -75,7 +75,7 @@ int RunStringCompiler(std::span<const std::string> parameters) {
     return 0;
   }
   // The record buffer is big and lives for the whole run: keep it off the stack.
-  auto run = std::make_unique<StringRun>();
+  auto run = std::make_unique<StringRun>(console);
   run->dataPath = config.DataPath.Get();
   const std::string first = parameters.empty() ? std::string() : parameters[0];
   run->firstParameter = first;

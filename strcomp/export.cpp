@@ -88,7 +88,7 @@ void ExportControlFile(StringRun& run, std::int16_t index) {
 
   run.controlFileName = ControlFileName(index);
   run.controlFile = host::DosFile::Create(records::DataFilePath(run.dataPath, run.controlFileName));
-  host::Console::Get().Write("Extracting : " + run.controlFileName);
+  run.console.Write("Extracting : " + run.controlFileName);
 
   const std::string text = ExportText(run.record);
   run.controlFile.WriteAll(

@@ -18,7 +18,7 @@ class ScratchBoard : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(drive_ / "DATA");
-    run_ = std::make_unique<StringRun>();
+    run_ = std::make_unique<StringRun>(world_.Console().Console());
     run_->dataPath = "C:\\DATA\\";
   }
 
