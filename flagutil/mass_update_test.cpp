@@ -359,23 +359,6 @@ TEST(MassUpdate, FilesWithoutAccountsAndTrailingBytes) {
   }
 }
 
-TEST(MassUpdate, ManyAccountsAreAllRewrittenAndNamedInOrder) {
-  Board board;
-  std::vector<UserRecord> users;
-  for (int k = 0; k < 100; ++k) users.push_back(MakeAccount(k, "USER " + std::to_string(k)));
-  board.WriteUsers(users);
-  const auto run = board.Run("3q\nQ");
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  auto expected = users;
-  std::string names;
-  for (std::size_t k = 1; k < expected.size(); ++k) {
-    expected[k].ARFlags.Insert('Q');
-    names += "Converting :USER " + std::to_string(k) + "\n";
-  }
-  EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
-  EXPECT_NE(run.out.find(names), std::string::npos);
-}
-
 std::vector<UserRecord> NumberedAccounts(int count) {
   std::vector<UserRecord> users;
   for (int k = 0; k < count; ++k) users.push_back(MakeAccount(k, "USER " + std::to_string(k)));
@@ -383,8 +366,9 @@ std::vector<UserRecord> NumberedAccounts(int count) {
 }
 
 TEST(MassUpdate, AccountsAcrossTransferBlocksAreEachRewrittenAndNamedOnceInOrder) {
-  // Files that end just past a block of 256 accounts, one in, and well beyond two.
-  for (const int records : {257, 258, 513, 700}) {
+  // A file inside one block of 256 accounts, files that end just past a block, one in,
+  // and well beyond two.
+  for (const int records : {100, 257, 258, 513, 700}) {
     SCOPED_TRACE(std::to_string(records) + " records");
     Board board;
     const auto users = NumberedAccounts(records);

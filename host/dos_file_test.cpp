@@ -268,12 +268,11 @@ TEST_F(DosFileTest, PendingFileReplacesItsNameOnlyWhenCommitted) {
   EXPECT_EQ(error, dos_error::kPathNotFound);
 }
 
-// In a child with a file size limit of `limit` bytes (SIGXFSZ ignored, as RunProgram
-// does), writes `record` at `offset` of a file holding `before`; the child's exit code
-// is the DOS error number it got (0 for none). The file is left for the parent.
-int WriteUnderSizeLimit(const fs::path& host, const std::string& before, std::uint64_t offset,
-                        const std::string& record, rlim_t limit) {
-  WriteFileBytes(host, before);
+// Runs `steps` in a child with a file size limit of `limit` bytes (SIGXFSZ ignored, as RunProgram
+// does); the child's exit code is the DOS error number the steps raised (0 for none), or what the
+// steps give back when they raise nothing.
+template <class Steps>
+int InChildUnderSizeLimit(rlim_t limit, Steps steps) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -281,15 +280,9 @@ int WriteUnderSizeLimit(const fs::path& host, const std::string& before, std::ui
     ::setrlimit(RLIMIT_FSIZE, &rl);
     int code = 0;
     try {
-      DosFile file = DosFile::Open(host.filename().string(), OpenMode::kReadWrite);
-      file.Seek(offset);
-      try {
-        file.WriteAll(Bytes(record));
-      } catch (const RunTimeError& e) {
-        code = e.Code();
-      }
-      // The position stays where it was: a retry writes the same place.
-      if (code != 0 && file.Position() != offset) code = 250;
+      code = steps();
+    } catch (const RunTimeError& e) {
+      code = e.Code();
     } catch (...) {
       code = 251;
     }
@@ -298,6 +291,27 @@ int WriteUnderSizeLimit(const fs::path& host, const std::string& before, std::ui
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// In a child with a file size limit of `limit` bytes, writes `record` at `offset` of a
+// file holding `before`; the child's exit code is the DOS error number it got (0 for
+// none). The file is left for the parent.
+int WriteUnderSizeLimit(const fs::path& host, const std::string& before, std::uint64_t offset,
+                        const std::string& record, rlim_t limit) {
+  WriteFileBytes(host, before);
+  return InChildUnderSizeLimit(limit, [&] {
+    DosFile file = DosFile::Open(host.filename().string(), OpenMode::kReadWrite);
+    file.Seek(offset);
+    int code = 0;
+    try {
+      file.WriteAll(Bytes(record));
+    } catch (const RunTimeError& e) {
+      code = e.Code();
+    }
+    // The position stays where it was: a retry writes the same place.
+    if (code != 0 && file.Position() != offset) code = 250;
+    return code;
+  });
 }
 
 struct LimitCase {
@@ -323,31 +337,6 @@ TEST_F(DosFileTest, FailedWriteLeavesNoHalfRecord) {
     EXPECT_EQ(WriteUnderSizeLimit(host, c.before, c.offset, c.record, c.limit), c.error) << c.what;
     EXPECT_EQ(ReadFileBytes(host), c.after) << c.what;
   }
-}
-
-// Runs `steps` in a child with a file size limit of `limit` bytes (SIGXFSZ ignored);
-// the child's exit code is the DOS error number the steps raised (0 for none), or what
-// the steps give back when they raise nothing.
-template <class Steps>
-int InChildUnderSizeLimit(rlim_t limit, Steps steps) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit rl{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
-    int code = 0;
-    try {
-      code = steps();
-    } catch (const RunTimeError& e) {
-      code = e.Code();
-    } catch (...) {
-      code = 251;
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST_F(DosFileTest, FailedWriteUndoesToTheSizeTheHandleMade) {
