@@ -44,8 +44,9 @@ void CompileAll(StringRun& run) {
     auto file = host::DosFile::TryOpen(path, host::OpenMode::kRead, &error);
     // A control file that is there but cannot be read (a device, a FIFO, no permission)
     // is not passed over: "All Strings have been updated" would be untrue.
-    if (!file && error == host::dos_error::kAccessDenied)
-      file = host::DosFile::Open(path, host::OpenMode::kRead);
+    if (!file && error == host::dos_error::kAccessDenied) {
+      throw host::RunTimeError(error, "open " + path, path);
+    }
     if (!file) {
       // A string set without a control file is left alone, in silence on the screen; a
       // data directory that is not there at all (a forgotten drive mapping, most often)
