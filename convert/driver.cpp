@@ -18,7 +18,7 @@ void WriteLines(host::Console& console, std::initializer_list<std::string_view> 
 void ShowOpeningScreen(host::Console& console) {
   WriteLines(console, {
                           "",
-                          "RENEGADE v10.05/94+ to MORVANE v8.08.02 Conversion Utility",
+                          kBanner,
                           "Copyright (c) the Morvane BBS project.",
                           "Part of the Morvane BBS maintenance programs; all rights reserved.",
                           "",

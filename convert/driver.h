@@ -2,7 +2,13 @@
 // three conversions in order, and the closing screen.
 #pragma once
 
+#include <string_view>
+
 namespace morvane::convert {
+
+// The banner line: the opening screen shows it, --version names it.
+inline constexpr std::string_view kBanner =
+    "RENEGADE v10.05/94+ to MORVANE v8.08.02 Conversion Utility";
 
 // Runs R2M from top to bottom and gives its exit code.
 int RunConverter();

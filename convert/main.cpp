@@ -6,7 +6,7 @@ namespace {
 
 constexpr morvane::host::ProgramInfo kInfo{
     .name = "R2M",
-    .banner = "RENEGADE v10.05/94+ to MORVANE v8.08.02 Conversion Utility",
+    .banner = morvane::convert::kBanner,
     .synopsis = "",
     .about =
         "Converts a Renegade v10.05 board. Run it in the Renegade board's home\n"

@@ -6,7 +6,7 @@ namespace {
 
 constexpr morvane::host::ProgramInfo kInfo{
     .name = "MVFLAGS",
-    .banner = "Morvane BBS StartMenu - AF/AR Flag Utility",
+    .banner = morvane::flagutil::kBanner,
     .synopsis = "",
     .about =
         "Applies one change to every user account of the board. Run it in the board's\n"

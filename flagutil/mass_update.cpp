@@ -24,7 +24,6 @@ using records::UserRecord;
 // the one record at the cut is mixed.
 constexpr std::size_t kAccountsPerTransfer = 256;
 
-constexpr std::string_view kTitle = "Morvane BBS StartMenu - AF/AR Flag Utility";
 constexpr std::string_view kConverting = "Converting :";
 // The longest line an account can give: the words, the longest name, the line end.
 constexpr std::size_t kLineRoom =
@@ -220,7 +219,7 @@ void MassUpdate(MassOption option, std::string_view userFileName, host::Console&
 int RunMassUpdateUtility() {
   host::Console& console = host::Console::Get();
   console.ClrScr();
-  console.WriteLn(kTitle);
+  console.WriteLn(kBanner);
   console.WriteLn(kCopyright);
   console.WriteLn();
   console.WriteLn();

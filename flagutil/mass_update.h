@@ -10,6 +10,9 @@
 
 namespace morvane::flagutil {
 
+// The banner line: the title above the menu, and what --version names.
+inline constexpr std::string_view kBanner = "Morvane BBS StartMenu - AF/AR Flag Utility";
+
 // The menu's six changes, numbered as the sysop picks them.
 enum class MassOption : int {
   kAddAFFlags = 1,

@@ -29,9 +29,9 @@ using host::Console;
 namespace colour = host::colour;
 
 constexpr int kFieldWidth = 45;
-constexpr std::string_view kTitle =
-    "Morvane Bulletin Board Installation for v7.01 ALPHA II             ";
-static_assert(kTitle.size() == 67);
+// The marquee scrolls the banner with blanks after it, 67 characters in all.
+constexpr std::size_t kTitleTrailingBlanks = 13;
+static_assert(kBanner.size() + kTitleTrailingBlanks == 67);
 
 // The introduction's window: the inside of the frame's box.
 constexpr int kBoxLeft = 4, kBoxTop = 8, kBoxRight = 77, kBoxBottom = 24;
@@ -76,7 +76,7 @@ void Introduction(Console& con) {
   con.Window(1, 1, host::kScreenColumns, 3);
   con.TextColor(colour::kWhite);
   con.TextBackground(colour::kBlue);
-  ScrollTitle(con, 79, 1, kTitle);
+  ScrollTitle(con, 79, 1, std::string(kBanner) + std::string(kTitleTrailingBlanks, ' '));
 
   con.Window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
   con.TextColor(colour::kLightCyan);

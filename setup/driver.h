@@ -13,6 +13,10 @@
 
 namespace morvane::setup {
 
+// The banner line: the introduction's title marquee scrolls it, --version names it.
+inline constexpr std::string_view kBanner =
+    "Morvane Bulletin Board Installation for v7.01 ALPHA II";
+
 // Exit codes of the installer.
 inline constexpr int kInstalled = 0;
 inline constexpr int kDeclinedOverwrite = 1;  // an existing installation was kept

@@ -6,7 +6,7 @@ namespace {
 
 constexpr morvane::host::ProgramInfo kInfo{
     .name = "SETUP",
-    .banner = "Morvane Bulletin Board Installation for v7.01 ALPHA II",
+    .banner = morvane::setup::kBanner,
     .synopsis = "",
     .about =
         "Installs a new board in the current directory, which holds the unpacked\n"

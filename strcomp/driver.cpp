@@ -17,7 +17,7 @@ namespace {
 
 void ShowBanner(host::Console& console) {
   console.ClrScr();
-  console.WriteLn("Morvane BBS String Compilation Utility v9.01.00 - 95");
+  console.WriteLn(kBanner);
   console.WriteLn("Copyright (C) 1995 The Morvane BBS Project.  All rights reserved.");
   console.WriteLn();
   console.WriteLn("Compiles STRING#.DAT from MORVSTR#.* text files.");

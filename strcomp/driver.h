@@ -4,9 +4,13 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvane::strcomp {
+
+// The banner line: the opening screen shows it, --version names it.
+inline constexpr std::string_view kBanner = "Morvane BBS String Compilation Utility v9.01.00 - 95";
 
 // Runs MVSTR with its command-line parameters (without the program name) and gives
 // the exit code.

@@ -6,7 +6,7 @@ namespace {
 
 constexpr morvane::host::ProgramInfo kInfo{
     .name = "MVSTR",
-    .banner = "Morvane BBS String Compilation Utility v9.01.00 - 95",
+    .banner = morvane::strcomp::kBanner,
     .synopsis = "[/INIT]\n/EXPORT number\n? | /?",
     .about =
         "Compiles the board's prompt strings: each control file MORVSTR0.CTL to\n"
