@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +37,15 @@ RenegadeBoard LargeBoard() {
 
 std::string BytesOrNothing(const fs::path& file) {
   return fs::exists(file) ? ReadFileBytes(file) : std::string();
+}
+
+// Options to convert the board in `dir`, answering yes.
+morvane::testsupport::RunOptions ConversionIn(const fs::path& dir) {
+  morvane::testsupport::RunOptions options;
+  options.input = "y\n";
+  options.cwd = dir;
+  options.env = {{"MORVANE_DRIVE_C", dir.string()}};
+  return options;
 }
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
@@ -73,66 +81,34 @@ TEST_F(R2MTest, EndingSignalsAtRandomMomentsLeaveWholeRecordsAndTheIndexNeverAhe
   const std::string fullIndex = ReadFileBytes(Data("USERS.NEX"));
   ASSERT_EQ(fullUsers.size(), kAccounts * sizeof(UserRecord));
 
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
   // Moments by what the program has written: its files and its screen.
   const std::size_t written = fullUsers.size() + fullIndex.size() + full.out.size();
-  std::uniform_int_distribution<std::size_t> progress(1, written * 9 / 10);
-  std::uniform_int_distribution<int> delay(0, 3000);
-  int stoppedMidway = 0;
-  const auto runAt = [&](int sig, bool toFile, std::size_t afterBytes, int delayMicros) {
-    SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
-    morvane::testsupport::ScratchDir dir;
-    board.WriteTo(dir.Path());
-    morvane::testsupport::RunOptions options;
-    options.input = "y\n";
-    options.cwd = dir.Path();
-    options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
-    options.timeoutSeconds = 120;
-    if (toFile) options.outputFile = dir / "transcript.txt";
-    options.signal = sig;
-    options.signalAfterBytes = afterBytes;
-    options.signalDelayMicros = delayMicros;
-    const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
-    const std::string transcript = toFile ? ReadFileBytes(dir / "transcript.txt") : run.out;
-
+  const auto setUp = [&](const fs::path& dir) {
+    board.WriteTo(dir);
+    return ConversionIn(dir);
+  };
+  const auto check = [&](const morvane::testsupport::SignalMomentRun& moment, bool& stoppedMidway) {
     std::size_t users = 0, index = 0;
-    ExpectWholeAndInOrder(dir / "DATA", transcript, fullUsers, fullIndex, &users, &index);
-    if (run.exitCode == 0) {
+    ExpectWholeAndInOrder(moment.dir / "DATA", moment.transcript, fullUsers, fullIndex, &users,
+                          &index);
+    if (moment.run.exitCode == 0) {
       EXPECT_EQ(users, static_cast<std::size_t>(kAccounts)) << "ended well, so whole";
       return;
     }
-    ASSERT_EQ(run.exitCode, 128 + sig) << run.err;
-    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(moment.run.exitCode, 128 + moment.signal) << moment.run.err;
+    EXPECT_EQ(moment.run.err, "");
     // A signal waits until a block of users has its index entries too.
     EXPECT_EQ(index, users);
-    if (users > 0 && users < static_cast<std::size_t>(kAccounts)) ++stoppedMidway;
+    stoppedMidway = users > 0 && users < static_cast<std::size_t>(kAccounts);
   };
-  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-    for (const bool toFile : {false, true}) {
-      for (int moment = 0; moment < 3; ++moment)
-        runAt(sig, toFile, progress(random), delay(random));
-    }
-  }
-  // Most moments fall inside the conversion of the users; on a loaded machine the
-  // program may outrun them all, so early moments without a delay follow until one
-  // lands inside it.
-  std::uniform_int_distribution<std::size_t> early(1, written / 4);
-  for (int extra = 0; stoppedMidway == 0 && extra < 40; ++extra) {
-    runAt(SIGTERM, extra % 2 == 1, early(random), 0);
-  }
-  EXPECT_GT(stoppedMidway, 0);
+  morvane::testsupport::RunAtRandomSignalMoments(R2M_EXE, written, setUp, check);
 }
 
 TEST_F(R2MTest, AnInheritedIgnoredSignalStaysIgnored) {
   RenegadeBoard board = LargeBoard();
   board.users->resize(200);
   board.WriteTo(scratch_.Path());
-  morvane::testsupport::RunOptions options;
-  options.input = "y\n";
-  options.cwd = scratch_.Path();
-  options.env = {{"MORVANE_DRIVE_C", scratch_.Path().string()}};
+  auto options = ConversionIn(scratch_.Path());
   options.ignoredSignals = {SIGHUP};
   options.signal = SIGHUP;
   options.signalAfterBytes = 1;
@@ -152,10 +128,7 @@ TEST_F(R2MTest, AWriteFailingInALaterBlockLeavesTheBlocksBeforeNamedAndWhole) {
     SCOPED_TRACE(toFile ? "to a file" : "to a pipe");
     morvane::testsupport::ScratchDir dir;
     board.WriteTo(dir.Path());
-    morvane::testsupport::RunOptions options;
-    options.input = "y\n";
-    options.cwd = dir.Path();
-    options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
+    auto options = ConversionIn(dir.Path());
     options.fileSizeLimit = kRoom * sizeof(UserRecord) + sizeof(UserRecord) / 2;
     if (toFile) options.outputFile = dir / "transcript.txt";
     const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);

@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -64,32 +63,18 @@ TEST(MassUpdateSignals, AtRandomMomentsEveryAccountIsWholeOldOrNewAndTheNewComeF
     before.push_back(RecordBytes(Account(k, false)));
     after.push_back(RecordBytes(Account(k, k != 0)));
   }
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
   // Moments by what the program has written: the accounts, and a line for each.
   const std::size_t written = kAccounts * (sizeof(UserRecord) + 20);
-  std::uniform_int_distribution<std::size_t> progress(1, written * 9 / 10);
-  std::uniform_int_distribution<int> delay(0, 3000);
-  int stoppedMidway = 0;
-  const auto runAt = [&](int sig, bool toFile, std::size_t afterBytes, int delayMicros) {
-    SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
-    testsupport::ScratchDir dir;
-    WriteBoard(dir.Path(), kAccounts);
+  const auto setUp = [](const fs::path& dir) {
+    WriteBoard(dir, kAccounts);
     testsupport::RunOptions options;
     options.input = "1Z\nQ";
-    options.cwd = dir.Path();
-    options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
-    options.timeoutSeconds = 120;
-    if (toFile) options.outputFile = dir / "transcript.txt";
-    options.signal = sig;
-    options.signalAfterBytes = afterBytes;
-    options.signalDelayMicros = delayMicros;
-    const auto run = testsupport::RunProgram(MVFLAGS_EXE, options);
-    const std::string transcript =
-        toFile ? testsupport::ReadFileBytes(dir / "transcript.txt") : run.out;
-
-    const std::string users = testsupport::ReadFileBytes(dir.Path() / "DATA" / "USERS.DAT");
+    options.cwd = dir;
+    options.env = {{"MORVANE_DRIVE_C", dir.string()}};
+    return options;
+  };
+  const auto check = [&](const testsupport::SignalMomentRun& moment, bool& stoppedMidway) {
+    const std::string users = testsupport::ReadFileBytes(moment.dir / "DATA" / "USERS.DAT");
     ASSERT_EQ(users.size(), kAccounts * sizeof(UserRecord));
     const auto record = [&](int k) {
       return users.substr(static_cast<std::size_t>(k) * sizeof(UserRecord), sizeof(UserRecord));
@@ -103,29 +88,17 @@ TEST(MassUpdateSignals, AtRandomMomentsEveryAccountIsWholeOldOrNewAndTheNewComeF
     for (int k = rewritten + 1; k < kAccounts; ++k) {
       ASSERT_EQ(record(k), before[static_cast<std::size_t>(k)]) << "account " << k;
     }
-    EXPECT_LE(CountOf(transcript, "Converting :USER "), static_cast<std::size_t>(rewritten))
+    EXPECT_LE(CountOf(moment.transcript, "Converting :USER "), static_cast<std::size_t>(rewritten))
         << "accounts named that are not on disk";
-    if (run.exitCode == 0) {
+    if (moment.run.exitCode == 0) {
       EXPECT_EQ(rewritten, kAccounts - 1);
       return;
     }
-    ASSERT_EQ(run.exitCode, 128 + sig) << run.err;
-    EXPECT_EQ(run.err, "");
-    if (rewritten > 0 && rewritten < kAccounts - 1) ++stoppedMidway;
+    ASSERT_EQ(moment.run.exitCode, 128 + moment.signal) << moment.run.err;
+    EXPECT_EQ(moment.run.err, "");
+    stoppedMidway = rewritten > 0 && rewritten < kAccounts - 1;
   };
-  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-    for (const bool toFile : {false, true}) {
-      for (int moment = 0; moment < 3; ++moment)
-        runAt(sig, toFile, progress(random), delay(random));
-    }
-  }
-  // On a loaded machine the program may outrun every moment above; early moments
-  // without a delay until one lands inside the rewrite, so that one surely does.
-  std::uniform_int_distribution<std::size_t> early(1, written / 4);
-  for (int extra = 0; stoppedMidway == 0 && extra < 40; ++extra) {
-    runAt(SIGTERM, extra % 2 == 1, early(random), 0);
-  }
-  EXPECT_GT(stoppedMidway, 0);
+  testsupport::RunAtRandomSignalMoments(MVFLAGS_EXE, written, setUp, check);
 }
 
 // MVFLAGS on a pseudo-terminal, waiting at its menu.

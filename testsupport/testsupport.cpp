@@ -1,6 +1,7 @@
 #include "testsupport/testsupport.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -238,6 +239,44 @@ ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
   waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+void RunAtRandomSignalMoments(const fs::path& exe, std::size_t writtenBytes,
+                              const SignalRunSetUp& setUp, const SignalRunCheck& check) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> progress(1, writtenBytes * 9 / 10);
+  std::uniform_int_distribution<int> delay(0, 3000);
+  int stoppedMidway = 0;
+  const auto runAt = [&](int sig, bool toFile, std::size_t afterBytes, int delayMicros) {
+    SCOPED_TRACE("signal " + std::to_string(sig) + (toFile ? " to a file" : " to a pipe"));
+    ScratchDir dir;
+    RunOptions options = setUp(dir.Path());
+    options.timeoutSeconds = 120;
+    if (toFile) options.outputFile = dir / "transcript.txt";
+    options.signal = sig;
+    options.signalAfterBytes = afterBytes;
+    options.signalDelayMicros = delayMicros;
+    const ProgramRun run = RunProgram(exe, options);
+    const std::string transcript = toFile ? ReadFileBytes(dir / "transcript.txt") : run.out;
+    bool midway = false;
+    check(SignalMomentRun{run, sig, toFile, transcript, dir.Path()}, midway);
+    if (midway) ++stoppedMidway;
+  };
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    for (const bool toFile : {false, true}) {
+      for (int moment = 0; moment < 3; ++moment)
+        runAt(sig, toFile, progress(random), delay(random));
+    }
+  }
+  // Most moments fall inside the program's work; on a loaded machine it may outrun
+  // them all, so early moments without a delay follow until one lands inside it.
+  std::uniform_int_distribution<std::size_t> early(1, writtenBytes / 4);
+  for (int extra = 0; stoppedMidway == 0 && extra < 40; ++extra) {
+    runAt(SIGTERM, extra % 2 == 1, early(random), 0);
+  }
+  EXPECT_GT(stoppedMidway, 0);
 }
 
 }  // namespace morvane::testsupport

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,5 +82,29 @@ struct RunOptions {
 
 // Runs a program to its end with standard input and output as pipes.
 ProgramRun RunProgram(const std::filesystem::path& exe, const RunOptions& options);
+
+// One run stopped by a signal at a chosen moment, as the check sees it.
+struct SignalMomentRun {
+  const ProgramRun& run;
+  int signal;
+  bool toFile;                       // standard output went to a file, not a pipe
+  const std::string& transcript;     // what the program wrote to its output
+  const std::filesystem::path& dir;  // the run's scratch directory
+};
+
+// Sets a board up in a fresh scratch directory and gives the options to run the
+// program there (keys, working directory, environment).
+using SignalRunSetUp = std::function<RunOptions(const std::filesystem::path& dir)>;
+// Checks what one run left; sets `stoppedMidway` when the signal stopped the program
+// inside its work. A void function so that it may use fatal assertions.
+using SignalRunCheck = std::function<void(const SignalMomentRun& moment, bool& stoppedMidway)>;
+
+// Stops the program by each ending signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT), to a
+// pipe and to a file, at three random moments each by the bytes it has written (of
+// `writtenBytes`, what a whole run writes), each with a random delay; then, as long as
+// no run stopped midway, up to 40 early moments without a delay. Expects one to have
+// stopped midway. The seed is in the trace.
+void RunAtRandomSignalMoments(const std::filesystem::path& exe, std::size_t writtenBytes,
+                              const SignalRunSetUp& setUp, const SignalRunCheck& check);
 
 }  // namespace morvane::testsupport
