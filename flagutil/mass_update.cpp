@@ -83,25 +83,13 @@ ChangeInput AskForInput(MassOption option, host::Console& console) {
   return input;
 }
 
-void AddAll(records::FlagLetterSet& set, const records::FlagLetterSet& letters) {
-  for (std::size_t i = 0; i < set.bits.size(); ++i) {
-    set.bits[i] = static_cast<std::uint8_t>(set.bits[i] | letters.bits[i]);
-  }
-}
-
-void RemoveAll(records::FlagLetterSet& set, const records::FlagLetterSet& letters) {
-  for (std::size_t i = 0; i < set.bits.size(); ++i) {
-    set.bits[i] = static_cast<std::uint8_t>(set.bits[i] & ~letters.bits[i]);
-  }
-}
-
 // The fields a change may touch, kept before the change: a failed write of a block puts
 // them back and writes the block as it was read, with no second copy of the block.
 struct ChangedFields {
-  records::FlagLetterSet afFlags;
-  records::FlagLetterSet arFlags;
-  records::ShortText<8> startMenu;
-  std::uint8_t schemeConference = 0;
+  decltype(UserRecord::AFFlags) afFlags;
+  decltype(UserRecord::ARFlags) arFlags;
+  decltype(UserRecord::StartMenu) startMenu;
+  decltype(UserRecord::SchemeConference) schemeConference = 0;
 };
 
 ChangedFields Keep(const UserRecord& user) {
@@ -164,7 +152,7 @@ AccountChange::AccountChange(MassOption option, const ChangeInput& input) : opti
       for (char c : input.line) flags_.Insert(c);
       break;
     case MassOption::kStartMenu:
-      startMenu_ = input.line.substr(0, records::ShortText<8>::kCapacity);
+      startMenu_ = input.line.substr(0, decltype(UserRecord::StartMenu)::kCapacity);
       break;
     case MassOption::kSchemeConference:
       schemeConference_ = static_cast<std::uint8_t>(
@@ -176,16 +164,16 @@ AccountChange::AccountChange(MassOption option, const ChangeInput& input) : opti
 void AccountChange::Apply(UserRecord& user) const {
   switch (option_) {
     case MassOption::kAddAFFlags:
-      AddAll(user.AFFlags, flags_);
+      user.AFFlags.InsertAll(flags_);
       break;
     case MassOption::kRemoveAFFlags:
-      RemoveAll(user.AFFlags, flags_);
+      user.AFFlags.RemoveAll(flags_);
       break;
     case MassOption::kAddARFlags:
-      AddAll(user.ARFlags, flags_);
+      user.ARFlags.InsertAll(flags_);
       break;
     case MassOption::kRemoveARFlags:
-      RemoveAll(user.ARFlags, flags_);
+      user.ARFlags.RemoveAll(flags_);
       break;
     case MassOption::kStartMenu:
       // Length and characters only: the bytes behind keep the record's old tail.

@@ -83,6 +83,17 @@ struct FlagLetterSet {
   void Remove(char c) {
     if (InRange(c)) bits[Byte(c)] = static_cast<std::uint8_t>(bits[Byte(c)] & ~Mask(c));
   }
+  // All of `other`'s members added, or all taken away, at once.
+  void InsertAll(const FlagLetterSet& other) {
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+      bits[i] = static_cast<std::uint8_t>(bits[i] | other.bits[i]);
+    }
+  }
+  void RemoveAll(const FlagLetterSet& other) {
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+      bits[i] = static_cast<std::uint8_t>(bits[i] & ~other.bits[i]);
+    }
+  }
 
  private:
   static constexpr std::size_t Byte(char c) { return (static_cast<unsigned char>(c) - 64u) / 8u; }

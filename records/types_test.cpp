@@ -90,6 +90,19 @@ TEST(FlagLetterSet, CharactersOutside64To95AreIgnored) {
   }
 }
 
+TEST(FlagLetterSet, InsertAllAndRemoveAllWorkOnEveryByte) {
+  FlagLetterSet set;
+  set.bits = {0x0F, 0x00, 0xF0, 0x81};
+  FlagLetterSet other;
+  other.bits = {0xF1, 0x10, 0x30, 0x80};
+  set.InsertAll(other);
+  EXPECT_EQ(set.bits, (Bytes4{0xFF, 0x10, 0xF0, 0x81}));
+  set.RemoveAll(other);
+  EXPECT_EQ(set.bits, (Bytes4{0x0E, 0x00, 0xC0, 0x01}));
+  set.RemoveAll(other);  // taking away what is gone changes nothing
+  EXPECT_EQ(set.bits, (Bytes4{0x0E, 0x00, 0xC0, 0x01}));
+}
+
 // --- Option set -------------------------------------------------------------------
 
 TEST(OptionSet, OptionNIsBitNMod8OfByteNDiv8) {
