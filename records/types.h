@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,9 +46,27 @@ struct Bool8 {
   void Set(bool b) { value = b ? 1 : 0; }
 };
 
-// A short text of capacity N: a length byte and N characters. Setting a text writes
-// the length and the characters only; the bytes behind the length keep what they held
-// (zero, or the tail of a longer earlier text). A length above N reads as N.
+// A short text as it lies in a record: a length byte and then `bytes.size() - 1`
+// characters. Setting a text writes the length and the characters only; the bytes
+// behind the length keep what they held (zero, or the tail of a longer earlier text).
+// A length above the capacity reads as the capacity. ShortText<N> below is this rule
+// with the capacity in its type; code that walks a field table calls it directly.
+inline std::size_t ShortTextLength(std::span<const std::uint8_t> bytes) {
+  return bytes.empty() ? 0 : std::min<std::size_t>(bytes[0], bytes.size() - 1);
+}
+inline std::string GetShortText(std::span<const std::uint8_t> bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()) + 1, ShortTextLength(bytes));
+}
+inline void SetShortText(std::span<std::uint8_t> bytes, std::string_view text) {
+  if (bytes.empty()) return;
+  const std::size_t n = std::min(text.size(), bytes.size() - 1);
+  // A plain loop: GCC 12 misreads a memcpy from a long std::string's buffer as
+  // reading the string object itself (-Warray-bounds).
+  for (std::size_t i = 0; i < n; ++i) bytes[i + 1] = static_cast<std::uint8_t>(text[i]);
+  bytes[0] = static_cast<std::uint8_t>(n);
+}
+
+// A short text of capacity N: a length byte and N characters, as above.
 template <std::size_t N>
 struct ShortText {
   static_assert(N >= 1 && N <= 255);
@@ -55,15 +74,16 @@ struct ShortText {
   std::uint8_t length = 0;
   std::array<char, N> chars{};
 
-  std::size_t Length() const { return std::min<std::size_t>(length, N); }
-  std::string Get() const { return std::string(chars.data(), Length()); }
-  void Set(std::string_view text) {
-    const std::size_t n = std::min(text.size(), N);
-    // A plain loop: GCC 12 misreads a memcpy from a long std::string's buffer as
-    // reading the string object itself (-Warray-bounds).
-    for (std::size_t i = 0; i < n; ++i) chars[i] = text[i];
-    length = static_cast<std::uint8_t>(n);
+  std::size_t Length() const { return ShortTextLength(Bytes()); }
+  std::string Get() const { return GetShortText(Bytes()); }
+  void Set(std::string_view text) { SetShortText(Bytes(), text); }
+
+ private:
+  std::span<const std::uint8_t> Bytes() const {
+    static_assert(sizeof(ShortText) == N + 1);
+    return {reinterpret_cast<const std::uint8_t*>(this), N + 1};
   }
+  std::span<std::uint8_t> Bytes() { return {reinterpret_cast<std::uint8_t*>(this), N + 1}; }
 };
 
 // The flag letter set: 4 bytes covering the characters "@" (64) to "_" (95); the
@@ -144,5 +164,17 @@ struct OptionSet {
 template <class R>
 inline constexpr bool kIsRecord = std::is_trivially_copyable_v<R>&& std::is_standard_layout_v<R> &&
                                   alignof(R) == 1;
+
+// A record's bytes as they lie in its file, for code that walks its field table.
+template <class R>
+std::span<std::uint8_t> BytesOf(R& record) {
+  static_assert(kIsRecord<R>);
+  return {reinterpret_cast<std::uint8_t*>(&record), sizeof(R)};
+}
+template <class R>
+std::span<const std::uint8_t> BytesOf(const R& record) {
+  static_assert(kIsRecord<R>);
+  return {reinterpret_cast<const std::uint8_t*>(&record), sizeof(R)};
+}
 
 }  // namespace morvane::records

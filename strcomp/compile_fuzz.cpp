@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ControlFileReader reader(std::string_view(reinterpret_cast<const char*>(data), size));
   CompileControlText(reader, *record);
   bool exportable = true;  // no line end or Ctrl-Z inside a field
-  for (int run = 1; run <= 8; ++run) {
+  for (int run = 1; run <= kRunCount; ++run) {
     for (std::size_t k = 0; k < RunKeywords(run).size(); ++k) {
       const std::string value = ReadField(*record, FieldRef{run, k});
       if (value.size() > FieldCapacity(FieldRef{run, k})) std::abort();
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = ExportText(*record);
   ControlFileReader back(text);
   CompileControlText(back, *again);
-  for (int run = 1; run <= 8; ++run) {
+  for (int run = 1; run <= kRunCount; ++run) {
     for (std::size_t k = 0; k < RunKeywords(run).size(); ++k) {
       if (ReadField(*record, FieldRef{run, k}) != ReadField(*again, FieldRef{run, k})) {
         std::abort();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -12,31 +13,45 @@
 namespace morvane::strcomp {
 namespace {
 
-// The board's names of its prompts, in the order of the fields in the record.
-constexpr const auto& kRun1 = records::kStringKeywordsRun1;
-constexpr const auto& kRun2 = records::kStringKeywordsRun2;
-constexpr const auto& kRun3 = records::kStringKeywordsRun3;
-constexpr const auto& kRun4 = records::kStringKeywordsRun4;
-constexpr const auto& kRun5 = records::kStringKeywordsRun5;
-constexpr const auto& kRun6 = records::kStringKeywordsRun6;
-constexpr const auto& kRun7 = records::kStringKeywordsRun7;
-constexpr const auto& kRun8 = records::kStringKeywordsRun8;
+// The record's field table: each run is one field, an array of equal entries named by
+// their keywords, texts of one capacity or single characters.
+constexpr const records::Layout& kLayout = records::LayoutOf<StringTableRecord>::value;
 
-static_assert(std::size(kRun1) == std::tuple_size_v<decltype(StringTableRecord::Run1)>);
-static_assert(std::size(kRun2) == std::tuple_size_v<decltype(StringTableRecord::Run2)>);
-static_assert(std::size(kRun3) == std::tuple_size_v<decltype(StringTableRecord::Run3)>);
-static_assert(std::size(kRun4) == std::tuple_size_v<decltype(StringTableRecord::Run4)>);
-static_assert(std::size(kRun5) == std::tuple_size_v<decltype(StringTableRecord::Run5)>);
-static_assert(std::size(kRun6) == std::tuple_size_v<decltype(StringTableRecord::Run6)>);
-static_assert(std::size(kRun7) == std::tuple_size_v<decltype(StringTableRecord::Run7)>);
-static_assert(std::size(kRun8) == std::tuple_size_v<decltype(StringTableRecord::Run8)>);
+constexpr bool EveryRunHoldsTextsOrCharacters() {
+  for (const records::Field& run : kLayout.fields) {
+    if (run.kind->type != records::FieldType::kArray || run.entryNames.empty()) return false;
+    const records::FieldType entry = run.kind->element->type;
+    if (entry != records::FieldType::kText && entry != records::FieldType::kChar) return false;
+  }
+  return true;
+}
+static_assert(EveryRunHoldsTextsOrCharacters(),
+              "every run of the string table is an array of named texts or characters");
 
-constexpr int kRuns = 8;
+const records::Field* RunField(int run) {
+  if (run < 1 || static_cast<std::size_t>(run) > kLayout.fields.size()) return nullptr;
+  return &kLayout.fields[static_cast<std::size_t>(run - 1)];
+}
+
+const records::Kind& EntryKind(const FieldRef& field) {
+  const records::Field* run = RunField(field.run);
+  if (run == nullptr || field.index >= run->kind->count) {
+    throw std::out_of_range("no field of the string table");
+  }
+  return *run->kind->element;
+}
+
+// The bytes of the entry a reference names, within the record's bytes.
+template <class Byte>
+std::span<Byte> EntryBytes(std::span<Byte> record, const FieldRef& field) {
+  const records::Kind& entry = EntryKind(field);
+  return record.subspan(RunField(field.run)->offset + field.index * entry.size, entry.size);
+}
 
 const std::map<std::string_view, FieldRef>& KeywordTable() {
   static const std::map<std::string_view, FieldRef> table = [] {
     std::map<std::string_view, FieldRef> map;
-    for (int run = 1; run <= kRuns; ++run) {
+    for (int run = 1; run <= kRunCount; ++run) {
       const auto keywords = RunKeywords(run);
       for (std::size_t k = 0; k < keywords.size(); ++k) {
         if (!map.emplace(keywords[k], FieldRef{run, k}).second) {
@@ -47,36 +62,6 @@ const std::map<std::string_view, FieldRef>& KeywordTable() {
     return map;
   }();
   return table;
-}
-
-// Calls fn with the text field a reference names (run 6 holds no texts).
-template <class Record, class Fn>
-void WithText(Record& record, const FieldRef& field, Fn&& fn) {
-  switch (field.run) {
-    case 1:
-      fn(record.Run1.at(field.index));
-      break;
-    case 2:
-      fn(record.Run2.at(field.index));
-      break;
-    case 3:
-      fn(record.Run3.at(field.index));
-      break;
-    case 4:
-      fn(record.Run4.at(field.index));
-      break;
-    case 5:
-      fn(record.Run5.at(field.index));
-      break;
-    case 7:
-      fn(record.Run7.at(field.index));
-      break;
-    case 8:
-      fn(record.Run8.at(field.index));
-      break;
-    default:
-      throw std::out_of_range("not a text field");
-  }
 }
 
 }  // namespace
@@ -98,26 +83,9 @@ std::string StringTableName(std::int16_t index) {
 }
 
 std::span<const std::string_view> RunKeywords(int run) {
-  switch (run) {
-    case 1:
-      return kRun1;
-    case 2:
-      return kRun2;
-    case 3:
-      return kRun3;
-    case 4:
-      return kRun4;
-    case 5:
-      return kRun5;
-    case 6:
-      return kRun6;
-    case 7:
-      return kRun7;
-    case 8:
-      return kRun8;
-    default:
-      return {};
-  }
+  const records::Field* field = RunField(run);
+  if (field == nullptr) return {};
+  return field->entryNames;
 }
 
 std::optional<FieldRef> FindKeyword(std::string_view keyword) {
@@ -127,56 +95,30 @@ std::optional<FieldRef> FindKeyword(std::string_view keyword) {
   return found->second;
 }
 
-bool IsCharacterField(const FieldRef& field) { return field.run == 6; }
+bool IsCharacterField(const FieldRef& field) {
+  return EntryKind(field).type == records::FieldType::kChar;
+}
 
 std::size_t FieldCapacity(const FieldRef& field) {
-  if (IsCharacterField(field)) return 1;
-  std::size_t capacity = 0;
-  switch (field.run) {
-    case 1:
-      capacity = decltype(StringTableRecord::Run1)::value_type::kCapacity;
-      break;
-    case 2:
-      capacity = decltype(StringTableRecord::Run2)::value_type::kCapacity;
-      break;
-    case 3:
-      capacity = decltype(StringTableRecord::Run3)::value_type::kCapacity;
-      break;
-    case 4:
-      capacity = decltype(StringTableRecord::Run4)::value_type::kCapacity;
-      break;
-    case 5:
-      capacity = decltype(StringTableRecord::Run5)::value_type::kCapacity;
-      break;
-    case 7:
-      capacity = decltype(StringTableRecord::Run7)::value_type::kCapacity;
-      break;
-    case 8:
-      capacity = decltype(StringTableRecord::Run8)::value_type::kCapacity;
-      break;
-    default:
-      break;
-  }
-  return capacity;
+  const records::Kind& entry = EntryKind(field);
+  return entry.type == records::FieldType::kChar ? 1 : entry.count;
 }
 
 void StoreField(StringTableRecord& record, const FieldRef& field, std::string_view value) {
+  const auto bytes = EntryBytes(records::BytesOf(record), field);
   if (IsCharacterField(field)) {
     // An empty value line has no first character: the field keeps its character
     // rather than taking a byte the sysop never wrote.
-    if (!value.empty()) record.Run6.at(field.index) = static_cast<std::uint8_t>(value[0]);
+    if (!value.empty()) bytes[0] = static_cast<std::uint8_t>(value[0]);
     return;
   }
-  WithText(record, field, [&](auto& text) { text.Set(value); });
+  records::SetShortText(bytes, value);
 }
 
 std::string ReadField(const StringTableRecord& record, const FieldRef& field) {
-  if (IsCharacterField(field)) {
-    return std::string(1, static_cast<char>(record.Run6.at(field.index)));
-  }
-  std::string text;
-  WithText(record, field, [&](const auto& t) { text = t.Get(); });
-  return text;
+  const auto bytes = EntryBytes(records::BytesOf(record), field);
+  if (IsCharacterField(field)) return std::string(1, static_cast<char>(bytes[0]));
+  return records::GetShortText(bytes);
 }
 
 StringTableFile StringTableFile::Open(std::string_view dataPath, std::int16_t index) {

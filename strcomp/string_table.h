@@ -30,12 +30,16 @@ std::string StringTableName(std::int16_t index);
 
 using records::StringTableRecord;
 
-// Where a keyword's field lies: its run (1 to 8) and its place in the run (from 0).
+// Where a keyword's field lies: its run (1 to kRunCount) and its place in the run (from 0).
 struct FieldRef {
   int run = 0;
   std::size_t index = 0;
   bool operator==(const FieldRef&) const = default;
 };
+
+// The record's runs, each an array of equal fields, numbered from 1 in record order.
+inline constexpr int kRunCount =
+    static_cast<int>(records::LayoutOf<StringTableRecord>::value.fields.size());
 
 // The keywords of every field, run by run, in record order.
 std::span<const std::string_view> RunKeywords(int run);
