@@ -111,6 +111,4 @@ MORVANE_LAYOUT(StringTableRecord,
   MORVANE_FIELD_NAMED(StringTableRecord, Run8, 17442, kStringKeywordsRun8));
 // clang-format on
 
-using StringTableRecordFile = RecordFile<StringTableRecord>;
-
 }  // namespace morvane::records

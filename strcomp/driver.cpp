@@ -102,10 +102,4 @@ int RunStringCompiler(std::span<const std::string> parameters) {
   return 0;
 }
 
-int RunStringCompiler(int argc, const char* const* argv) {
-  std::vector<std::string> parameters;
-  for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
-  return RunStringCompiler(parameters);
-}
-
 }  // namespace morvane::strcomp

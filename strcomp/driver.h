@@ -15,6 +15,5 @@ inline constexpr std::string_view kBanner = "Morvane BBS String Compilation Util
 // Runs MVSTR with its command-line parameters (without the program name) and gives
 // the exit code.
 int RunStringCompiler(std::span<const std::string> parameters);
-int RunStringCompiler(int argc, const char* const* argv);
 
 }  // namespace morvane::strcomp
