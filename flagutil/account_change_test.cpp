@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "flagutil/account_bytes.h"
 #include "flagutil/mass_update.h"
 #include "testsupport/record_bytes.h"
 
@@ -17,20 +18,7 @@ namespace {
 using records::UserRecord;
 using testsupport::RecordAt;
 using testsupport::RecordBytes;
-
-constexpr std::size_t kARFlags = 380;
-constexpr std::size_t kAFFlags = 384;
-constexpr std::size_t kStartMenu = 503;
-constexpr std::size_t kSchemeConference = 522;
-
-// An account whose bytes differ from offset to offset and from account to account.
-std::string AccountBytes(int seed) {
-  std::string bytes(sizeof(UserRecord), '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed) * 31) % 251);
-  }
-  return bytes;
-}
+using namespace userbytes;
 
 // The sysop's input as literals: a std::string member in these cases makes GCC 12 at -O3
 // warn of an uninitialised string that is not there.
@@ -68,7 +56,6 @@ TEST_P(AccountChangeBytes, OnlyTheOptionsFieldChangesInEveryAccount) {
   }
 }
 
-const std::string kNoFlags(4, '\0');
 const std::string kAllFlags(4, '\xff');
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "flagutil/account_bytes.h"
 #include "records/main_config.h"
-#include "records/user.h"
 #include "testsupport/record_bytes.h"
 #include "testsupport/testsupport.h"
 
@@ -23,21 +23,15 @@ namespace morvane::flagutil {
 namespace {
 
 namespace fs = std::filesystem;
-using records::UserRecord;
 using testsupport::RecordBytes;
 
 constexpr int kAccounts = 3000;
 
-UserRecord Account(int number, bool withFlagZ) {
-  UserRecord user{};
-  auto* bytes = reinterpret_cast<std::uint8_t*>(&user);
-  for (std::size_t i = 0; i < sizeof(UserRecord); ++i) {
-    bytes[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(number) * 31) % 251);
-  }
-  user.UserName.Set("USER " + std::to_string(number));
-  user.AFFlags = records::FlagLetterSet{};
-  if (withFlagZ) user.AFFlags.Insert('Z');
-  return user;
+// Account `number`, its AF flags none or "Z" alone (byte 3 bit 2).
+std::string Account(int number, bool withFlagZ) {
+  std::string bytes = userbytes::Account(number, "USER " + std::to_string(number));
+  if (withFlagZ) userbytes::Put(bytes, userbytes::kAFFlags, userbytes::Flags(0, 0, 0, 0x04));
+  return bytes;
 }
 
 // A board's home directory: MORVANE.DAT naming C:\DATA\, and a user file in DATA.
@@ -47,7 +41,7 @@ void WriteBoard(const fs::path& home, int accounts) {
   config.DataPath.Set("C:\\DATA\\");
   testsupport::WriteFileBytes(home / "MORVANE.DAT", RecordBytes(config));
   std::string users;
-  for (int k = 0; k < accounts; ++k) users += RecordBytes(Account(k, false));
+  for (int k = 0; k < accounts; ++k) users += Account(k, false);
   testsupport::WriteFileBytes(home / "DATA" / "USERS.DAT", users);
 }
 
@@ -60,11 +54,11 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
 TEST(MassUpdateSignals, AtRandomMomentsEveryAccountIsWholeOldOrNewAndTheNewComeFirst) {
   std::vector<std::string> before, after;
   for (int k = 0; k < kAccounts; ++k) {
-    before.push_back(RecordBytes(Account(k, false)));
-    after.push_back(RecordBytes(Account(k, k != 0)));
+    before.push_back(Account(k, false));
+    after.push_back(Account(k, k != 0));
   }
   // Moments by what the program has written: the accounts, and a line for each.
-  const std::size_t written = kAccounts * (sizeof(UserRecord) + 20);
+  const std::size_t written = kAccounts * (userbytes::kAccountSize + 20);
   const auto setUp = [](const fs::path& dir) {
     WriteBoard(dir, kAccounts);
     testsupport::RunOptions options;
@@ -75,9 +69,10 @@ TEST(MassUpdateSignals, AtRandomMomentsEveryAccountIsWholeOldOrNewAndTheNewComeF
   };
   const auto check = [&](const testsupport::SignalMomentRun& moment, bool& stoppedMidway) {
     const std::string users = testsupport::ReadFileBytes(moment.dir / "DATA" / "USERS.DAT");
-    ASSERT_EQ(users.size(), kAccounts * sizeof(UserRecord));
+    ASSERT_EQ(users.size(), kAccounts * userbytes::kAccountSize);
     const auto record = [&](int k) {
-      return users.substr(static_cast<std::size_t>(k) * sizeof(UserRecord), sizeof(UserRecord));
+      return users.substr(static_cast<std::size_t>(k) * userbytes::kAccountSize,
+                          userbytes::kAccountSize);
     };
     EXPECT_EQ(record(0), before[0]);
     int rewritten = 0;  // accounts 1 to rewritten are new, the rest old
@@ -213,7 +208,7 @@ TEST(MassUpdateSignals, OnATerminalTheSignalRestoresTheTerminalAndEndsWith128Plu
     EXPECT_TRUE(run.Restored()) << "the shell gets its terminal mode back";
     EXPECT_NE(run.Output().rfind("\x1b[0m\x1b[?25h"), std::string::npos);
     const std::string users = testsupport::ReadFileBytes(dir.Path() / "DATA" / "USERS.DAT");
-    EXPECT_EQ(users.substr(sizeof(UserRecord), sizeof(UserRecord)), RecordBytes(Account(1, false)));
+    EXPECT_EQ(users.substr(userbytes::kAccountSize, userbytes::kAccountSize), Account(1, false));
   }
 }
 

@@ -1,5 +1,5 @@
 // MVFLAGS end to end: the real program in a scratch board, keys piped in, the user file
-// compared byte for byte.
+// compared byte for byte with what the layout's offsets and literal values give.
 #include "flagutil/mass_update.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "flagutil/account_bytes.h"
 #include "records/main_config.h"
 #include "records/user.h"
 #include "testsupport/record_bytes.h"
@@ -19,12 +20,9 @@ namespace morvane::flagutil {
 namespace {
 
 namespace fs = std::filesystem;
-using records::FlagLetterSet;
 using records::MainConfigRecord;
-using records::UserRecord;
-using testsupport::RecordAt;
 using testsupport::RecordBytes;
-using testsupport::RecordsBytes;
+using namespace userbytes;
 
 constexpr std::string_view kMenu =
     "\n"
@@ -37,28 +35,6 @@ constexpr std::string_view kMenu =
     "Q. Quit\n"
     "\n"
     "Enter Selection : ";
-
-FlagLetterSet Flags(std::array<std::uint8_t, 4> bits) {
-  FlagLetterSet set;
-  set.bits = bits;
-  return set;
-}
-
-// An account whose every byte is set (a pattern that differs from record to record),
-// so a byte the update should keep but loses shows up in the comparison.
-UserRecord MakeAccount(int number, std::string_view name) {
-  UserRecord user;
-  auto* bytes = reinterpret_cast<std::uint8_t*>(&user);
-  for (std::size_t i = 0; i < sizeof(UserRecord); ++i) {
-    bytes[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(number) * 31) % 251);
-  }
-  user.UserName.Set(name);
-  user.AFFlags = Flags({0, 0, 0, 0});
-  user.ARFlags = Flags({0, 0, 0, 0});
-  user.StartMenu.Set("MAINMENU");
-  user.SchemeConference = 5;
-  return user;
-}
 
 int CountOf(std::string_view text, std::string_view part) {
   int count = 0;
@@ -81,8 +57,8 @@ class Board {
   }
 
   fs::path UserFile() const { return dir_ / "DATA" / "USERS.DAT"; }
-  void WriteUsers(const std::vector<UserRecord>& users, const std::string& tail = {}) const {
-    testsupport::WriteFileBytes(UserFile(), RecordsBytes(users) + tail);
+  void WriteUsers(const std::vector<std::string>& users, const std::string& tail = {}) const {
+    testsupport::WriteFileBytes(UserFile(), Joined(users) + tail);
   }
   std::string UserBytes() const { return testsupport::ReadFileBytes(UserFile()); }
   const fs::path& Path() const { return dir_.Path(); }
@@ -103,15 +79,14 @@ class Board {
 };
 
 // The sysop's account in record 0 and three accounts behind it.
-std::vector<UserRecord> FourRecords() {
-  return {MakeAccount(0, "SYSOP"), MakeAccount(1, "ANN ARBOR"), MakeAccount(2, "BOB BAKER"),
-          MakeAccount(3, "CY CONRAD")};
+std::vector<std::string> FourRecords() {
+  return {Account(0, "SYSOP"), Account(1, "ANN ARBOR"), Account(2, "BOB BAKER"),
+          Account(3, "CY CONRAD")};
 }
 
 TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
   Board board;
   auto users = FourRecords();
-  users[0].AFFlags = Flags({0, 0, 0, 0});
   board.WriteUsers(users);
   records::UserIndexRecord entry;
   entry.UserName.Set("ANN ARBOR");
@@ -128,9 +103,8 @@ TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
   EXPECT_EQ(othersAfter, othersBefore);
 
   auto expected = users;
-  for (int k = 1; k <= 3; ++k)
-    expected[static_cast<std::size_t>(k)].AFFlags = Flags({0x80, 0, 0, 0});
-  EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
+  for (std::size_t k = 1; k <= 3; ++k) Put(expected[k], kAFFlags, Flags(0x80, 0, 0, 0));
+  EXPECT_EQ(board.UserBytes(), Joined(expected));
 
   const std::string transcript =
       "Morvane BBS StartMenu - AF/AR Flag Utility\n"
@@ -146,12 +120,12 @@ TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
   EXPECT_EQ(run.err, "");
 }
 
-// One option on three accounts (record 0 never changes): the keys typed and the change
-// every account should show, field by field, against its bytes before.
+// One option on three accounts (record 0 never changes): the keys typed and the bytes
+// every account should show at one offset, against its bytes before.
 struct OptionCase {
   std::string keys;  // from the menu choice to the option's input
-  std::function<void(UserRecord&)> before;
-  std::function<void(UserRecord&)> expect;
+  std::function<void(std::string&)> before;
+  std::function<void(std::string&)> expect;
 };
 
 void PrintTo(const OptionCase& c, std::ostream* os) {
@@ -174,28 +148,31 @@ TEST_P(OptionBytes, ChangesOnlyTheFieldOfTheOption) {
   auto expected = users;
   for (std::size_t k = 1; k < expected.size(); ++k) c.expect(expected[k]);
   const std::string after = board.UserBytes();
-  ASSERT_EQ(after.size(), RecordsBytes(expected).size());
+  ASSERT_EQ(after.size(), Joined(expected).size());
   for (std::size_t k = 0; k < expected.size(); ++k) {
-    const auto got = RecordAt<UserRecord>(after, k);
-    EXPECT_EQ(RecordBytes(got), RecordBytes(expected[k])) << "record " << k;
-    EXPECT_EQ(got.AFFlags.bits, expected[k].AFFlags.bits) << "AF flags of record " << k;
-    EXPECT_EQ(got.ARFlags.bits, expected[k].ARFlags.bits) << "AR flags of record " << k;
+    const std::string got = AccountAt(after, k);
+    EXPECT_EQ(got, expected[k]) << "record " << k;
+    EXPECT_EQ(got.substr(kAFFlags, 4), expected[k].substr(kAFFlags, 4)) << "AF flags of " << k;
+    EXPECT_EQ(got.substr(kARFlags, 4), expected[k].substr(kARFlags, 4)) << "AR flags of " << k;
   }
   EXPECT_EQ(CountOf(run.out, "Converting :"), 3);
 }
 
-void Nothing(UserRecord&) {}
-auto SetAF(std::array<std::uint8_t, 4> bits) {
-  return [bits](UserRecord& u) { u.AFFlags = Flags(bits); };
+void Nothing(std::string&) {}
+auto SetAF(std::array<std::uint8_t, 4> b) {
+  return [b](std::string& u) { Put(u, kAFFlags, Flags(b[0], b[1], b[2], b[3])); };
 }
-auto SetAR(std::array<std::uint8_t, 4> bits) {
-  return [bits](UserRecord& u) { u.ARFlags = Flags(bits); };
+auto SetAR(std::array<std::uint8_t, 4> b) {
+  return [b](std::string& u) { Put(u, kARFlags, Flags(b[0], b[1], b[2], b[3])); };
 }
-auto SetBoth(std::array<std::uint8_t, 4> bits) {
-  return [bits](UserRecord& u) {
-    u.AFFlags = Flags(bits);
-    u.ARFlags = Flags(bits);
+auto SetBoth(std::array<std::uint8_t, 4> b) {
+  return [b](std::string& u) {
+    Put(u, kAFFlags, Flags(b[0], b[1], b[2], b[3]));
+    Put(u, kARFlags, Flags(b[0], b[1], b[2], b[3]));
   };
+}
+auto Set(std::size_t at, std::string bytes) {
+  return [at, bytes](std::string& u) { Put(u, at, bytes); };
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,16 +201,19 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"4#9 \n", SetAR({0xFE, 0xFF, 0xFF, 0x07}), Nothing},
         // Start menu: upper-cased, cut to 8; the bytes behind the new length keep the
         // old name's tail.
-        OptionCase{"5newusers1\n", Nothing, [](UserRecord& u) { u.StartMenu.Set("NEWUSERS"); }},
-        OptionCase{"5abc\n", Nothing, [](UserRecord& u) { u.StartMenu.Set("ABC"); }},
+        OptionCase{"5newusers1\n", Nothing, Set(kStartMenu, "\x08NEWUSERS")},
+        OptionCase{"5abc\n", Nothing,
+                   Set(kStartMenu,
+                       "\x03"
+                       "ABC")},
         // Scheme conference: the key through the number conversion, not upper-cased.
-        OptionCase{"67", Nothing, [](UserRecord& u) { u.SchemeConference = 7; }},
-        OptionCase{"60", Nothing, [](UserRecord& u) { u.SchemeConference = 0; }},
-        OptionCase{"69", Nothing, [](UserRecord& u) { u.SchemeConference = 9; }},
-        OptionCase{"6x", Nothing, [](UserRecord& u) { u.SchemeConference = 0; }},
-        OptionCase{"6\n", Nothing, [](UserRecord& u) { u.SchemeConference = 0; }},
+        OptionCase{"67", Nothing, Set(kSchemeConference, std::string(1, '\x07'))},
+        OptionCase{"60", Nothing, Set(kSchemeConference, std::string(1, '\x00'))},
+        OptionCase{"69", Nothing, Set(kSchemeConference, std::string(1, '\x09'))},
+        OptionCase{"6x", Nothing, Set(kSchemeConference, std::string(1, '\x00'))},
+        OptionCase{"6\n", Nothing, Set(kSchemeConference, std::string(1, '\x00'))},
         // An extended key (Up) is one key, no digit.
-        OptionCase{"6\x1b[A", Nothing, [](UserRecord& u) { u.SchemeConference = 0; }}));
+        OptionCase{"6\x1b[A", Nothing, Set(kSchemeConference, std::string(1, '\x00'))}));
 
 TEST(MassUpdate, StartMenuKeepsTheOldNamesTailBehindTheLength) {
   Board board;
@@ -241,11 +221,9 @@ TEST(MassUpdate, StartMenuKeepsTheOldNamesTailBehindTheLength) {
   board.WriteUsers(users);
   ASSERT_EQ(board.Run("5abc\nQ").exitCode, 0);
   const std::string after = board.UserBytes();
-  const auto got = RecordAt<UserRecord>(after, 1);
-  const std::string field = RecordBytes(got.StartMenu);
-  EXPECT_EQ(field, std::string("\x03"
-                               "ABCNMENU",
-                               9));
+  EXPECT_EQ(AccountAt(after, 1).substr(kStartMenu, 9),
+            "\x03"
+            "ABCNMENU");
 }
 
 TEST(MassUpdate, EmptyLineRewritesEveryAccountUnchanged) {
@@ -253,11 +231,11 @@ TEST(MassUpdate, EmptyLineRewritesEveryAccountUnchanged) {
     SCOPED_TRACE("keys: " + keys);
     Board board;
     auto users = FourRecords();
-    for (auto& u : users) u.AFFlags = u.ARFlags = Flags({0x12, 0x34, 0x56, 0x07});
+    for (auto& u : users) SetBoth({0x12, 0x34, 0x56, 0x07})(u);
     board.WriteUsers(users);
     const auto run = board.Run(keys + "Q");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(board.UserBytes(), RecordsBytes(users));
+    EXPECT_EQ(board.UserBytes(), Joined(users));
     EXPECT_EQ(CountOf(run.out, "Converting :"), 3);
   }
 }
@@ -280,8 +258,8 @@ TEST(MassUpdate, AnEmptyStartMenuNameChangesNoAccount) {
     const auto run = board.Run(c.keys + "Q");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto expected = users;
-    for (std::size_t k = 1; k < expected.size(); ++k) expected[k].StartMenu.Set(c.stored);
-    EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
+    for (std::size_t k = 1; k < expected.size(); ++k) Put(expected[k], kStartMenu, Text(c.stored));
+    EXPECT_EQ(board.UserBytes(), Joined(expected));
     const bool unchanged = c.stored == "MAINMENU";
     EXPECT_EQ(CountOf(run.out, "Converting :"), unchanged ? 0 : 3);
     EXPECT_EQ(CountOf(run.out, "No start menu name given: no account was changed.\n"),
@@ -319,12 +297,12 @@ TEST(MassUpdate, SeveralOptionsInOneRun) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   auto expected = users;
   for (std::size_t k = 1; k < expected.size(); ++k) {
-    expected[k].AFFlags = Flags({0x04, 0, 0, 0});
-    expected[k].ARFlags = Flags({0x08, 0, 0, 0});
-    expected[k].StartMenu.Set("SYSOP");
-    expected[k].SchemeConference = 8;
+    Put(expected[k], kAFFlags, Flags(0x04, 0, 0, 0));
+    Put(expected[k], kARFlags, Flags(0x08, 0, 0, 0));
+    Put(expected[k], kStartMenu, Text("SYSOP"));
+    Put(expected[k], kSchemeConference, "\x08");
   }
-  EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
+  EXPECT_EQ(board.UserBytes(), Joined(expected));
   EXPECT_EQ(CountOf(run.out, "Converting :ANN ARBOR\n"), 5);
   EXPECT_EQ(CountOf(run.out, "Enter Selection : "), 6);
 }
@@ -332,16 +310,16 @@ TEST(MassUpdate, SeveralOptionsInOneRun) {
 TEST(MassUpdate, FilesWithoutAccountsAndTrailingBytes) {
   struct Case {
     std::string label;
-    std::vector<UserRecord> users;
+    std::vector<std::string> users;
     std::string tail;  // bytes behind the last whole record
     int accounts;
   };
   const std::vector<Case> cases = {
-      {"one record", {MakeAccount(0, "SYSOP")}, "", 0},
+      {"one record", {Account(0, "SYSOP")}, "", 0},
       {"empty file", {}, "", 0},
       {"half a record", {}, std::string(900, '\x5A'), 0},
       {"two records and a partial one",
-       {MakeAccount(0, "SYSOP"), MakeAccount(1, "ANN")},
+       {Account(0, "SYSOP"), Account(1, "ANN")},
        std::string(1000, '\x33'),
        1},
   };
@@ -352,16 +330,17 @@ TEST(MassUpdate, FilesWithoutAccountsAndTrailingBytes) {
     const auto run = board.Run("1ABC\nQ");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto expected = c.users;
-    for (std::size_t k = 1; k < expected.size(); ++k) expected[k].AFFlags = Flags({0x0E, 0, 0, 0});
-    EXPECT_EQ(board.UserBytes(), RecordsBytes(expected) + c.tail);
+    for (std::size_t k = 1; k < expected.size(); ++k)
+      Put(expected[k], kAFFlags, Flags(0x0E, 0, 0, 0));
+    EXPECT_EQ(board.UserBytes(), Joined(expected) + c.tail);
     EXPECT_EQ(CountOf(run.out, "Converting :"), c.accounts);
     EXPECT_EQ(CountOf(run.out, "Enter Selection : "), 2);
   }
 }
 
-std::vector<UserRecord> NumberedAccounts(int count) {
-  std::vector<UserRecord> users;
-  for (int k = 0; k < count; ++k) users.push_back(MakeAccount(k, "USER " + std::to_string(k)));
+std::vector<std::string> NumberedAccounts(int count) {
+  std::vector<std::string> users;
+  for (int k = 0; k < count; ++k) users.push_back(Account(k, "USER " + std::to_string(k)));
   return users;
 }
 
@@ -378,10 +357,10 @@ TEST(MassUpdate, AccountsAcrossTransferBlocksAreEachRewrittenAndNamedOnceInOrder
     auto expected = users;
     std::string names;
     for (std::size_t k = 1; k < expected.size(); ++k) {
-      expected[k].ARFlags.Insert('Q');
+      Put(expected[k], kARFlags, Flags(0, 0, 0x02, 0));  // "Q": byte 2 bit 1
       names += "Converting :USER " + std::to_string(k) + "\n";
     }
-    EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
+    EXPECT_EQ(board.UserBytes(), Joined(expected));
     EXPECT_NE(run.out.find("Add which AR flags to ALL users? :q\n\n" + names + "\n1. Add"),
               std::string::npos);
     EXPECT_EQ(CountOf(run.out, "Converting :"), records - 1);
@@ -395,28 +374,25 @@ TEST(MassUpdate, AWriteFailingInTheSecondBlockKeepsTheFirstNewTheRestOldAndNames
   // No write reaches past record 300 and a half: the first block of accounts 1 to 256
   // goes out, the second (257 to 512) fails at its cut.
   constexpr std::size_t kRoom = 300;
-  const auto run = board.Run("1Z\nQ", kRoom * sizeof(UserRecord) + sizeof(UserRecord) / 2);
+  const auto run = board.Run("1Z\nQ", kRoom * kAccountSize + kAccountSize / 2);
   EXPECT_EQ(run.exitCode, 101);
   EXPECT_EQ(testsupport::FirstLine(run.err), "Runtime error 101 at write C:\\DATA\\users.dat\n");
   EXPECT_EQ(run.out.find("Done"), std::string::npos);
 
   const std::string after = board.UserBytes();
-  ASSERT_EQ(after.size(), RecordsBytes(users).size()) << "no record added or cut";
-  const auto record = [&](std::size_t k) {
-    return after.substr(k * sizeof(UserRecord), sizeof(UserRecord));
-  };
+  ASSERT_EQ(after.size(), Joined(users).size()) << "no record added or cut";
+  const auto record = [&](std::size_t k) { return AccountAt(after, k); };
   auto changed = users;
-  for (auto& user : changed) user.AFFlags.Insert('Z');
+  for (auto& user : changed) Put(user, kAFFlags, Flags(0, 0, 0, 0x04));  // "Z": byte 3 bit 2
   std::size_t rewritten = 0;  // accounts 1 to rewritten are new, the rest as they were
-  while (rewritten + 1 < users.size() &&
-         record(rewritten + 1) == RecordBytes(changed[rewritten + 1])) {
+  while (rewritten + 1 < users.size() && record(rewritten + 1) == changed[rewritten + 1]) {
     ++rewritten;
   }
   EXPECT_GT(rewritten, 0u) << "the first block is on disk";
   EXPECT_LT(rewritten, kRoom) << "the failed block is not";
-  EXPECT_EQ(record(0), RecordBytes(users[0]));
+  EXPECT_EQ(record(0), users[0]);
   for (std::size_t k = rewritten + 1; k < users.size(); ++k) {
-    ASSERT_EQ(record(k), RecordBytes(users[k])) << "account " << k << " is not as it was";
+    ASSERT_EQ(record(k), users[k]) << "account " << k << " is not as it was";
   }
   // Named: exactly the accounts on disk, the last of them last.
   EXPECT_EQ(CountOf(run.out, "Converting :"), static_cast<int>(rewritten));
@@ -489,9 +465,9 @@ TEST(MassUpdate, InputThatEndsStopsAtOnceAndKeepsWholeRecords) {
     auto expected = users;
     if (c.firstOptionApplied) {
       for (std::size_t k = 1; k < expected.size(); ++k)
-        expected[k].AFFlags = Flags({0x06, 0, 0, 0});
+        Put(expected[k], kAFFlags, Flags(0x06, 0, 0, 0));
     }
-    EXPECT_EQ(board.UserBytes(), RecordsBytes(expected));
+    EXPECT_EQ(board.UserBytes(), Joined(expected));
   }
 }
 
