@@ -254,7 +254,7 @@ TEST(DefaultMainConfig, StoresTheDirectoryTableAndTheDateOfTheRun) {
   ExpectedInstall e = ExpectedInstall::Defaults("C:\\BBS", "03/07/96");
   e.dirs[kDataDir] = longPath;  // cut to 79 by the layout, no longer ending in "\"
   e.dirs[kArcsDir] = "C:\\UTIL\\";
-  e.attachDir = "c:\\bbs\\fmail";
+  e.attachDir = "c:\\bbs\\fmail\\";  // case as given, with its backslash
   EXPECT_EQ(FirstDifference(testsupport::RecordBytes(state.mainConfig),
                             fixtures::ExpectedMainConfig(e), 8316),
             "");

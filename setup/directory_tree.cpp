@@ -14,6 +14,13 @@ std::string WithoutTrailingBackslashes(std::string_view path) {
   return std::string(path);
 }
 
+// Makes the directory and puts its entry into the stored form.
+void MakeStored(std::string& entry) {
+  entry = WithoutTrailingBackslashes(entry);
+  MakeDir(entry);
+  entry += '\\';
+}
+
 }  // namespace
 
 bool MakeDir(std::string_view path) {
@@ -24,10 +31,7 @@ bool MakeDir(std::string_view path) {
 void MakeDirTree(InstallState& state) {
   auto& dirs = state.systemDirs;
   for (int i = kDataDir; i <= kSwapDir; ++i) {
-    std::string& entry = dirs[static_cast<std::size_t>(i)];
-    entry = WithoutTrailingBackslashes(entry);
-    MakeDir(entry);
-    entry += '\\';
+    MakeStored(dirs[static_cast<std::size_t>(i)]);
   }
   MakeDir("NETMAIL\\");
   const std::string& downloads = dirs[kDownloadsDir];
@@ -39,7 +43,8 @@ void MakeDirTree(InstallState& state) {
         temp + "NODE1\\", temp + "NODE1\\MSG\\", temp + "NODE1\\QWK\\", temp + "NODE1\\LOG\\"}) {
     MakeDir(path);
   }
-  MakeDir(state.attachDir);
+  // The board appends file names to the attach directory as to the others.
+  MakeStored(state.attachDir);
 }
 
 }  // namespace morvane::setup

@@ -13,9 +13,9 @@ namespace morvane::setup {
 // the current directory. True when the system made it; an existing one gives false.
 bool MakeDir(std::string_view path);
 
-// Puts directory entries 1 to 11 into their stored form (exactly one trailing
-// backslash; empty becomes "\") and creates the board's tree; AttachDir keeps the
-// form in which it was entered. Failures are ignored.
+// Puts directory entries 1 to 11 and AttachDir into their stored form (exactly one
+// trailing backslash; empty becomes "\") and creates the board's tree. Failures are
+// ignored.
 void MakeDirTree(InstallState& state);
 
 }  // namespace morvane::setup

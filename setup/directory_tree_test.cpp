@@ -47,10 +47,10 @@ TEST(MakeDirTree, StoresEachEntryWithExactlyOneTrailingBackslash) {
     ScratchBoard board;
     InstallState state = ScratchBoard::DefaultState();
     state.systemDirs[kDataDir] = c.answer;
-    state.attachDir = "C:\\BBS\\FMAIL";
+    state.attachDir = c.answer;
     MakeDirTree(state);
     EXPECT_EQ(state.systemDirs[kDataDir], c.stored);
-    EXPECT_EQ(state.attachDir, "C:\\BBS\\FMAIL");  // kept as entered
+    EXPECT_EQ(state.attachDir, c.stored) << "the attach directory takes the same form";
     EXPECT_EQ(state.systemDirs[kSwapDir], "\\");
     if (*c.created) {
       EXPECT_TRUE(fs::is_directory(board.Drive() / c.created));

@@ -414,21 +414,21 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, DirectoryAnswers,
     ::testing::Values(
         AnswerCase{"lower case, no trailing backslash", "c:\\bbs\\files\n", "c:\\bbs\\att\n",
-                   "c:\\bbs\\tools\n", "c:\\bbs\\xfer\n", "C:\\BBS\\FILES\\", "C:\\BBS\\ATT",
+                   "c:\\bbs\\tools\n", "c:\\bbs\\xfer\n", "C:\\BBS\\FILES\\", "C:\\BBS\\ATT\\",
                    "C:\\BBS\\TOOLS\\", "C:\\BBS\\XFER\\"},
         AnswerCase{"several trailing backslashes", "C:\\BBS\\D2\\\\\\\n", "C:\\BBS\\AT\\\\\\\n",
-                   "C:\\BBS\\AR\\\\\n", "C:\\BBS\\PR\\\n", "C:\\BBS\\D2\\", "C:\\BBS\\AT\\\\\\",
+                   "C:\\BBS\\AR\\\\\n", "C:\\BBS\\PR\\\n", "C:\\BBS\\D2\\", "C:\\BBS\\AT\\",
                    "C:\\BBS\\AR\\", "C:\\BBS\\PR\\"},
         AnswerCase{"empty answers: Ctrl+End, or a blank as first key", kCtrlEnd + "\n",
-                   kCtrlEnd + "\n", " \n", "\n", "\\", "", "\\", "C:\\BBS\\PROT\\"},
+                   kCtrlEnd + "\n", " \n", "\n", "\\", "\\", "\\", "C:\\BBS\\PROT\\"},
         AnswerCase{"Esc restores the default after edits", kEnd + "XYZ" + kEsc, "\n",
                    kLeft + kLeft + "Q" + kEsc, "\n", "C:\\BBS\\DATA\\", "C:\\BBS\\FMAIL\\",
                    "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"},
         AnswerCase{"editing the default in place", kEnd + std::string(5, '\x7f') + "FILES\n",
-                   kEnd + "\x7fX\n", "\n", kEnd + "2\n", "C:\\BBS\\FILES\\", "C:\\BBS\\FMAILX",
+                   kEnd + "\x7fX\n", "\n", kEnd + "2\n", "C:\\BBS\\FILES\\", "C:\\BBS\\FMAILX\\",
                    "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\2\\"},
         AnswerCase{"a relative answer stays relative", "work\n", "mail\n", "\n", "\n", "WORK\\",
-                   "MAIL", "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"}));
+                   "MAIL\\", "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"}));
 
 TEST_F(SetupRun, RelativeAnswersAreMadeInTheBoardDirectory) {
   const testsupport::ProgramRun run = Run(InstallKeys("work\n", "\n", "\n", "\n"));
@@ -471,15 +471,21 @@ TEST_F(SetupRun, RefusedAnswersAreAskedAgain) {
       {"two dots", 3, "a.b.c", "\"A.B.C\" has more than one dot"},
       {"nothing before the dot", 3, ".prot", "\".PROT\" has no name before the dot"},
       {"outside ASCII", 0, "caf\xE9", "\"CAF?\" holds a character outside printable ASCII"},
-      {"attach longer than the file board keeps", 1, forty + "B",
+      {"attach longer than the file board keeps, with its backslash", 1, forty,
        "the path has 41 characters; the board keeps 40"},
+      {"a device as the folder", 0, "c:\\bbs\\aux", "\"AUX\" is a DOS device name"},
+      {"a device inside the path", 1, "nul\\fmail", "\"NUL\" is a DOS device name"},
+      {"a device with an extension", 2, "com1.arc", "\"COM1.ARC\" is a DOS device name"},
+      {"the clock device", 3, "clock$", "\"CLOCK$\" is a DOS device name"},
+      {"a printer", 3, "c:\\lpt9\\", "\"LPT9\" is a DOS device name"},
+      {"two separators in a row", 0, "c:\\bbs\\\\data", "the path has two separators in a row"},
   };
   for (const char c : std::string(">|\"+=;,[]")) {
     cases.push_back({std::string("character ") + c, 0, std::string("A") + c + "B",
                      "\"A" + std::string(1, c) + "B\" holds \"" + std::string(1, c) + "\""});
   }
   const std::string mended[4] = {"files", "att", "tools", "xfer"};
-  const std::string stored[4] = {"FILES\\", "ATT", "TOOLS\\", "XFER\\"};
+  const std::string stored[4] = {"FILES\\", "ATT\\", "TOOLS\\", "XFER\\"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(Home());
@@ -504,7 +510,9 @@ TEST_F(SetupRun, RefusedAnswersAreAskedAgain) {
 
 // Names and lengths right at the limits are taken as typed.
 TEST_F(SetupRun, AnswersAtTheLimitsAreStored) {
-  const std::string forty = "C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\A";
+  // 39 characters typed; stored with its backslash, 40 fill the file board's path.
+  const std::string forty = "C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFG\\A";
+  ASSERT_EQ(forty.size(), 39u);
   const std::string full = "C:\\ABCDEFGH.ABC\\ABCDEFGH.ABC\\ABCDEFGH.ABC\\ABC";  // 45, the field
   ASSERT_EQ(full.size(), 45u);
   const testsupport::ProgramRun run =
@@ -513,11 +521,11 @@ TEST_F(SetupRun, AnswersAtTheLimitsAreStored) {
   EXPECT_EQ(run.out.find("Refused"), std::string::npos);
   const records::MainConfigRecord config = StoredConfig();
   EXPECT_EQ(config.DataPath.Get(), "ABCDEFGH.ABC\\");
-  EXPECT_EQ(config.AttachPath.Get(), forty);
+  EXPECT_EQ(config.AttachPath.Get(), forty + "\\");
   EXPECT_EQ(config.ArcsPath.Get(), full + "\\");
   EXPECT_EQ(config.ProtPath.Get(), "..\\PROT.D\\");
   const std::string boards = testsupport::ReadFileBytes(Home() / "ABCDEFGH.ABC" / "FBOARDS.DAT");
-  EXPECT_NE(boards.find(std::string(1, '\x28') + forty), std::string::npos)
+  EXPECT_NE(boards.find(std::string(1, '\x28') + forty + "\\"), std::string::npos)
       << "the private file board keeps the attach directory whole";
 }
 

@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "host/failure.h"
+#include "host/stored_paths.h"
 #include "setup/default_boards.h"
 #include "setup/driver.h"
 
 namespace morvane::setup {
 
 namespace {
-
-constexpr std::size_t kNameLength = 8;
-constexpr std::size_t kExtensionLength = 3;
-constexpr std::string_view kNotInNames = "*?:<>|\"+=;,[]";
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsPrintableAscii(char c) { return c >= ' ' && c <= '~'; }
 
@@ -32,58 +27,10 @@ std::string StoredDirectory(std::string_view answer) {
 
 }  // namespace
 
-std::optional<std::string> DosNameFault(std::string_view name) {
-  if (name == "." || name == "..") return std::nullopt;
-  const std::string quoted = "\"" + Shown(name) + "\" ";
-  for (const char c : name) {
-    if (!IsPrintableAscii(c)) return quoted + "holds a character outside printable ASCII";
-    if (c == ' ') return quoted + "holds a blank";
-    if (kNotInNames.find(c) != std::string_view::npos) {
-      return quoted + "holds \"" + std::string(1, c) + "\"";
-    }
-  }
-  const std::size_t dot = name.find('.');
-  if (dot != std::string_view::npos && name.find('.', dot + 1) != std::string_view::npos) {
-    return quoted + "has more than one dot";
-  }
-  const std::string_view base = name.substr(0, dot);
-  if (base.empty()) return quoted + "has no name before the dot";
-  if (base.size() > kNameLength) {
-    return quoted + "has more than " + std::to_string(kNameLength) + " characters before the dot";
-  }
-  if (dot != std::string_view::npos && name.size() - dot - 1 > kExtensionLength) {
-    return quoted + "has more than " + std::to_string(kExtensionLength) +
-           " characters after the dot";
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> StoredPathFault(std::string_view path, std::size_t limit) {
-  std::string_view rest = path;
-  if (rest.size() >= 2 && rest[1] == ':' &&
-      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    rest.remove_prefix(2);
-  }
-  std::size_t i = 0;
-  while (i < rest.size()) {
-    while (i < rest.size() && IsSeparator(rest[i])) ++i;
-    std::size_t j = i;
-    while (j < rest.size() && !IsSeparator(rest[j])) ++j;
-    if (j > i) {
-      if (auto fault = DosNameFault(rest.substr(i, j - i))) return fault;
-    }
-    i = j;
-  }
-  if (path.size() > limit) {
-    return "the path has " + std::to_string(path.size()) + " characters; the board keeps " +
-           std::to_string(limit);
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> AnswerFault(int entry, std::string_view answer) {
-  if (entry == 0) return StoredPathFault(answer, std::min(kConfigPathLength, kFileBoardPathLength));
-  return StoredPathFault(StoredDirectory(answer), kConfigPathLength);
+  const std::size_t capacity =
+      entry == 0 ? std::min(kConfigPathLength, kFileBoardPathLength) : kConfigPathLength;
+  return host::StoredPathFault(StoredDirectory(answer), capacity);
 }
 
 std::vector<DefaultPath> DefaultPaths(const InstallState& state) {
@@ -120,7 +67,7 @@ void CheckDefaultPaths(const InstallState& state) {
     longest = std::min(longest, d.limit - std::min(d.limit, added));
   }
   std::string why;
-  if (auto fault = StoredPathFault(home, kConfigPathLength)) {
+  if (auto fault = host::StoredPathFault(home, kConfigPathLength)) {
     why = *fault + ", and the board, running under DOS, could not open the paths built from it.";
   } else {
     for (const DefaultPath& d : paths) {

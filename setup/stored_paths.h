@@ -1,5 +1,4 @@
-// The paths SETUP stores for the board. The board runs under DOS and opens them as they
-// are stored: each must fit its field whole and name only what DOS can open.
+// The paths SETUP stores for the board, checked by the rules of host/stored_paths.h.
 #pragma once
 
 #include <cstddef>
@@ -16,18 +15,10 @@ namespace morvane::setup {
 inline constexpr std::size_t kConfigPathLength = 79;
 inline constexpr std::size_t kFileBoardPathLength = 40;
 
-// Why DOS cannot take one name of a path ("DA*TA" holds "*"), or nothing. "." and ".."
-// are names of their own.
-std::optional<std::string> DosNameFault(std::string_view name);
-
-// Why the board cannot use a path stored in a field of `limit` characters: a name that
-// is no DOS name, or a path that the field would cut. Nothing when it can.
-std::optional<std::string> StoredPathFault(std::string_view path, std::size_t limit);
-
 // Why an answer to a directory question cannot be stored, or nothing. `entry` is the
-// directory table entry it goes to (data, archive, protocol: stored with one trailing
-// backslash), or 0 for the attach directory (stored as typed, and also the path of the
-// private file board).
+// directory table entry it goes to (data, archive, protocol), or 0 for the attach
+// directory (also the path of the private file board); each is stored with one
+// trailing backslash.
 std::optional<std::string> AnswerFault(int entry, std::string_view answer);
 
 // Every stored path the installation builds from InstallDir, with the length of its

@@ -1,12 +1,12 @@
 // The rules a stored path must meet, case by case, with each limit met exactly and
 // missed by one.
-#include "setup/stored_paths.h"
+#include "host/stored_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace morvane::setup {
+namespace morvane::host {
 namespace {
 
 TEST(StoredPathFault, NamesAndLengthsAtTheirLimits) {
@@ -40,6 +40,10 @@ TEST(StoredPathFault, NamesAndLengthsAtTheirLimits) {
       {"C:\\DEL\x7F", 79, "\"DEL?\" holds a character outside printable ASCII"},
       {"C:\\UPPER\x80", 79, "\"UPPER?\" holds a character outside printable ASCII"},
       {"C:\\~!@#$%^&\\(){}'`-_", 79, ""},  // punctuation DOS takes in names
+      {"C:\\BBS\\\\DATA\\", 79, "the path has two separators in a row"},
+      {"C:\\BBS\\\\", 79, "the path has two separators in a row"},
+      {"\\\\SERVER\\BBS", 79, "the path has two separators in a row"},
+      {"C:\\", 79, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -53,5 +57,26 @@ TEST(StoredPathFault, NamesAndLengthsAtTheirLimits) {
   }
 }
 
+TEST(StoredPathFault, RefusesADosDeviceAsAnyName) {
+  // DOS opens these devices in place of a file in every folder, whatever the extension.
+  for (const std::string_view device :
+       {"AUX", "CON", "NUL", "PRN", "CLOCK$", "COM1", "COM9", "LPT1", "LPT9", "nul", "Com3"}) {
+    const std::string name(device);
+    for (const std::string& path :
+         {"C:\\" + name + "\\", "C:\\BBS\\" + name + "\\DATA\\", name + ".DAT", "D:" + name}) {
+      SCOPED_TRACE(path);
+      const std::string shown = path.ends_with(".DAT") ? name + ".DAT" : name;
+      EXPECT_EQ(StoredPathFault(path, 79).value_or(""), "\"" + shown + "\" is a DOS device name");
+    }
+  }
+  // Names that only look like one.
+  for (const std::string_view name :
+       {"COM0", "COM10", "LPT", "AUXX", "NULL", "CONS", "PRN1", "CLOCK", "XNUL", "C0M1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(StoredPathFault("C:\\" + std::string(name) + "\\", 79).has_value());
+    EXPECT_FALSE(IsDosDeviceName(name));
+  }
+}
+
 }  // namespace
-}  // namespace morvane::setup
+}  // namespace morvane::host
