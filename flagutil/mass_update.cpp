@@ -29,6 +29,8 @@ constexpr std::string_view kConverting = "Converting :";
 constexpr std::size_t kLineRoom =
     kConverting.size() + decltype(UserRecord::UserName)::kCapacity + 2;
 constexpr std::string_view kNoStartMenu = "No start menu name given: no account was changed.";
+constexpr std::string_view kNoSchemeDigit =
+    "No scheme conference digit given: no account was changed.";
 constexpr std::string_view kCopyright = "Copyright (C) 1995 Morvane BBS. All rights reserved.";
 
 constexpr std::array<std::string_view, 7> kMenuLines = {
@@ -197,6 +199,13 @@ void MassUpdate(MassOption option, std::string_view userFileName, host::Console&
   if (option == MassOption::kStartMenu && input.line.find_first_not_of(' ') == std::string::npos) {
     file.Close();
     console.WriteLn(kNoStartMenu);
+    return;
+  }
+  // Only a digit names a scheme conference: any other key (q, Esc, Enter, an arrow)
+  // would set every account's conference to 0.
+  if (option == MassOption::kSchemeConference && (input.key < '0' || input.key > '9')) {
+    file.Close();
+    console.WriteLn(kNoSchemeDigit);
     return;
   }
   const AccountChange change(option, input);

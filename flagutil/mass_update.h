@@ -50,7 +50,8 @@ std::string UserFileName(const records::ShortText<79>& dataPath);
 // Runs option `option` over the user file `userFileName`: opens the file (before any
 // prompt, so a missing file fails at once), asks for the option's input, rewrites
 // accounts 1 to N - 1 in place and names each, then closes the file. A start menu
-// name that is empty or only blanks changes no account and says so in one line.
+// name that is empty or only blanks, or a scheme conference key that is no digit,
+// changes no account and says so in one line.
 void MassUpdate(MassOption option, std::string_view userFileName, host::Console& console);
 
 // The whole program: title, configuration, the menu until Q. Gives the exit code.

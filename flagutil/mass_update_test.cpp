@@ -278,6 +278,36 @@ TEST(MassUpdate, AnEmptyStartMenuNameChangesNoAccount) {
       << run.out;
 }
 
+TEST(MassUpdate, ASchemeConferenceKeyThatIsNoDigitChangesNoAccount) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"q", "q"},     {"Q", "Q"}, {"Esc", "\x1b"},    {"Enter", "\n"},  {"blank", " "},
+      {"minus", "-"}, {"x", "x"}, {"Down", "\x1b[B"}, {"F1", "\x1bOP"}, {"Ctrl+C byte", "\x03"},
+  };
+  for (const auto& [name, key] : cases) {
+    SCOPED_TRACE("key: " + name);
+    Board board;
+    const auto users = FourRecords();
+    board.WriteUsers(users);
+    const auto run = board.Run("6" + key + "q");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(board.UserBytes(), RecordsBytes(users));
+    EXPECT_EQ(CountOf(run.out, "Converting :"), 0);
+    // The line under the prompt, then the menu again.
+    EXPECT_NE(run.out.find("Enter New Scheme Conference : \n"
+                           "No scheme conference digit given: no account was changed.\n" +
+                           std::string(kMenu)),
+              std::string::npos)
+        << run.out;
+  }
+  // A digit still changes every account.
+  Board board;
+  auto users = FourRecords();
+  board.WriteUsers(users);
+  ASSERT_EQ(board.Run("60q").exitCode, 0);
+  for (std::size_t k = 1; k < users.size(); ++k) users[k].SchemeConference = 0;
+  EXPECT_EQ(board.UserBytes(), RecordsBytes(users));
+}
+
 TEST(MassUpdate, OtherKeysShowTheMenuAgainAndTouchNoFile) {
   Board board;  // no user file at all: a key that opened it would fail
   const auto before = testsupport::SnapshotTree(board.Path());
