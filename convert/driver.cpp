@@ -7,6 +7,7 @@
 #include "convert/converter.h"
 #include "host/console/console.h"
 #include "host/dos_file.h"
+#include "host/failure.h"
 
 namespace morvane::convert {
 namespace {
@@ -40,10 +41,10 @@ bool AskToContinue(host::Console& console) {
   return key == 'Y' || key == 'y';
 }
 
-// Reads record 0 of RENEGADE.DAT; false when the file cannot be opened. A file shorter
-// than one record is a run-time error.
-bool ReadRenegadeConfig(RenegadeConfigRecord& config) {
-  auto file = RenegadeConfigFile::TryOpen("RENEGADE.DAT", host::OpenMode::kRead);
+// Reads record 0 of RENEGADE.DAT; false when the file cannot be opened, with the
+// open's DOS error. A file shorter than one record is a run-time error.
+bool ReadRenegadeConfig(RenegadeConfigRecord& config, int& dosError) {
+  auto file = RenegadeConfigFile::TryOpen("RENEGADE.DAT", host::OpenMode::kRead, &dosError);
   if (!file) return false;
   file->Read(0, config);
   file->Close();
@@ -88,14 +89,17 @@ int RunConverter() {
   ShowOpeningScreen(console);
   if (AskToContinue(console)) {
     RenegadeConfigRecord config{};
-    if (!ReadRenegadeConfig(config)) {
+    int error = 0;
+    if (!ReadRenegadeConfig(config, error)) {
       WriteLines(console, {
                               "",
                               "You must run this file from the same path as your RENEGADE.DAT",
                               "file.",
                               "",
                           });
-      return 0;
+      // Nothing was converted: the open's error (2 when the file is not there) tells a
+      // script so, as MVFLAGS ends outside a board.
+      return error != 0 ? error : host::dos_error::kFileNotFound;
     }
     Converter converter(config, console);
     converter.ConvertFileBases();

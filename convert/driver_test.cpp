@@ -139,7 +139,7 @@ TEST_F(R2MDriverTest, AnyOtherAnswerConvertsNothingAndShowsTheClosingScreen) {
 
 TEST_F(R2MDriverTest, WithoutRenegadeDatItSaysWhereToRunAndEnds) {
   const auto run = Run();
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 2) << run.err;  // nothing was converted: the file is not there
   EXPECT_EQ(run.err, "");
   const auto lines = Lines(run.out);
   const std::vector<std::string> message = {

@@ -209,11 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Scheme conference: the key through the number conversion, not upper-cased.
         OptionCase{"67", Nothing, Set(kSchemeConference, std::string(1, '\x07'))},
         OptionCase{"60", Nothing, Set(kSchemeConference, std::string(1, '\x00'))},
-        OptionCase{"69", Nothing, Set(kSchemeConference, std::string(1, '\x09'))},
-        OptionCase{"6x", Nothing, Set(kSchemeConference, std::string(1, '\x00'))},
-        OptionCase{"6\n", Nothing, Set(kSchemeConference, std::string(1, '\x00'))},
-        // An extended key (Up) is one key, no digit.
-        OptionCase{"6\x1b[A", Nothing, Set(kSchemeConference, std::string(1, '\x00'))}));
+        // A key that is no digit changes no account (its own test below).
+        OptionCase{"69", Nothing, Set(kSchemeConference, std::string(1, '\x09'))}));
 
 TEST(MassUpdate, StartMenuKeepsTheOldNamesTailBehindTheLength) {
   Board board;
@@ -290,7 +287,7 @@ TEST(MassUpdate, ASchemeConferenceKeyThatIsNoDigitChangesNoAccount) {
     board.WriteUsers(users);
     const auto run = board.Run("6" + key + "q");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(board.UserBytes(), RecordsBytes(users));
+    EXPECT_EQ(board.UserBytes(), Joined(users));
     EXPECT_EQ(CountOf(run.out, "Converting :"), 0);
     // The line under the prompt, then the menu again.
     EXPECT_NE(run.out.find("Enter New Scheme Conference : \n"
@@ -304,8 +301,9 @@ TEST(MassUpdate, ASchemeConferenceKeyThatIsNoDigitChangesNoAccount) {
   auto users = FourRecords();
   board.WriteUsers(users);
   ASSERT_EQ(board.Run("60q").exitCode, 0);
-  for (std::size_t k = 1; k < users.size(); ++k) users[k].SchemeConference = 0;
-  EXPECT_EQ(board.UserBytes(), RecordsBytes(users));
+  for (std::size_t k = 1; k < users.size(); ++k)
+    Put(users[k], kSchemeConference, std::string(1, '\0'));
+  EXPECT_EQ(board.UserBytes(), Joined(users));
 }
 
 TEST(MassUpdate, OtherKeysShowTheMenuAgainAndTouchNoFile) {

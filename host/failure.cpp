@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "host/console/console.h"
@@ -74,6 +75,8 @@ void WarnMissingFolder(std::string_view what, std::string_view dosFolder) {
   Warnings().push_back("Warning: " + std::string(what) + " " + std::string(dosFolder) +
                        " does not exist. " + HostPathNote(dosFolder));
 }
+
+void Warn(std::string line) { Warnings().push_back(std::move(line)); }
 
 InputEnded::InputEnded() : std::runtime_error("Input ended while waiting for a key or a line.") {}
 

@@ -58,6 +58,8 @@ std::string HostPathNote(std::string_view dosPath);
 // A folder that the program passes over in silence, as its DOS original did, is named
 // in one warning line on standard error when the program ends.
 void WarnMissingFolder(std::string_view what, std::string_view dosFolder);
+// Any other line for standard error that waits, as those do, for the end of the run.
+void Warn(std::string line);
 
 // Standard input ended while the program waited for a key or a line.
 class InputEnded : public std::runtime_error {

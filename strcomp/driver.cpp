@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "host/console/console.h"
 #include "host/dos_file.h"
@@ -35,8 +37,12 @@ void ShowUsage(host::Console& console) {
   console.WriteLn();
 }
 
-void CompileAll(StringRun& run) {
-  bool folderMissing = false;
+// Compiles every string set whose control file is there. Gives the exit code: 0 when
+// at least one was compiled; the open's error (3, or 15 for an unmapped drive) when the
+// data directory is not there; 2 when it is but holds no control file at all.
+int CompileAll(StringRun& run) {
+  int folderError = 0;
+  bool compiled = false;
   for (std::int16_t index = kFirstStringSet; index <= kLastStringSet; ++index) {
     run.controlFileName = ControlFileName(index);
     int error = 0;
@@ -53,13 +59,27 @@ void CompileAll(StringRun& run) {
       // is named once on standard error.
       const bool noFolder =
           error == host::dos_error::kPathNotFound || error == host::dos_error::kInvalidDrive;
-      if (noFolder && !folderMissing) host::WarnMissingFolder("the data directory", run.dataPath);
-      folderMissing = folderMissing || noFolder;
+      if (noFolder && folderError == 0) {
+        host::WarnMissingFolder("the data directory", run.dataPath);
+        folderError = error;
+      }
       continue;
     }
     run.controlFile = std::move(*file);
     CompileControlFile(run, index);
+    compiled = true;
   }
+  if (compiled) return 0;
+  if (folderError != 0) return folderError;
+  std::string line = "MVSTR: no control file (MORVSTR0.CTL to MORVSTR9.CTL, MORVSTR.CTL) in ";
+  if (run.dataPath.empty()) {
+    line += "the current directory; nothing was compiled.";
+  } else {
+    line += "the data directory " + run.dataPath + "; nothing was compiled. " +
+            host::HostPathNote(run.dataPath);
+  }
+  host::Warn(std::move(line));
+  return host::dos_error::kFileNotFound;
 }
 
 }  // namespace
@@ -69,11 +89,14 @@ int RunStringCompiler(std::span<const std::string> parameters) {
   ShowBanner(console);
 
   records::MainConfigRecord config{};
-  if (!records::TryLoadMainConfig(config)) {
+  int configError = 0;
+  if (!records::TryLoadMainConfig(config, &configError)) {
     console.WriteLn("ERROR: You must run this from the same directory that MORVANE.DAT");
     console.WriteLn("       resides in.");
     console.WriteLn();
-    return 0;
+    // Nothing was done: the open's error (2 when the file is not there), as MVFLAGS
+    // ends for the same slip, so that a script can tell.
+    return configError != 0 ? configError : host::dos_error::kFileNotFound;
   }
   // The record buffer is big and lives for the whole run: keep it off the stack.
   auto run = std::make_unique<StringRun>(console);
@@ -85,21 +108,21 @@ int RunStringCompiler(std::span<const std::string> parameters) {
     ShowUsage(console);
     return 0;
   }
-  if (first == "/export" || first == "/EXPORT") {
+  const bool exporting = first == "/export" || first == "/EXPORT";
+  if (exporting) {
     if (parameters.size() < 2 || parameters[1].empty()) return 0;
     // Only the low 16 bits of the number name the string set.
     const auto index = static_cast<std::int16_t>(host::TextToNumber(parameters[1]));
     ExportControlFile(*run, index);
     run->controlFile.Close();
     run->stringTable.Close();
-  } else {
-    CompileAll(*run);
   }
+  const int code = exporting ? 0 : CompileAll(*run);
 
   console.WriteLn();
   console.WriteLn("All Strings have been updated");
   console.WriteLn();
-  return 0;
+  return code;
 }
 
 }  // namespace morvane::strcomp

@@ -70,12 +70,17 @@ class MvstrProgram : public ::testing::Test {
   testsupport::ScratchDir drive_;
 };
 
+// The screen as on DOS; standard error and the exit status say that nothing was done.
 TEST_F(MvstrProgram, WithoutControlFilesShowsOnlyBannerAndClosing) {
   const auto before = testsupport::SnapshotTree(drive_.Path());
   const auto run = Run({});
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, kBanner + kClosing);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(testsupport::FirstLine(run.err),
+            "MVSTR: no control file (MORVSTR0.CTL to MORVSTR9.CTL, MORVSTR.CTL) in the data "
+            "directory C:\\DATA\\; nothing was compiled. C:\\DATA is the host path " +
+                (drive_ / "DATA").string() + ": drive C: is " + drive_.Path().string() +
+                ", set by MORVANE_DRIVE_C.\n");
   EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
 }
 
@@ -151,7 +156,7 @@ TEST_F(MvstrProgram, InitEmptiesStringOneOnlyWhenItsControlFileExists) {
     fs::remove(Data("MORVSTR1.CTL"));
     if (c.control) Put("MORVSTR1.CTL", "*pause*\r\nP\r\n");
     const auto run = Run(c.args);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.exitCode, c.control ? 0 : 2) << run.err;
     const std::string after = Get("STRING1.DAT");
     ASSERT_EQ(after.size(), c.size);
     if (c.control) {
@@ -173,7 +178,7 @@ TEST_F(MvstrProgram, UsageNeedsTheConfigurationFirst) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"?"}, std::vector<std::string>{}}) {
     const auto run = Run(args);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2);  // nothing was done: the file is not there
     EXPECT_EQ(run.out, kBanner + kNoConfig);
   }
   EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
@@ -211,7 +216,7 @@ TEST_F(MvstrProgram, ExportPicksTheStringSetByNumber) {
       Put(StringTableName(index), RecordBytes(record) + std::string(17468, 'z'));
     }
     const auto run = Run({c.first, c.number});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.exitCode, c.control.empty() ? 2 : 0) << run.err;
     if (c.control.empty()) {  // no export: compiles all, and there is nothing to compile
       EXPECT_EQ(run.out, kBanner + kClosing);
       for (const auto& entry : fs::directory_iterator(drive_ / "DATA")) {
@@ -340,8 +345,9 @@ TEST_F(MvstrProgram, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
     std::vector<std::string> args;
   };
   const Case cases[] = {
-      // Its own check: a configuration it cannot open says where to run.
-      {"BBS/MORVANE.DAT", 0, "", {}},
+      // Its own check: a configuration it cannot open says where to run, and the open's
+      // error is the exit status.
+      {"BBS/MORVANE.DAT", 5, "", {}},
       // A control file that is there but cannot be read ends the run: passing over it
       // would report every string as updated.
       {"DATA/MORVSTR.CTL", 5, "Runtime error 5 at open C:\\DATA\\MORVSTR.CTL\n", {}},

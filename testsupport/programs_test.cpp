@@ -123,21 +123,27 @@ TEST_F(ProgramsTest, DosArgumentsKeepTheirMeaning) {
     int exitCode;
     std::string shown;  // in standard output
     std::string notShown;
+    std::string errStart;  // "" : standard error stays empty
   };
   const Case cases[] = {
-      {MVSTR_EXE, {"?"}, "", 0, usage, updated},
-      {MVSTR_EXE, {"/?"}, "", 0, usage, updated},
-      {MVSTR_EXE, {"/EXPORT"}, "", 0, "Extracts MORVSTR#.* from STRING#.DAT files.", updated},
-      {MVSTR_EXE, {"-?"}, "", 0, updated, usage},
-      {SETUP_EXE, {"/?"}, "n", 1, "Proceed? ", "Usage"},
-      {R2M_EXE, {"?"}, "n\n", 0, "Press any key...", "Usage"},
-      {MVFLAGS_EXE, {"/?"}, "Q", 0, "Done", "Usage"},
+      {MVSTR_EXE, {"?"}, "", 0, usage, updated, ""},
+      {MVSTR_EXE, {"/?"}, "", 0, usage, updated, ""},
+      {MVSTR_EXE, {"/EXPORT"}, "", 0, "Extracts MORVSTR#.* from STRING#.DAT files.", updated, ""},
+      // Compiles all, and the new board's data directory holds no control file.
+      {MVSTR_EXE, {"-?"}, "", 2, updated, usage, "MVSTR: no control file "},
+      {SETUP_EXE, {"/?"}, "n", 1, "Proceed? ", "Usage", ""},
+      {R2M_EXE, {"?"}, "n\n", 0, "Press any key...", "Usage", ""},
+      {MVFLAGS_EXE, {"/?"}, "Q", 0, "Done", "Usage", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(fs::path(c.exe).filename()) + " " + c.args.front());
     const ProgramRun run = Run(c.exe, c.args, c.keys);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(run.err, "");
+    if (c.errStart.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+    }
     EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(c.notShown), std::string::npos) << run.out;
   }
@@ -175,7 +181,7 @@ TEST_F(ProgramsTest, AForgottenMappingIsNamedOnStandardError) {
                 mapping);
 
   const ProgramRun strings = Run(MVSTR_EXE, {}, "", false);
-  EXPECT_EQ(strings.exitCode, 0);
+  EXPECT_EQ(strings.exitCode, 3);
   EXPECT_NE(strings.out.find("All Strings have been updated"), std::string::npos);
   EXPECT_EQ(strings.err,
             "Warning: the data directory C:\\BBSZQ\\DATA\\ does not exist. "
@@ -188,6 +194,71 @@ TEST_F(ProgramsTest, AForgottenMappingIsNamedOnStandardError) {
             "Runtime error 3 at open C:\\BBSZQ\\DATA\\STRING3.DAT\n"
             "C:\\BBSZQ\\DATA\\STRING3.DAT is the host path /BBSZQ/DATA/STRING3.DAT" +
                 mapping);
+}
+
+// A run that did nothing keeps its screen and says so in its exit status, the status
+// MVFLAGS gives for the same slip where there is one.
+TEST_F(ProgramsTest, ARunThatDidNothingEndsWithANonZeroStatus) {
+  if (fs::exists("/BBSZQ") || fs::exists("/bbszq")) GTEST_SKIP() << "/BBSZQ exists on this host";
+  // A copy of the board's configuration whose data directory is on drive D:, which no
+  // setting maps: DataPath is the configuration's first field, "C:\BBSZQ\DATA\" after
+  // its length byte.
+  std::string config = ReadFileBytes(board_ / "MORVANE.DAT");
+  ASSERT_EQ(config.substr(1, 4), "C:\\B");
+  config[1] = 'D';
+  fs::create_directories(drive_ / "DRIVED");
+  fs::create_directories(drive_ / "EMPTY");
+  WriteFileBytes(drive_ / "DRIVED" / "MORVANE.DAT", config);
+  WriteFileBytes(board_ / "MORVSTR.CTL", "*pause*\r\nP\r\n");  // in the home, not in DATA
+
+  const std::string noConfig = "ERROR: You must run this from the same directory that MORVANE.DAT";
+  const std::string noRenegade = "You must run this file from the same path as your RENEGADE.DAT";
+  const std::string updated = "All Strings have been updated";
+  struct Case {
+    std::string name;
+    const char* exe;
+    std::string keys;
+    std::string folder;  // "" : the board's home
+    bool mapped;
+    int exitCode;
+    std::string shown;     // on the screen
+    std::string errStart;  // "" : standard error stays empty
+  };
+  const Case cases[] = {
+      {"MVFLAGS outside a board", MVFLAGS_EXE, "1A\nQ", "EMPTY", true, 2, "", "Runtime error 2"},
+      {"MVSTR outside a board", MVSTR_EXE, "", "EMPTY", true, 2, noConfig, ""},
+      {"MVFLAGS, data directory not there", MVFLAGS_EXE, "1A\nQ", "", false, 3, "",
+       "Runtime error 3"},
+      {"MVSTR, data directory not there", MVSTR_EXE, "", "", false, 3, updated,
+       "Warning: the data directory C:\\BBSZQ\\DATA\\ does not exist."},
+      {"MVFLAGS, data directory on an unmapped drive", MVFLAGS_EXE, "1A\nQ", "DRIVED", true, 15, "",
+       "Runtime error 15"},
+      {"MVSTR, data directory on an unmapped drive", MVSTR_EXE, "", "DRIVED", true, 15, updated,
+       "Warning: the data directory D:\\BBSZQ\\DATA\\ does not exist."},
+      {"MVSTR without a control file", MVSTR_EXE, "", "", true, 2, updated,
+       "MVSTR: no control file (MORVSTR0.CTL to MORVSTR9.CTL, MORVSTR.CTL) in the data "
+       "directory C:\\BBSZQ\\DATA\\; nothing was compiled."},
+      {"R2M outside a Renegade board", R2M_EXE, "y\n", "EMPTY", true, 2, noRenegade, ""},
+      {"R2M answered no", R2M_EXE, "n\n", "EMPTY", true, 0, "Press any key...", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = SnapshotTree(drive_.Path());
+    const ProgramRun run = Run(c.exe, {}, c.keys, c.mapped, c.folder);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+    if (c.errStart.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+    }
+    EXPECT_TRUE(SnapshotTree(drive_.Path()) == before) << "a file was written or changed";
+  }
+  // The same board with a control file in DATA compiles it and ends with 0.
+  fs::rename(board_ / "MORVSTR.CTL", board_ / "DATA" / "MORVSTR.CTL");
+  const ProgramRun compiled = Run(MVSTR_EXE, {}, "");
+  EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
+  EXPECT_EQ(compiled.err, "");
 }
 
 }  // namespace
