@@ -3,16 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "convert/expected_mappings.h"
 #include "convert/test_board.h"
+#include "testsupport/table_cases.h"
 
 namespace morvane::convert::test {
 namespace {
 
 using records::FileBoardRecord;
 using R2MFileBasesTest = R2MTest;
+
+constexpr std::size_t kFileBoardSize = 293;
+constexpr std::size_t kFileBoardFlags = 219;
 
 TEST_F(R2MFileBasesTest, EveryFieldOfEachBaseLandsOneRecordLater) {
   RenegadeBoard board;
@@ -49,31 +55,23 @@ TEST_F(R2MFileBasesTest, EveryFieldOfEachBaseLandsOneRecordLater) {
 }
 
 TEST_F(R2MFileBasesTest, OptionBitsFollowTheMapping) {
-  struct Case {
-    std::vector<unsigned> options;
-    std::uint8_t flags;
-  };
-  const std::vector<Case> cases = {
-      {{}, 0x00},  {{0}, 0x01},    {{1}, 0x02},    {{2}, 0x04},
-      {{3}, 0x00}, {{4}, 0x50},    {{5}, 0x20},    {{6}, 0x00},
-      {{7}, 0x00}, {{0, 4}, 0x51}, {{3, 6}, 0x00}, {{0, 1, 2, 3, 4, 5, 6, 7}, 0x77},
-  };
   RenegadeBoard board;
   board.fileBases->clear();
-  for (const Case& c : cases) {
+  for (const auto& c : expected::kBaseOptionCases) {
     auto base = SampleFileBase(static_cast<int>(board.fileBases->size()));
-    for (unsigned n : c.options) base.Options.Insert(n);
+    for (unsigned n : c.input) base.Options.Insert(n);  // options 0 to 7 only
     board.fileBases->push_back(base);
   }
   Convert(board);
 
-  const auto boards = ReadRecords<FileBoardRecord>(Data("FBOARDS.DAT"));
-  ASSERT_EQ(boards.size(), cases.size() + 1);
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    std::string options;
-    for (unsigned n : cases[i].options) options += std::to_string(n) + " ";
-    EXPECT_EQ(boards[i + 1].FileBoardFlags.bits[0], cases[i].flags) << "options " << options;
-  }
+  // FBOARDS.DAT: record 0, then a board of 293 bytes per base, its flags byte at 219.
+  const std::string boards = morvane::testsupport::ReadFileBytes(Data("FBOARDS.DAT"));
+  ASSERT_EQ(boards.size(), (std::size(expected::kBaseOptionCases) + 1) * kFileBoardSize);
+  std::size_t k = 1;
+  testsupport::ForEachCase(expected::kBaseOptionCases, [&](const auto&, const auto& flags) {
+    EXPECT_EQ(static_cast<std::uint8_t>(boards[k++ * kFileBoardSize + kFileBoardFlags]),
+              flags.file);
+  });
 }
 
 TEST_F(R2MFileBasesTest, ShorterTextsKeepTheTailOfTheLongerOneBefore) {

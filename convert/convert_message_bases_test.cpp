@@ -3,16 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "convert/expected_mappings.h"
 #include "convert/test_board.h"
+#include "testsupport/table_cases.h"
 
 namespace morvane::convert::test {
 namespace {
 
 using records::MessageBoardRecord;
 using R2MMessageBasesTest = R2MTest;
+
+constexpr std::size_t kMessageBoardSize = 494;
+constexpr std::size_t kMessageBoardFlags = 421;
 
 std::uint16_t FlagsWord(const MessageBoardRecord& board) {
   return static_cast<std::uint16_t>(board.MessageBoardFlags.bits[0] |
@@ -74,45 +80,25 @@ TEST_F(R2MMessageBasesTest, EveryFieldOfEachBaseKeepsItsNumber) {
 }
 
 TEST_F(R2MMessageBasesTest, OptionBitsStartFrom0130h) {
-  struct Case {
-    std::vector<unsigned> options;
-    std::uint16_t flags;
-  };
-  std::vector<Case> cases = {
-      {{}, 0x0130},
-      {{0, 4, 7}, 0x0179},
-      {{0}, 0x0131},
-      {{1}, 0x0132},
-      {{2}, 0x0130},
-      {{3}, 0x0130},
-      {{4}, 0x0138},
-      {{5}, 0x0130},
-      {{6}, 0x0130},
-      {{7}, 0x0170},
-      {{8}, 0x0130},
-      {{9}, 0x0130},
-      {{10}, 0x0130},
-      {{11}, 0x0130},
-      {{12}, 0x0130},
-      {{13, 14, 15}, 0x0130},
-      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 0x017B},
-  };
   RenegadeBoard board;
   board.messageBases->clear();
-  for (const Case& c : cases) {
+  for (const auto& c : expected::kBaseOptionCases) {
     auto base = SampleMessageBase(static_cast<int>(board.messageBases->size()));
-    for (unsigned n : c.options) base.Options.Insert(n);
+    for (unsigned n : c.input) base.Options.Insert(n);
     board.messageBases->push_back(base);
   }
   Convert(board);
 
-  const auto boards = ReadRecords<MessageBoardRecord>(Data("MBOARDS.DAT"));
-  ASSERT_EQ(boards.size(), cases.size());
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    std::string options;
-    for (unsigned n : cases[i].options) options += std::to_string(n) + " ";
-    EXPECT_EQ(FlagsWord(boards[i]), cases[i].flags) << "options " << options;
-  }
+  // MBOARDS.DAT: a board of 494 bytes per base, its flags word at 421, low byte first.
+  const std::string boards = morvane::testsupport::ReadFileBytes(Data("MBOARDS.DAT"));
+  ASSERT_EQ(boards.size(), std::size(expected::kBaseOptionCases) * kMessageBoardSize);
+  std::size_t k = 0;
+  testsupport::ForEachCase(expected::kBaseOptionCases, [&](const auto&, const auto& flags) {
+    const std::string word = boards.substr(k++ * kMessageBoardSize + kMessageBoardFlags, 2);
+    const std::string want = {static_cast<char>(flags.message & 0xFF),
+                              static_cast<char>(flags.message >> 8)};
+    EXPECT_EQ(word, want);
+  });
 }
 
 TEST_F(R2MMessageBasesTest, OutOfRangeNumbersKeepOrClearTheirFields) {
