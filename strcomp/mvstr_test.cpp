@@ -166,6 +166,74 @@ TEST_F(MvstrProgram, InitEmptiesStringOneOnlyWhenItsControlFileExists) {
   }
 }
 
+// The table a compile replaces is kept whole as STRINGn.BAK, and a control file that
+// leaves prompts empty which the old table held says how many, and where the old one is.
+TEST_F(MvstrProgram, APartialControlFileKeepsTheOldTableAndSaysWhatItEmptied) {
+  // Every one of the 297 prompts set (a length byte of 'A' is a long text), and a
+  // second record behind the first.
+  const std::string old(2 * 17468, 'A');
+  Put("STRING0.DAT", old);
+  Put("MORVSTR0.CTL", "*pause*\r\nPress a key\r\n*dltime*\r\nTime left\r\n");
+  const auto run = Run({});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, kBanner + "Compiling : MORVSTR0.CTL => STRING0.DAT\n" + kClosing);
+  EXPECT_EQ(Get("STRING0.BAK"), old);
+  EXPECT_EQ(run.err,
+            "MVSTR: MORVSTR0.CTL left 295 prompts empty that STRING0.DAT held; the old table "
+            "is kept as C:\\DATA\\STRING0.BAK\n");
+  const std::string compiled = Get("STRING0.DAT");
+  EXPECT_EQ(Field(RecordAt<StringTableRecord>(compiled), "pause"), "Press a key");
+  EXPECT_EQ(compiled.substr(17468), old.substr(17468));
+
+  // The same slip again: the table stays as it is, and so does the good copy.
+  const auto again = Run({});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(Get("STRING0.DAT"), compiled);
+  EXPECT_EQ(Get("STRING0.BAK"), old);
+
+  // A compile that empties nothing the table held keeps the copy too, without a word.
+  Put("MORVSTR0.CTL", "*pause*\r\nAnother key\r\n*dltime*\r\nTime left\r\n");
+  const auto quiet = Run({});
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(Get("STRING0.BAK"), compiled);
+}
+
+TEST_F(MvstrProgram, OnlyATableThatWasThereIsKept) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<std::string> before;  // STRING1.DAT before the run; none: not there
+  };
+  const Case cases[] = {
+      {"a new table", {}, std::nullopt},
+      {"an empty table", {}, ""},
+      {"a table shorter than a record", {}, std::string(100, 'x')},
+      {"/INIT drops records: all of them are kept first", {"/INIT"}, std::string(3 * 17468, 'r')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Data("STRING1.DAT"));
+    fs::remove(Data("STRING1.BAK"));
+    if (c.before) Put("STRING1.DAT", *c.before);
+    Put("MORVSTR1.CTL", "*pause*\r\nP\r\n");
+    const auto run = Run(c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(fs::file_size(Data("STRING1.DAT")), 17468u);
+    if (c.before && !c.before->empty()) {
+      EXPECT_EQ(Get("STRING1.BAK"), *c.before);
+    } else {
+      EXPECT_FALSE(fs::exists(Data("STRING1.BAK")));
+    }
+    // Only the whole old record can tell what was emptied.
+    const bool record = c.before && c.before->size() >= 17468;
+    EXPECT_EQ(run.err, record ? "MVSTR: MORVSTR1.CTL left 296 prompts empty that STRING1.DAT "
+                                "held; the old table is kept as C:\\DATA\\STRING1.BAK\n"
+                              : "");
+  }
+}
+
 TEST_F(MvstrProgram, UsageNeedsTheConfigurationFirst) {
   for (const std::string arg : {"?", "/?"}) {
     const auto run = Run({arg});

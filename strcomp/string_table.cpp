@@ -82,6 +82,12 @@ std::string StringTableName(std::int16_t index) {
   return "STRING" + std::to_string(index) + ".DAT";
 }
 
+std::string KeptTableName(std::int16_t index) {
+  std::string name = StringTableName(index);
+  if (!name.empty()) name.replace(name.size() - 3, 3, "BAK");
+  return name;
+}
+
 std::span<const std::string_view> RunKeywords(int run) {
   const records::Field* field = RunField(run);
   if (field == nullptr) return {};
@@ -155,6 +161,8 @@ records::RecordFile<StringTableRecord>& StringTableFile::Require(std::string_vie
   }
   return *file_;
 }
+
+std::uint64_t StringTableFile::Size() { return Require("size").File().Size(); }
 
 void StringTableFile::ReadFirst(StringTableRecord& record) { Require("read").Read(0, record); }
 

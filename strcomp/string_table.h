@@ -27,6 +27,9 @@ bool NamesStringSet(std::int16_t index);
 // Bare file names of a string set; empty for an index that names none.
 std::string ControlFileName(std::int16_t index);
 std::string StringTableName(std::int16_t index);
+// Where a compile keeps the table it replaces, one generation per set: STRING0.BAK for
+// STRING0.DAT, STRING.BAK for STRING.DAT. No program reads it as a table or control file.
+std::string KeptTableName(std::int16_t index);
 
 using records::StringTableRecord;
 
@@ -70,6 +73,8 @@ class StringTableFile {
   bool IsOpen() const { return file_.has_value() && file_->IsOpen(); }
   const std::string& Name() const { return name_; }  // the DOS name, as opened
 
+  // The file's size in bytes.
+  std::uint64_t Size();
   // Record 0; a file shorter than one record is error 100.
   void ReadFirst(StringTableRecord& record);
   // Replaces record 0; records behind it stay.
