@@ -67,6 +67,8 @@ class FreshBoard : public ::testing::Test {
     fs::create_directories(Home());
     fs::copy_file(fs::path(MORVANE_SOURCE_DIR) / "strcomp/sample/MORVSTR.CTL",
                   Home() / "MORVSTR.CTL");
+    // The sysop's start menu, which SETUP moves into the menu folder.
+    WriteFileBytes(Home() / "LOGON.MNU", "menu\r\n");
     RunOptions options;
     options.input = "\n\n\n\n\n\n\n\n\n";
     options.cwd = Home();
@@ -160,7 +162,8 @@ TEST_F(FreshBoard, RefusedLoadLeavesTheFileUntouched) {
          d["kind"] = "users";
          d.erase("recordSize");
        },
-       "record 0: no field named \"BoardName\""},
+       "MBOARDS.DAT holds message boards (kind message-boards, by its name and size), the "
+       "document is of kind users; give --as users"},
   };
   for (const Case& c : cases) {
     Json document = Json::parse(show.out);
@@ -182,7 +185,7 @@ TEST_F(FreshBoard, RefusedLoadLeavesTheFileUntouched) {
   const auto wrongKind =
       Morvane({"load", (scratch_ / "index.json").string(), boards.string()}, scratch_.Path());
   EXPECT_EQ(wrongKind.exitCode, 1);
-  EXPECT_NE(wrongKind.err.find("the document of kind user-index"), std::string::npos)
+  EXPECT_NE(wrongKind.err.find("the document is of kind user-index"), std::string::npos)
       << wrongKind.err;
   EXPECT_TRUE(ReadFileBytes(boards) == before);
   // Nothing is left beside the file.
@@ -239,13 +242,10 @@ TEST_F(FreshBoard, CheckNamesEachFault) {
        [&] { fs::remove(Data("STRING.DAT")); },
        DriveC(),
        {"/BBS/DATA/STRING.DAT: is missing: the board has no prompts; compile it with MVSTR"}},
-      {"string table of two records",
-       [&] {
-         WriteFileBytes(Data("STRING.DAT"),
-                        ReadFileBytes(Data("STRING.DAT")) + ReadFileBytes(Data("STRING.DAT")));
-       },
+      {"string table cut short",
+       [&] { fs::resize_file(Data("STRING.DAT"), 100); },
        DriveC(),
-       {"STRING.DAT: is 34936 bytes, not one record of 17468; compile it again with MVSTR"}},
+       {"STRING.DAT: is 100 bytes, not whole records of 17468; compile it again with MVSTR"}},
       {"account without start menu and scheme conference",
        [&] {
          std::string users = ReadFileBytes(Data("USERS.DAT"));
@@ -320,20 +320,25 @@ TEST_F(FreshBoard, CheckNamesAHomeFolderWithoutADosName) {
   fs::copy(Home(), copy, fs::copy_options::recursive);
   const auto run = Morvane({"check", copy.string()}, scratch_.Path(), DriveC());
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, copy.string() +
-                         ": is C:\\BOARD FILES on DOS, no DOS path: \"BOARD FILES\" is longer "
-                         "than 8 characters; move the board to a folder whose name has up to 8 "
-                         "characters, a dot and 3 more\n");
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
+            copy.string() +
+                ": is C:\\BOARD FILES on DOS, no DOS path: \"BOARD FILES\" is longer "
+                "than 8 characters; move the board to a folder whose name has up to 8 "
+                "characters, a dot and 3 more\n");
+  // The copy's paths still lead to the original board, and check says so.
+  EXPECT_NE(run.out.find("MORVANE.DAT field DataPath: \"C:\\BBS\\DATA\\\" is the host folder " +
+                         Home().string() + "/DATA, outside this board's folder " + copy.string()),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
 }
 
 TEST_F(FreshBoard, TableListsTheAccounts) {
   const auto run = Morvane({"show", "--table", "users.dat"}, Home() / "DATA");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
-            "#     Name                                 AR flags                   AF flags      "
-            "             Start menu\n"
-            "1     SYSOP                                ABCDEFGHIJKLMNOPQRSTUVWXYZ "
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZ LOGON\n");
+            "#      Name               AR flags               AF flags               Menu\n"
+            "1      SYSOP              A-Z                    A-Z                    LOGON\n");
 }
 
 TEST(ConvertedBoard, EveryFileComesBackByteForByte) {
@@ -399,7 +404,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
   ASSERT_EQ(::mkfifo((scratch / "FIFO.DIR").c_str(), 0600), 0);
   const auto fifo = Morvane({"show", "FIFO.DIR"}, scratch.Path());
   EXPECT_EQ(fifo.exitCode, 1);
-  EXPECT_NE(fifo.err.find("FIFO.DIR is not a regular file"), std::string::npos) << fifo.err;
+  EXPECT_NE(fifo.err.find("Runtime error 5 at open FIFO.DIR"), std::string::npos) << fifo.err;
   const auto forced = Morvane({"show", "--as", "renegade-user-index", "USERS.DAT"}, scratch.Path());
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
   EXPECT_NE(forced.out.find("2 records of 45 bytes and a partial record of 10 bytes"),

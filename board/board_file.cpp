@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <functional>
-#include <sstream>
+#include <iterator>
+#include <unordered_set>
+
+#include "board/display_text.h"
 
 namespace morvane::board {
 
@@ -126,19 +128,7 @@ std::string Plural(std::uint64_t n, std::string_view one) {
 
 // A text in quotes as the board shows it: backslashes as they are, control characters
 // as \xNN.
-std::string Quoted(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string Quoted(const std::string& utf8) { return "\"" + EscapedDisplay(utf8) + "\""; }
 
 // Passwords are not put on a screen; the JSON document, a file the sysop asks for,
 // carries them so that the file can be written back whole.
@@ -199,31 +189,6 @@ std::string ValueText(const Leaf& leaf, std::size_t indent) {
   }
 }
 
-std::uint64_t WholeRecords(const FileKind& kind, std::size_t size) {
-  return size / kind.layout->size;
-}
-
-std::vector<std::uint64_t> PickedRecords(const FileKind& kind, std::string_view fileName,
-                                         std::span<const std::uint8_t> bytes,
-                                         const Selection& selection) {
-  const std::uint64_t count = WholeRecords(kind, bytes.size());
-  if (selection.record) {
-    if (*selection.record >= count) {
-      throw Refusal(std::string(fileName) + ": no record " + std::to_string(*selection.record) +
-                    " (the file holds " + Plural(count, "whole record") + ")");
-    }
-    return {*selection.record};
-  }
-  std::vector<std::uint64_t> all;
-  for (std::uint64_t k = 0; k < count; ++k) all.push_back(k);
-  return all;
-}
-
-std::span<const std::uint8_t> RecordBytes(const FileKind& kind, std::span<const std::uint8_t> bytes,
-                                          std::uint64_t k) {
-  return bytes.subspan(static_cast<std::size_t>(k) * kind.layout->size, kind.layout->size);
-}
-
 std::vector<Leaf> PickedLeaves(const FileKind& kind, std::span<const std::uint8_t> record,
                                const Selection& selection) {
   std::vector<Leaf> leaves;
@@ -234,11 +199,38 @@ std::vector<Leaf> PickedLeaves(const FileKind& kind, std::span<const std::uint8_
   return leaves;
 }
 
-void RequireFieldFound(const FileKind& kind, const Selection& selection, bool found) {
-  if (selection.field && !found) {
-    throw Refusal("no field named \"" + *selection.field + "\" in " +
+// A name that picks no field of the kind is refused before a line is written (every
+// record has the same fields).
+void RequireFieldFound(const FileKind& kind, const Selection& selection) {
+  if (!selection.field) return;
+  const Bytes blank(kind.layout->size, 0);
+  if (PickedLeaves(kind, blank, selection).empty()) {
+    throw Refusal("no field named \"" + EscapedDisplay(*selection.field) + "\" in " +
                   std::string(kind.layout->name));
   }
+}
+
+void RequireRecord(const FileKind& kind, std::string_view fileName, const RecordReader& records,
+                   const Selection& selection) {
+  (void)kind;
+  if (selection.record && *selection.record >= records.Count()) {
+    throw Refusal(EscapedDisplay(fileName) + ": no record " + std::to_string(*selection.record) +
+                  " (the file holds " + Plural(records.Count(), "whole record") + ")");
+  }
+}
+
+// Calls `each(k, bytes)` for the records the selection picks, in order.
+template <class F>
+void ForPicked(RecordReader& records, const Selection& selection, F&& each) {
+  if (selection.record) {
+    each(*selection.record, records.At(*selection.record));
+    return;
+  }
+  for (std::uint64_t k = 0; k < records.Count(); ++k) each(k, records.Next());
+}
+
+std::string JsonString(std::string_view text) {
+  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -246,73 +238,139 @@ void RequireFieldFound(const FileKind& kind, const Selection& selection, bool fo
 Json DocumentOf(const FileKind& kind, std::string_view fileName,
                 std::span<const std::uint8_t> bytes) {
   Json document = Json::object();
-  document["file"] = std::string(fileName);
+  document["file"] = EscapedDisplay(fileName);
   document["kind"] = std::string(kind.id);
   document["recordSize"] = kind.layout->size;
   Json records = Json::array();
-  const std::uint64_t count = WholeRecords(kind, bytes.size());
-  for (std::uint64_t k = 0; k < count; ++k) {
-    records.push_back(RecordToJson(*kind.layout, RecordBytes(kind, bytes, k)));
+  RecordReader reader(bytes, kind.layout->size);
+  for (std::uint64_t k = 0; k < reader.Count(); ++k) {
+    records.push_back(RecordToJson(*kind.layout, reader.Next()));
   }
   document["records"] = std::move(records);
-  const std::size_t whole = static_cast<std::size_t>(count) * kind.layout->size;
-  if (whole < bytes.size()) document["partial"] = ToHex(bytes.subspan(whole));
+  const Bytes partial = reader.Partial();
+  if (!partial.empty()) document["partial"] = ToHex(partial);
   return document;
 }
 
-void WriteDocument(std::ostream& out, const FileKind& kind, std::string_view fileName,
-                   std::span<const std::uint8_t> bytes, int indent) {
+void WriteDocument(Output& out, const FileKind& kind, std::string_view fileName,
+                   RecordReader& records, int indent) {
   const std::string pad(static_cast<std::size_t>(indent) + 2, ' ');
   const std::string close(static_cast<std::size_t>(indent), ' ');
-  const auto plain = [](const Json& v) { return v.dump(-1, ' ', false); };
-  out << "{\n"
-      << pad << "\"file\": " << plain(std::string(fileName)) << ",\n"
-      << pad << "\"kind\": " << plain(std::string(kind.id)) << ",\n"
-      << pad << "\"recordSize\": " << kind.layout->size << ",\n"
-      << pad << "\"records\": [";
-  const std::uint64_t count = WholeRecords(kind, bytes.size());
-  std::string piece;
+  out << "{\n" << pad << "\"file\": " << JsonString(EscapedDisplay(fileName)) << ",\n";
+  out << pad << "\"kind\": " << JsonString(kind.id) << ",\n";
+  out << pad << "\"recordSize\": " << std::to_string(kind.layout->size) << ",\n";
+  out << pad << "\"records\": [";
+  const std::uint64_t count = records.Count();
   for (std::uint64_t k = 0; k < count; ++k) {
-    piece.assign(k == 0 ? "\n" : ",\n");
-    piece += pad + "  ";
-    AppendPrettyJson(RecordToJson(*kind.layout, RecordBytes(kind, bytes, k)), piece, indent + 4);
-    out << piece;
+    std::string& text = out.Text();
+    text += k == 0 ? "\n" : ",\n";
+    text += pad;
+    text += "  ";
+    AppendPrettyJson(RecordToJson(*kind.layout, records.Next()), text, indent + 4);
+    out.Flow();
   }
   if (count > 0) out << "\n" << pad;
   out << "]";
-  const std::size_t whole = static_cast<std::size_t>(count) * kind.layout->size;
-  if (whole < bytes.size()) {
-    out << ",\n" << pad << "\"partial\": " << plain(ToHex(bytes.subspan(whole)));
-  }
+  const Bytes partial = records.Partial();
+  if (!partial.empty()) out << ",\n" << pad << "\"partial\": " << JsonString(ToHex(partial));
   out << "\n" << close << "}";
+}
+
+std::string DocumentText(const FileKind& kind, std::string_view fileName,
+                         std::span<const std::uint8_t> bytes, int indent) {
+  StringOutput out;
+  RecordReader records(bytes, kind.layout->size);
+  WriteDocument(out.out, kind, fileName, records, indent);
+  return out.Take();
 }
 
 namespace {
 
-// The records of a document's text, turned into bytes as each one ends in the parse
-// and then dropped, so that a large file is never held as one JSON value. That takes
-// a "kind" ahead of the "records" (as show --json writes it); a document that names
-// its kind later is read whole.
+// The text of a document as the parser reads it: one character at a time from pieces
+// that the source reads as they are needed.
+struct TextCursor {
+  TextSource* source = nullptr;
+  std::span<const std::uint8_t> memory;  // a text in memory instead
+  std::span<const std::uint8_t> piece;
+  std::size_t at = 0;
+  bool ended = false;
+
+  bool AtEnd() {
+    if (at < piece.size()) return false;
+    if (ended) return true;
+    if (source) {
+      piece = source->Next();
+    } else {
+      piece = memory;
+      memory = {};
+    }
+    at = 0;
+    ended = piece.empty();
+    return ended;
+  }
+};
+
+class TextIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = char;
+
+  TextIterator() = default;
+  explicit TextIterator(TextCursor* cursor) : cursor_(cursor) {}
+  char operator*() const { return static_cast<char>(cursor_->piece[cursor_->at]); }
+  TextIterator& operator++() {
+    ++cursor_->at;
+    return *this;
+  }
+  TextIterator operator++(int) {
+    TextIterator before = *this;
+    ++cursor_->at;
+    return before;
+  }
+  bool operator==(const TextIterator& other) const { return Ended() == other.Ended(); }
+  bool operator!=(const TextIterator& other) const { return !(*this == other); }
+
+ private:
+  bool Ended() const { return cursor_ == nullptr || cursor_->AtEnd(); }
+  TextCursor* cursor_ = nullptr;
+};
+
+// Follows the parse: refuses a key repeated in any object, and turns each record into
+// bytes as it ends, when the kind is known by then, dropping its value.
 struct RecordStream {
+  const DocumentReading& reading;
+  Problems& problems;
+  std::vector<std::unordered_set<std::string>> keys;  // of each object open
   std::string topKey;
-  bool kindSeen = false;
-  bool recordsSeen = false;
+  const FileKind* kind = nullptr;  // named by "kind" ahead of the records
   bool inRecords = false;
-  const FileKind* kind = nullptr;  // the kind the records were read as
   bool streamed = false;
-  Bytes bytes;
-  std::size_t count = 0;
+  std::uint64_t count = 0;
+  Bytes record;
 
   bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
     using Event = Json::parse_event_t;
-    if (depth == 1 && event == Event::key) {
-      topKey = parsed.get<std::string>();
-      bool& seen = topKey == "kind" ? kindSeen : recordsSeen;
-      if (topKey == "kind" || topKey == "records") {
-        if (seen) throw Refusal("the document names \"" + topKey + "\" twice");
-        seen = true;
+    switch (event) {
+      case Event::object_start:
+        keys.emplace_back();
+        return true;
+      case Event::object_end:
+        if (!keys.empty()) keys.pop_back();
+        break;
+      case Event::key: {
+        const std::string& key = parsed.get_ref<const std::string&>();
+        if (!keys.empty() && !keys.back().insert(key).second) {
+          throw Refusal(Where(depth) + "the key \"" + EscapedDisplay(key) +
+                        "\" is given twice (which value is meant cannot be told)");
+        }
+        if (depth == 1) topKey = key;
+        return true;
       }
-      return true;
+      default:
+        break;
     }
     if (depth == 1 && topKey == "kind" && event == Event::value && parsed.is_string()) {
       kind = FindKind(parsed.get<std::string>());
@@ -321,22 +379,27 @@ struct RecordStream {
     if (depth == 1 && topKey == "records" && event == Event::array_start) {
       inRecords = true;
       streamed = kind != nullptr;
+      if (streamed && reading.kindKnown) reading.kindKnown(*kind);
       return true;
     }
     if (depth == 1 && event == Event::array_end) inRecords = false;
     const bool recordEnds = depth == 2 && (event == Event::object_end ||
                                            event == Event::array_end || event == Event::value);
     if (!inRecords || !streamed || !recordEnds) return true;
-    const std::size_t size = kind->layout->size;
-    bytes.resize((count + 1) * size);
-    RecordFromJson(*kind->layout, parsed, std::span(bytes).subspan(count * size, size),
-                   "record " + std::to_string(count));
+    record.assign(kind->layout->size, 0);
+    RecordFromJson(*kind->layout, parsed, record, "record " + std::to_string(count), &problems);
+    if (problems.total == 0 && reading.bytes) reading.bytes(record);
     ++count;
     return false;
   }
+
+  std::string Where(int depth) const {
+    if (inRecords && depth > 2) return "record " + std::to_string(count) + ": ";
+    return "";
+  }
 };
 
-Bytes Assemble(const Json& document, const FileKind** kindOut, RecordStream* stream) {
+DocumentSummary Finish(const Json& document, RecordStream& stream, const DocumentReading& reading) {
   if (!document.is_object()) throw Refusal("the document is not a JSON object");
   if (document.contains("view")) {
     throw Refusal(
@@ -346,7 +409,7 @@ Bytes Assemble(const Json& document, const FileKind** kindOut, RecordStream* str
   for (const auto& [key, value] : document.items()) {
     if (key != "file" && key != "kind" && key != "recordSize" && key != "records" &&
         key != "partial") {
-      throw Refusal("the document has no member \"" + key + "\"");
+      throw Refusal("the document has no member \"" + EscapedDisplay(key) + "\"");
     }
   }
   if (!document.contains("kind") || !document["kind"].is_string()) {
@@ -354,8 +417,8 @@ Bytes Assemble(const Json& document, const FileKind** kindOut, RecordStream* str
   }
   const FileKind* kind = FindKind(document["kind"].get<std::string>());
   if (!kind) {
-    throw Refusal("no file kind \"" + document["kind"].get<std::string>() + "\" (one of " +
-                  AllKindIds() + ")");
+    throw Refusal("no file kind \"" + EscapedDisplay(document["kind"].get<std::string>()) +
+                  "\" (one of " + AllKindIds() + ")");
   }
   const std::size_t size = kind->layout->size;
   if (document.contains("recordSize") && !(document["recordSize"].is_number_unsigned() &&
@@ -366,106 +429,132 @@ Bytes Assemble(const Json& document, const FileKind** kindOut, RecordStream* str
   if (!document.contains("records") || !document["records"].is_array()) {
     throw Refusal("the document has no \"records\" array");
   }
+  if (stream.streamed && stream.kind != kind) {
+    throw Refusal("the records were read as another kind");
+  }
+  if (!stream.streamed && reading.kindKnown) reading.kindKnown(*kind);
+  // Records the parse kept: the document named its kind after them.
   const Json& records = document["records"];
-  Bytes bytes;
-  if (stream && stream->streamed) {
-    // Read as this kind while the parse went on; no "kind" came after them.
-    if (stream->kind != kind) throw Refusal("the records were read as another kind");
-    bytes = std::move(stream->bytes);
-  }
-  const std::size_t first = bytes.size() / size;
-  bytes.resize(bytes.size() + records.size() * size, 0);
+  Bytes record(size);
   for (std::size_t k = 0; k < records.size(); ++k) {
-    RecordFromJson(*kind->layout, records[k], std::span(bytes).subspan((first + k) * size, size),
-                   "record " + std::to_string(first + k));
+    std::fill(record.begin(), record.end(), std::uint8_t{0});
+    RecordFromJson(*kind->layout, records[k], record, "record " + std::to_string(stream.count),
+                   &stream.problems);
+    if (stream.problems.total == 0 && reading.bytes) reading.bytes(record);
+    ++stream.count;
   }
+  DocumentSummary summary;
+  summary.kind = kind;
+  summary.records = stream.count;
   if (document.contains("partial")) {
     const Json& partial = document["partial"];
     auto tail = partial.is_string() ? FromHex(partial.get<std::string>()) : std::nullopt;
     if (!tail || tail->size() >= size) {
-      throw Refusal("partial: expected hex of fewer than " + std::to_string(size) +
-                    " bytes (a whole record belongs in \"records\")");
+      stream.problems.Add("partial: expected hex of fewer than " + std::to_string(size) +
+                          " bytes (a whole record belongs in \"records\")");
+    } else {
+      summary.partialBytes = tail->size();
+      const Bytes bytes(tail->begin(), tail->end());
+      if (stream.problems.total == 0 && reading.bytes && !bytes.empty()) reading.bytes(bytes);
     }
-    bytes.insert(bytes.end(), tail->begin(), tail->end());
   }
-  if (kindOut) *kindOut = kind;
-  return bytes;
+  stream.problems.ThrowIfAny();
+  return summary;
+}
+
+DocumentSummary Read(TextCursor& cursor, const DocumentReading& reading) {
+  Problems problems;
+  problems.valueRules = reading.valueRules;
+  RecordStream stream{reading, problems, {}, {}, nullptr, false, false, 0, {}};
+  Json document;
+  try {
+    document = Json::parse(TextIterator(&cursor), TextIterator(), std::ref(stream));
+  } catch (const Json::exception& e) {
+    // A syntax error, or a number too large for any field (out_of_range 406).
+    if (problems.total > 0) problems.ThrowIfAny();
+    throw Refusal(std::string("no JSON document: ") + e.what());
+  }
+  return Finish(document, stream, reading);
 }
 
 }  // namespace
 
-Bytes BytesOfDocument(const Json& document, const FileKind** kindOut) {
-  return Assemble(document, kindOut, nullptr);
+DocumentSummary ReadDocument(TextSource& text, const DocumentReading& reading) {
+  TextCursor cursor;
+  cursor.source = &text;
+  return Read(cursor, reading);
 }
 
 Bytes BytesOfDocumentText(std::span<const std::uint8_t> text, const FileKind** kindOut) {
-  RecordStream stream;
-  Json document;
-  try {
-    document = Json::parse(text.begin(), text.end(), std::ref(stream));
-  } catch (const Json::exception& e) {
-    // A syntax error, or a number too large for any field (out_of_range 406).
-    throw Refusal(std::string("no JSON document: ") + e.what());
-  }
-  return Assemble(document, kindOut, &stream);
+  TextCursor cursor;
+  cursor.memory = text;
+  Bytes bytes;
+  DocumentReading reading;
+  reading.bytes = [&](std::span<const std::uint8_t> b) {
+    bytes.insert(bytes.end(), b.begin(), b.end());
+  };
+  const DocumentSummary summary = Read(cursor, reading);
+  if (kindOut) *kindOut = summary.kind;
+  return bytes;
 }
 
-void WriteShowText(std::ostream& stream, const FileKind& kind, std::string_view fileName,
-                   std::span<const std::uint8_t> bytes, const Selection& selection) {
+Bytes BytesOfDocument(const Json& document, const FileKind** kindOut) {
+  const std::string text = document.dump();
+  return BytesOfDocumentText(
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), kindOut);
+}
+
+void WriteShowText(Output& out, const FileKind& kind, std::string_view fileName,
+                   RecordReader& records, const Selection& selection) {
   const std::size_t size = kind.layout->size;
-  const std::uint64_t count = WholeRecords(kind, bytes.size());
-  const std::size_t partial = bytes.size() - static_cast<std::size_t>(count) * size;
-  // Every record has the same fields: a name that picks none is refused before a line.
-  const Bytes blank(size, 0);
-  RequireFieldFound(kind, selection, !PickedLeaves(kind, blank, selection).empty());
-  const auto records = PickedRecords(kind, fileName, bytes, selection);
-  std::string out = std::string(fileName) + ": " + std::string(kind.description) + " (" +
-                    std::string(kind.id) + "), " + Plural(count, "record") + " of " +
-                    std::to_string(size) + " bytes";
-  if (partial > 0) out += " and a partial record of " + Plural(partial, "byte");
-  out += "\n";
-  for (std::uint64_t k : records) {
-    out += "record " + std::to_string(k);
-    if (kind.userFile && k == 0) out += " (reserved)";
-    out += "\n";
-    for (const Leaf& leaf : PickedLeaves(kind, RecordBytes(kind, bytes, k), selection)) {
+  const std::uint64_t count = records.Count();
+  const std::size_t partial = static_cast<std::size_t>(records.Size() - count * size);
+  RequireFieldFound(kind, selection);
+  RequireRecord(kind, fileName, records, selection);
+  out << EscapedDisplay(fileName) << ": " << kind.description << " (" << kind.id << "), "
+      << Plural(count, "record") << " of " << std::to_string(size) << " bytes";
+  if (partial > 0) out << " and a partial record of " << Plural(partial, "byte");
+  out << "\n";
+  ForPicked(records, selection, [&](std::uint64_t k, std::span<const std::uint8_t> record) {
+    std::string& text = out.Text();
+    text += "record " + std::to_string(k);
+    if (kind.userFile && k == 0) text += " (reserved)";
+    text += "\n";
+    for (const Leaf& leaf : PickedLeaves(kind, record, selection)) {
       std::string name = "  " + leaf.path;
       if (name.size() + 1 < kNameColumn)
         name.resize(kNameColumn, ' ');
       else
         name += ' ';
-      out += name + ValueText(leaf, kNameColumn) + "\n";
+      text += name + ValueText(leaf, kNameColumn) + "\n";
     }
-    // A record at a time: a large file's text is never held whole.
-    stream << out;
-    out.clear();
+    out.Flow();
+  });
+  if (partial > 0 && selection.Whole()) {
+    out << "partial record " << std::to_string(count) << ", " << Plural(partial, "byte") << " of "
+        << std::to_string(size) << "\n  " << HexBlock(records.Partial(), 2) << "\n";
   }
-  if (partial > 0 && !selection.record && !selection.field) {
-    out += "partial record " + std::to_string(count) + ", " + Plural(partial, "byte") + " of " +
-           std::to_string(size) + "\n  " + HexBlock(bytes.subspan(bytes.size() - partial), 2) +
-           "\n";
-  }
-  stream << out;
 }
 
 std::string ShowText(const FileKind& kind, std::string_view fileName,
                      std::span<const std::uint8_t> bytes, const Selection& selection) {
-  std::ostringstream out;
-  WriteShowText(out, kind, fileName, bytes, selection);
-  return out.str();
+  StringOutput out;
+  RecordReader records(bytes, kind.layout->size);
+  WriteShowText(out.out, kind, fileName, records, selection);
+  return out.Take();
 }
 
-Json ShowJson(const FileKind& kind, std::string_view fileName, std::span<const std::uint8_t> bytes,
-              const Selection& selection) {
-  if (selection.Whole()) return DocumentOf(kind, fileName, bytes);
-  Json view = Json::object();
-  view["file"] = std::string(fileName);
-  view["kind"] = std::string(kind.id);
-  view["view"] = true;
-  Json records = Json::array();
-  bool found = false;
-  for (std::uint64_t k : PickedRecords(kind, fileName, bytes, selection)) {
-    const auto record = RecordBytes(kind, bytes, k);
+void WriteShowView(Output& out, const FileKind& kind, std::string_view fileName,
+                   RecordReader& records, const Selection& selection, int indent) {
+  RequireFieldFound(kind, selection);
+  RequireRecord(kind, fileName, records, selection);
+  const std::string pad(static_cast<std::size_t>(indent) + 2, ' ');
+  const std::string close(static_cast<std::size_t>(indent), ' ');
+  out << "{\n" << pad << "\"file\": " << JsonString(EscapedDisplay(fileName)) << ",\n";
+  out << pad << "\"kind\": " << JsonString(kind.id) << ",\n";
+  out << pad << "\"view\": true,\n" << pad << "\"records\": [";
+  bool first = true;
+  ForPicked(records, selection, [&](std::uint64_t k, std::span<const std::uint8_t> record) {
     Json fields = Json::object();
     if (selection.field) {
       for (const Leaf& leaf : PickedLeaves(kind, record, selection)) {
@@ -474,16 +563,18 @@ Json ShowJson(const FileKind& kind, std::string_view fileName, std::span<const s
     } else {
       fields = RecordToJson(*kind.layout, record);
     }
-    if (fields.empty()) continue;
-    found = true;
     Json entry = Json::object();
     entry["record"] = k;
     entry["fields"] = std::move(fields);
-    records.push_back(std::move(entry));
-  }
-  RequireFieldFound(kind, selection, found || WholeRecords(kind, bytes.size()) == 0);
-  view["records"] = std::move(records);
-  return view;
+    std::string& text = out.Text();
+    text += first ? "\n" : ",\n";
+    text += pad + "  ";
+    AppendPrettyJson(entry, text, indent + 4);
+    first = false;
+    out.Flow();
+  });
+  if (!first) out << "\n" << pad;
+  out << "]\n" << close << "}";
 }
 
 bool HasTable(const FileKind& kind) {
@@ -493,54 +584,79 @@ bool HasTable(const FileKind& kind) {
                      [](const records::Field& f) { return f.name == "ARFlags"; });
 }
 
-std::string ShowTable(const FileKind& kind, std::string_view fileName,
-                      std::span<const std::uint8_t> bytes) {
+std::string CompactLetters(std::string_view letters) {
+  std::string out;
+  for (std::size_t i = 0; i < letters.size();) {
+    std::size_t j = i;
+    while (j + 1 < letters.size() && letters[j + 1] == letters[j] + 1) ++j;
+    if (j - i >= 2) {
+      out += letters[i];
+      out += '-';
+      out += letters[j];
+    } else {
+      out.append(letters.substr(i, j - i + 1));
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+void WriteShowTable(Output& out, const FileKind& kind, std::string_view fileName,
+                    RecordReader& records) {
   if (!HasTable(kind)) {
-    throw Refusal(std::string(fileName) + ": the table is for user files, not " +
+    throw Refusal(EscapedDisplay(fileName) + ": the table is for user files, not " +
                   std::string(kind.description));
   }
+  // 80 columns: a 32-letter set takes at most 22 written as runs ("A-Z").
   struct Column {
     std::string_view field;
     std::string_view title;
-    std::size_t width;
+    std::size_t width;  // with the blank behind; 0 for the last column
   };
-  std::vector<Column> columns;
-  for (const Column& c :
-       {Column{"UserName", "Name", 37}, Column{"ARFlags", "AR flags", 27},
-        Column{"AFFlags", "AF flags", 27}, Column{"StartMenu", "Start menu", 0}}) {
-    const bool present = std::any_of(kind.layout->fields.begin(), kind.layout->fields.end(),
-                                     [&](const records::Field& f) { return f.name == c.field; });
-    if (present) columns.push_back(c);
+  std::vector<std::pair<Column, const records::Field*>> columns;
+  for (const Column& c : {Column{"UserName", "Name", 19}, Column{"ARFlags", "AR flags", 23},
+                          Column{"AFFlags", "AF flags", 23}, Column{"StartMenu", "Menu", 0}}) {
+    for (const records::Field& f : kind.layout->fields) {
+      if (f.name == c.field) columns.emplace_back(c, &f);
+    }
   }
+  constexpr std::size_t kLastWidth = 8;  // a menu name
   auto pad = [](std::string s, std::size_t width) {
-    if (width == 0) return s;
-    if (s.size() < width)
-      s.resize(width, ' ');
-    else
-      s += ' ';
+    if (width == 0) return FitToWidth(s, kLastWidth);
+    s = FitToWidth(s, width - 1);
+    s.append(width - DisplayWidth(s), ' ');
     return s;
   };
-  std::string out = pad("#", 6);
-  for (const Column& c : columns) out += pad(std::string(c.title), c.width);
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  out += "\n";
-  const std::uint64_t count = WholeRecords(kind, bytes.size());
-  for (std::uint64_t k = kind.userFile ? 1 : 0; k < count; ++k) {
-    const auto record = RecordBytes(kind, bytes, k);
-    std::string line = pad(std::to_string(k), 6);
-    for (const Column& c : columns) {
-      for (const records::Field& f : kind.layout->fields) {
-        if (f.name != c.field) continue;
-        const Json v = FieldToJson(*f.kind, record.subspan(f.offset, f.kind->size));
-        const std::string text =
-            v.is_string() ? v.get<std::string>() : v["text"].get<std::string>();
-        line += pad(text, c.width);
-      }
-    }
+  auto trimmed = [](std::string line) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line + "\n";
+    return line + "\n";
+  };
+  std::string head = pad("#", 7);
+  for (const auto& [c, f] : columns) head += pad(std::string(c.title), c.width);
+  out << trimmed(head);
+  const std::uint64_t count = records.Count();
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const auto record = records.Next();
+    if (kind.userFile && k == 0) continue;
+    std::string line = pad(std::to_string(k), 7);
+    for (const auto& [c, f] : columns) {
+      const auto bytes = record.subspan(f->offset, f->kind->size);
+      const Json v = FieldToJson(*f->kind, bytes);
+      std::string text = v.is_string() ? v.get<std::string>() : v["text"].get<std::string>();
+      text = f->kind->type == FieldType::kLetters ? CompactLetters(text) : EscapedDisplay(text);
+      line += pad(text, c.width);
+    }
+    out.Text() += trimmed(line);
+    out.Flow();
   }
-  return out;
+}
+
+std::string ShowTable(const FileKind& kind, std::string_view fileName,
+                      std::span<const std::uint8_t> bytes) {
+  StringOutput out;
+  RecordReader records(bytes, kind.layout->size);
+  WriteShowTable(out.out, kind, fileName, records);
+  return out.Take();
 }
 
 }  // namespace morvane::board

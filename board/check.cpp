@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <system_error>
+#include <unordered_map>
 
+#include "board/board_io.h"
+#include "board/display_text.h"
 #include "board/file_kinds.h"
-#include "board/host_files.h"
+#include "host/dos_file.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "records/file_board.h"
@@ -23,24 +25,70 @@ namespace {
 
 constexpr std::string_view kBadDosCharacters = " \"*+,/:;<=>?[\\]|";
 
-// The entry of `dir` named `name` without regard to case (an exact match first).
-std::optional<fs::path> FindEntry(const fs::path& dir, std::string_view name) {
-  std::error_code ec;
-  if (fs::exists(dir / name, ec)) return dir / name;
-  const std::string wanted = host::DosUpper(name);
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (host::DosUpper(entry.path().filename().string()) == wanted) return entry.path();
+// The index numbers accounts with a signed 16-bit UserNumber.
+constexpr std::uint64_t kIndexedRecords = 32768;
+
+// A host folder as the process's DOS view names it, for the file service.
+std::string DosFolder(const fs::path& hostFolder) {
+  std::string dos = DosNameOf(hostFolder.string());
+  if (!dos.empty() && dos.back() != '\\' && dos.back() != '/') dos += '\\';
+  return dos;
+}
+
+// The host name of the entry of `dir` named `name` without regard to case, found by
+// the file service's own lookup; nothing when there is none.
+std::optional<std::string> FindEntry(const fs::path& dir, std::string_view name) {
+  host::DosFind find;
+  if (find.First(DosFolder(dir) + std::string(name),
+                 host::attr::kAnyFile & ~host::attr::kDirectory) != 0) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return find.Found().name;
+}
+
+bool FolderExists(const fs::path& dir) {
+  host::DosFind find;
+  const int code = find.First(DosFolder(dir) + "*.*", host::attr::kAnyFile);
+  return code == 0 || code == 18;
 }
 
 template <class R>
-std::vector<R> RecordsOf(const std::vector<std::uint8_t>& bytes) {
-  std::vector<R> records(bytes.size() / sizeof(R));
-  for (std::size_t k = 0; k < records.size(); ++k) {
-    std::memcpy(&records[k], bytes.data() + k * sizeof(R), sizeof(R));
+R RecordOf(std::span<const std::uint8_t> bytes) {
+  static_assert(records::kIsRecord<R>);
+  R record{};
+  std::memcpy(&record, bytes.data(), sizeof(R));
+  return record;
+}
+
+// Lexically below (or at) `folder`.
+bool IsWithin(const fs::path& path, const fs::path& folder) {
+  const fs::path p = path.lexically_normal();
+  const fs::path f = folder.lexically_normal();
+  auto pi = p.begin();
+  for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
+    if (fi->empty()) continue;
+    if (pi == p.end() || *pi != *fi) return false;
   }
-  return records;
+  return true;
+}
+
+// A path field of the main configuration, walked from its field table.
+struct PathField {
+  std::string name;
+  std::string value;
+};
+
+std::vector<PathField> PathFields(const records::MainConfigRecord& config) {
+  std::vector<PathField> paths;
+  const auto& bytes = reinterpret_cast<const std::uint8_t(&)[sizeof config]>(config);
+  for (const records::Field& f : records::LayoutOf<records::MainConfigRecord>::value.fields) {
+    if (f.kind->type != records::FieldType::kText || !f.name.ends_with("Path")) continue;
+    const std::uint8_t* text = bytes + f.offset;
+    const std::size_t length = std::min<std::size_t>(text[0], f.kind->count);
+    paths.push_back(
+        {std::string(f.name), std::string(reinterpret_cast<const char*>(text + 1), length)});
+  }
+  return paths;
 }
 
 class Doctor {
@@ -49,59 +97,68 @@ class Doctor {
       : folder_(std::move(folder)), drives_(drives) {}
 
   std::vector<Finding> Run() {
-    const auto configFile = FindEntry(folder_, "MORVANE.DAT");
-    if (!configFile) {
-      Add(folder_.string(), {}, "", "holds no MORVANE.DAT",
+    const std::string given = folder_.string();
+    try {
+      hostFolder_ = host::DosNames::Current().ToHost(DosNameOf(given));
+    } catch (const host::RunTimeError& e) {
+      Add(given, {}, "", std::string("cannot be looked at: ") + e.what(),
+          "give the folder that holds MORVANE.DAT");
+      return findings_;
+    }
+    const auto configName = FindEntry(hostFolder_, "MORVANE.DAT");
+    if (!configName) {
+      Add(given, {}, "", "holds no MORVANE.DAT",
           "run morvane check in the board's home folder, or give that folder");
       return findings_;
     }
-    const auto bytes = Read(*configFile);
-    if (!bytes) return findings_;
-    const std::string configName = configFile->filename().string();
+    auto configFile = Open(hostFolder_ / *configName);
+    if (!configFile) return findings_;
+    const std::uint64_t configSize = configFile->Size();
     // A longer file is named with the other record files below.
-    if (bytes->size() < sizeof(records::MainConfigRecord)) {
-      Add(configName, {}, "",
-          "is " + std::to_string(bytes->size()) + " bytes, not one record of " +
+    if (configSize < sizeof(records::MainConfigRecord)) {
+      Add(*configName, {}, "",
+          "is " + std::to_string(configSize) + " bytes, not one record of " +
               std::to_string(sizeof(records::MainConfigRecord)),
           "restore it from a backup, or run SETUP again");
       return findings_;
     }
-    const auto config = RecordsOf<records::MainConfigRecord>(*bytes).front();
+    RecordReader configRecords(*configFile, sizeof(records::MainConfigRecord));
+    const auto config = RecordOf<records::MainConfigRecord>(configRecords.Next());
     try {
-      names_.emplace(drives_, fs::absolute(folder_));
+      names_.emplace(drives_, hostFolder_);
     } catch (const host::HostSetupError& e) {
-      Add(folder_.string(), {}, "", "lies on no mapped DOS drive (" + std::string(e.what()) + ")",
+      Add(given, {}, "", "lies on no mapped DOS drive (" + std::string(e.what()) + ")",
           "set MORVANE_DRIVE_C (or another letter) to a folder that holds the board");
       return findings_;
     }
     // The board runs in this folder under its DOS name, which must be one DOS can open.
     const std::string home = names_->CurrentDirectory();
     if (auto problem = DosPathProblem(home)) {
-      Add(folder_.string(), {}, "", "is " + home + " on DOS, no DOS path: " + *problem,
+      Add(given, {}, "", "is " + home + " on DOS, no DOS path: " + *problem,
           "move the board to a folder whose name has up to 8 characters, a dot and 3 more");
     }
 
-    const struct {
-      std::string_view name;
-      const records::ShortText<79>& path;
-    } paths[] = {
-        {"DataPath", config.DataPath},   {"MiscPath", config.MiscPath},
-        {"MenusPath", config.MenusPath}, {"LogsPath", config.LogsPath},
-        {"MsgsPath", config.MsgsPath},   {"TextPath", config.TextPath},
-        {"TempPath", config.TempPath},   {"ArcsPath", config.ArcsPath},
-        {"ProtPath", config.ProtPath},   {"AttachPath", config.AttachPath},
-        {"SwapPath", config.SwapPath},
-    };
     std::optional<fs::path> dataDir;
-    for (const auto& p : paths) {
-      auto dir = Directory(configName, {}, std::string(p.name), p.path.Get());
+    for (const PathField& p : PathFields(config)) {
+      auto dir = Directory(*configName, {}, p.name, p.value);
       if (p.name == "DataPath") dataDir = dir;
+      if (p.name == "MenusPath") menusDir_ = dir;
     }
-    if (config.DataPath.Get().empty()) dataDir = folder_;
+    if (config.DataPath.Get().empty()) dataDir = hostFolder_;
     if (!dataDir) return findings_;
+    // A copied board whose paths still lead to the original's folders checks (and
+    // runs on) the original's data.
+    if (!IsWithin(*dataDir, hostFolder_)) {
+      Add(*configName, {}, "DataPath",
+          "\"" + Cp437Display(config.DataPath.Get()) + "\" is the host folder " +
+              dataDir->string() + ", outside this board's folder " + hostFolder_.string() +
+              ": the files checked below, and those the board opens, are that board's",
+          "correct the paths of MORVANE.DAT (morvane show --json, edit, morvane load) if this "
+          "board is a copy");
+    }
 
-    CheckRecordFiles(folder_);
-    if (!fs::equivalent(*dataDir, folder_)) CheckRecordFiles(*dataDir);
+    CheckRecordFiles(hostFolder_);
+    if (!host::SameFile(DosFolder(*dataDir), DosFolder(hostFolder_))) CheckRecordFiles(*dataDir);
     CheckUsers(*dataDir);
     CheckStringTables(*dataDir);
     CheckMessageBoards(*dataDir);
@@ -110,16 +167,18 @@ class Doctor {
   }
 
  private:
+  // Every text of a finding is shown as UTF-8 without control characters: the file as
+  // the host names it, the board's texts already mapped from CP437.
   void Add(std::string file, std::optional<std::uint64_t> record, std::string field,
            std::string problem, std::string action) {
-    findings_.push_back(
-        Finding{std::move(file), record, std::move(field), std::move(problem), std::move(action)});
+    findings_.push_back(Finding{EscapedDisplay(file), record, std::move(field),
+                                EscapedDisplay(problem), EscapedDisplay(action)});
   }
 
-  std::optional<std::vector<std::uint8_t>> Read(const fs::path& file) {
+  std::optional<host::DosFile> Open(const fs::path& file) {
     try {
-      return ReadHostFile(file);
-    } catch (const FileFailure& e) {
+      return OpenForReading(file.string());
+    } catch (const host::RunTimeError& e) {
       Add(file.filename().string(), {}, "", e.what(), "make it a readable regular file");
       return std::nullopt;
     }
@@ -130,13 +189,14 @@ class Doctor {
   std::optional<fs::path> Directory(const std::string& file, std::optional<std::uint64_t> record,
                                     const std::string& field, const std::string& path) {
     if (path.empty()) return std::nullopt;
+    const std::string shown = Cp437Display(path);
     if (auto problem = DosPathProblem(path)) {
-      Add(file, record, field, "\"" + path + "\" is no DOS path: " + *problem,
+      Add(file, record, field, "\"" + shown + "\" is no DOS path: " + Cp437Display(*problem),
           "correct " + field + " (morvane show --json, edit, morvane load)");
       return std::nullopt;
     }
     if (path.back() != '\\') {
-      Add(file, record, field, "\"" + path + "\" does not end in a backslash",
+      Add(file, record, field, "\"" + shown + "\" does not end in a backslash",
           "add the backslash: the board puts file names right behind the path");
     }
     fs::path host;
@@ -147,14 +207,13 @@ class Doctor {
       // One finding for the drive, not one for every path on it.
       if (!unmappedDrives_.insert(drive).second) return std::nullopt;
       Add(file, record, field,
-          "\"" + path + "\" is on drive " + std::string(1, drive) + ":, which is not mapped",
+          "\"" + shown + "\" is on drive " + std::string(1, drive) + ":, which is not mapped",
           "set MORVANE_DRIVE_" + std::string(1, drive) + " to the host folder of that drive");
       return std::nullopt;
     }
-    std::error_code ec;
-    if (!fs::is_directory(host, ec)) {
+    if (!FolderExists(host)) {
       Add(file, record, field,
-          "\"" + path + "\" is the host folder " + host.string() + ", which does not exist",
+          "\"" + shown + "\" is the host folder " + host.string() + ", which does not exist",
           "create that folder, or map the drive to where the board lies (MORVANE_DRIVE_" +
               std::string(1, host::DosUpper(names_->Expand(path)[0])) + "), or correct " + field);
       return std::nullopt;
@@ -162,102 +221,158 @@ class Doctor {
     return host;
   }
 
-  // Every known board file in the folder is a whole number of records, and a file of
-  // one record holds exactly one.
+  // Every known board file in the folder is a whole number of records, as many as its
+  // kind allows.
   void CheckRecordFiles(const fs::path& dir) {
-    std::error_code ec;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-      if (entry.is_regular_file(ec)) files.push_back(entry.path());
+    std::vector<host::FoundEntry> files;
+    host::DosFind find;
+    for (int code = find.First(DosFolder(dir) + "*.*", 0); code == 0; code = find.Next()) {
+      files.push_back(find.Found());
     }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-      const std::string name = file.filename().string();
+    std::sort(files.begin(), files.end(),
+              [](const host::FoundEntry& a, const host::FoundEntry& b) { return a.name < b.name; });
+    for (const host::FoundEntry& entry : files) {
+      const std::string& name = entry.name;
       auto kinds = KindsNamed(name);
       // This board's files, not a Renegade board's of the same name.
       std::erase_if(kinds, [](const FileKind* k) { return k->id.starts_with("renegade-"); });
       if (kinds.size() != 1) continue;
       const FileKind& kind = *kinds.front();
-      const std::uint64_t size = fs::file_size(file, ec);
-      if (ec) continue;
+      const std::uint64_t size = entry.size;
       const std::size_t recordSize = kind.layout->size;
-      if (kind.oneRecord && size != recordSize) {
-        Add(name, {}, "",
-            "is " + std::to_string(size) + " bytes, not one record of " +
-                std::to_string(recordSize),
-            kind.id == "string-table" ? "compile it again with MVSTR"
-                                      : "restore it from a backup, or run SETUP again");
-      } else if (size % recordSize != 0) {
-        Add(name, size / recordSize, "",
-            "is " + std::to_string(size) + " bytes: " + std::to_string(size / recordSize) +
-                " records of " + std::to_string(recordSize) + " and " +
-                std::to_string(size % recordSize) + " bytes of a partial record",
+      const std::uint64_t whole = size / recordSize;
+      if (size % recordSize != 0 && kind.count == RecordCount::kAny) {
+        Add(name, whole, "",
+            "is " + std::to_string(size) + " bytes: " + std::to_string(whole) + " records of " +
+                std::to_string(recordSize) + " and " + std::to_string(size % recordSize) +
+                " bytes of a partial record",
             "restore it from a backup, or cut it to " + std::to_string(size - size % recordSize) +
                 " bytes");
+      } else if (CountProblem(kind, whole, size % recordSize)) {
+        const std::string expected =
+            kind.count == RecordCount::kExactlyOne ? "one record of " : "whole records of ";
+        Add(name, {}, "",
+            "is " + std::to_string(size) + " bytes, not " + expected + std::to_string(recordSize),
+            kind.id == "string-table" ? "compile it again with MVSTR"
+                                      : "restore it from a backup, or run SETUP again");
       }
     }
   }
 
+  // The menu files of the menu folder, upper case.
+  const std::set<std::string>& MenuFiles() {
+    if (!menuFiles_) {
+      menuFiles_.emplace();
+      host::DosFind find;
+      for (int code = find.First(DosFolder(*menusDir_) + "*.MNU", 0); code == 0;
+           code = find.Next()) {
+        menuFiles_->insert(host::DosUpper(find.Found().name));
+      }
+    }
+    return *menuFiles_;
+  }
+
   void CheckUsers(const fs::path& data) {
-    const auto usersFile = FindEntry(data, "USERS.DAT");
-    const auto indexFile = FindEntry(data, "USERS.IDX");
-    if (!usersFile) {
+    const auto usersName = FindEntry(data, "USERS.DAT");
+    const auto indexName = FindEntry(data, "USERS.IDX");
+    if (!usersName) {
       Add((data / "USERS.DAT").string(), {}, "", "is missing",
           "restore it from a backup, or run SETUP again");
     }
-    if (!indexFile) {
+    if (!indexName) {
       Add((data / "USERS.IDX").string(), {}, "", "is missing",
           "restore it from a backup, or run SETUP again");
     }
+    if (!usersName) return;
+    auto usersFile = Open(data / *usersName);
     if (!usersFile) return;
-    const auto userBytes = Read(*usersFile);
-    if (!userBytes) return;
-    const auto users = RecordsOf<records::UserRecord>(*userBytes);
-    const std::string usersName = usersFile->filename().string();
-    if (users.empty()) {
-      Add(usersName, {}, "", "holds no record, not even the reserved record 0",
+    RecordReader users(*usersFile, sizeof(records::UserRecord));
+    if (users.Count() == 0) {
+      Add(*usersName, {}, "", "holds no record, not even the reserved record 0",
           "restore it from a backup, or run SETUP again");
     }
-    for (std::size_t k = 1; k < users.size(); ++k) {
-      const std::string who = " (" + users[k].UserName.Get() + ")";
-      const std::string menu = users[k].StartMenu.Get();
-      if (menu.empty()) {
-        Add(usersName, k, "StartMenu", "the account" + who + " has no start menu",
-            "set one for every account with MVFLAGS, or for this one with morvane load");
-      } else if (DosNameProblem(menu) || menu.find('.') != std::string::npos) {
-        Add(usersName, k, "StartMenu",
-            "the account" + who + " starts in \"" + menu + "\", which names no DOS menu file",
-            "give it a menu name of up to 8 letters or digits, without an extension");
-      }
-      if (users[k].SchemeConference == 0) {
-        Add(usersName, k, "SchemeConference", "the account" + who + " has no scheme conference",
-            "set one for every account with MVFLAGS, or for this one with morvane load");
-      }
-    }
-    if (!indexFile) return;
-    const auto indexBytes = Read(*indexFile);
-    if (!indexBytes) return;
-    const auto index = RecordsOf<records::UserIndexRecord>(*indexBytes);
-    const std::string indexName = indexFile->filename().string();
-    if (index.size() != users.size()) {
-      Add(indexName, {}, "",
-          "has " + std::to_string(index.size()) + " entries for " + std::to_string(users.size()) +
-              " user records in " + usersName,
+    std::optional<host::DosFile> indexFile;
+    if (indexName) indexFile = Open(data / *indexName);
+    std::optional<RecordReader> index;
+    if (indexFile) index.emplace(*indexFile, sizeof(records::UserIndexRecord));
+    if (index && index->Count() != users.Count()) {
+      Add(*indexName, {}, "",
+          "has " + std::to_string(index->Count()) + " entries for " +
+              std::to_string(users.Count()) + " user records in " + *usersName,
           "rebuild the index so that entry k stands for user record k");
     }
-    for (std::size_t k = 1; k < std::min(index.size(), users.size()); ++k) {
-      if (index[k].UserName.Get() != users[k].UserName.Get()) {
-        Add(indexName, k, "UserName",
-            "names \"" + index[k].UserName.Get() + "\" where user record " + std::to_string(k) +
-                " is \"" + users[k].UserName.Get() + "\"",
-            "give the entry the account's name");
+    const std::uint64_t paired = index ? std::min(index->Count(), users.Count()) : 0;
+    if (users.Count() > kIndexedRecords) {
+      Add(*usersName, {}, "",
+          "holds " + std::to_string(users.Count()) +
+              " records; the index numbers accounts with "
+              "16 bits, so records " +
+              std::to_string(kIndexedRecords) + " to " + std::to_string(users.Count() - 1) +
+              " cannot be reached through it",
+          "keep at most " + std::to_string(kIndexedRecords - 1) + " accounts (records 1 to " +
+              std::to_string(kIndexedRecords - 1) + ")");
+    }
+    std::unordered_map<std::string, std::uint64_t> byName;
+    for (std::uint64_t k = 0; k < users.Count(); ++k) {
+      const auto user = RecordOf<records::UserRecord>(users.Next());
+      const auto entry = k < paired
+                             ? std::optional(RecordOf<records::UserIndexRecord>(index->Next()))
+                             : std::nullopt;
+      if (k == 0) continue;
+      CheckAccount(*usersName, k, user, byName);
+      if (entry) CheckIndexEntry(*indexName, k, user, *entry);
+    }
+  }
+
+  void CheckAccount(const std::string& usersName, std::uint64_t k, const records::UserRecord& user,
+                    std::unordered_map<std::string, std::uint64_t>& byName) {
+    const std::string name = user.UserName.Get();
+    const std::string who = " (" + Cp437Display(name) + ")";
+    if (!name.empty()) {
+      const auto [first, added] = byName.emplace(host::DosUpper(name), k);
+      if (!added) {
+        Add(usersName, k, "UserName",
+            "the account" + who + " has the name of record " + std::to_string(first->second) +
+                ": the board logs both on as the first",
+            "give one of them another name (morvane show --json, edit, morvane load)");
       }
-      if (index[k].UserNumber.Get() != static_cast<std::int64_t>(k)) {
-        Add(indexName, k, "UserNumber",
-            "stands for user record " + std::to_string(index[k].UserNumber.Get()) + ", not " +
-                std::to_string(k),
-            "set UserNumber to " + std::to_string(k));
-      }
+    }
+    const std::string menu = user.StartMenu.Get();
+    if (menu.empty()) {
+      Add(usersName, k, "StartMenu", "the account" + who + " has no start menu",
+          "set one for every account with MVFLAGS, or for this one with morvane load");
+    } else if (DosNameProblem(menu) || menu.find('.') != std::string::npos) {
+      Add(usersName, k, "StartMenu",
+          "the account" + who + " starts in \"" + Cp437Display(menu) +
+              "\", which names no DOS menu file",
+          "give it a menu name of up to 8 letters or digits, without an extension");
+    } else if (menusDir_ && !MenuFiles().contains(host::DosUpper(menu) + ".MNU")) {
+      Add(usersName, k, "StartMenu",
+          "the account" + who + " starts in \"" + Cp437Display(menu) + "\", but the menu folder " +
+              menusDir_->string() + " holds no " + host::DosUpper(Cp437Display(menu)) + ".MNU",
+          "put that menu file in the menu folder, or give the account a menu that is there");
+    }
+    if (user.SchemeConference == 0) {
+      Add(usersName, k, "SchemeConference", "the account" + who + " has no scheme conference",
+          "set one for every account with MVFLAGS, or for this one with morvane load");
+    }
+  }
+
+  void CheckIndexEntry(const std::string& indexName, std::uint64_t k,
+                       const records::UserRecord& user, const records::UserIndexRecord& entry) {
+    if (entry.UserName.Get() != user.UserName.Get()) {
+      Add(indexName, k, "UserName",
+          "names \"" + Cp437Display(entry.UserName.Get()) + "\" where user record " +
+              std::to_string(k) + " is \"" + Cp437Display(user.UserName.Get()) + "\"",
+          "give the entry the account's name");
+    }
+    // Past the 16-bit numbering one line above says it all; no advice the field
+    // cannot hold.
+    if (k < kIndexedRecords && entry.UserNumber.Get() != static_cast<std::int64_t>(k)) {
+      Add(indexName, k, "UserNumber",
+          "stands for user record " + std::to_string(entry.UserNumber.Get()) + ", not " +
+              std::to_string(k),
+          "set UserNumber to " + std::to_string(k));
     }
   }
 
@@ -283,53 +398,62 @@ class Doctor {
       Add(file, k, field, "is empty", "give the board a file name of up to 8 characters");
     } else if (auto problem = DosNameProblem(name);
                problem || name.find('.') != std::string::npos) {
-      Add(file, k, field, "\"" + name + "\" is no DOS base name" + (problem ? ": " + *problem : ""),
+      Add(file, k, field,
+          "\"" + Cp437Display(name) + "\" is no DOS base name" +
+              (problem ? ": " + Cp437Display(*problem) : ""),
           "give the board a file name of up to 8 characters without a dot");
     }
   }
 
-  void CheckMessageBoards(const fs::path& data) {
-    const auto file = FindEntry(data, "MBOARDS.DAT");
-    if (!file) {
-      Add((data / "MBOARDS.DAT").string(), {}, "", "is missing", "run SETUP, or R2M, again");
+  // The boards of a board file, each record handed to `each` with its number.
+  template <class R, class F>
+  void ForBoards(const fs::path& data, std::string_view fileName, F&& each) {
+    const auto found = FindEntry(data, fileName);
+    if (!found) {
+      Add((data / std::string(fileName)).string(), {}, "", "is missing",
+          "run SETUP, or R2M, again");
       return;
     }
-    const auto bytes = Read(*file);
-    if (!bytes) return;
-    const std::string name = file->filename().string();
-    const auto boards = RecordsOf<records::MessageBoardRecord>(*bytes);
-    for (std::size_t k = 0; k < boards.size(); ++k) {
-      CheckBoardName(name, k, "BoardFileName", boards[k].BoardFileName.Get());
-      Directory(name, k, "MessagePath", boards[k].MessagePath.Get());
+    auto file = Open(data / *found);
+    if (!file) return;
+    RecordReader records(*file, sizeof(R));
+    for (std::uint64_t k = 0; k < records.Count(); ++k) {
+      each(*found, k, RecordOf<R>(records.Next()));
     }
+  }
+
+  void CheckMessageBoards(const fs::path& data) {
+    ForBoards<records::MessageBoardRecord>(
+        data, "MBOARDS.DAT",
+        [&](const std::string& name, std::uint64_t k, const records::MessageBoardRecord& board) {
+          CheckBoardName(name, k, "BoardFileName", board.BoardFileName.Get());
+          Directory(name, k, "MessagePath", board.MessagePath.Get());
+        });
   }
 
   void CheckFileBoards(const fs::path& data) {
-    const auto file = FindEntry(data, "FBOARDS.DAT");
-    if (!file) {
-      Add((data / "FBOARDS.DAT").string(), {}, "", "is missing", "run SETUP, or R2M, again");
-      return;
-    }
-    const auto bytes = Read(*file);
-    if (!bytes) return;
-    const std::string name = file->filename().string();
-    const auto boards = RecordsOf<records::FileBoardRecord>(*bytes);
-    for (std::size_t k = 0; k < boards.size(); ++k) {
-      CheckBoardName(name, k, "BoardFileName", boards[k].BoardFileName.Get());
-      const std::string list = boards[k].FileListName.Get();
-      if (auto problem = DosNameProblem(list); problem && !list.empty()) {
-        Add(name, k, "FileListName", "\"" + list + "\" is no DOS file name: " + *problem,
-            "name the file list as DOS would, such as FILES.BBS");
-      }
-      Directory(name, k, "Path1", boards[k].Path1.Get());
-      Directory(name, k, "Path2", boards[k].Path2.Get());
-      Directory(name, k, "Path3", boards[k].Path3.Get());
-    }
+    ForBoards<records::FileBoardRecord>(
+        data, "FBOARDS.DAT",
+        [&](const std::string& name, std::uint64_t k, const records::FileBoardRecord& board) {
+          CheckBoardName(name, k, "BoardFileName", board.BoardFileName.Get());
+          const std::string list = board.FileListName.Get();
+          if (auto problem = DosNameProblem(list); problem && !list.empty()) {
+            Add(name, k, "FileListName",
+                "\"" + Cp437Display(list) + "\" is no DOS file name: " + Cp437Display(*problem),
+                "name the file list as DOS would, such as FILES.BBS");
+          }
+          Directory(name, k, "Path1", board.Path1.Get());
+          Directory(name, k, "Path2", board.Path2.Get());
+          Directory(name, k, "Path3", board.Path3.Get());
+        });
   }
 
   fs::path folder_;
+  fs::path hostFolder_;
   const host::DriveMap& drives_;
   std::optional<host::DosNames> names_;
+  std::optional<fs::path> menusDir_;
+  std::optional<std::set<std::string>> menuFiles_;
   std::set<char> unmappedDrives_;
   std::vector<Finding> findings_;
 };
@@ -398,7 +522,7 @@ std::string FindingsText(const std::vector<Finding>& findings) {
 
 Json FindingsJson(const fs::path& folder, const std::vector<Finding>& findings) {
   Json doc = Json::object();
-  doc["folder"] = folder.string();
+  doc["folder"] = EscapedDisplay(folder.string());
   Json list = Json::array();
   for (const Finding& f : findings) {
     Json item = Json::object();

@@ -2,14 +2,16 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <filesystem>
-#include <ostream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board/board_file.h"
+#include "board/board_io.h"
 #include "board/check.h"
-#include "board/host_files.h"
+#include "board/display_text.h"
+#include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
 
@@ -18,8 +20,6 @@
 #endif
 
 namespace morvane::board {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -138,106 +138,210 @@ struct Options {
   std::string folder = ".";
 };
 
-const FileKind& KindFor(const std::string& file, std::uint64_t size, const std::string& as) {
-  if (!as.empty()) return *FindKind(as);
-  std::string why;
-  const FileKind* kind = KindOfFile(file, size, &why);
-  if (!kind) throw Refusal(file + ": " + why);
-  return *kind;
+// The name a file goes by in messages and documents: its last component.
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int Show(const Options& o, std::ostream& out) {
+// A board file named on the command line, opened, with the kind it is read as.
+struct OpenFile {
+  std::string path;
+  host::DosFile file;
+  const FileKind* kind = nullptr;
+};
+
+// Opens each file and tells its kind; one that cannot be opened or told is noted on
+// standard error for the end of the run, and the rest are shown.
+std::vector<OpenFile> OpenAll(const Options& o, bool& noted) {
+  std::vector<OpenFile> files;
+  for (const std::string& path : o.files) {
+    try {
+      OpenFile f{path, OpenForReading(path)};
+      if (!o.as.empty()) {
+        f.kind = FindKind(o.as);
+      } else {
+        std::string why;
+        f.kind = KindOfFile(FileNameOf(path), f.file.Size(), &why);
+        if (!f.kind) throw Refusal(EscapedDisplay(path) + ": " + why);
+      }
+      files.push_back(std::move(f));
+    } catch (const Refusal& e) {
+      host::Warn(std::string("morvane: ") + e.what());
+      noted = true;
+    } catch (const host::RunTimeError& e) {
+      host::Warn(std::string("morvane: ") + EscapedDisplay(e.what()));
+      noted = true;
+    }
+  }
+  return files;
+}
+
+int Show(const Options& o) {
   Selection selection;
   selection.record = o.record;
   if (!o.field.empty()) selection.field = o.field;
-  if (o.json && selection.Whole()) {
-    // Whole documents are written a record at a time: a large user file never has to
-    // be held as one JSON value. Every file is read and known before anything is
-    // written, so that a file that fails leaves no half document.
-    std::vector<std::pair<const FileKind*, Bytes>> files;
-    for (const std::string& file : o.files) {
-      Bytes bytes = ReadHostFile(FindCaseless(file));
-      files.emplace_back(&KindFor(file, bytes.size(), o.as), std::move(bytes));
-    }
-    const bool several = files.size() > 1;
-    if (several) out << "[\n";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      if (several) out << (i == 0 ? "  " : ",\n  ");
-      WriteDocument(out, *files[i].first, fs::path(o.files[i]).filename().string(), files[i].second,
-                    several ? 2 : 0);
-    }
-    out << (several ? "\n]\n" : "\n");
-    return kExitDone;
-  }
-  Json documents = Json::array();
-  std::string text;
-  for (const std::string& file : o.files) {
-    const Bytes bytes = ReadHostFile(FindCaseless(file));
-    const FileKind& kind = KindFor(file, bytes.size(), o.as);
-    const std::string name = fs::path(file).filename().string();
+  bool noted = false;
+  std::vector<OpenFile> files = OpenAll(o, noted);
+  Output out;
+  const bool several = o.json && files.size() > 1;
+  if (several) out << "[\n";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    OpenFile& f = files[i];
+    RecordReader records(f.file, f.kind->layout->size);
+    const std::string name = FileNameOf(f.path);
     if (o.json) {
-      documents.push_back(ShowJson(kind, name, bytes, selection));
+      if (several) out << (i == 0 ? "  " : ",\n  ");
+      if (selection.Whole()) {
+        WriteDocument(out, *f.kind, name, records, several ? 2 : 0);
+      } else {
+        WriteShowView(out, *f.kind, name, records, selection, several ? 2 : 0);
+      }
     } else if (o.table) {
-      text += ShowTable(kind, name, bytes);
+      WriteShowTable(out, *f.kind, name, records);
     } else {
-      if (&file != &o.files.front()) out << "\n";
-      WriteShowText(out, kind, name, bytes, selection);
+      if (i > 0) out << "\n";
+      WriteShowText(out, *f.kind, name, records, selection);
     }
   }
-  if (o.json) {
-    out << PrettyJson(documents.size() == 1 ? documents[0] : documents);
-  } else {
-    out << text;
-  }
-  return kExitDone;
+  if (o.json) out << (several ? "\n]\n" : files.empty() ? "" : "\n");
+  out.Flush();
+  return noted ? kExitFailed : kExitDone;
 }
 
-int Load(const Options& o, std::ostream& out) {
-  const Bytes text = ReadHostFile(o.document);
-  const FileKind* kind = nullptr;
-  Bytes bytes;
+// The kind a file to be replaced is taken for: the one --as names, or the one its
+// name and size tell (as show tells it); nothing when neither decides.
+const FileKind* TargetKind(const Options& o, std::optional<std::uint64_t> size) {
+  if (!o.as.empty()) return FindKind(o.as);
+  if (!size) return nullptr;
+  return KindOfFile(FileNameOf(o.target), *size, nullptr);
+}
+
+void RequireKind(const Options& o, std::optional<std::uint64_t> size, const FileKind& kind) {
+  const std::string target = EscapedDisplay(o.target);
+  const std::string also = "; nothing was written";
+  if (!o.as.empty()) {
+    if (kind.id != o.as) {
+      throw Refusal(target + ": --as names kind " + o.as + ", the document is of kind " +
+                    std::string(kind.id) + also);
+    }
+    return;
+  }
+  if (const FileKind* existing = TargetKind(o, size); existing && existing != &kind) {
+    throw Refusal(target + " holds " + std::string(existing->description) + " (kind " +
+                  std::string(existing->id) + ", by its name and size), the document is of kind " +
+                  std::string(kind.id) + "; give --as " + std::string(kind.id) +
+                  " to replace it all the same" + also);
+  }
+  const auto named = KindsNamed(FileNameOf(o.target));
+  if (!named.empty() && std::find(named.begin(), named.end(), &kind) == named.end()) {
+    throw Refusal(target + " is a file of kind " + KindIds(named) + ", the document of kind " +
+                  std::string(kind.id) + "; give --as " + std::string(kind.id) +
+                  " to write it all the same" + also);
+  }
+}
+
+int Load(const Options& o) {
+  const std::string dosName = DosNameOf(o.target);
+  const std::optional<std::uint64_t> size = ExistingSize(o.target);
+  TextSource text(o.document);
+  std::optional<host::PendingFile> pending;
+  Bytes block;
+  std::uint64_t written = 0;
+  const auto flush = [&] {
+    pending->File().WriteAll(block);
+    written += block.size();
+    block.clear();
+  };
+  DocumentReading reading;
+  reading.valueRules = true;
+  reading.kindKnown = [&](const FileKind& kind) {
+    RequireKind(o, size, kind);
+    int error = 0;
+    auto created = host::PendingFile::TryCreate(dosName, &error);
+    if (!created && error == host::dos_error::kPathNotFound) {
+      throw Refusal(EscapedDisplay(o.target) +
+                    ": its folder does not exist (load makes a missing file, not a folder); "
+                    "nothing was written");
+    }
+    if (!created) throw host::RunTimeError(error, "create " + dosName, dosName);
+    pending.emplace(std::move(*created));
+  };
+  reading.bytes = [&](std::span<const std::uint8_t> bytes) {
+    block.insert(block.end(), bytes.begin(), bytes.end());
+    if (block.size() >= (1u << 18)) flush();
+  };
+  DocumentSummary summary;
   try {
-    bytes = BytesOfDocumentText(text, &kind);
+    summary = ReadDocument(text, reading);
   } catch (const Refusal& e) {
-    throw Refusal(o.document + ": " + e.what() + "; nothing was written");
+    throw Refusal(EscapedDisplay(o.document) + ": " + e.what() + "\nnothing was written");
   }
-  const auto named = KindsNamed(o.target);
-  if (!named.empty() && std::find(named.begin(), named.end(), kind) == named.end()) {
-    throw Refusal(o.target + " is a file of kind " + KindIds(named) + ", the document of kind " +
-                  std::string(kind->id) + "; nothing was written");
+  if (auto problem = CountProblem(*summary.kind, summary.records, summary.partialBytes)) {
+    throw Refusal(EscapedDisplay(o.document) + ": " + *problem +
+                  ", which the programs cannot open; nothing was written");
   }
-  ReplaceHostFile(FindCaseless(o.target), bytes);
-  out << o.target << ": " << bytes.size() << " bytes written\n";
+  flush();
+  pending->Commit();
+  Output out;
+  out << EscapedDisplay(o.target) << ": " << std::to_string(written) << " bytes written"
+      << (size ? "\n" : " (a new file)\n");
+  out.Flush();
   return kExitDone;
 }
 
-int Check(const Options& o, std::ostream& out) {
+int Check(const Options& o) {
   const auto findings = CheckBoard(o.folder, host::DriveMap::FromEnvironment());
+  Output out;
   if (o.json) {
     out << PrettyJson(FindingsJson(o.folder, findings));
   } else {
     out << FindingsText(findings);
   }
+  out.Flush();
   return findings.empty() ? kExitDone : kExitFailed;
 }
 
+[[noreturn]] void UsageError(const std::string& what) {
+  throw host::Refused(
+      "morvane: " + what + "; usage: morvane show|load|check ... | --help | --version", kExitUsage);
+}
+
+void Print(std::string_view text) {
+  Output out;
+  out << text;
+  out.Flush();
+}
+
+// The "--" options some subcommand takes; any other is refused before anything else.
+constexpr std::string_view kKnownOptions[] = {"--help",  "--version", "--as",   "--record",
+                                              "--field", "--json",    "--table"};
+
+// One subcommand: its parser, its --help text and what it runs.
+struct Command {
+  CLI::App* app;
+  std::string (*help)();
+  std::function<int()> run;
+};
+
 }  // namespace
 
-int RunBoardTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int RunBoardTool(int argc, const char* const* argv) {
   CLI::App app{"", "morvane"};
   app.set_version_flag("--version", "");
   app.set_help_flag("-h,--help");
   app.require_subcommand(1);
 
   Options o;
+  const auto kindIds = [] {
+    std::vector<std::string> ids;
+    for (const FileKind& k : FileKinds()) ids.emplace_back(k.id);
+    return ids;
+  }();
   auto* show = app.add_subcommand("show");
   show->add_option("FILE", o.files, "Board files, known by their names in any case")->required();
   show->add_option("--as", o.as, "Read the files as this kind (where a name fits several)")
-      ->check(CLI::IsMember([] {
-        std::vector<std::string> ids;
-        for (const FileKind& k : FileKinds()) ids.emplace_back(k.id);
-        return ids;
-      }()))
+      ->check(CLI::IsMember(kindIds))
       ->option_text("KIND");
   show->add_option("--record", o.record, "Only record N (counted from 0)");
   show->add_option("--field", o.field, "Only the fields of this name (or below it)");
@@ -247,13 +351,21 @@ int RunBoardTool(int argc, const char* const* argv, std::ostream& out, std::ostr
   auto* load = app.add_subcommand("load");
   load->add_option("JSON", o.document, "The document (- for standard input)")->required();
   load->add_option("FILE", o.target, "The file to write")->required();
+  load->add_option("--as", o.as, "Write the file as this kind, whatever it holds now")
+      ->check(CLI::IsMember(kindIds))
+      ->option_text("KIND");
 
   auto* check = app.add_subcommand("check");
   check->add_option("FOLDER", o.folder, "The board's home folder (default: the current one)");
   check->add_flag("--json", o.json, "The findings as JSON");
 
-  for (CLI::App* sub : {show, load, check})
-    sub->set_help_flag("-h,--help", "Print this help and exit");
+  // A new subcommand is one more entry here (its parser made above).
+  const Command commands[] = {
+      {show, ShowHelp, [&] { return Show(o); }},
+      {load, LoadHelp, [&] { return Load(o); }},
+      {check, CheckHelp, [&] { return Check(o); }},
+  };
+  for (const Command& c : commands) c.app->set_help_flag("-h,--help", "Print this help and exit");
 
   // An unknown "--" option is named as such, as the other programs name it, before
   // anything else is looked at.
@@ -262,42 +374,49 @@ int RunBoardTool(int argc, const char* const* argv, std::ostream& out, std::ostr
     if (arg == "--") break;
     if (!arg.starts_with("--")) continue;
     const std::string_view name = arg.substr(0, arg.find('='));
-    constexpr std::string_view kKnown[] = {"--help",  "--version", "--as",   "--record",
-                                           "--field", "--json",    "--table"};
-    if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
-      err << "morvane: unknown option '" << arg
-          << "'; usage: morvane show|load|check ... | --help | --version\n";
-      return kExitUsage;
+    if (std::find(std::begin(kKnownOptions), std::end(kKnownOptions), name) ==
+        std::end(kKnownOptions)) {
+      UsageError("unknown option '" + EscapedDisplay(arg) + "'");
     }
   }
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    out << (show->parsed()    ? ShowHelp()
-            : load->parsed()  ? LoadHelp()
-            : check->parsed() ? CheckHelp()
-                              : MainHelp());
+    for (const Command& c : commands) {
+      if (c.app->parsed()) {
+        Print(c.help());
+        return kExitDone;
+      }
+    }
+    Print(MainHelp());
     return kExitDone;
   } catch (const CLI::CallForVersion&) {
-    out << VersionText();
+    Print(VersionText());
     return kExitDone;
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
     std::replace(what.begin(), what.end(), '\n', ' ');
-    err << "morvane: " << what << "; usage: morvane show|load|check ... | --help | --version\n";
-    return kExitUsage;
+    UsageError(EscapedDisplay(what));
   }
 
   try {
-    if (show->parsed()) return Show(o, out);
-    if (load->parsed()) return Load(o, out);
-    return Check(o, out);
-  } catch (const std::exception& e) {
-    // A refusal, a file that cannot be read or written, or a document of the wrong form.
-    err << "morvane: " << e.what() << "\n";
+    for (const Command& c : commands) {
+      if (c.app->parsed()) return c.run();
+    }
+    return kExitUsage;
+  } catch (const Refusal& e) {
+    // A document, a file or an argument that does not fit.
+    throw host::Refused(std::string("morvane: ") + e.what(), kExitFailed);
+  } catch (const host::RunTimeError& e) {
+    // A file that cannot be read or written, or output that cannot be written: the
+    // report, and morvane's exit code for a failure.
+    std::string report = e.what();
+    if (host::IsPathError(e.Code()) && !e.DosPath().empty()) {
+      report += "\n" + host::HostPathNote(e.DosPath());
+    }
+    throw host::Refused(EscapedDisplay(report), kExitFailed);
   }
-  return kExitFailed;
 }
 
 }  // namespace morvane::board

@@ -1,9 +1,8 @@
-// The morvane command line: show, load and check, with --help and --version. Every
-// failure ends here, in one place, as a message on standard error and an exit code:
-// 0 done, 1 refused, failed or (for check) something found, 2 a usage error.
+// The morvane command line: show, load and check, with --help and --version, run
+// inside host::RunHostTool. Exit codes: 0 done, 1 refused, failed or (for check)
+// something found, 2 a usage error; every failure travels to RunProgram as a
+// host::Refused with its code, where it is reported.
 #pragma once
-
-#include <iosfwd>
 
 namespace morvane::board {
 
@@ -11,6 +10,6 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-int RunBoardTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+int RunBoardTool(int argc, const char* const* argv);
 
 }  // namespace morvane::board

@@ -46,21 +46,24 @@ constexpr std::string_view kRenegadeNetwork[] = {"NETWORK.DAT"};
 
 const FileKind kKinds[] = {
     {"main-config", "main configuration", &LayoutOf<records::MainConfigRecord>::value, kMainConfig,
-     true},
-    {"users", "user records", &LayoutOf<records::UserRecord>::value, kUsers, false, true},
-    {"user-index", "user index entries", &LayoutOf<records::UserIndexRecord>::value, kUserIndex},
+     RecordCount::kExactlyOne},
+    {"users", "user records", &LayoutOf<records::UserRecord>::value, kUsers,
+     RecordCount::kAtLeastOne, true},
+    {"user-index", "user index entries", &LayoutOf<records::UserIndexRecord>::value, kUserIndex,
+     RecordCount::kAtLeastOne},
     {"message-boards", "message boards", &LayoutOf<records::MessageBoardRecord>::value,
      kMessageBoards},
     {"file-boards", "file boards", &LayoutOf<records::FileBoardRecord>::value, kFileBoards},
     {"file-directory", "file directory entries", &LayoutOf<records::FileDirectoryRecord>::value,
      kFileDirectory},
     {"string-table", "string table", &LayoutOf<records::StringTableRecord>::value, kStringTable,
-     true},
+     RecordCount::kAtLeastOne},
     {"conference-names", "conference names", &LayoutOf<records::ConferenceNamesRecord>::value,
-     kConferenceNames, true},
+     kConferenceNames, RecordCount::kExactlyOne},
     {"comm", "communication settings, one record per node", &LayoutOf<records::CommRecord>::value,
      kComm},
-    {"network", "network settings", &LayoutOf<records::NetworkRecord>::value, kNetwork, true},
+    {"network", "network settings", &LayoutOf<records::NetworkRecord>::value, kNetwork,
+     RecordCount::kExactlyOne},
     {"automail", "automatic mail texts", &LayoutOf<records::AutoMailRecord>::value, kAutoMail},
     {"activity", "activity records", &LayoutOf<records::ActivityRecord>::value, kActivity},
     {"events", "scheduled events", &LayoutOf<records::EventsRecord>::value, kEvents},
@@ -123,6 +126,29 @@ const FileKind* KindOfFile(std::string_view fileName, std::uint64_t size, std::s
   if (fitting.size() == 1) return fitting.front();
   if (why) *why = "the name fits several kinds; name one with --as (" + KindIds(kinds) + ")";
   return nullptr;
+}
+
+std::optional<std::string> CountProblem(const FileKind& kind, std::uint64_t records,
+                                        std::uint64_t partialBytes) {
+  const std::string size = std::to_string(kind.layout->size);
+  if (partialBytes > 0 && kind.count != RecordCount::kAny) {
+    return "a " + std::string(kind.description) + " file is whole records of " + size +
+           " bytes: " + std::to_string(partialBytes) + " bytes of a partial record";
+  }
+  switch (kind.count) {
+    case RecordCount::kAny:
+      return std::nullopt;
+    case RecordCount::kExactlyOne:
+      if (records == 1) return std::nullopt;
+      return "a " + std::string(kind.description) + " file holds exactly one record, not " +
+             std::to_string(records);
+    case RecordCount::kAtLeastOne:
+      if (records >= 1) return std::nullopt;
+      return kind.userFile
+                 ? "a user file holds at least the reserved record 0"
+                 : "a " + std::string(kind.description) + " file holds at least one record";
+  }
+  return std::nullopt;
 }
 
 std::string KindIds(std::span<const FileKind* const> kinds) {

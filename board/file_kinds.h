@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,14 +15,26 @@
 
 namespace morvane::board {
 
+// How many records a file of a kind must hold for the programs to open it.
+enum class RecordCount : std::uint8_t {
+  kAny,
+  kExactlyOne,  // read as one record: MORVANE.DAT, CONFNAME.DAT, NETWORK.DAT
+  kAtLeastOne,  // record 0 is read (a string table's first, a user file's reserved one)
+};
+
 struct FileKind {
   std::string_view id;           // the name --as takes: "users", "renegade-users"
   std::string_view description;  // what the file holds, for people
   const records::Layout* layout;
   std::span<const std::string_view> names;  // DOS patterns, upper case: "USERS.DAT", "*.DIR"
-  bool oneRecord = false;                   // the file holds exactly one record
-  bool userFile = false;                    // record 0 reserved, accounts from record 1
+  RecordCount count = RecordCount::kAny;
+  bool userFile = false;  // record 0 reserved, accounts from record 1
 };
+
+// Why a file of `records` whole records (and `partialBytes` more) is one the programs
+// cannot open as this kind, or nothing when they can.
+std::optional<std::string> CountProblem(const FileKind& kind, std::uint64_t records,
+                                        std::uint64_t partialBytes);
 
 std::span<const FileKind> FileKinds();
 const FileKind* FindKind(std::string_view id);

@@ -1,7 +1,7 @@
-#include <iostream>
-
+// morvane: the board tool, a Linux program over the host layer like the four others.
 #include "board/driver.h"
+#include "host/tool_io.h"
 
 int main(int argc, char** argv) {
-  return morvane::board::RunBoardTool(argc, argv, std::cout, std::cerr);
+  return morvane::host::RunHostTool([&] { return morvane::board::RunBoardTool(argc, argv); });
 }

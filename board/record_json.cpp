@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "board/value_rules.h"
 #include "host/console/cp437.h"
 
 namespace morvane::board {
@@ -101,18 +102,27 @@ std::int64_t WholeNumber(const Json& value, std::int64_t low, std::int64_t high,
   Refuse(where, value.dump() + " is out of range: " + KindName(kind));
 }
 
-void PutLittleEndian(std::span<std::uint8_t> bytes, std::int64_t v) {
-  auto u = static_cast<std::uint64_t>(v);
-  for (auto& b : bytes) {
-    b = static_cast<std::uint8_t>(u & 0xFFu);
-    u >>= 8;
-  }
+// A field's bytes as the record type that its kind stands for, and back: the integers,
+// flag letters and options are read and written by the record types' own rules.
+template <class T>
+T As(std::span<const std::uint8_t> bytes) {
+  static_assert(records::kIsRecord<T>);
+  T value{};
+  std::memcpy(&value, bytes.data(), sizeof(T));
+  return value;
 }
 
-std::uint64_t GetLittleEndian(std::span<const std::uint8_t> bytes) {
-  std::uint64_t u = 0;
-  for (std::size_t i = bytes.size(); i-- > 0;) u = (u << 8) | bytes[i];
-  return u;
+template <class T>
+void Put(std::span<std::uint8_t> bytes, const T& value) {
+  static_assert(records::kIsRecord<T>);
+  std::memcpy(bytes.data(), &value, sizeof(T));
+}
+
+template <class L>
+void PutInteger(std::span<std::uint8_t> bytes, std::int64_t v) {
+  L field{};
+  field.Set(static_cast<decltype(field.Get())>(v));
+  Put(bytes, field);
 }
 
 std::string TextOf(const Json& value, const std::string& where) {
@@ -175,28 +185,54 @@ void TextFromJson(const Kind& kind, const Json& value, std::span<std::uint8_t> b
 }
 
 void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
-          const std::string& where, std::span<const std::string_view> entryNames);
+          const std::string& where, std::span<const std::string_view> entryNames,
+          Problems& problems);
+
+// Runs one fill and notes its refusal, so that every bad value of a record is named.
+template <class F>
+void Noting(Problems& problems, F&& fill) {
+  try {
+    fill();
+  } catch (const Refusal& e) {
+    problems.Add(e.what());
+  }
+}
 
 void RecordFields(const Layout& layout, const Json& value, std::span<std::uint8_t> bytes,
-                  const std::string& where, bool top) {
+                  const std::string& where, bool top, Problems& problems) {
   if (!value.is_object())
     Refuse(where, "expected an object of the fields of " + std::string(layout.name));
   for (const auto& item : value.items()) {
     const std::string& key = item.key();
     const bool known = std::any_of(layout.fields.begin(), layout.fields.end(),
                                    [&](const records::Field& f) { return f.name == key; });
-    if (!known) Refuse(where, "no field named \"" + key + "\" in " + std::string(layout.name));
+    if (!known) {
+      problems.Add(where + ": no field named \"" + key + "\" in " + std::string(layout.name));
+    }
   }
   for (const records::Field& f : layout.fields) {
     const std::string name(f.name);
     const std::string fieldWhere = top ? where + ", field " + name : where + "." + name;
-    if (!value.contains(name)) Refuse(fieldWhere, "missing");
-    Fill(*f.kind, value[name], bytes.subspan(f.offset, f.kind->size), fieldWhere, f.entryNames);
+    const auto found = value.find(name);
+    if (found == value.end()) {
+      problems.Add(fieldWhere + ": missing");
+      continue;
+    }
+    const auto fieldBytes = bytes.subspan(f.offset, f.kind->size);
+    const std::size_t before = problems.total;
+    Noting(problems,
+           [&] { Fill(*f.kind, *found, fieldBytes, fieldWhere, f.entryNames, problems); });
+    if (problems.valueRules && problems.total == before) {
+      if (auto problem = ValueRuleProblem(layout, f, fieldBytes)) {
+        problems.Add(fieldWhere + ": " + *problem);
+      }
+    }
   }
 }
 
 void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
-          const std::string& where, std::span<const std::string_view> entryNames) {
+          const std::string& where, std::span<const std::string_view> entryNames,
+          Problems& problems) {
   switch (kind.type) {
     case FieldType::kByte:
       bytes[0] = static_cast<std::uint8_t>(WholeNumber(value, 0, 255, where, kind));
@@ -209,15 +245,17 @@ void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
       }
       return;
     case FieldType::kInt16:
-      PutLittleEndian(bytes, WholeNumber(value, std::numeric_limits<std::int16_t>::min(),
-                                         std::numeric_limits<std::int16_t>::max(), where, kind));
+      PutInteger<records::Le16>(bytes,
+                                WholeNumber(value, std::numeric_limits<std::int16_t>::min(),
+                                            std::numeric_limits<std::int16_t>::max(), where, kind));
       return;
     case FieldType::kWord16:
-      PutLittleEndian(bytes, WholeNumber(value, 0, 65535, where, kind));
+      PutInteger<records::LeU16>(bytes, WholeNumber(value, 0, 65535, where, kind));
       return;
     case FieldType::kInt32:
-      PutLittleEndian(bytes, WholeNumber(value, std::numeric_limits<std::int32_t>::min(),
-                                         std::numeric_limits<std::int32_t>::max(), where, kind));
+      PutInteger<records::Le32>(bytes,
+                                WholeNumber(value, std::numeric_limits<std::int32_t>::min(),
+                                            std::numeric_limits<std::int32_t>::max(), where, kind));
       return;
     case FieldType::kChar: {
       const std::string c = TextOf(value, where);
@@ -229,17 +267,15 @@ void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
       TextFromJson(kind, value, bytes, where);
       return;
     case FieldType::kLetters: {
-      std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
       if (!value.is_string()) Refuse(where, "expected " + KindName(kind));
-      const std::string letters = value.get<std::string>();
-      for (char c : letters) {
+      records::FlagLetterSet set{};
+      for (char c : value.get<std::string>()) {
         if (!records::FlagLetterSet::InRange(c)) {
           Refuse(where, "flag \"" + std::string(1, c) + "\" is outside @ to _");
         }
-        const auto code = static_cast<unsigned>(static_cast<unsigned char>(c));
-        bytes[(code - 64) / 8] =
-            static_cast<std::uint8_t>(bytes[(code - 64) / 8] | (1u << (code % 8)));
+        set.Insert(c);
       }
+      Put(bytes, set);
       return;
     }
     case FieldType::kOptions: {
@@ -270,8 +306,15 @@ void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
         for (std::size_t i = 0; i < kind.count; ++i) {
           const std::string name(entryNames[i]);
           const std::string entryWhere = where + "." + name;
-          if (!value.contains(name)) Refuse(entryWhere, "missing");
-          Fill(element, value[name], bytes.subspan(i * element.size, element.size), entryWhere, {});
+          const auto found = value.find(name);
+          if (found == value.end()) {
+            problems.Add(entryWhere + ": missing");
+            continue;
+          }
+          Noting(problems, [&] {
+            Fill(element, *found, bytes.subspan(i * element.size, element.size), entryWhere, {},
+                 problems);
+          });
         }
         return;
       }
@@ -279,13 +322,15 @@ void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
         Refuse(where, "expected " + KindName(kind));
       }
       for (std::size_t i = 0; i < kind.count; ++i) {
-        Fill(element, value[i], bytes.subspan(i * element.size, element.size),
-             where + "[" + std::to_string(i) + "]", {});
+        Noting(problems, [&] {
+          Fill(element, value[i], bytes.subspan(i * element.size, element.size),
+               where + "[" + std::to_string(i) + "]", {}, problems);
+        });
       }
       return;
     }
     case FieldType::kRecord:
-      RecordFields(*kind.layout, value, bytes, where, false);
+      RecordFields(*kind.layout, value, bytes, where, false, problems);
       return;
   }
 }
@@ -397,19 +442,20 @@ Json FieldToJson(const Kind& kind, std::span<const std::uint8_t> bytes,
       if (bytes[0] <= 1) return bytes[0] == 1;
       return bytes[0];
     case FieldType::kInt16:
-      return static_cast<std::int16_t>(GetLittleEndian(bytes));
+      return As<records::Le16>(bytes).Get();
     case FieldType::kWord16:
-      return static_cast<std::uint16_t>(GetLittleEndian(bytes));
+      return As<records::LeU16>(bytes).Get();
     case FieldType::kInt32:
-      return static_cast<std::int32_t>(GetLittleEndian(bytes));
+      return As<records::Le32>(bytes).Get();
     case FieldType::kChar:
       return Cp437ToUtf8Text(std::string(1, static_cast<char>(bytes[0])));
     case FieldType::kText:
       return TextToJson(kind, bytes);
     case FieldType::kLetters: {
+      const auto set = As<records::FlagLetterSet>(bytes);
       std::string letters;
-      for (unsigned code = 64; code <= 95; ++code) {
-        if ((bytes[(code - 64) / 8] >> (code % 8)) & 1u) letters += static_cast<char>(code);
+      for (char c = '@'; c <= '_'; ++c) {
+        if (set.Has(c)) letters += c;
       }
       return letters;
     }
@@ -453,14 +499,37 @@ Json RecordToJson(const Layout& layout, std::span<const std::uint8_t> bytes) {
   return object;
 }
 
+void Problems::Add(std::string line) {
+  ++total;
+  if (lines.size() < kKept) lines.push_back(std::move(line));
+}
+
+std::string Problems::Text() const {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  if (total > lines.size()) {
+    text += "\n... and " + std::to_string(total - lines.size()) + " more";
+  }
+  return text;
+}
+
+void Problems::ThrowIfAny() const {
+  if (total > 0) throw Refusal(Text());
+}
+
 void FieldFromJson(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
                    const std::string& where, std::span<const std::string_view> entryNames) {
-  Fill(kind, value, bytes, where, entryNames);
+  Problems problems;
+  Noting(problems, [&] { Fill(kind, value, bytes, where, entryNames, problems); });
+  problems.ThrowIfAny();
 }
 
 void RecordFromJson(const Layout& layout, const Json& value, std::span<std::uint8_t> bytes,
-                    const std::string& where) {
-  RecordFields(layout, value, bytes, where, true);
+                    const std::string& where, Problems* problems) {
+  Problems own;
+  Problems& into = problems ? *problems : own;
+  Noting(into, [&] { RecordFields(layout, value, bytes, where, true, into); });
+  own.ThrowIfAny();
 }
 
 std::string PrettyJson(const Json& value) {

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/fields.h"
 
@@ -36,6 +37,20 @@ using Json = nlohmann::ordered_json;
 class Refusal : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The bad values of a document, every one named (the first few dozen kept in full).
+struct Problems {
+  static constexpr std::size_t kKept = 50;
+  std::vector<std::string> lines;
+  std::size_t total = 0;
+  // Each field's rules are kept too (board/value_rules.h), as load keeps them.
+  bool valueRules = false;
+  void Add(std::string line);
+  // One line each, and how many more when more were found than kept.
+  std::string Text() const;
+  // A Refusal of the text when any was found.
+  void ThrowIfAny() const;
 };
 
 // CP437 bytes as UTF-8 and back; a character that has no CP437 byte gives nothing.
@@ -56,9 +71,11 @@ Json RecordToJson(const records::Layout& layout, std::span<const std::uint8_t> b
 // (nothing else is kept from them: every byte comes from the value).
 void FieldFromJson(const records::Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
                    const std::string& where, std::span<const std::string_view> entryNames = {});
-// Every field of the layout must be given, and nothing else.
+// Every field of the layout must be given, and nothing else, each value within its
+// field's rules (board/value_rules.h). Every bad value is noted in `problems`, or,
+// without one, refused together.
 void RecordFromJson(const records::Layout& layout, const Json& value, std::span<std::uint8_t> bytes,
-                    const std::string& where);
+                    const std::string& where, Problems* problems = nullptr);
 
 // A JSON document printed for a person with a text editor: objects one member a line,
 // arrays of plain values on one line.

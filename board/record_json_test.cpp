@@ -71,14 +71,11 @@ TEST(DocumentText, WrittenPieceByPieceAsMadeWhole) {
       ++seed;
       const Bytes bytes = RandomBytes(records * kind.layout->size + seed % 7, seed);
       const Json document = DocumentOf(kind, "FILE.DAT", bytes);
-      std::ostringstream alone;
-      WriteDocument(alone, kind, "FILE.DAT", bytes);
-      EXPECT_EQ(alone.str() + "\n", PrettyJson(document)) << kind.id << " " << records;
-      std::ostringstream nested;
-      nested << "[\n  ";
-      WriteDocument(nested, kind, "FILE.DAT", bytes, 2);
-      nested << "\n]\n";
-      EXPECT_EQ(nested.str(), PrettyJson(Json::array({document}))) << kind.id << " " << records;
+      EXPECT_EQ(DocumentText(kind, "FILE.DAT", bytes) + "\n", PrettyJson(document))
+          << kind.id << " " << records;
+      EXPECT_EQ("[\n  " + DocumentText(kind, "FILE.DAT", bytes, 2) + "\n]\n",
+                PrettyJson(Json::array({document})))
+          << kind.id << " " << records;
     }
   }
 }
@@ -129,7 +126,13 @@ TEST(DocumentText, RefusalsNameTheRecordAndFieldAsForAWholeDocument) {
   } cases[] = {
       {"{\"kind\": \"users\", \"records\": [", "no JSON document: "},
       {"{\"kind\": \"users\", \"kind\": \"laston\", \"records\": []}",
-       "the document names \"kind\" twice"},
+       "the key \"kind\" is given twice"},
+      // A repeated key in a record (the last one would win unseen) and deeper down.
+      {"{\"kind\": \"users\", \"records\": [{\"UserName\": \"SYSOP\", \"UserName\": \"EVIL\"}]}",
+       "record 0: the key \"UserName\" is given twice"},
+      {"{\"kind\": \"main-config\", \"records\": [{\"Archivers\": [{\"Extension\": \"A\", "
+       "\"Extension\": \"B\"}]}]}",
+       "record 0: the key \"Extension\" is given twice"},
       {"{\"kind\": \"users\", \"records\": [7]}",
        "record 0: expected an object of the fields of UserRecord"},
       {"{\"kind\": \"users\", \"records\": [[1]]}",

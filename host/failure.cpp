@@ -156,6 +156,11 @@ int RunProgram(const std::function<int()>& body) {
     PrintWarnings();
     PrintLine(e.what());
     return e.ExitCode();
+  } catch (const Refused& e) {
+    FinishConsole();
+    PrintWarnings();
+    PrintLine(e.what());
+    return e.ExitCode();
   } catch (const std::exception& e) {
     FinishConsole();
     PrintWarnings();

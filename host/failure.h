@@ -80,6 +80,19 @@ class HostSetupError : public std::runtime_error {
   int exitCode_;
 };
 
+// A program refuses what it was given (a document that does not fit its file, a usage
+// error on its command line): the message is the report's line, the exit code the
+// program's own.
+class Refused : public std::runtime_error {
+ public:
+  Refused(const std::string& message, int exitCode)
+      : std::runtime_error(message), exitCode_(exitCode) {}
+  int ExitCode() const { return exitCode_; }
+
+ private:
+  int exitCode_;
+};
+
 // Maps a failed host call's errno to the DOS error number of the same failure.
 int DosErrorFromErrno(int err);
 

@@ -15,7 +15,6 @@
 #include "bench/common/bench_support.h"
 #include "bench/mvflags/user_file_generator.h"
 #include "board/board_file.h"
-#include "board/host_files.h"
 
 namespace fs = std::filesystem;
 using namespace morvane::bench;
@@ -60,10 +59,12 @@ int main(int argc, char** argv) try {
     const fs::path users = MakeBoard(home, accounts);
     const fs::path document = home / "users.json";
     {
-      const auto bytes = morvane::board::ReadHostFile(users);
+      std::ifstream in(users, std::ios::binary);
+      const morvane::board::Bytes bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
       std::ofstream out(document, std::ios::binary);
-      morvane::board::WriteDocument(out, *morvane::board::FindKind("users"), "USERS.DAT", bytes);
-      out << "\n";
+      out << morvane::board::DocumentText(*morvane::board::FindKind("users"), "USERS.DAT", bytes)
+          << "\n";
     }
     const fs::path before = home / "USERS.BEFORE";
     fs::copy_file(users, before);

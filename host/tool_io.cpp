@@ -1,0 +1,121 @@
+#include "host/tool_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "host/dos_path.h"
+#include "host/failure.h"
+#include "host/interrupt.h"
+
+namespace morvane::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The host's working directory, as the DOS view takes it.
+fs::path WorkingDirectory() {
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) {
+    throw HostSetupError("The working directory cannot be read (" + ec.message() + ").");
+  }
+  return cwd;
+}
+
+DosNames HostToolView() {
+  DriveMap drives = DriveMap::FromEnvironment();
+  if (!drives.IsDefault()) {
+    for (char drive = 'Z'; drive >= 'A'; --drive) {
+      if (!drives.Root(drive)) {
+        drives.Map(drive, "/");
+        break;
+      }
+    }
+  }
+  return DosNames(std::move(drives), WorkingDirectory());
+}
+
+bool Climbs(const fs::path& path) {
+  for (const fs::path& part : path) {
+    if (part == "..") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunHostTool(const std::function<int()>& body) {
+  try {
+    DosNames::SetCurrent(HostToolView());
+  } catch (const HostSetupError&) {
+    // RunProgram makes the view again and reports the same failure in its place.
+  }
+  return RunProgram(body);
+}
+
+std::string DosNameOfHostPath(std::string_view hostPath) {
+  const fs::path given(hostPath);
+  const std::string text(hostPath);
+  // A relative name is a DOS name of the current directory unless it climbs (DOS stops
+  // ".." at a drive's root, the host does not) or its first name holds a drive colon.
+  const bool plainRelative =
+      given.is_relative() && !Climbs(given) && text.find(':') == std::string::npos && !text.empty();
+  if (plainRelative) return text;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(given, ec).lexically_normal();
+  const DosNames& names = DosNames::Current();
+  int bestLength = -1;
+  std::string best;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    const auto root = names.Drives().Root(drive);
+    if (!root) continue;
+    auto r = root->begin();
+    auto p = absolute.begin();
+    int length = 0;
+    for (; r != root->end() && p != absolute.end() && *r == *p; ++r, ++p) ++length;
+    if (r != root->end() || length <= bestLength) continue;
+    bestLength = length;
+    best = std::string{drive, ':', '\\'};
+    bool first = true;
+    for (; p != absolute.end(); ++p) {
+      if (p->empty()) continue;
+      if (!first) best += '\\';
+      best += p->string();
+      first = false;
+    }
+  }
+  if (bestLength < 0) {
+    throw RunTimeError(dos_error::kPathNotFound, "open " + text);
+  }
+  return best;
+}
+
+void WriteStandardOutput(std::string_view bytes) {
+  ActOnInterrupt();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    // Whatever the host says (a full disk, a broken pipe, an I/O error), the output is
+    // cut: a write error.
+    if (n <= 0) throw RunTimeError(dos_error::kDiskWrite, "write standard output");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::size_t ReadStandardInput(std::span<std::uint8_t> bytes) {
+  ActOnInterrupt();
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, bytes.data(), bytes.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) {
+      throw RunTimeError(DosErrorFromErrno(errno), "read standard input");
+    }
+  }
+}
+
+}  // namespace morvane::host
