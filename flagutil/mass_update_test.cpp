@@ -14,6 +14,7 @@
 #include "records/main_config.h"
 #include "records/user.h"
 #include "testsupport/record_bytes.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::flagutil {
@@ -238,32 +239,28 @@ TEST(MassUpdate, EmptyLineRewritesEveryAccountUnchanged) {
 }
 
 TEST(MassUpdate, AnEmptyStartMenuNameChangesNoAccount) {
-  struct Case {
-    std::string keys;
-    std::string stored;  // the start menu every account holds afterwards
-  };
-  const Case cases[] = {
+  // The keys, and the start menu every account holds afterwards.
+  const testsupport::TestCase<std::string, std::string> cases[] = {
       {"5\n", "MAINMENU"},     {"5   \n", "MAINMENU"},  // Enter, or blanks only
       {"5\r\n", "MAINMENU"},   {"5x\n", "X"},
       {"5 logon\n", " LOGON"},  // a name with a blank in front is still a name
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("keys: " + ::testing::PrintToString(c.keys));
+  testsupport::ForEachCase(cases, [](const std::string& keys, const std::string& stored) {
     Board board;
     auto users = FourRecords();
     board.WriteUsers(users);
-    const auto run = board.Run(c.keys + "Q");
+    const auto run = board.Run(keys + "Q");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto expected = users;
-    for (std::size_t k = 1; k < expected.size(); ++k) Put(expected[k], kStartMenu, Text(c.stored));
+    for (std::size_t k = 1; k < expected.size(); ++k) Put(expected[k], kStartMenu, Text(stored));
     EXPECT_EQ(board.UserBytes(), Joined(expected));
-    const bool unchanged = c.stored == "MAINMENU";
+    const bool unchanged = stored == "MAINMENU";
     EXPECT_EQ(CountOf(run.out, "Converting :"), unchanged ? 0 : 3);
     EXPECT_EQ(CountOf(run.out, "No start menu name given: no account was changed.\n"),
               unchanged ? 1 : 0);
     // The menu comes back after the option either way.
     EXPECT_EQ(CountOf(run.out, "Enter Selection : "), 2);
-  }
+  });
   // The line sits right after the prompt's line end, before the menu again.
   Board board;
   board.WriteUsers(FourRecords());
@@ -472,31 +469,27 @@ TEST(MassUpdate, MissingFilesEndWithTheRunTimeErrorReport) {
 }
 
 TEST(MassUpdate, InputThatEndsStopsAtOnceAndKeepsWholeRecords) {
-  struct Case {
-    std::string keys;
-    bool firstOptionApplied;  // "1AB" had its Enter before the input ended
-  };
-  const std::vector<Case> cases = {
+  // The keys, and whether "1AB" had its Enter before the input ended.
+  const testsupport::TestCase<std::string, bool> cases[] = {
       {"", false},      {"1", false},      {"1AB", false},       {"6", false},     {"1AB\n", true},
       {"1AB\n3", true}, {"1AB\n3C", true}, {"1AB\n5MENU", true}, {"1AB\n6", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("keys: " + c.keys);
+  testsupport::ForEachCase(cases, [](const std::string& keys, bool firstOptionApplied) {
     Board board;
     auto users = FourRecords();
     board.WriteUsers(users);
-    const auto run = board.Run(c.keys);
+    const auto run = board.Run(keys);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_LT(run.exitCode, 128) << "killed, not ended";
     EXPECT_NE(run.err, "");
     EXPECT_EQ(run.out.find("Done"), std::string::npos);
     auto expected = users;
-    if (c.firstOptionApplied) {
+    if (firstOptionApplied) {
       for (std::size_t k = 1; k < expected.size(); ++k)
         Put(expected[k], kAFFlags, Flags(0x06, 0, 0, 0));
     }
     EXPECT_EQ(board.UserBytes(), Joined(expected));
-  }
+  });
 }
 
 TEST(MassUpdate, FilesThatAreNoRegularFilesAreRefusedAtOnce) {

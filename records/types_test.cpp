@@ -6,12 +6,17 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "testsupport/table_cases.h"
 
 namespace morvane::records {
 namespace {
 
+using testsupport::ForEachCase;
+using testsupport::TestCase;
 using Bytes4 = std::array<std::uint8_t, 4>;
 
 template <class T>
@@ -29,13 +34,8 @@ FlagLetterSet SetOf(std::string_view members) {
 
 // --- Flag letter set -------------------------------------------------------------
 
-struct LetterCase {
-  std::string members;
-  Bytes4 bytes;
-};
-
 TEST(FlagLetterSet, MembersLandInTheirBits) {
-  const LetterCase cases[] = {
+  const TestCase<std::string, Bytes4> cases[] = {
       {"", {0x00, 0x00, 0x00, 0x00}},
       {"G", {0x80, 0x00, 0x00, 0x00}},
       {"A", {0x02, 0x00, 0x00, 0x00}},
@@ -48,15 +48,14 @@ TEST(FlagLetterSet, MembersLandInTheirBits) {
       {"@[\\]^_", {0x01, 0x00, 0x00, 0xF8}},
       {"GG", {0x80, 0x00, 0x00, 0x00}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("members \"" + c.members + "\"");
-    const FlagLetterSet set = SetOf(c.members);
-    EXPECT_EQ(set.bits, c.bytes);
+  ForEachCase(cases, [](const std::string& members, const Bytes4& bytes) {
+    const FlagLetterSet set = SetOf(members);
+    EXPECT_EQ(set.bits, bytes);
     for (int code = 64; code <= 95; ++code) {
       const char ch = static_cast<char>(code);
-      EXPECT_EQ(set.Has(ch), c.members.find(ch) != std::string::npos) << "char " << ch;
+      EXPECT_EQ(set.Has(ch), members.find(ch) != std::string::npos) << "char " << ch;
     }
-  }
+  });
 }
 
 TEST(FlagLetterSet, RemoveClearsOnlyThatMember) {
@@ -106,11 +105,7 @@ TEST(FlagLetterSet, InsertAllAndRemoveAllWorkOnEveryByte) {
 // --- Option set -------------------------------------------------------------------
 
 TEST(OptionSet, OptionNIsBitNMod8OfByteNDiv8) {
-  struct Case {
-    std::vector<unsigned> options;
-    Bytes4 bytes;
-  };
-  const Case cases[] = {
+  const TestCase<std::vector<unsigned>, Bytes4> cases[] = {
       {{0}, {0x01, 0x00, 0x00, 0x00}},
       {{7}, {0x80, 0x00, 0x00, 0x00}},
       {{8}, {0x00, 0x01, 0x00, 0x00}},
@@ -118,20 +113,15 @@ TEST(OptionSet, OptionNIsBitNMod8OfByteNDiv8) {
       // The sysop account's options.
       {{10, 12, 13, 14, 15, 16, 18, 20, 21, 22, 23, 25}, {0x00, 0xF4, 0xF5, 0x02}},
   };
-  for (const auto& c : cases) {
+  ForEachCase(cases, [](const std::vector<unsigned>& options, const Bytes4& bytes) {
     OptionSet<4> set;
-    std::string shown;
-    for (unsigned n : c.options) {
-      set.Insert(n);
-      shown += std::to_string(n) + " ";
-    }
-    SCOPED_TRACE("options " + shown);
-    EXPECT_EQ(set.bits, c.bytes);
+    for (unsigned n : options) set.Insert(n);
+    EXPECT_EQ(set.bits, bytes);
     for (unsigned n = 0; n < 32; ++n) {
-      const bool member = std::find(c.options.begin(), c.options.end(), n) != c.options.end();
+      const bool member = std::find(options.begin(), options.end(), n) != options.end();
       EXPECT_EQ(set.Has(n), member) << "option " << n;
     }
-  }
+  });
 }
 
 TEST(OptionSet, RemoveAndOutOfRangeOptions) {
@@ -176,11 +166,7 @@ TEST(OptionSet, ValueIsTheLittleEndianMask) {
 // --- Short text -------------------------------------------------------------------
 
 TEST(ShortText, StoresLengthAndCutsToCapacity) {
-  struct Case {
-    std::string text;
-    std::string stored;
-  };
-  const Case cases[] = {
+  const TestCase<std::string, std::string> cases[] = {
       {"", ""},
       {"LOGON", "LOGON"},
       {"ABCDEFGH", "ABCDEFGH"},             // exactly the capacity
@@ -188,15 +174,36 @@ TEST(ShortText, StoresLengthAndCutsToCapacity) {
       {"MAINMENUEXTRA", "MAINMENU"},        // a start menu of 13 characters
       {std::string(300, 'x'), "xxxxxxxx"},  // longer than any length byte
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("text \"" + c.text.substr(0, 20) + "\" (" + std::to_string(c.text.size()) +
-                 " characters)");
+  ForEachCase(cases, [](const std::string& text, const std::string& stored) {
     ShortText<8> field;
-    field.Set(c.text);
-    EXPECT_EQ(field.Get(), c.stored);
-    EXPECT_EQ(field.length, c.stored.size());
-    EXPECT_EQ(field.Length(), c.stored.size());
-  }
+    field.Set(text);
+    EXPECT_EQ(field.Get(), stored);
+    EXPECT_EQ(field.length, stored.size());
+    EXPECT_EQ(field.Length(), stored.size());
+  });
+}
+
+TEST(ShortText, TheRuleOverBytesTakesItsCapacityFromTheirSize) {
+  // A text of capacity 3 as a record's bytes, before: length 2, "XYZ".
+  const TestCase<std::string, std::vector<std::uint8_t>> cases[] = {
+      {"", {0, 'X', 'Y', 'Z'}},
+      {"A", {1, 'A', 'Y', 'Z'}},
+      {"ABC", {3, 'A', 'B', 'C'}},
+      {"ABCD", {3, 'A', 'B', 'C'}},
+  };
+  ForEachCase(cases, [](const std::string& text, const std::vector<std::uint8_t>& stored) {
+    std::vector<std::uint8_t> bytes = {2, 'X', 'Y', 'Z'};
+    SetShortText(bytes, text);
+    EXPECT_EQ(bytes, stored);
+    EXPECT_EQ(GetShortText(bytes), text.substr(0, 3));
+  });
+  std::vector<std::uint8_t> tooLong = {7, 'A', 'B'};  // a length above the capacity
+  EXPECT_EQ(ShortTextLength(tooLong), 2u);
+  EXPECT_EQ(GetShortText(tooLong), "AB");
+  std::vector<std::uint8_t> lengthOnly = {5};  // no room for a character
+  SetShortText(lengthOnly, "A");
+  EXPECT_EQ(lengthOnly, std::vector<std::uint8_t>{0});
+  EXPECT_EQ(GetShortText(std::span<const std::uint8_t>{}), "");
 }
 
 TEST(ShortText, ShorterTextLeavesTheEarlierTailBehindItsLength) {
@@ -237,39 +244,32 @@ TEST(ShortText, KeepsEveryByteValue) {
 // --- Little-endian integers and booleans -------------------------------------------
 
 TEST(LittleEndian, BytesAreLowFirstWhateverTheHost) {
-  struct Case16 {
-    std::int16_t value;
-    std::vector<std::uint8_t> bytes;
+  const TestCase<std::int16_t, std::vector<std::uint8_t>> cases16[] = {
+      {0, {0x00, 0x00}},  {1, {0x01, 0x00}},     {0x1234, {0x34, 0x12}}, {-1, {0xFF, 0xFF}},
+      {-2, {0xFE, 0xFF}}, {32767, {0xFF, 0x7F}}, {-32768, {0x00, 0x80}},
   };
-  for (const auto& c :
-       {Case16{0, {0x00, 0x00}}, Case16{1, {0x01, 0x00}}, Case16{0x1234, {0x34, 0x12}},
-        Case16{-1, {0xFF, 0xFF}}, Case16{-2, {0xFE, 0xFF}}, Case16{32767, {0xFF, 0x7F}},
-        Case16{-32768, {0x00, 0x80}}}) {
-    SCOPED_TRACE("int16 " + std::to_string(c.value));
+  ForEachCase(cases16, [](std::int16_t value, const std::vector<std::uint8_t>& bytes) {
     Le16 v;
-    v.Set(c.value);
-    EXPECT_EQ(RawBytes(v), c.bytes);
+    v.Set(value);
+    EXPECT_EQ(RawBytes(v), bytes);
     Le16 back;
-    std::memcpy(&back, c.bytes.data(), 2);
-    EXPECT_EQ(back.Get(), c.value);
-  }
+    std::memcpy(&back, bytes.data(), 2);
+    EXPECT_EQ(back.Get(), value);
+  });
 
-  struct Case32 {
-    std::int32_t value;
-    std::vector<std::uint8_t> bytes;
+  const TestCase<std::int32_t, std::vector<std::uint8_t>> cases32[] = {
+      {2400, {0x60, 0x09, 0x00, 0x00}},      {0x12345678, {0x78, 0x56, 0x34, 0x12}},
+      {-1, {0xFF, 0xFF, 0xFF, 0xFF}},        {INT32_MIN, {0x00, 0x00, 0x00, 0x80}},
+      {INT32_MAX, {0xFF, 0xFF, 0xFF, 0x7F}},
   };
-  for (const auto& c :
-       {Case32{2400, {0x60, 0x09, 0x00, 0x00}}, Case32{0x12345678, {0x78, 0x56, 0x34, 0x12}},
-        Case32{-1, {0xFF, 0xFF, 0xFF, 0xFF}}, Case32{INT32_MIN, {0x00, 0x00, 0x00, 0x80}},
-        Case32{INT32_MAX, {0xFF, 0xFF, 0xFF, 0x7F}}}) {
-    SCOPED_TRACE("int32 " + std::to_string(c.value));
+  ForEachCase(cases32, [](std::int32_t value, const std::vector<std::uint8_t>& bytes) {
     Le32 v;
-    v.Set(c.value);
-    EXPECT_EQ(RawBytes(v), c.bytes);
+    v.Set(value);
+    EXPECT_EQ(RawBytes(v), bytes);
     Le32 back;
-    std::memcpy(&back, c.bytes.data(), 4);
-    EXPECT_EQ(back.Get(), c.value);
-  }
+    std::memcpy(&back, bytes.data(), 4);
+    EXPECT_EQ(back.Get(), value);
+  });
 
   LeU16 word;
   word.Set(65535);

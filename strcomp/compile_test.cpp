@@ -7,6 +7,7 @@
 
 #include "host/failure.h"
 #include "strcomp/test_board.h"
+#include "testsupport/table_cases.h"
 
 namespace morvane::strcomp {
 namespace {
@@ -34,13 +35,8 @@ std::string Printable(std::string_view bytes) {
   return out;
 }
 
-struct ReaderCase {
-  std::string bytes;
-  std::vector<std::string> lines;
-};
-
 TEST(ControlFileReader, SplitsLinesAtEveryKindOfLineEnd) {
-  const ReaderCase cases[] = {
+  const testsupport::TestCase<std::string, std::vector<std::string>> cases[] = {
       {"", {}},
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb\n", {"a", "b"}},  // a host editor's line ends
@@ -57,9 +53,7 @@ TEST(ControlFileReader, SplitsLinesAtEveryKindOfLineEnd) {
       // Other control bytes are characters of the line.
       {std::string("a\0b\tc", 5) + "\r\n", {std::string("a\0b\tc", 5)}},
   };
-  for (const ReaderCase& c : cases) {
-    EXPECT_EQ(LinesOf(c.bytes), c.lines) << "bytes: " << Printable(c.bytes);
-  }
+  testsupport::ExpectResultsMatch(cases, [](const std::string& bytes) { return LinesOf(bytes); });
 }
 
 TEST(ControlFileReader, CutsLongLinesAt255AndSkipsTheRest) {

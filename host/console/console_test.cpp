@@ -16,6 +16,7 @@
 #include "host/console/key_input.h"
 #include "host/console/keys.h"
 #include "host/failure.h"
+#include "testsupport/table_cases.h"
 
 namespace morvane::host {
 namespace {
@@ -141,19 +142,16 @@ TEST(Transcript, ScreenImageGivesItsWordsWithoutItsFrame) {
 }
 
 TEST(Transcript, Cp437GlyphsAsUtf8) {
-  struct GlyphCase {
-    int byte;
-    std::string utf8;
+  const testsupport::TestCase<int, std::string> cases[] = {
+      {196, "─"}, {254, "■"}, {250, "·"}, {218, "┌"}, {217, "┘"}, {179, "│"},
+      {130, "é"}, {1, "☺"},   {127, "⌂"}, {0, " "},   {'A', "A"},
   };
-  for (const GlyphCase& g :
-       {GlyphCase{196, "─"}, GlyphCase{254, "■"}, GlyphCase{250, "·"}, GlyphCase{218, "┌"},
-        GlyphCase{217, "┘"}, GlyphCase{179, "│"}, GlyphCase{130, "é"}, GlyphCase{1, "☺"},
-        GlyphCase{127, "⌂"}, GlyphCase{0, " "}, GlyphCase{'A', "A"}}) {
+  testsupport::ForEachCase(cases, [](int byte, const std::string& utf8) {
     StringConsole c;
-    c.console.Write(Cp437({g.byte}));
-    EXPECT_EQ(c.transcript, g.utf8) << "byte " << g.byte;
-    EXPECT_EQ(Cp437ToUtf8(static_cast<std::uint8_t>(g.byte)), g.utf8) << "byte " << g.byte;
-  }
+    c.console.Write(Cp437({byte}));
+    EXPECT_EQ(c.transcript, utf8);
+    EXPECT_EQ(Cp437ToUtf8(static_cast<std::uint8_t>(byte)), utf8);
+  });
 }
 
 TEST(Transcript, EveryByteHasAGlyph) {
