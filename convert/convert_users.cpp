@@ -83,6 +83,10 @@ void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserR
   CopyText(user.UserName, renegade.UserName);
   CopyText(user.RealName, renegade.RealName);
   CopyText(user.Password, renegade.Password);
+  // Nothing reads the bytes behind a password's length, but they would keep the tail of
+  // an earlier account's longer password: they are cleared, the password's alone.
+  std::fill(user.Password.chars.begin() + static_cast<std::ptrdiff_t>(user.Password.Length()),
+            user.Password.chars.end(), '\0');
   CopyText(user.PhoneNumber, renegade.PhoneNumber);
   CopyText(user.BirthDate, renegade.BirthDate);
   CopyText(user.Date117, renegade.Date117);

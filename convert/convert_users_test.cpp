@@ -341,5 +341,35 @@ TEST_F(R2MUsersTest, TheLargestNumberableFileConvertsWhole) {
   EXPECT_EQ(fs::file_size(Data("USERS.MVD")), kMaxConvertedUsers * kUserSize);
 }
 
+// The bytes behind a password's length hold no part of an earlier account's password;
+// the other texts keep the tails they always kept, and what a reader sees is the same.
+TEST_F(R2MUsersTest, NoPasswordLeavesItsTailBehindTheNextAccountsPassword) {
+  RenegadeBoard board;
+  auto first = SampleUser(1);
+  first.Password.Set("LONGSECRETPASSWORD20");
+  first.PhoneNumber.Set("555-123-4567");
+  auto second = SampleUser(2);
+  second.Password.Set("AB");
+  second.PhoneNumber.Set("1");
+  auto third = SampleUser(3);
+  third.Password.Set("");
+  *board.users = {first, second, third};
+  Convert(board);
+
+  const std::string users = morvane::testsupport::ReadFileBytes(Data("USERS.MVD"));
+  ASSERT_EQ(users.size(), 3 * kUserSize);
+  // The password at 74: a length byte and 20 characters.
+  EXPECT_EQ(RecordOf(users, 0, kUserSize).substr(74, 21), "\x14LONGSECRETPASSWORD20");
+  EXPECT_EQ(RecordOf(users, 1, kUserSize).substr(74, 21),
+            "\x02"
+            "AB" +
+                std::string(18, '\0'));
+  EXPECT_EQ(RecordOf(users, 2, kUserSize).substr(74, 21), std::string(21, '\0'));
+  // The phone number at 95 keeps the longer number's tail, as every other text does.
+  EXPECT_EQ(RecordOf(users, 1, kUserSize).substr(95, 13),
+            "\x01"
+            "155-123-4567");
+}
+
 }  // namespace
 }  // namespace morvane::convert::test

@@ -4,7 +4,7 @@
    (1886-byte accounts), each block of index entries before its block of accounts. The
    fields are moved by offset with plain copies; like R2M it keeps one account buffer
    and one entry buffer that are never cleared, so the bytes behind a text keep the
-   previous account's tail. */
+   previous account's tail (except behind the password, which are cleared). */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -57,6 +57,7 @@ static void Convert(const unsigned char* r, int k) {
   for (size_t i = 0; i < sizeof texts / sizeof texts[0]; ++i) {
     Text(user + texts[i].to, texts[i].toCap, r + texts[i].from, texts[i].fromCap);
   }
+  memset(user + 75 + user[74], 0, 20u - user[74]);
   for (size_t i = 0; i < sizeof copies / sizeof copies[0]; ++i) {
     memcpy(user + copies[i].to, r + copies[i].from, copies[i].n);
   }
