@@ -58,6 +58,7 @@ void Converter::ConvertFileBases() {
   }
   boards.Close();
   bases.Close();
+  counts_.fileBases = count;
 }
 
 }  // namespace morvane::convert

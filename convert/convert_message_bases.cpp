@@ -84,6 +84,7 @@ void Converter::ConvertMessageBases() {
   }
   boards.Close();
   bases.Close();
+  counts_.messageBases = count;
 }
 
 }  // namespace morvane::convert

@@ -249,6 +249,7 @@ void Converter::ConvertUsers() {
   renegadeIndex.Close();
   index.Close();
   console_.WriteLn("Done with IDX");
+  counts_.users = count;
 }
 
 }  // namespace morvane::convert

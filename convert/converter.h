@@ -2,6 +2,8 @@
 // they share for the run.
 #pragma once
 
+#include <cstdint>
+
 #include "convert/renegade_records.h"
 #include "host/console/console.h"
 #include "records/file_board.h"
@@ -9,6 +11,13 @@
 #include "records/user.h"
 
 namespace morvane::convert {
+
+// What a run converted: Renegade records that became records of this board.
+struct ConversionCounts {
+  std::uint64_t users = 0;
+  std::uint64_t messageBases = 0;
+  std::uint64_t fileBases = 0;
+};
 
 // Holds the Renegade configuration the driver read, which every conversion uses
 // unchanged, and one output buffer of each record kind. The buffers are zero at the
@@ -25,10 +34,13 @@ class Converter {
   void ConvertFileBases();
   void ConvertMessageBases();
   void ConvertUsers();
+  // What the conversions so far have written.
+  const ConversionCounts& Counts() const { return counts_; }
 
  private:
   const RenegadeConfigRecord config_;
   host::Console& console_;
+  ConversionCounts counts_;
   records::FileBoardRecord fileBoard_{};
   records::MessageBoardRecord messageBoard_{};
   records::UserRecord user_{};

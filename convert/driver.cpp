@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "convert/converter.h"
@@ -51,8 +53,22 @@ bool ReadRenegadeConfig(RenegadeConfigRecord& config, int& dosError) {
   return true;
 }
 
-void ShowClosingScreen(host::Console& console) {
+// "3 users", "1 file base".
+std::string Counted(std::uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// `converted` is what the run converted, or nothing when the sysop answered no.
+void ShowClosingScreen(host::Console& console, const ConversionCounts* converted) {
   console.ClrScr();
+  // The conversion's own lines are gone with the clear: how much was converted stays
+  // on the closing screen, and so in the transcript.
+  if (converted != nullptr) {
+    console.WriteLn();
+    console.WriteLn("R2M converted " + Counted(converted->users, "user", "users") + ", " +
+                    Counted(converted->messageBases, "message base", "message bases") + " and " +
+                    Counted(converted->fileBases, "file base", "file bases") + ".");
+  }
   // The first paragraph names the files the conversion really writes: the Renegade
   // files are left as they are, so there is nothing to rename back.
   WriteLines(console, {
@@ -87,6 +103,7 @@ void ShowClosingScreen(host::Console& console) {
 int RunConverter() {
   host::Console& console = host::Console::Get();
   ShowOpeningScreen(console);
+  std::optional<ConversionCounts> converted;
   if (AskToContinue(console)) {
     RenegadeConfigRecord config{};
     int error = 0;
@@ -105,8 +122,9 @@ int RunConverter() {
     converter.ConvertFileBases();
     converter.ConvertMessageBases();
     converter.ConvertUsers();
+    converted = converter.Counts();
   }
-  ShowClosingScreen(console);
+  ShowClosingScreen(console, converted ? &*converted : nullptr);
   return 0;
 }
 

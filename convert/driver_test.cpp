@@ -108,7 +108,24 @@ TEST_F(R2MDriverTest, ConversionRunShowsEveryStepInOrder) {
     ASSERT_EQ(lines.at(pos), line) << "line " << pos << " of\n" << run.out;
     ++pos;
   }
-  ExpectClosingScreen(lines, pos);
+  // The closing screen opens with what was converted, which stays there to the end:
+  // the whole screen fits in 25 lines, so nothing of it scrolls away.
+  EXPECT_EQ(lines.at(pos), "");
+  EXPECT_EQ(lines.at(pos + 1), "R2M converted 3 users, 2 message bases and 3 file bases.");
+  EXPECT_LE(lines.size() - pos, 25u) << run.out;
+  ExpectClosingScreen(lines, pos + 2);
+}
+
+TEST_F(R2MDriverTest, TheCountLineSaysOneAndNoneToo) {
+  RenegadeBoard board;
+  board.users->resize(1);
+  board.messageBases->resize(1);
+  board.fileBases->clear();
+  const auto run = Convert(board);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\nR2M converted 1 user, 1 message base and 0 file bases.\n"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST_F(R2MDriverTest, UpperCaseYConvertsToo) {
@@ -129,6 +146,7 @@ TEST_F(R2MDriverTest, AnyOtherAnswerConvertsNothingAndShowsTheClosingScreen) {
     const auto run = Run(keys);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.find("Converting"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("R2M converted"), std::string::npos) << run.out;
     const auto lines = Lines(run.out);
     std::size_t at = 0;
     ASSERT_TRUE(FindBlock(lines, kOpeningTail, 0, &at)) << run.out;
