@@ -1,4 +1,5 @@
-// FBASES.DAT to FBOARDS.DAT through the real program.
+// FBASES.DAT to FBOARDS.DAT through the real program, the output checked at the stored
+// files' offsets.
 #include "convert/convert_file_bases.h"
 
 #include <gtest/gtest.h>
@@ -17,40 +18,49 @@ namespace {
 using records::FileBoardRecord;
 using R2MFileBasesTest = R2MTest;
 
+constexpr std::size_t kFileBaseSize = 237;
 constexpr std::size_t kFileBoardSize = 293;
 constexpr std::size_t kFileBoardFlags = 219;
 
 TEST_F(R2MFileBasesTest, EveryFieldOfEachBaseLandsOneRecordLater) {
   RenegadeBoard board;
-  const auto& bases = *board.fileBases;
+  const std::size_t bases = board.fileBases->size();
   Convert(board);
 
-  const auto boards = ReadRecords<FileBoardRecord>(Data("FBOARDS.DAT"));
-  ASSERT_EQ(boards.size(), bases.size() + 1);
-  EXPECT_EQ(RecordBytes(boards[0]), RecordBytes(FileBoardRecord{})) << "record 0 is zero";
+  const std::string in = morvane::testsupport::ReadFileBytes(Data("FBASES.DAT"));
+  const std::string out = morvane::testsupport::ReadFileBytes(Data("FBOARDS.DAT"));
+  ASSERT_EQ(in.size(), bases * kFileBaseSize);
+  ASSERT_EQ(out.size(), (bases + 1) * kFileBoardSize);
+  EXPECT_EQ(out.substr(0, kFileBoardSize), std::string(kFileBoardSize, '\0')) << "record 0";
 
-  for (std::size_t k = 0; k < bases.size(); ++k) {
+  // Texts: the board's offset and the Renegade base's.
+  const std::pair<std::size_t, std::size_t> texts[] = {
+      {0, 0},     {41, 41},   {55, 54},   {96, 54},   {137, 95},
+      {194, 138}, {220, 164}, {241, 185}, {262, 164},
+  };
+  // Other bytes copied: to, size, from.
+  const expected::CopiedBytes copied[] = {{192, 2, 136}, {215, 1, 159}, {216, 1, 160}};
+  const expected::FixedBytes fixed[] = {
+      {54, "G"},
+      {178,
+       "\x09"
+       "FILES.BBS"},
+      {191, "\x0a"},
+      {217, std::string_view("\0\0", 2)},
+      {287, std::string_view("\0\0\0\0\0\0", 6)},  // never set
+  };
+  for (std::size_t k = 0; k < bases; ++k) {
     SCOPED_TRACE("Renegade base " + std::to_string(k));
-    const auto& in = bases[k];
-    const auto& out = boards[k + 1];
-    EXPECT_EQ(out.BoardName.Get(), in.BaseName.Get());
-    EXPECT_EQ(out.BoardFileName.Get(), in.FileName.Get());
-    EXPECT_EQ(out.Conference, 'G');
-    EXPECT_EQ(out.Path1.Get(), in.DownloadPath.Get());
-    EXPECT_EQ(out.Path2.Get(), in.DownloadPath.Get());
-    EXPECT_EQ(out.Path3.Get(), in.SecondPath.Get());
-    EXPECT_EQ(out.FileListName.Get(), "FILES.BBS");
-    EXPECT_EQ(out.Value191, 10);
-    EXPECT_EQ(static_cast<std::uint16_t>(out.Value192.Get()), in.Value136.Get());
-    EXPECT_EQ(out.Text194.Get(), in.Text138.Get());
-    EXPECT_EQ(out.Value215, in.Value159);
-    EXPECT_EQ(out.Value216, in.Value160);
-    EXPECT_EQ(out.Value217.Get(), 0);
-    EXPECT_EQ(out.ACS1.Get(), in.Text164.Get());
-    EXPECT_EQ(out.ACS2.Get(), in.Text185.Get());
-    EXPECT_EQ(out.ACS3.Get(), in.Text164.Get());
-    EXPECT_EQ(out.Value283.Get(), static_cast<std::int32_t>(k));
-    EXPECT_EQ(out.Values287, (std::array<std::uint8_t, 6>{}));
+    const std::string base = expected::RecordOf(in, k, kFileBaseSize);
+    const std::string fileBoard = expected::RecordOf(out, k + 1, kFileBoardSize);
+    for (const auto& [to, from] : texts) expected::ExpectTextCopied(fileBoard, to, base, from);
+    for (const auto& c : copied) {
+      EXPECT_EQ(fileBoard.substr(c.to, c.size), base.substr(c.from, c.size)) << "offset " << c.to;
+    }
+    for (const auto& f : fixed) {
+      EXPECT_EQ(fileBoard.substr(f.at, f.bytes.size()), f.bytes) << "offset " << f.at;
+    }
+    EXPECT_EQ(fileBoard.substr(283, 4), expected::LowFirst(k, 4)) << "the base's number";
   }
 }
 

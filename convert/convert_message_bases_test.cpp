@@ -1,4 +1,5 @@
-// MBASES.DAT and NETWORK.DAT to MBOARDS.DAT through the real program.
+// MBASES.DAT and NETWORK.DAT to MBOARDS.DAT through the real program, the output checked
+// at the stored files' offsets.
 #include "convert/convert_message_bases.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,9 @@ namespace {
 using records::MessageBoardRecord;
 using R2MMessageBasesTest = R2MTest;
 
+constexpr std::size_t kMessageBaseSize = 272;
 constexpr std::size_t kMessageBoardSize = 494;
 constexpr std::size_t kMessageBoardFlags = 421;
-
-std::uint16_t FlagsWord(const MessageBoardRecord& board) {
-  return static_cast<std::uint16_t>(board.MessageBoardFlags.bits[0] |
-                                    (board.MessageBoardFlags.bits[1] << 8));
-}
 
 std::array<std::uint16_t, 4> AddressWords(const MessageBoardRecord& board) {
   std::array<std::uint16_t, 4> words{};
@@ -33,50 +30,72 @@ std::array<std::uint16_t, 4> AddressWords(const MessageBoardRecord& board) {
   return words;
 }
 
-std::array<std::uint16_t, 4> AddressWords(const RenegadeNetAddress& address) {
-  return {address.Zone.Get(), address.Net.Get(), address.Node.Get(), address.Point.Get()};
-}
-
 TEST_F(R2MMessageBasesTest, EveryFieldOfEachBaseKeepsItsNumber) {
   RenegadeBoard board;
   auto general = SampleMessageBase(3);
   general.FileName.Set("GENERAL");
   general.AddressNumber = 2;
   board.messageBases->push_back(general);
-  const auto& bases = *board.messageBases;
-  const auto& network = *board.network;
+  const std::size_t bases = board.messageBases->size();
   Convert(board);
 
-  const auto boards = ReadRecords<MessageBoardRecord>(Data("MBOARDS.DAT"));
-  ASSERT_EQ(boards.size(), bases.size());
-  for (std::size_t k = 0; k < bases.size(); ++k) {
+  const std::string in = morvane::testsupport::ReadFileBytes(Data("MBASES.DAT"));
+  const std::string network = morvane::testsupport::ReadFileBytes(Data("NETWORK.DAT"));
+  const std::string out = morvane::testsupport::ReadFileBytes(Data("MBOARDS.DAT"));
+  ASSERT_EQ(in.size(), bases * kMessageBaseSize);
+  ASSERT_EQ(network.size(), 232u);
+  ASSERT_EQ(out.size(), bases * kMessageBoardSize);
+
+  // Texts: the board's offset and the Renegade base's (the file name is no longer than
+  // the board's 8 characters here).
+  const std::pair<std::size_t, std::size_t> texts[] = {
+      {0, 0}, {41, 41}, {334, 91}, {355, 112}, {376, 133}, {400, 178}, {431, 203},
+  };
+  // Other bytes copied: to, size, from; the word at 259 widens to 423 with zeros.
+  const expected::CopiedBytes copied[] = {
+      {397, 2, 175}, {399, 1, 177}, {423, 2, 259}, {427, 1, 201}};
+  const expected::FixedBytes fixed[] = {
+      {50, "G"},
+      {92, "\x0bOn @D at @T"},
+      {213, "\x13@S wrote this to @R"},
+      {421, "\x30\x01"},  // no option: the flags word 0130h
+      {425, std::string_view("\0\0", 2)},
+      {428, "F"},
+      {429, std::string_view("\x01\0", 2)},
+      {482, "\x07\x08\x0d\x0a"},
+  };
+  // The message files' paths, from RenegadeMsgPath and each base's file name.
+  const char* const paths[] = {
+      "\x11"
+      "C:\\RG\\MSGS\\MSGB1\\",
+      "\x11"
+      "C:\\RG\\MSGS\\MSGB2\\",
+      "\x13"
+      "C:\\RG\\MSGS\\GENERAL\\"};
+  ASSERT_EQ(std::size(paths), bases);
+  for (std::size_t k = 0; k < bases; ++k) {
     SCOPED_TRACE("Renegade base " + std::to_string(k));
-    const auto& in = bases[k];
-    const auto& out = boards[k];
-    EXPECT_EQ(out.BoardName.Get(), in.BaseName.Get());
-    EXPECT_EQ(out.BoardFileName.Get(), in.FileName.Get());
-    EXPECT_EQ(out.Conference, 'G');
-    EXPECT_EQ(out.MessagePath.Get(), "C:\\RG\\MSGS\\" + in.FileName.Get() + "\\");
-    EXPECT_EQ(out.QuoteLine1.Get(), "On @D at @T");
-    EXPECT_EQ(out.QuoteLine2.Get(), "@S wrote this to @R");
-    EXPECT_EQ(out.ACS1.Get(), in.Text91.Get());
-    EXPECT_EQ(out.ACS2.Get(), in.Text112.Get());
-    EXPECT_EQ(out.ACS3.Get(), in.Text133.Get());
-    EXPECT_EQ(static_cast<std::uint16_t>(out.Value397.Get()), in.Value175.Get());
-    EXPECT_EQ(out.Value399, in.BaseType);
-    EXPECT_EQ(out.Text400.Get(), in.Text178.Get());
-    EXPECT_EQ(FlagsWord(out), 0x0130);
-    EXPECT_EQ(out.Value423.Get(), static_cast<std::int32_t>(in.Value259.Get()));
-    EXPECT_GT(out.Value423.Get(), 32767) << "widened as an unsigned word";
-    EXPECT_EQ(out.Value427, in.Value201);
-    EXPECT_EQ(out.BaseType, 'F');
-    EXPECT_EQ(out.Value429.Get(), 1);
-    EXPECT_EQ(out.OriginLine.Get(), in.Text203.Get());
-    EXPECT_EQ(out.MessageColours, (std::array<std::uint8_t, 4>{7, 8, 13, 10}));
-    EXPECT_EQ(AddressWords(out), AddressWords(network.Addresses[in.AddressNumber]));
+    const std::string base = expected::RecordOf(in, k, kMessageBaseSize);
+    const std::string messageBoard = expected::RecordOf(out, k, kMessageBoardSize);
+    for (const auto& [to, from] : texts) expected::ExpectTextCopied(messageBoard, to, base, from);
+    for (const auto& c : copied) {
+      EXPECT_EQ(messageBoard.substr(c.to, c.size), base.substr(c.from, c.size))
+          << "offset " << c.to;
+    }
+    for (const auto& f : fixed) {
+      EXPECT_EQ(messageBoard.substr(f.at, f.bytes.size()), f.bytes) << "offset " << f.at;
+    }
+    const std::string_view path = paths[k];
+    EXPECT_EQ(messageBoard.substr(51, path.size()), path) << "message path";
+    EXPECT_GT(static_cast<unsigned char>(base[260]), 0x7Fu) << "a word above 32767, widened";
+    // The network address: the base's entry of NETWORK.DAT's ten at 152, 8 bytes each.
+    const std::size_t entry = static_cast<unsigned char>(base[258]);
+    ASSERT_LT(entry, 10u);
+    EXPECT_EQ(messageBoard.substr(486, 8), network.substr(152 + 8 * entry, 8)) << "address";
   }
-  EXPECT_EQ(boards[2].MessagePath.Get(), "C:\\RG\\MSGS\\GENERAL\\");
-  EXPECT_EQ(AddressWords(boards[2]), (std::array<std::uint16_t, 4>{301, 302, 303, 304}));
+  EXPECT_EQ(out.substr(2 * kMessageBoardSize + 486, 8),
+            std::string("\x2d\x01\x2e\x01\x2f\x01\x30\x01", 8))
+      << "entry 2: 301, 302, 303, 304";
 }
 
 TEST_F(R2MMessageBasesTest, OptionBitsStartFrom0130h) {

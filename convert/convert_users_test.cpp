@@ -21,18 +21,8 @@ using expected::kIndexEntrySize;
 using expected::kRenegadeUserSize;
 using expected::kUserSize;
 
-// Record `k` of a file's bytes, `size` bytes long.
-std::string RecordOf(const std::string& file, std::size_t k, std::size_t size) {
-  EXPECT_GE(file.size(), (k + 1) * size) << "no record " << k;
-  return file.size() < (k + 1) * size ? std::string() : file.substr(k * size, size);
-}
-
-// `value` as `size` bytes, the low byte first.
-std::string LowFirst(std::uint64_t value, std::size_t size) {
-  std::string bytes;
-  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return bytes;
-}
+using expected::LowFirst;
+using expected::RecordOf;
 
 // The stored bytes of a Renegade status byte, in the order of expected::kStatusBytes.
 const expected::StatusBytes& StatusBytesOf(std::uint8_t status) {

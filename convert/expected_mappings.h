@@ -24,6 +24,30 @@ inline constexpr std::size_t kUserSize = 1886;
 inline constexpr std::size_t kIndexEntrySize = 226;
 inline constexpr std::size_t kRenegadeUserSize = 1567;
 
+// Record `k` of a file's bytes, `size` bytes long (empty, and a failure, when the file
+// does not hold it whole).
+inline std::string RecordOf(const std::string& file, std::size_t k, std::size_t size) {
+  EXPECT_GE(file.size(), (k + 1) * size) << "no record " << k;
+  return file.size() < (k + 1) * size ? std::string() : file.substr(k * size, size);
+}
+
+// `value` as `size` bytes, the low byte first.
+inline std::string LowFirst(std::uint64_t value, std::size_t size) {
+  std::string bytes;
+  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// Expects the stored text at `to` of `out` to be the text at `from` of `in`: the same
+// length byte and the characters it covers (the bytes behind are another matter).
+inline void ExpectTextCopied(const std::string& out, std::size_t to, const std::string& in,
+                             std::size_t from) {
+  ASSERT_LT(from, in.size());
+  const std::size_t length = static_cast<unsigned char>(in[from]);
+  EXPECT_EQ(out.substr(to, 1 + length), in.substr(from, 1 + length))
+      << "text at " << to << " from " << from;
+}
+
 // A Renegade account whose bytes differ from offset to offset (and, by `seed`, from
 // account to account), with every text the converter reads at its full capacity, so
 // that each copied byte can be traced and no text leaves a tail behind it.
