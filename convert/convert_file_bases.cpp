@@ -30,7 +30,7 @@ void FillFileBoard(const RenegadeFileBaseRecord& base, std::int32_t k,
   board.Value215 = base.Value159;
   board.Value216 = base.Value160;
   board.Value217.Set(0);
-  board.FileBoardFlags.bits[0] = FileBoardFlagsFrom(base.Options);
+  board.FileBoardFlags.SetValue(FileBoardFlagsFrom(base.Options));
   CopyText(board.ACS1, base.Text164);
   CopyText(board.ACS2, base.Text185);
   CopyText(board.ACS3, base.Text164);

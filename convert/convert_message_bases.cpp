@@ -40,9 +40,7 @@ void FillMessageBoard(const RenegadeMessageBaseRecord& base, const RenegadeNetwo
   // An unknown base type keeps the previous base's type.
   if (base.BaseType <= kHighestBaseType) board.Value399 = base.BaseType;
   CopyText(board.Text400, base.Text178);
-  const std::uint16_t flags = MessageBoardFlagsFrom(base.Options);
-  board.MessageBoardFlags.bits = {static_cast<std::uint8_t>(flags & 0xFFu),
-                                  static_cast<std::uint8_t>(flags >> 8)};
+  board.MessageBoardFlags.SetValue(MessageBoardFlagsFrom(base.Options));
   board.Value423.Set(static_cast<std::int32_t>(base.Value259.Get()));
   board.Value427 = base.Value201;
   board.BaseType = 'F';

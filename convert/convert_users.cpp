@@ -61,9 +61,8 @@ constexpr OptionTable MakeOptionTable() {
 
 constexpr OptionTable kOptionTable = MakeOptionTable();
 
-// The letters "A" (65) to "Z" (90) of a flag letter set: all of bytes 1 and 2, bits 1
-// to 7 of byte 0 ("@" is bit 0) and bits 0 to 2 of byte 3 (the codes 91 to 95 above).
-constexpr std::array<std::uint8_t, 4> kLetterMask = {0xFE, 0xFF, 0xFF, 0x07};
+// The members of a flag letter set that are no letters: only "A" to "Z" are converted.
+constexpr std::string_view kNoLetters = "@[\\]^_";
 
 }  // namespace
 
@@ -102,9 +101,8 @@ void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserR
   user.StatusFlag.Set(Bit(statusByte, status::kBit1));
   CopyText(user.Text367, renegade.Text361);
   user.OptionFlags = OptionFlagsFrom(renegade.UserFlags);
-  for (std::size_t i = 0; i < kLetterMask.size(); ++i) {
-    user.ARFlags.bits[i] = static_cast<std::uint8_t>(renegade.ARFlags.bits[i] & kLetterMask[i]);
-  }
+  user.ARFlags = renegade.ARFlags;
+  for (char c : kNoLetters) user.ARFlags.Remove(c);
   user.AFFlags = records::FlagLetterSet{};
   user.AFFlags.Insert('G');
   user.Value388 = 71;
