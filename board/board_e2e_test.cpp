@@ -13,6 +13,7 @@
 
 #include "board/file_kinds.h"
 #include "board/record_json.h"
+#include "board/test_board.h"
 #include "convert/test_board.h"
 #include "testsupport/testsupport.h"
 
@@ -25,70 +26,6 @@ using morvane::testsupport::ReadFileBytes;
 using morvane::testsupport::RunOptions;
 using morvane::testsupport::ScratchDir;
 using morvane::testsupport::WriteFileBytes;
-
-using Env = std::vector<std::pair<std::string, std::string>>;
-
-ProgramRun Morvane(const std::vector<std::string>& args, const fs::path& cwd, Env env = {}) {
-  RunOptions options;
-  options.args = args;
-  options.cwd = cwd;
-  options.env = std::move(env);
-  return morvane::testsupport::RunProgram(MORVANE_EXE, options);
-}
-
-std::vector<fs::path> FilesBelow(const fs::path& root) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// show --json, then load of that document: the file must come back byte for byte. Gives
-// the kind the document named.
-std::string RoundTrip(const fs::path& file, const fs::path& scratch) {
-  const std::string before = ReadFileBytes(file);
-  const auto show = Morvane({"show", "--json", file.string()}, scratch);
-  EXPECT_EQ(show.exitCode, 0) << file << "\n" << show.err;
-  const fs::path document = scratch / "document.json";
-  WriteFileBytes(document, show.out);
-  const auto load = Morvane({"load", document.string(), file.string()}, scratch);
-  EXPECT_EQ(load.exitCode, 0) << file << "\n" << load.err;
-  EXPECT_TRUE(ReadFileBytes(file) == before) << file << " changed";
-  return Json::parse(show.out).value("kind", "");
-}
-
-// A board installed by SETUP with every default accepted, on drive C: at a scratch
-// folder, its strings compiled from the sample control file.
-class FreshBoard : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(Home());
-    fs::copy_file(fs::path(MORVANE_SOURCE_DIR) / "strcomp/sample/MORVSTR.CTL",
-                  Home() / "MORVSTR.CTL");
-    // The sysop's start menu, which SETUP moves into the menu folder.
-    WriteFileBytes(Home() / "LOGON.MNU", "menu\r\n");
-    RunOptions options;
-    options.input = "\n\n\n\n\n\n\n\n\n";
-    options.cwd = Home();
-    options.env = DriveC();
-    const auto setup = morvane::testsupport::RunProgram(SETUP_EXE, options);
-    ASSERT_EQ(setup.exitCode, 0) << setup.err;
-    options.input.clear();
-    const auto mvstr = morvane::testsupport::RunProgram(MVSTR_EXE, options);
-    ASSERT_EQ(mvstr.exitCode, 0) << mvstr.err;
-  }
-
-  fs::path Home() const { return drive_.Path() / "BBS"; }
-  fs::path Data(const std::string& name) const { return Home() / "DATA" / name; }
-  Env DriveC() const { return {{"MORVANE_DRIVE_C", drive_.Path().string()}}; }
-
-  ProgramRun Check(Env env) { return Morvane({"check"}, Home(), std::move(env)); }
-
-  ScratchDir drive_;
-  ScratchDir scratch_;
-};
 
 TEST_F(FreshBoard, EveryFileComesBackByteForByte) {
   std::set<std::string> kinds;
@@ -279,7 +216,7 @@ TEST_F(FreshBoard, CheckNamesEachFault) {
        },
        DriveC(),
        {"MBOARDS.DAT record 2, field BoardFileName: \"GEN+RAL\" is no DOS base name: "
-        "\"GEN+RAL\" holds a character DOS refuses in names"}},
+        "\"GEN+RAL\" holds \"+\""}},
       {"main configuration with bytes behind its record",
        [&] { WriteFileBytes(Home() / "MORVANE.DAT", ReadFileBytes(Home() / "MORVANE.DAT") + "x"); },
        DriveC(),
@@ -322,8 +259,8 @@ TEST_F(FreshBoard, CheckNamesAHomeFolderWithoutADosName) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
             copy.string() +
-                ": is C:\\BOARD FILES on DOS, no DOS path: \"BOARD FILES\" is longer "
-                "than 8 characters; move the board to a folder whose name has up to 8 "
+                ": is C:\\BOARD FILES on DOS, no DOS path: \"BOARD FILES\" holds a blank; move the "
+                "board to a folder whose name has up to 8 "
                 "characters, a dot and 3 more\n");
   // The copy's paths still lead to the original board, and check says so.
   EXPECT_NE(run.out.find("MORVANE.DAT field DataPath: \"C:\\BBS\\DATA\\\" is the host folder " +

@@ -35,7 +35,9 @@ std::optional<std::uint64_t> ExistingSize(std::string_view hostPath) {
   int error = 0;
   auto file = host::DosFile::TryOpen(DosNameOf(hostPath), host::OpenMode::kRead, &error);
   if (!file) {
-    if (error == host::dos_error::kFileNotFound) return std::nullopt;
+    if (error == host::dos_error::kFileNotFound || error == host::dos_error::kPathNotFound) {
+      return std::nullopt;
+    }
     throw host::RunTimeError(error, "open " + DosNameOf(hostPath), DosNameOf(hostPath));
   }
   return file->Size();

@@ -11,6 +11,7 @@
 #include "host/dos_file.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
+#include "host/stored_paths.h"
 #include "records/file_board.h"
 #include "records/main_config.h"
 #include "records/message_board.h"
@@ -22,8 +23,6 @@ namespace morvane::board {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kBadDosCharacters = " \"*+,/:;<=>?[\\]|";
 
 // The index numbers accounts with a signed 16-bit UserNumber.
 constexpr std::uint64_t kIndexedRecords = 32768;
@@ -72,23 +71,41 @@ bool IsWithin(const fs::path& path, const fs::path& folder) {
   return true;
 }
 
-// A path field of the main configuration, walked from its field table.
-struct PathField {
+// A text field of a record, walked from its field table.
+struct TextField {
   std::string name;
   std::string value;
+  std::size_t capacity;
 };
 
-std::vector<PathField> PathFields(const records::MainConfigRecord& config) {
-  std::vector<PathField> paths;
-  const auto& bytes = reinterpret_cast<const std::uint8_t(&)[sizeof config]>(config);
-  for (const records::Field& f : records::LayoutOf<records::MainConfigRecord>::value.fields) {
-    if (f.kind->type != records::FieldType::kText || !f.name.ends_with("Path")) continue;
-    const std::uint8_t* text = bytes + f.offset;
+// The texts of a record whose field names say they hold a folder (DataPath,
+// MessagePath, Path1).
+std::vector<TextField> PathFields(const records::Layout& layout,
+                                  std::span<const std::uint8_t> bytes) {
+  std::vector<TextField> paths;
+  for (const records::Field& f : layout.fields) {
+    if (f.kind->type != records::FieldType::kText ||
+        f.name.find("Path") == std::string_view::npos) {
+      continue;
+    }
+    const std::uint8_t* text = bytes.data() + f.offset;
     const std::size_t length = std::min<std::size_t>(text[0], f.kind->count);
-    paths.push_back(
-        {std::string(f.name), std::string(reinterpret_cast<const char*>(text + 1), length)});
+    paths.push_back({std::string(f.name),
+                     std::string(reinterpret_cast<const char*>(text + 1), length), f.kind->count});
   }
   return paths;
+}
+
+// The text of a named text field of a record.
+std::string TextOf(const records::Layout& layout, std::span<const std::uint8_t> bytes,
+                   std::string_view name) {
+  for (const records::Field& f : layout.fields) {
+    if (f.name != name || f.kind->type != records::FieldType::kText) continue;
+    const std::uint8_t* text = bytes.data() + f.offset;
+    const std::size_t length = std::min<std::size_t>(text[0], f.kind->count);
+    return std::string(reinterpret_cast<const char*>(text + 1), length);
+  }
+  return {};
 }
 
 class Doctor {
@@ -123,7 +140,8 @@ class Doctor {
       return findings_;
     }
     RecordReader configRecords(*configFile, sizeof(records::MainConfigRecord));
-    const auto config = RecordOf<records::MainConfigRecord>(configRecords.Next());
+    const auto configBytes = configRecords.Next();
+    const auto config = RecordOf<records::MainConfigRecord>(configBytes);
     try {
       names_.emplace(drives_, hostFolder_);
     } catch (const host::HostSetupError& e) {
@@ -133,14 +151,15 @@ class Doctor {
     }
     // The board runs in this folder under its DOS name, which must be one DOS can open.
     const std::string home = names_->CurrentDirectory();
-    if (auto problem = DosPathProblem(home)) {
+    if (auto problem = host::StoredPathFault(home, config.DataPath.kCapacity)) {
       Add(given, {}, "", "is " + home + " on DOS, no DOS path: " + *problem,
           "move the board to a folder whose name has up to 8 characters, a dot and 3 more");
     }
 
     std::optional<fs::path> dataDir;
-    for (const PathField& p : PathFields(config)) {
-      auto dir = Directory(*configName, {}, p.name, p.value);
+    for (const TextField& p :
+         PathFields(records::LayoutOf<records::MainConfigRecord>::value, configBytes)) {
+      auto dir = Directory(*configName, {}, p.name, p.value, p.capacity);
       if (p.name == "DataPath") dataDir = dir;
       if (p.name == "MenusPath") menusDir_ = dir;
     }
@@ -161,8 +180,8 @@ class Doctor {
     if (!host::SameFile(DosFolder(*dataDir), DosFolder(hostFolder_))) CheckRecordFiles(*dataDir);
     CheckUsers(*dataDir);
     CheckStringTables(*dataDir);
-    CheckMessageBoards(*dataDir);
-    CheckFileBoards(*dataDir);
+    CheckBoardFile<records::MessageBoardRecord>(*dataDir, "MBOARDS.DAT");
+    CheckBoardFile<records::FileBoardRecord>(*dataDir, "FBOARDS.DAT");
     return findings_;
   }
 
@@ -187,10 +206,11 @@ class Doctor {
   // A stored directory path: a DOS path, ending in a backslash, of an existing host
   // folder; gives that folder.
   std::optional<fs::path> Directory(const std::string& file, std::optional<std::uint64_t> record,
-                                    const std::string& field, const std::string& path) {
+                                    const std::string& field, const std::string& path,
+                                    std::size_t capacity) {
     if (path.empty()) return std::nullopt;
     const std::string shown = Cp437Display(path);
-    if (auto problem = DosPathProblem(path)) {
+    if (auto problem = host::StoredPathFault(path, capacity)) {
       Add(file, record, field, "\"" + shown + "\" is no DOS path: " + Cp437Display(*problem),
           "correct " + field + " (morvane show --json, edit, morvane load)");
       return std::nullopt;
@@ -341,7 +361,7 @@ class Doctor {
     if (menu.empty()) {
       Add(usersName, k, "StartMenu", "the account" + who + " has no start menu",
           "set one for every account with MVFLAGS, or for this one with morvane load");
-    } else if (DosNameProblem(menu) || menu.find('.') != std::string::npos) {
+    } else if (host::DosNameFault(menu) || menu.find('.') != std::string::npos) {
       Add(usersName, k, "StartMenu",
           "the account" + who + " starts in \"" + Cp437Display(menu) +
               "\", which names no DOS menu file",
@@ -396,7 +416,7 @@ class Doctor {
                       const std::string& name) {
     if (name.empty()) {
       Add(file, k, field, "is empty", "give the board a file name of up to 8 characters");
-    } else if (auto problem = DosNameProblem(name);
+    } else if (auto problem = host::DosNameFault(name);
                problem || name.find('.') != std::string::npos) {
       Add(file, k, field,
           "\"" + Cp437Display(name) + "\" is no DOS base name" +
@@ -405,9 +425,11 @@ class Doctor {
     }
   }
 
-  // The boards of a board file, each record handed to `each` with its number.
-  template <class R, class F>
-  void ForBoards(const fs::path& data, std::string_view fileName, F&& each) {
+  // The message and file boards, walked from their field tables: each board's file
+  // name, its file list's name where it has one, and every folder it names.
+  template <class R>
+  void CheckBoardFile(const fs::path& data, std::string_view fileName) {
+    const records::Layout& layout = records::LayoutOf<R>::value;
     const auto found = FindEntry(data, fileName);
     if (!found) {
       Add((data / std::string(fileName)).string(), {}, "", "is missing",
@@ -418,34 +440,21 @@ class Doctor {
     if (!file) return;
     RecordReader records(*file, sizeof(R));
     for (std::uint64_t k = 0; k < records.Count(); ++k) {
-      each(*found, k, RecordOf<R>(records.Next()));
+      const auto bytes = records.Next();
+      CheckBoardName(*found, k, "BoardFileName", TextOf(layout, bytes, "BoardFileName"));
+      for (const records::Field& f : layout.fields) {
+        if (f.name != "FileListName") continue;
+        const std::string list = TextOf(layout, bytes, f.name);
+        if (auto problem = host::DosNameFault(list); problem && !list.empty()) {
+          Add(*found, k, "FileListName",
+              "\"" + Cp437Display(list) + "\" is no DOS file name: " + Cp437Display(*problem),
+              "name the file list as DOS would, such as FILES.BBS");
+        }
+      }
+      for (const TextField& p : PathFields(layout, bytes)) {
+        Directory(*found, k, p.name, p.value, p.capacity);
+      }
     }
-  }
-
-  void CheckMessageBoards(const fs::path& data) {
-    ForBoards<records::MessageBoardRecord>(
-        data, "MBOARDS.DAT",
-        [&](const std::string& name, std::uint64_t k, const records::MessageBoardRecord& board) {
-          CheckBoardName(name, k, "BoardFileName", board.BoardFileName.Get());
-          Directory(name, k, "MessagePath", board.MessagePath.Get());
-        });
-  }
-
-  void CheckFileBoards(const fs::path& data) {
-    ForBoards<records::FileBoardRecord>(
-        data, "FBOARDS.DAT",
-        [&](const std::string& name, std::uint64_t k, const records::FileBoardRecord& board) {
-          CheckBoardName(name, k, "BoardFileName", board.BoardFileName.Get());
-          const std::string list = board.FileListName.Get();
-          if (auto problem = DosNameProblem(list); problem && !list.empty()) {
-            Add(name, k, "FileListName",
-                "\"" + Cp437Display(list) + "\" is no DOS file name: " + Cp437Display(*problem),
-                "name the file list as DOS would, such as FILES.BBS");
-          }
-          Directory(name, k, "Path1", board.Path1.Get());
-          Directory(name, k, "Path2", board.Path2.Get());
-          Directory(name, k, "Path3", board.Path3.Get());
-        });
   }
 
   fs::path folder_;
@@ -459,51 +468,6 @@ class Doctor {
 };
 
 }  // namespace
-
-std::optional<std::string> DosNameProblem(std::string_view name) {
-  if (name == "." || name == "..") return std::nullopt;
-  if (name.empty()) return "an empty name";
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-  if (base.empty()) return "\"" + std::string(name) + "\" has no name before its dot";
-  if (base.size() > 8) return "\"" + std::string(base) + "\" is longer than 8 characters";
-  if (ext.find('.') != std::string_view::npos) return "\"" + std::string(name) + "\" has two dots";
-  if (ext.size() > 3) return "the extension \"" + std::string(ext) + "\" is longer than 3";
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '.') continue;
-    if (u < 32 || kBadDosCharacters.find(c) != std::string_view::npos) {
-      return "\"" + std::string(name) + "\" holds a character DOS refuses in names";
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> DosPathProblem(std::string_view path) {
-  std::string_view rest = path;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    if (!std::isalpha(static_cast<unsigned char>(rest[0]))) return "no drive letter before \":\"";
-    rest.remove_prefix(2);
-  }
-  // Names between separators; an empty one is the root at the start and the end of a
-  // directory path at the end, and anywhere else two separators in a row.
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const std::size_t sep = rest.find_first_of("\\/");
-    parts.push_back(rest.substr(0, sep));
-    if (sep == std::string_view::npos) break;
-    rest.remove_prefix(sep + 1);
-  }
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i].empty()) {
-      if (i == 0 || i + 1 == parts.size()) continue;
-      return "two backslashes in a row";
-    }
-    if (auto problem = DosNameProblem(parts[i])) return problem;
-  }
-  return std::nullopt;
-}
 
 std::vector<Finding> CheckBoard(const fs::path& folder, const host::DriveMap& drives) {
   return Doctor(folder, drives).Run();

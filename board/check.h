@@ -30,10 +30,4 @@ std::vector<Finding> CheckBoard(const std::filesystem::path& folder, const host:
 std::string FindingsText(const std::vector<Finding>& findings);
 Json FindingsJson(const std::filesystem::path& folder, const std::vector<Finding>& findings);
 
-// Why a name is no DOS file name (8 characters, a dot and 3 more, of the characters
-// DOS allows), or nothing when it is one.
-std::optional<std::string> DosNameProblem(std::string_view name);
-// The same for a whole DOS path: a drive, a root, names separated by backslashes.
-std::optional<std::string> DosPathProblem(std::string_view path);
-
 }  // namespace morvane::board

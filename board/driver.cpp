@@ -14,6 +14,8 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/interrupt.h"
+#include "host/tool_io.h"
 
 #ifndef MORVANE_VERSION
 #define MORVANE_VERSION "0"
@@ -241,6 +243,41 @@ void RequireKind(const Options& o, std::optional<std::uint64_t> size, const File
   }
 }
 
+// Copies `count` bytes from the start of one open file over the start of another.
+void CopyStart(host::DosFile& from, host::DosFile& to, std::uint64_t count) {
+  Bytes block(1 << 18);
+  from.Seek(0);
+  to.Seek(0);
+  for (std::uint64_t done = 0; done < count;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), count - done));
+    from.ReadExact(std::span(block).first(n));
+    to.WriteAll(std::span(block).first(n));
+    done += n;
+  }
+  to.Truncate();
+}
+
+// A file with other names (hard links) is rewritten in place, so that every name sees
+// the new bytes: from the complete new file, with the old bytes kept aside to be put
+// back if a write fails, and no ending signal acted on until it is whole.
+void RewriteInPlace(const std::string& dosName, host::DosFile& replacement, std::uint64_t newSize) {
+  host::DosFile target = host::DosFile::Open(dosName, host::OpenMode::kReadWrite);
+  const std::uint64_t oldSize = target.Size();
+  int error = 0;
+  auto kept = host::PendingFile::TryCreate(dosName, &error);
+  if (!kept) throw host::RunTimeError(error, "create " + dosName, dosName);
+  host::InterruptHold hold;
+  CopyStart(target, kept->File(), oldSize);
+  try {
+    CopyStart(replacement, target, newSize);
+  } catch (...) {
+    CopyStart(kept->File(), target, oldSize);
+    throw;
+  }
+  target.Close();
+  hold.Release();
+}
+
 int Load(const Options& o) {
   const std::string dosName = DosNameOf(o.target);
   const std::optional<std::uint64_t> size = ExistingSize(o.target);
@@ -282,7 +319,11 @@ int Load(const Options& o) {
                   ", which the programs cannot open; nothing was written");
   }
   flush();
-  pending->Commit();
+  if (size && host::HostLinkCount(dosName) > 1) {
+    RewriteInPlace(dosName, pending->File(), written);
+  } else {
+    pending->Commit();
+  }
   Output out;
   out << EscapedDisplay(o.target) << ": " << std::to_string(written) << " bytes written"
       << (size ? "\n" : " (a new file)\n");
@@ -324,9 +365,7 @@ struct Command {
   std::function<int()> run;
 };
 
-}  // namespace
-
-int RunBoardTool(int argc, const char* const* argv) {
+int RunCommandLine(int argc, const char* const* argv) {
   CLI::App app{"", "morvane"};
   app.set_version_flag("--version", "");
   app.set_help_flag("-h,--help");
@@ -400,11 +439,17 @@ int RunBoardTool(int argc, const char* const* argv) {
     UsageError(EscapedDisplay(what));
   }
 
+  for (const Command& c : commands) {
+    if (c.app->parsed()) return c.run();
+  }
+  return kExitUsage;
+}
+
+}  // namespace
+
+int RunBoardTool(int argc, const char* const* argv) {
   try {
-    for (const Command& c : commands) {
-      if (c.app->parsed()) return c.run();
-    }
-    return kExitUsage;
+    return RunCommandLine(argc, argv);
   } catch (const Refusal& e) {
     // A document, a file or an argument that does not fit.
     throw host::Refused(std::string("morvane: ") + e.what(), kExitFailed);

@@ -1,5 +1,6 @@
 #include "host/tool_io.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +93,13 @@ std::string DosNameOfHostPath(std::string_view hostPath) {
     throw RunTimeError(dos_error::kPathNotFound, "open " + text);
   }
   return best;
+}
+
+std::uint64_t HostLinkCount(std::string_view dosName) {
+  const fs::path host = DosNames::Current().ToHost(dosName);
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_nlink);
 }
 
 void WriteStandardOutput(std::string_view bytes) {

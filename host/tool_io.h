@@ -24,6 +24,10 @@ int RunHostTool(const std::function<int()>& body);
 // RunTimeError 3 at "open PATH" when no drive holds it.
 std::string DosNameOfHostPath(std::string_view hostPath);
 
+// How many names the existing file of a DOS name has on the host (its hard links); 0
+// when there is none.
+std::uint64_t HostLinkCount(std::string_view dosName);
+
 // Writes every byte to standard output, or fails: RunTimeError 101 at "write standard
 // output" for a failed or short write (a full disk, a closed pipe that is ignored).
 void WriteStandardOutput(std::string_view bytes);
