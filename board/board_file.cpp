@@ -659,4 +659,16 @@ std::string ShowTable(const FileKind& kind, std::string_view fileName,
   return out.Take();
 }
 
+std::vector<FieldLine> FieldLines(const records::Layout& layout) {
+  const Bytes blank(layout.size, 0);
+  std::vector<Leaf> leaves;
+  CollectRecord(layout, "", blank, leaves);
+  std::vector<FieldLine> lines;
+  for (const Leaf& leaf : leaves) {
+    lines.push_back(FieldLine{leaf.path, leaf.kind,
+                              static_cast<std::size_t>(leaf.bytes.data() - blank.data())});
+  }
+  return lines;
+}
+
 }  // namespace morvane::board

@@ -84,4 +84,13 @@ bool HasTable(const FileKind& kind);
 // A flag letter set for the table: runs of three or more letters as "A-Z".
 std::string CompactLetters(std::string_view letters);
 
+// A field as show prints it on a line of its own ("StartMenu", "ColourTable[1]"), with
+// its place in the record: the names the account commands take.
+struct FieldLine {
+  std::string path;
+  const records::Kind* kind;
+  std::size_t offset;
+};
+std::vector<FieldLine> FieldLines(const records::Layout& layout);
+
 }  // namespace morvane::board

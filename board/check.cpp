@@ -319,7 +319,7 @@ class Doctor {
       Add(*indexName, {}, "",
           "has " + std::to_string(index->Count()) + " entries for " +
               std::to_string(users.Count()) + " user records in " + *usersName,
-          "rebuild the index so that entry k stands for user record k");
+          "rebuild it from " + *usersName + " with morvane user reindex");
     }
     const std::uint64_t paired = index ? std::min(index->Count(), users.Count()) : 0;
     if (users.Count() > kIndexedRecords) {
@@ -384,7 +384,7 @@ class Doctor {
       Add(indexName, k, "UserName",
           "names \"" + Cp437Display(entry.UserName.Get()) + "\" where user record " +
               std::to_string(k) + " is \"" + Cp437Display(user.UserName.Get()) + "\"",
-          "give the entry the account's name");
+          "rebuild the index with morvane user reindex");
     }
     // Past the 16-bit numbering one line above says it all; no advice the field
     // cannot hold.
@@ -392,7 +392,12 @@ class Doctor {
       Add(indexName, k, "UserNumber",
           "stands for user record " + std::to_string(entry.UserNumber.Get()) + ", not " +
               std::to_string(k),
-          "set UserNumber to " + std::to_string(k));
+          "rebuild the index with morvane user reindex");
+    }
+    if (entry.StatusFlag.value != user.StatusFlag.value) {
+      Add(indexName, k, "StatusFlag",
+          "does not repeat the status flag of user record " + std::to_string(k),
+          "rebuild the index with morvane user reindex");
     }
   }
 

@@ -11,6 +11,7 @@
 #include "board/board_io.h"
 #include "board/check.h"
 #include "board/display_text.h"
+#include "board/user_commands.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
@@ -32,7 +33,9 @@ constexpr std::string_view kCheckUsage = "morvane check [--json] [FOLDER]";
 
 std::string UsageLines() {
   return "Usage: " + std::string(kShowUsage) + "\n       " + std::string(kLoadUsage) + "\n       " +
-         std::string(kCheckUsage) + "\n       morvane --help | --version\n";
+         std::string(kCheckUsage) +
+         "\n       morvane user list|show|set|rename|add|reindex ..."
+         "\n       morvane --help | --version\n";
 }
 
 std::string Wrapped(std::string_view prefix, const std::string& text) {
@@ -108,6 +111,7 @@ std::string MainHelp() {
          "  show    print every record of board files, field by field\n"
          "  load    write a board file from a document of show --json\n"
          "  check   check the board whose home folder holds MORVANE.DAT\n"
+         "  user    list, show, change, rename and add accounts; rebuild USERS.IDX\n"
          "\n"
          "morvane COMMAND --help tells more of each.\n"
          "\n"
@@ -355,8 +359,9 @@ void Print(std::string_view text) {
 }
 
 // The "--" options some subcommand takes; any other is refused before anything else.
-constexpr std::string_view kKnownOptions[] = {"--help",  "--version", "--as",   "--record",
-                                              "--field", "--json",    "--table"};
+constexpr std::string_view kKnownOptions[] = {
+    "--help",    "--version", "--as", "--record", "--field", "--json", "--table", "--board",
+    "--dry-run", "--ar",      "--af", "--menu",   "--name",  "--csv",  "--like"};
 
 // One subcommand: its parser, its --help text and what it runs.
 struct Command {
@@ -398,11 +403,15 @@ int RunCommandLine(int argc, const char* const* argv) {
   check->add_option("FOLDER", o.folder, "The board's home folder (default: the current one)");
   check->add_flag("--json", o.json, "The findings as JSON");
 
+  // The account commands parse the rest of the line themselves.
+  auto* user = app.add_subcommand("user")->prefix_command();
+
   // A new subcommand is one more entry here (its parser made above).
   const Command commands[] = {
       {show, ShowHelp, [&] { return Show(o); }},
       {load, LoadHelp, [&] { return Load(o); }},
       {check, CheckHelp, [&] { return Check(o); }},
+      {user, UserHelp, [&] { return RunUserCommand(user->remaining()); }},
   };
   for (const Command& c : commands) c.app->set_help_flag("-h,--help", "Print this help and exit");
 

@@ -1,0 +1,762 @@
+#include "board/user_commands.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "board/board_file.h"
+#include "board/board_io.h"
+#include "board/display_text.h"
+#include "board/driver.h"
+#include "board/file_kinds.h"
+#include "board/record_json.h"
+#include "board/user_fields.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "host/dos_text.h"
+#include "host/failure.h"
+#include "host/interrupt.h"
+#include "records/main_config.h"
+#include "records/record_blocks.h"
+#include "records/user_rules.h"
+
+namespace morvane::board {
+
+using records::UserFile;
+using records::UserIndexFile;
+using records::UserIndexRecord;
+using records::UserRecord;
+
+namespace {
+
+// Accounts pass in blocks of this many records: one read call each, little memory.
+constexpr std::size_t kBlockRecords = 1024;
+
+struct UserOptions {
+  std::string board;
+  bool dryRun = false;
+  // list
+  std::string ar, af, menu, name;
+  bool csv = false;
+  bool json = false;
+  // show, set, rename, add
+  std::string account;
+  std::vector<std::string> assignments;
+  std::string newName;
+  std::string like;
+};
+
+// A text for a line of output: UTF-8, control characters as \xNN so that a name can
+// never steer the sysop's terminal.
+std::string Printable(std::string_view utf8) { return EscapedDisplay(utf8); }
+
+std::string NameText(const records::ShortText<36>& name) {
+  return Printable(Cp437ToUtf8Text(name.Get()));
+}
+
+std::string Who(std::uint64_t k, const UserRecord& user) {
+  return "#" + std::to_string(k) + " " + NameText(user.UserName);
+}
+
+// ---------------------------------------------------------------------------------
+// The board's user files.
+
+struct UserFileNames {
+  std::string users;
+  std::string index;
+};
+
+// MORVANE.DAT in the board's home (the current folder, or --board's as if the tool ran
+// there) and the two file names its DataPath gives.
+UserFileNames LocateUserFiles(const std::string& board) {
+  if (!board.empty()) {
+    const host::DosNames& names = host::DosNames::Current();
+    host::DosNames::SetCurrent(host::DosNames(names.Drives(), names.ToHost(DosNameOf(board))));
+  }
+  records::MainConfigRecord config;
+  int error = 0;
+  if (!records::TryLoadMainConfig(config, &error)) {
+    if (error == host::dos_error::kFileNotFound || error == host::dos_error::kPathNotFound) {
+      throw Refusal(host::DosNames::Current().CurrentDirectory() +
+                    " holds no MORVANE.DAT: run morvane user in the board's home folder, or "
+                    "give it with --board FOLDER");
+    }
+    throw host::RunTimeError(error, "open MORVANE.DAT", "MORVANE.DAT");
+  }
+  return {records::DataFilePath(config.DataPath, "USERS.DAT"),
+          records::DataFilePath(config.DataPath, "USERS.IDX")};
+}
+
+struct AccountFiles {
+  UserFileNames names;
+  UserFile users;
+  std::optional<UserIndexFile> index;
+
+  std::uint64_t Count() const { return users.Count(); }
+
+  // A changing command starts only when entry k can stand for user record k.
+  void RequireIndexInStep() {
+    if (!index) {
+      throw Refusal(names.index + " is missing: rebuild it with morvane user reindex first");
+    }
+    if (index->Count() != users.Count()) {
+      throw Refusal(names.index + " has " + std::to_string(index->Count()) + " entries for " +
+                    std::to_string(users.Count()) + " user records in " + names.users +
+                    ": rebuild it with morvane user reindex first; nothing was written");
+    }
+  }
+};
+
+AccountFiles OpenAccountFiles(const std::string& board, bool forChange) {
+  UserFileNames names = LocateUserFiles(board);
+  const auto mode = forChange ? host::OpenMode::kReadWrite : host::OpenMode::kRead;
+  auto users = UserFile::Open(names.users, mode);
+  int error = 0;
+  auto index = UserIndexFile::TryOpen(names.index, mode, &error);
+  if (!index && error != host::dos_error::kFileNotFound) {
+    throw host::RunTimeError(error, "open " + names.index, names.index);
+  }
+  return AccountFiles{std::move(names), std::move(users), std::move(index)};
+}
+
+std::string Upper(const std::string& cp437) { return host::DosUpper(cp437); }
+
+// Every account whose name is `upperName` (DOS upper case), from the user file itself.
+std::vector<std::uint64_t> AccountsNamed(UserFile& users, const std::string& upperName,
+                                         std::uint64_t except = 0) {
+  std::vector<std::uint64_t> found;
+  std::vector<UserRecord> block(kBlockRecords);
+  const std::uint64_t count = users.Count();
+  for (std::uint64_t first = 1; first < count;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, count - first));
+    records::ReadBlock(users, first, std::span(block).first(n));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (first + i != except && Upper(block[i].UserName.Get()) == upperName) {
+        found.push_back(first + i);
+      }
+    }
+    first += n;
+  }
+  return found;
+}
+
+struct Account {
+  std::uint64_t number = 0;
+  UserRecord user{};
+};
+
+std::string Numbers(const std::vector<std::uint64_t>& accounts) {
+  std::string out;
+  for (std::uint64_t k : accounts) out += (out.empty() ? "#" : ", #") + std::to_string(k);
+  return out;
+}
+
+// An account named by "#N" or by its name in any case. A name is looked up in the
+// index (a tenth of the user file's bytes) and confirmed in the user record; where the
+// index does not lead to it, the user file is searched.
+Account FindAccount(AccountFiles& files, const std::string& spec) {
+  const std::uint64_t count = files.Count();
+  Account account;
+  if (spec.starts_with('#')) {
+    std::uint64_t k = 0;
+    const char* end = spec.data() + spec.size();
+    const auto [ptr, ec] = std::from_chars(spec.data() + 1, end, k);
+    if (ec != std::errc() || ptr != end || spec.size() == 1) {
+      throw Refusal("\"" + spec + "\" is no account number (#1 to #" +
+                    std::to_string(count > 0 ? count - 1 : 0) + ")");
+    }
+    if (k == 0 || k >= count) {
+      throw Refusal("no account #" + std::to_string(k) + ": " + files.names.users +
+                    " holds #1 to #" + std::to_string(count > 0 ? count - 1 : 0) +
+                    (k == 0 ? " (record 0 is reserved)" : ""));
+    }
+    account.number = k;
+    files.users.Read(k, account.user);
+    return account;
+  }
+  const auto name = Utf8ToCp437Text(spec);
+  if (!name) throw Refusal("no account is named \"" + Printable(spec) + "\"");
+  const std::string wanted = Upper(*name);
+  std::vector<std::uint64_t> found;
+  if (files.index) {
+    std::vector<UserIndexRecord> block(kBlockRecords);
+    const std::uint64_t entries = std::min(files.index->Count(), count);
+    for (std::uint64_t first = 1; first < entries;) {
+      const auto n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, entries - first));
+      records::ReadBlock(*files.index, first, std::span(block).first(n));
+      for (std::size_t i = 0; i < n; ++i) {
+        if (Upper(block[i].UserName.Get()) != wanted) continue;
+        UserRecord user;
+        files.users.Read(first + i, user);
+        if (Upper(user.UserName.Get()) == wanted) found.push_back(first + i);
+      }
+      first += n;
+    }
+  }
+  if (found.empty()) found = AccountsNamed(files.users, wanted);
+  if (found.empty()) throw Refusal("no account is named \"" + Printable(spec) + "\"");
+  if (found.size() > 1) {
+    throw Refusal(std::to_string(found.size()) + " accounts are named \"" + Printable(spec) +
+                  "\" (" + Numbers(found) + "): name one by its number");
+  }
+  account.number = found.front();
+  files.users.Read(account.number, account.user);
+  return account;
+}
+
+// A name no other account has, in any letter case.
+void RequireFreeName(AccountFiles& files, const std::string& name, std::uint64_t except) {
+  const auto taken = AccountsNamed(files.users, Upper(name), except);
+  if (!taken.empty()) {
+    throw Refusal("the name \"" + Printable(Cp437ToUtf8Text(name)) + "\" is taken by " +
+                  Numbers(taken) + " (names are told apart without regard to case)");
+  }
+}
+
+void SetName(UserRecord& user, const std::string& name) {
+  user.UserName = records::ShortText<36>{};
+  user.UserName.Set(name);
+}
+
+// Writes user record k and index entry k as one change (see user_commands.h); `oldEntry`
+// is the entry as it was, or nothing when the change appends both. The caller holds the
+// ending signals.
+void WriteAccountWithEntry(AccountFiles& files, std::uint64_t k, const UserRecord& user,
+                           const UserIndexRecord& entry, const UserIndexRecord* oldEntry) {
+  files.index->Write(k, entry);
+  try {
+    files.users.Write(k, user);
+  } catch (const host::RunTimeError& e) {
+    // The user record is as it was (a record is written whole or not at all): the
+    // entry goes back too.
+    try {
+      if (oldEntry) {
+        files.index->Write(k, *oldEntry);
+      } else {
+        files.index->File().Seek(k * UserIndexFile::kRecordSize);
+        files.index->File().Truncate();
+      }
+    } catch (const host::RunTimeError&) {
+      throw host::RunTimeError(e.Code(),
+                               e.Place() + " (and " + files.names.index + " entry " +
+                                   std::to_string(k) +
+                                   " could not be put back: rebuild it with morvane user reindex)",
+                               e.DosPath());
+    }
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// list
+
+std::string Letters(const records::FlagLetterSet& set) {
+  std::string out;
+  for (int c = 64; c <= 95; ++c) {
+    if (set.Has(static_cast<char>(c))) out += static_cast<char>(c);
+  }
+  return out;
+}
+
+// A column of the text form, cut with a mark where the value is wider.
+std::string Column(const std::string& utf8, std::size_t width) {
+  const std::string fitted = FitToWidth(utf8, width);
+  return fitted + std::string(width - DisplayWidth(fitted), ' ');
+}
+
+// A name pattern of DOS wildcards over the whole name ("*" any run, "?" any one
+// character), without regard to case. Names hold blanks and dots, so the pattern is not
+// split into a name and an extension as file patterns are.
+bool NameMatches(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' || host::DosUpper(pattern[p]) == host::DosUpper(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::string FlagFilter(const std::string& given, const char* option) {
+  const std::string letters = host::DosUpper(given);
+  for (char c : letters) {
+    if (!records::FlagLetterSet::InRange(c)) {
+      throw Refusal(std::string(option) + ": \"" + std::string(1, c) +
+                    "\" is no flag (the flags are A to Z, and @ [ \\ ] ^ _)");
+    }
+  }
+  return letters;
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+int List(const UserOptions& o, Output& out) {
+  const std::string ar = FlagFilter(o.ar, "--ar");
+  const std::string af = FlagFilter(o.af, "--af");
+  std::optional<std::string> pattern;
+  if (!o.name.empty()) {
+    pattern = Utf8ToCp437Text(o.name);
+    if (!pattern) throw Refusal("--name: the pattern holds a character the PC character set lacks");
+  }
+  std::optional<std::string> menu;
+  if (!o.menu.empty()) {
+    menu = Utf8ToCp437Text(o.menu);
+    if (!menu) throw Refusal("--menu: the name holds a character the PC character set lacks");
+    menu = Upper(*menu);
+  }
+  AccountFiles files = OpenAccountFiles(o.board, false);
+  const std::uint64_t count = files.Count();
+
+  if (o.csv) {
+    out << "Number,Name,ARFlags,AFFlags,StartMenu,SchemeConference\r\n";
+  } else if (o.json) {
+    out << "[";
+  } else {
+    out << "    # " + Column("Name", 27) + " " + Column("AR flags", 15) + " " +
+               Column("AF flags", 15) + " " + Column("Menu", 8) + " Conf\n";
+  }
+  std::vector<UserRecord> block(kBlockRecords);
+  std::string lines;
+  bool first = true;
+  for (std::uint64_t start = 1; start < count;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, count - start));
+    records::ReadBlock(files.users, start, std::span(block).first(n));
+    lines.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      const UserRecord& u = block[i];
+      const std::uint64_t k = start + i;
+      if (!std::all_of(ar.begin(), ar.end(), [&](char c) { return u.ARFlags.Has(c); })) continue;
+      if (!std::all_of(af.begin(), af.end(), [&](char c) { return u.AFFlags.Has(c); })) continue;
+      if (menu && Upper(u.StartMenu.Get()) != *menu) continue;
+      if (pattern && !NameMatches(*pattern, u.UserName.Get())) continue;
+      const std::string name = Cp437ToUtf8Text(u.UserName.Get());
+      const std::string startMenu = Cp437ToUtf8Text(u.StartMenu.Get());
+      if (o.csv) {
+        lines += std::to_string(k) + "," + CsvField(Printable(name)) + "," +
+                 CsvField(Letters(u.ARFlags)) + "," + CsvField(Letters(u.AFFlags)) + "," +
+                 CsvField(Printable(startMenu)) + "," + std::to_string(u.SchemeConference) + "\r\n";
+      } else if (o.json) {
+        Json item = Json::object();
+        item["number"] = k;
+        item["name"] = name;
+        item["ARFlags"] = Letters(u.ARFlags);
+        item["AFFlags"] = Letters(u.AFFlags);
+        item["StartMenu"] = startMenu;
+        item["SchemeConference"] = u.SchemeConference;
+        lines += (first ? "\n  " : ",\n  ") + item.dump(-1, ' ', false);
+      } else {
+        std::string number = std::to_string(k);
+        lines += std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') + number + " " +
+                 Column(Printable(name), 27) + " " +
+                 Column(CompactLetters(Letters(u.ARFlags)), 15) + " " +
+                 Column(CompactLetters(Letters(u.AFFlags)), 15) + " " +
+                 Column(Printable(startMenu), 8) + " " +
+                 std::string(u.SchemeConference < 10    ? 3
+                             : u.SchemeConference < 100 ? 2
+                                                        : 1,
+                             ' ') +
+                 std::to_string(u.SchemeConference) + "\n";
+      }
+      first = false;
+    }
+    out << lines;
+    start += n;
+  }
+  if (o.json) out << (first ? "]\n" : "\n]\n");
+  out.Flush();
+  return kExitDone;
+}
+
+// ---------------------------------------------------------------------------------
+// show
+
+int Show(const UserOptions& o, Output& out) {
+  AccountFiles files = OpenAccountFiles(o.board, false);
+  const Account account = FindAccount(files, o.account);
+  const FileKind& kind = *FindKind("users");
+  if (o.json) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(&account.user),
+                                              sizeof account.user);
+    out << PrettyJson(RecordToJson(*kind.layout, bytes)) << "\n";
+  } else {
+    RecordReader records(files.users.File(), sizeof(UserRecord));
+    Selection selection;
+    selection.record = account.number;
+    const std::string& name = files.names.users;
+    WriteShowText(out, kind, name.substr(name.find_last_of("\\:") + 1), records, selection);
+  }
+  out.Flush();
+  return kExitDone;
+}
+
+// ---------------------------------------------------------------------------------
+// set
+
+std::span<const std::uint8_t> BytesOf(const UserRecord& user) {
+  return {reinterpret_cast<const std::uint8_t*>(&user), sizeof user};
+}
+
+std::string ChangeText(const FieldAssignment& a, const UserRecord& before,
+                       const UserRecord& after) {
+  const std::string name = a.field->path;
+  if (name == "Password") return "Password (hidden)";
+  return name + " " + Printable(FieldValueText(*a.field, BytesOf(before))) + " -> " +
+         Printable(FieldValueText(*a.field, BytesOf(after)));
+}
+
+bool SameField(const FieldLine& field, const UserRecord& a, const UserRecord& b) {
+  return std::memcmp(BytesOf(a).data() + field.offset, BytesOf(b).data() + field.offset,
+                     field.kind->size) == 0;
+}
+
+int Set(const UserOptions& o, Output& out) {
+  std::vector<FieldAssignment> assignments;
+  for (const std::string& text : o.assignments) assignments.push_back(ParseAssignment(text));
+  AccountFiles files = OpenAccountFiles(o.board, !o.dryRun);
+  const Account account = FindAccount(files, o.account);
+  UserRecord changed = account.user;
+  for (const FieldAssignment& a : assignments) ApplyAssignment(a, changed);
+
+  std::string changes;
+  std::vector<const FieldLine*> named;
+  for (const FieldAssignment& a : assignments) {
+    if (std::find(named.begin(), named.end(), a.field) != named.end()) continue;
+    named.push_back(a.field);
+    if (SameField(*a.field, account.user, changed)) continue;
+    changes += (changes.empty() ? "" : ", ") + ChangeText(a, account.user, changed);
+  }
+  const std::string who = Who(account.number, account.user);
+  if (std::memcmp(&changed, &account.user, sizeof changed) == 0) {
+    out << who << ": nothing to change (the fields hold these values)\n";
+    out.Flush();
+    return kExitDone;
+  }
+  // The index repeats the status flag: a change of it goes to both files.
+  const bool indexed = changed.StatusFlag.value != account.user.StatusFlag.value;
+  if (indexed) files.RequireIndexInStep();
+  if (o.dryRun) {
+    out << who << ": would set " << changes << "; nothing written (--dry-run)\n";
+    out.Flush();
+    return kExitDone;
+  }
+  host::InterruptHold hold;
+  if (indexed) {
+    UserIndexRecord oldEntry;
+    files.index->Read(account.number, oldEntry);
+    UserIndexRecord entry = oldEntry;
+    records::FillIndexEntry(changed, static_cast<std::int16_t>(account.number), entry);
+    WriteAccountWithEntry(files, account.number, changed, entry, &oldEntry);
+  } else {
+    files.users.Write(account.number, changed);
+  }
+  out << who << ": set " << changes << "\n";
+  out.Flush();
+  hold.Release();
+  return kExitDone;
+}
+
+// ---------------------------------------------------------------------------------
+// rename
+
+int Rename(const UserOptions& o, Output& out) {
+  const std::string name = AccountNameOrRefuse(o.newName);
+  AccountFiles files = OpenAccountFiles(o.board, !o.dryRun);
+  const Account account = FindAccount(files, o.account);
+  RequireFreeName(files, name, account.number);
+  files.RequireIndexInStep();
+  const std::string who = Who(account.number, account.user);
+  const std::string newName = Printable(Cp437ToUtf8Text(name));
+  if (account.user.UserName.Get() == name) {
+    out << who << ": nothing to change (the account has this name)\n";
+    out.Flush();
+    return kExitDone;
+  }
+  if (o.dryRun) {
+    out << who << ": would be renamed " << newName << " in " << files.names.users << " and "
+        << files.names.index << "; nothing written (--dry-run)\n";
+    out.Flush();
+    return kExitDone;
+  }
+  UserRecord changed = account.user;
+  SetName(changed, name);
+  UserIndexRecord oldEntry;
+  files.index->Read(account.number, oldEntry);
+  UserIndexRecord entry = oldEntry;
+  records::FillIndexEntry(changed, static_cast<std::int16_t>(account.number), entry);
+  host::InterruptHold hold;
+  WriteAccountWithEntry(files, account.number, changed, entry, &oldEntry);
+  out << who << ": renamed " << newName << " in " << files.names.users << " and "
+      << files.names.index << "\n";
+  out.Flush();
+  hold.Release();
+  return kExitDone;
+}
+
+// ---------------------------------------------------------------------------------
+// add
+
+int Add(const UserOptions& o, Output& out) {
+  const std::string name = AccountNameOrRefuse(o.newName);
+  std::vector<FieldAssignment> assignments;
+  bool password = false;
+  for (const std::string& text : o.assignments) {
+    assignments.push_back(ParseAssignment(text));
+    password = password || assignments.back().field->path == "Password";
+  }
+  if (!password) throw Refusal("a new account needs its password: give Password=...");
+  AccountFiles files = OpenAccountFiles(o.board, !o.dryRun);
+  const std::uint64_t number = files.Count();
+  if (number == 0) {
+    throw Refusal(files.names.users + " holds not even the reserved record 0: restore it first");
+  }
+  if (number >= records::kMaxUserRecords) {
+    throw Refusal(files.names.users + " holds " + std::to_string(number) +
+                  " records: the board numbers accounts up to #" +
+                  std::to_string(records::kMaxUserRecords - 1) + ", so no account can be added");
+  }
+  const Account like = FindAccount(files, o.like);
+  RequireFreeName(files, name, 0);
+  files.RequireIndexInStep();
+
+  // Every field of the model account but the ones that belong to a person.
+  UserRecord user = like.user;
+  SetName(user, name);
+  user.RealName = {};
+  user.Password = {};
+  user.PhoneNumber = {};
+  user.BirthDate = {};
+  user.StreetAddress = {};
+  user.CityState = {};
+  user.ZipCode = {};
+  user.ComputerType = {};
+  user.Occupation = {};
+  user.Reference = {};
+  user.Gender = 0;
+  for (const FieldAssignment& a : assignments) {
+    if (a.field->path == "UserName") continue;
+    ApplyAssignment(a, user);
+  }
+  const std::string what = "#" + std::to_string(number) + " " + Printable(Cp437ToUtf8Text(name)) +
+                           " like " + Who(like.number, like.user);
+  if (o.dryRun) {
+    out << "would add " << what << " to " << files.names.users << " and " << files.names.index
+        << "; nothing written (--dry-run)\n";
+    out.Flush();
+    return kExitDone;
+  }
+  UserIndexRecord entry{};
+  records::FillIndexEntry(user, static_cast<std::int16_t>(number), entry);
+  host::InterruptHold hold;
+  WriteAccountWithEntry(files, number, user, entry, nullptr);
+  out << "added " << what << " to " << files.names.users << " and " << files.names.index << "\n";
+  out.Flush();
+  hold.Release();
+  return kExitDone;
+}
+
+// ---------------------------------------------------------------------------------
+// reindex
+
+int Reindex(const UserOptions& o, Output& out) {
+  AccountFiles files = OpenAccountFiles(o.board, false);
+  const std::uint64_t count = files.Count();
+  const std::uint64_t old = files.index ? files.index->Count() : 0;
+  UserRecord record0{}, record1{};
+  if (count > 0) files.users.Read(0, record0);
+  if (count > 1) files.users.Read(1, record1);
+  if (count > records::kMaxUserRecords) {
+    throw Refusal(files.names.users + " holds " + std::to_string(count) +
+                  " records: an index numbers at most " + std::to_string(records::kMaxUserRecords) +
+                  "; nothing was written");
+  }
+
+  // The new index is written beside the old one and put in its place only when whole.
+  int error = 0;
+  std::optional<host::PendingFile> pending =
+      o.dryRun ? std::nullopt : host::PendingFile::TryCreate(files.names.index, &error);
+  if (!o.dryRun && !pending) {
+    throw host::RunTimeError(error, "create " + files.names.index, files.names.index);
+  }
+  std::vector<UserRecord> users(kBlockRecords);
+  std::vector<UserIndexRecord> entries(kBlockRecords);
+  std::uint64_t changed = 0;
+  for (std::uint64_t first = 0; first < count;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, count - first));
+    records::ReadBlock(files.users, first, std::span(users).first(n));
+    // The board's own bytes of each entry are kept from the entry in place.
+    const auto kept =
+        static_cast<std::size_t>(first < old ? std::min<std::uint64_t>(n, old - first) : 0);
+    std::fill(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n), UserIndexRecord{});
+    if (kept > 0) records::ReadBlock(*files.index, first, std::span(entries).first(kept));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t k = first + i;
+      const UserIndexRecord before = entries[i];
+      // Entry 0 is the reserved record's: a number it holds stays.
+      const std::int16_t number =
+          k == 0 && kept > 0
+              ? before.UserNumber.Get()
+              : records::IndexedUserNumber(k, record0, count > 1 ? &record1 : nullptr);
+      records::FillIndexEntry(users[i], number, entries[i]);
+      if (i >= kept || std::memcmp(&before, &entries[i], sizeof before) != 0) ++changed;
+    }
+    if (pending) {
+      pending->File().WriteAll(
+          records::detail::BlockBytes(std::span<const UserIndexRecord>(entries).first(n)));
+    }
+    host::ActOnInterrupt();
+    first += n;
+  }
+  const std::string index = files.names.index;
+  const std::string summary = std::to_string(count) + " entries from " + files.names.users + " (" +
+                              std::to_string(changed) + " new or changed" +
+                              (old > count ? ", " + std::to_string(old - count) + " dropped" : "") +
+                              ")";
+  if (!pending) {
+    out << index << ": would write " << summary << "; nothing written (--dry-run)\n";
+    out.Flush();
+    return kExitDone;
+  }
+  files.index.reset();
+  pending->Commit();
+  out << index << ": wrote " << summary << "\n";
+  out.Flush();
+  return kExitDone;
+}
+
+// ---------------------------------------------------------------------------------
+
+constexpr std::string_view kUsage =
+    "morvane user list [--ar LETTERS] [--af LETTERS] [--menu NAME] [--name PATTERN]\n"
+    "                  [--csv | --json]\n"
+    "       morvane user show ACCOUNT [--json]\n"
+    "       morvane user set ACCOUNT FIELD=VALUE... [--dry-run]\n"
+    "       morvane user rename ACCOUNT NEWNAME [--dry-run]\n"
+    "       morvane user add NEWNAME --like ACCOUNT Password=PASSWORD [FIELD=VALUE...]\n"
+    "                  [--dry-run]\n"
+    "       morvane user reindex [--dry-run]\n";
+
+}  // namespace
+
+std::string UserHelp() {
+  return "Usage: " + std::string(kUsage) +
+         "\n"
+         "Account work on the board's USERS.DAT and USERS.IDX (in the data folder that\n"
+         "MORVANE.DAT names), in the board's home folder or the one --board gives.\n"
+         "ACCOUNT is a name in any letter case, or #N for record N.\n"
+         "\n"
+         "  list      one line per account: number, name, AR flags, AF flags, start\n"
+         "            menu, scheme conference; --ar/--af keep accounts holding all the\n"
+         "            letters, --menu one start menu, --name a pattern with * and ?;\n"
+         "            --csv (a header row, RFC 4180, UTF-8) or --json for scripts\n"
+         "  show      the account's record as show --record prints it; --json the\n"
+         "            record alone\n"
+         "  set       fields by the names show prints, each checked as load checks it:\n"
+         "            ARFlags=+AB adds, ARFlags=-C removes, ARFlags=ABC sets exactly;\n"
+         "            Password (up to 20 printable characters) and StartMenu are stored\n"
+         "            in upper case; the record is rewritten in place\n"
+         "  rename    a new name no other account has (any letter case), in the user\n"
+         "            record and its index entry together\n"
+         "  add       a new account with every field of the --like account but its name,\n"
+         "            password and personal fields (real name, address, phone, birth\n"
+         "            date and the like), which start blank; Password= is required\n"
+         "  reindex   writes USERS.IDX anew from USERS.DAT\n"
+         "\n"
+         "  --board FOLDER  the board's home folder (the one that holds MORVANE.DAT)\n"
+         "  --dry-run       print what would change and write nothing\n"
+         "\n"
+         "Every changing command prints one line saying what changed. A failure or an\n"
+         "ending signal leaves USERS.DAT and USERS.IDX both as they were or both\n"
+         "changed; a changing command refuses an index out of step (reindex mends it).\n"
+         "\nExit status: 0 done, 1 refused or failed, 2 usage error; a file that cannot\n"
+         "be read or written is the run-time error report and its DOS error number.\n"
+         "\nManual: man morvane\n";
+}
+
+int RunUserCommand(const std::vector<std::string>& args) {
+  CLI::App app{"", "morvane user"};
+  app.set_help_flag("-h,--help");
+  app.require_subcommand(1);
+  app.fallthrough();
+  UserOptions o;
+  app.add_option("--board", o.board, "The board's home folder");
+
+  auto* list = app.add_subcommand("list");
+  list->add_option("--ar", o.ar);
+  list->add_option("--af", o.af);
+  list->add_option("--menu", o.menu);
+  list->add_option("--name", o.name);
+  auto* csv = list->add_flag("--csv", o.csv);
+  list->add_flag("--json", o.json)->excludes(csv);
+
+  auto* show = app.add_subcommand("show");
+  show->add_option("ACCOUNT", o.account)->required();
+  show->add_flag("--json", o.json);
+
+  auto* set = app.add_subcommand("set");
+  set->add_option("ACCOUNT", o.account)->required();
+  set->add_option("FIELD=VALUE", o.assignments)->required();
+
+  auto* rename = app.add_subcommand("rename");
+  rename->add_option("ACCOUNT", o.account)->required();
+  rename->add_option("NEWNAME", o.newName)->required();
+
+  auto* add = app.add_subcommand("add");
+  add->add_option("NEWNAME", o.newName)->required();
+  add->add_option("--like", o.like)->required();
+  add->add_option("FIELD=VALUE", o.assignments);
+
+  auto* reindex = app.add_subcommand("reindex");
+  for (CLI::App* sub : {list, show, set, rename, add, reindex}) {
+    sub->set_help_flag("-h,--help");
+    sub->fallthrough();
+    if (sub != list && sub != show) sub->add_flag("--dry-run", o.dryRun);
+  }
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    Output out;
+    out << UserHelp();
+    out.Flush();
+    return kExitDone;
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    std::replace(what.begin(), what.end(), '\n', ' ');
+    throw host::Refused("morvane user: " + EscapedDisplay(what) + "; see morvane user --help",
+                        kExitUsage);
+  }
+
+  Output out;
+  if (list->parsed()) return List(o, out);
+  if (show->parsed()) return Show(o, out);
+  if (set->parsed()) return Set(o, out);
+  if (rename->parsed()) return Rename(o, out);
+  if (add->parsed()) return Add(o, out);
+  return Reindex(o, out);
+}
+
+}  // namespace morvane::board

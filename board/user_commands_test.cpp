@@ -1,0 +1,565 @@
+// morvane user through the real program, on a board SETUP installed and on one whose
+// user files R2M converted: only the bytes named change, refusals and failures leave
+// both files as they were, the index stays in step under failed writes and ending
+// signals, reindex writes the index the programs write, and list's forms parse back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/record_json.h"
+#include "convert/test_board.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::board {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testsupport::ProgramRun;
+using morvane::testsupport::ReadFileBytes;
+using morvane::testsupport::RunOptions;
+using morvane::testsupport::ScratchDir;
+using morvane::testsupport::WriteFileBytes;
+
+constexpr std::size_t kUser = 1886;  // a user record's size
+constexpr std::size_t kEntry = 226;  // an index entry's size
+
+// A short text field's bytes as the tool stores a value: the length, the characters,
+// zero behind them.
+std::string Text(const std::string& text, std::size_t capacity) {
+  std::string field(capacity + 1, '\0');
+  field[0] = static_cast<char>(text.size());
+  field.replace(1, text.size(), text);
+  return field;
+}
+
+std::string Le16(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+// The two boards the tests run on, made once: a fresh SETUP installation, and the same
+// installation with the user files R2M wrote for a Renegade board of four accounts.
+class Boards {
+ public:
+  static const Boards& Get() {
+    static const Boards boards;
+    return boards;
+  }
+  fs::path Template(const std::string& kind) const { return root_.Path() / kind; }
+
+ private:
+  Boards() {
+    const fs::path setup = Template("setup") / "BBS";
+    fs::create_directories(setup);
+    RunOptions options;
+    options.input = "\n\n\n\n\n\n\n\n\n";
+    options.cwd = setup;
+    options.env = {{"MORVANE_DRIVE_C", Template("setup").string()}};
+    const auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    fs::copy(Template("setup"), Template("r2m"), fs::copy_options::recursive);
+    convert::test::RenegadeBoard renegade;
+    renegade.users = std::vector{convert::test::SampleUser(0), convert::test::SampleUser(1),
+                                 convert::test::SampleUser(2), convert::test::SampleUser(3)};
+    (*renegade.users)[2].RenegadeStatusByte = 2;  // a status flag the index repeats
+    const fs::path rg = root_.Path() / "renegade";
+    fs::create_directories(rg);
+    renegade.WriteTo(rg);
+    const auto r2m = convert::test::RunR2MIn(rg);
+    EXPECT_EQ(r2m.exitCode, 0) << r2m.err;
+    const fs::path data = Template("r2m") / "BBS" / "DATA";
+    fs::copy_file(rg / "DATA" / "USERS.MVD", data / "USERS.DAT",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(rg / "DATA" / "USERS.NEX", data / "USERS.IDX",
+                  fs::copy_options::overwrite_existing);
+  }
+  ScratchDir root_;
+};
+
+// One test's board, a copy of a template on drive C: at a scratch folder.
+class UserCommand : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    fs::copy(Boards::Get().Template(GetParam()), drive_.Path(), fs::copy_options::recursive);
+  }
+  bool Converted() const { return GetParam() == "r2m"; }
+  fs::path Home() const { return drive_.Path() / "BBS"; }
+  fs::path Users() const { return Home() / "DATA" / "USERS.DAT"; }
+  fs::path Index() const { return Home() / "DATA" / "USERS.IDX"; }
+  // Account 1's name as the board holds it, and as a sysop may type it.
+  std::string FirstName() const { return Converted() ? "USER NAME 1" : "SYSOP"; }
+  std::string FirstNameTyped() const { return Converted() ? "user Name 1" : "sysop"; }
+
+  RunOptions Options(std::vector<std::string> args) const {
+    RunOptions options;
+    options.args = {"user"};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.cwd = Home();
+    options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    return options;
+  }
+  ProgramRun Run(std::vector<std::string> args) const {
+    return morvane::testsupport::RunProgram(MORVANE_EXE, Options(std::move(args)));
+  }
+
+  ScratchDir drive_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Boards, UserCommand, ::testing::Values("setup", "r2m"));
+
+TEST_P(UserCommand, SetChangesOnlyTheNamedBytes) {
+  const std::string users = ReadFileBytes(Users());
+  const std::string index = ReadFileBytes(Index());
+  const auto run = Run({"set", FirstNameTyped(), "Password=newpass", "StartMenu=logoff",
+                        "ARFlags=-A", "SchemeConference=7"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find("#1 " + FirstName() + ": set Password (hidden), StartMenu"), 0u)
+      << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+
+  std::string expected = users;
+  expected.replace(kUser + 74, 21, Text("NEWPASS", 20));
+  expected.replace(kUser + 503, 9, Text("LOGOFF", 8));
+  expected[kUser + 380] = static_cast<char>(users[kUser + 380] & ~0x02);  // A: byte 0, bit 1
+  ASSERT_NE(expected[kUser + 380], users[kUser + 380]);
+  expected[kUser + 522] = 7;
+  EXPECT_TRUE(ReadFileBytes(Users()) == expected);
+  EXPECT_TRUE(ReadFileBytes(Index()) == index);
+}
+
+TEST_P(UserCommand, LetterSetsTakeAddRemoveAndExact) {
+  struct Case {
+    const char* value;
+    const char bytes[5];  // ARFlags after the set
+  } cases[] = {
+      {"ARFlags=ABC", "\x0E\x00\x00\x00"}, {"ARFlags=+z", "\x0E\x00\x00\x04"},
+      {"ARFlags=+ab", "\x0E\x00\x00\x04"}, {"ARFlags=-AZ", "\x0C\x00\x00\x00"},
+      {"ARFlags=+@_", "\x0D\x00\x00\x80"}, {"ARFlags=", "\x00\x00\x00\x00"},
+      {"ARFlags=gh", "\x80\x01\x00\x00"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = ReadFileBytes(Users());
+    const auto run = Run({"set", "#1", c.value});
+    ASSERT_EQ(run.exitCode, 0) << c.value << "\n" << run.err;
+    std::string expected = before;
+    expected.replace(kUser + 380, 4, std::string(c.bytes, 4));
+    EXPECT_TRUE(ReadFileBytes(Users()) == expected) << c.value;
+  }
+  // An option set the same way.
+  const auto run = Run({"set", "#1", "OptionFlags=1,9,31"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(Users()).substr(kUser + 376, 4), std::string("\x02\x02\x00\x80", 4));
+  ASSERT_EQ(Run({"set", "#1", "OptionFlags=-9,31", "OptionFlags=+0"}).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(Users()).substr(kUser + 376, 4), std::string("\x03\x00\x00\x00", 4));
+}
+
+TEST_P(UserCommand, RefusalsLeaveBothFilesUnchanged) {
+  const std::string users = ReadFileBytes(Users());
+  const std::string index = ReadFileBytes(Index());
+  // A second account, so that a rename can meet a taken name.
+  ASSERT_EQ(Run({"add", "SECOND", "--like", "#1", "Password=two"}).exitCode, 0);
+  const std::string users2 = ReadFileBytes(Users());
+  const std::string index2 = ReadFileBytes(Index());
+  ASSERT_NE(users2, users);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"rename", "second", FirstNameTyped()}, "is taken by #1"},
+      {{"add", FirstNameTyped(), "--like", "#1", "Password=x"}, "is taken by #1"},
+      {{"add", "Third", "--like", "#1"}, "needs its password"},
+      {{"add", "Third", "--like", "#1", "Password=" + std::string(21, 'x')}, "over the capacity"},
+      {{"set", "#2", "Password=caf\xC3\xA9"}, "printable ASCII"},
+      {{"set", "#2", "Password="}, "needs a password"},
+      {{"set", "#2", "Bogus=1"}, "no field named \"Bogus\""},
+      {{"set", "#2", "SchemeConference=256"}, "256 is out of range"},
+      {{"set", "#2", "SchemeConference=0"}, "needs a scheme conference"},
+      {{"set", "#2", "ScreenWidth=-1"}, "-1 is out of range"},
+      {{"set", "#2", "Value391=12x"}, "is no number"},
+      {{"set", "#2", "StartMenu=MAIN.MNU"}, "names no menu file"},
+      {{"set", "#2", "StartMenu=TOOLONGNAME"}, "over the capacity of 8"},
+      {{"set", "#2", "ARFlags=+1"}, "outside @ to _"},
+      {{"set", "#2", "UserName=X"}, "use morvane user rename"},
+      {{"set", "#2", "Password"}, "is no FIELD=VALUE"},
+      {{"set", "#2", "StartMenu=NEW", "Gender=xy"}, "expected one character"},
+      {{"set", "#9", "StartMenu=NEW"}, "no account #9"},
+      {{"set", "#0", "StartMenu=NEW"}, "record 0 is reserved"},
+      {{"set", "nobody", "StartMenu=NEW"}, "no account is named \"nobody\""},
+      {{"rename", "#2", ""}, "needs a name"},
+      {{"rename", "#2", std::string(37, 'N')}, "over the 36"},
+      {{"rename", "#2", "#3"}, "does not start with \"#\""},
+      {{"rename", "#2", " PADDED"}, "no blank"},
+  };
+  for (const Case& c : cases) {
+    const auto run = Run(c.args);
+    EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << "\n  got: " << run.err;
+    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_TRUE(ReadFileBytes(Users()) == users2) << c.message;
+    EXPECT_TRUE(ReadFileBytes(Index()) == index2) << c.message;
+  }
+  // A dry run says what it would do and writes nothing.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"set", "#2", "StartMenu=NEW", "--dry-run"},
+        {"rename", "#2", "Other", "--dry-run"},
+        {"add", "Third", "--like", "#1", "Password=x", "--dry-run"},
+        {"reindex", "--dry-run"}}) {
+    const auto run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << args[0] << "\n" << run.err;
+    EXPECT_NE(run.out.find("would"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("nothing written"), std::string::npos) << run.out;
+    EXPECT_TRUE(ReadFileBytes(Users()) == users2) << args[0];
+    EXPECT_TRUE(ReadFileBytes(Index()) == index2) << args[0];
+  }
+}
+
+TEST_P(UserCommand, RenameChangesTheNameInBothFilesAndNothingElse) {
+  const std::string users = ReadFileBytes(Users());
+  const std::string index = ReadFileBytes(Index());
+  const auto run = Run({"rename", FirstNameTyped(), "New Name"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find("#1 " + FirstName() + ": renamed New Name in "), 0u) << run.out;
+  std::string expectedUsers = users;
+  expectedUsers.replace(kUser, 37, Text("New Name", 36));
+  std::string expectedIndex = index;
+  expectedIndex.replace(kEntry, 37, Text("New Name", 36));
+  EXPECT_TRUE(ReadFileBytes(Users()) == expectedUsers);
+  EXPECT_TRUE(ReadFileBytes(Index()) == expectedIndex);
+  // Another letter case of its own name is a rename too; the old name is free again.
+  ASSERT_EQ(Run({"rename", "new name", "NEW NAME"}).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(Index()).substr(kEntry, 9), Text("NEW NAME", 36).substr(0, 9));
+  ASSERT_EQ(Run({"add", FirstName(), "--like", "#1", "Password=x"}).exitCode, 0);
+}
+
+TEST_P(UserCommand, AddAppendsTheModelAccountWithPersonalFieldsBlank) {
+  const std::string users = ReadFileBytes(Users());
+  const std::string index = ReadFileBytes(Index());
+  const std::size_t number = users.size() / kUser;
+  const std::size_t like = Converted() ? 2 : 1;  // R2M's #2 has its status flag set
+  const auto run = Run(
+      {"add", "Co Sysop", "--like", "#" + std::to_string(like), "Password=secret", "StartMenu=co"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find("added #" + std::to_string(number) + " Co Sysop like #"), 0u) << run.out;
+
+  std::string account = users.substr(like * kUser, kUser);
+  account.replace(0, 37, Text("Co Sysop", 36));
+  account.replace(37, 37, std::string(37, '\0'));  // RealName
+  account.replace(74, 21, Text("SECRET", 20));
+  for (const auto& [offset, size] : std::vector<std::pair<std::size_t, std::size_t>>{
+           {95, 13}, {108, 9}, {139, 31}, {170, 31}, {201, 11}, {212, 31}, {243, 41}, {284, 41}}) {
+    account.replace(offset, size, std::string(size, '\0'));  // phone to reference
+  }
+  account[390] = '\0';  // Gender
+  account.replace(503, 9, Text("CO", 8));
+  EXPECT_TRUE(ReadFileBytes(Users()) == users + account);
+
+  std::string entry(kEntry, '\0');
+  entry.replace(0, 37, Text("Co Sysop", 36));
+  entry.replace(37, 2, Le16(static_cast<int>(number)));
+  entry[225] = users[like * kUser + 366];
+  EXPECT_EQ(entry[225], Converted() ? 1 : 0);
+  EXPECT_TRUE(ReadFileBytes(Index()) == index + entry);
+}
+
+TEST_P(UserCommand, ShowPrintsTheRecordAsShowRecordDoes) {
+  RunOptions options = Options({});
+  options.args = {"show", "--record", "1", Users().string()};
+  const auto whole = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  const auto run = Run({"show", FirstNameTyped()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, whole.out);
+
+  options.args = {"show", "--json", Users().string()};
+  const auto document = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  const auto json = Run({"show", "#1", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(Json::parse(json.out), Json::parse(document.out)["records"][1]);
+}
+
+// Writes that fail midway, by a file-size limit between the index entry's end and the
+// user record's: the entry is written, the record cannot be, and the entry goes back.
+TEST_P(UserCommand, AFailedWriteLeavesBothFilesAsTheyWere) {
+  const std::string users = ReadFileBytes(Users());
+  const std::string index = ReadFileBytes(Index());
+  struct Case {
+    std::vector<std::string> args;
+    std::uint64_t limit;
+  } cases[] = {
+      {{"rename", "#1", "New Name"}, 2000},
+      {{"rename", "#1", "New Name"}, 300},  // the index entry itself fails
+      {{"add", "Third", "--like", "#1", "Password=x"}, 2000},
+      {{"add", "Third", "--like", "#1", "Password=x"}, 500},
+      {{"set", "#1", "StatusFlag=true"}, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " under a limit of " + std::to_string(c.limit));
+    RunOptions options = Options(c.args);
+    options.fileSizeLimit = c.limit;
+    const auto run = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("Runtime error 101 at write"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(ReadFileBytes(Users()) == users);
+    EXPECT_TRUE(ReadFileBytes(Index()) == index);
+  }
+}
+
+TEST_P(UserCommand, ReindexWritesTheIndexTheProgramsWrote) {
+  const std::string users = ReadFileBytes(Users());
+  const std::string index = ReadFileBytes(Index());
+  ASSERT_EQ(Run({"reindex"}).exitCode, 0);
+  EXPECT_TRUE(ReadFileBytes(Index()) == index) << "an index in step is written as it was";
+
+  // Entry 1 out of step in all it repeats, and one entry too many.
+  std::string broken = index;
+  broken.replace(kEntry, 37, Text("SOMEONE ELSE", 36));
+  broken.replace(kEntry + 37, 2, Le16(7));
+  broken[kEntry + 225] = 1;
+  broken += index.substr(kEntry, kEntry);
+  WriteFileBytes(Index(), broken);
+  RunOptions check = Options({});
+  check.args = {"check"};
+  const auto found = morvane::testsupport::RunProgram(MORVANE_EXE, check);
+  EXPECT_NE(found.out.find("morvane user reindex"), std::string::npos) << found.out;
+  const auto run = Run({"reindex"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("1 new or changed, 1 dropped"), std::string::npos) << run.out;
+  EXPECT_TRUE(ReadFileBytes(Index()) == index);
+  EXPECT_TRUE(ReadFileBytes(Users()) == users);
+  const auto clean = morvane::testsupport::RunProgram(MORVANE_EXE, check);
+  EXPECT_EQ(clean.out.find("USERS.IDX"), std::string::npos) << clean.out;
+
+  // From no index at all: the converter's index comes back byte for byte. The
+  // installer's too, but for the two values at offsets 39 and 41 that it sets to 1 and
+  // that no user record holds (a new entry has them 0, as the converter writes them).
+  fs::remove(Index());
+  ASSERT_EQ(Run({"reindex"}).exitCode, 0);
+  std::string expected = index;
+  if (!Converted()) {
+    for (std::size_t k = 0; k < 2; ++k) expected.replace(k * kEntry + 39, 4, std::string(4, '\0'));
+  }
+  EXPECT_TRUE(ReadFileBytes(Index()) == expected);
+}
+
+// Changing commands refuse to work on an index out of step, and say how to mend it.
+TEST_P(UserCommand, AnIndexOutOfStepIsRefusedUntilReindexed) {
+  const std::string users = ReadFileBytes(Users());
+  std::string index = ReadFileBytes(Index());
+  WriteFileBytes(Index(), index.substr(0, index.size() - kEntry));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"rename", "#1", "Other"},
+                                               {"add", "Third", "--like", "#1", "Password=x"},
+                                               {"set", "#1", "StatusFlag=true"}}) {
+    const auto run = Run(args);
+    EXPECT_EQ(run.exitCode, 1) << args[0];
+    EXPECT_NE(run.err.find("reindex first"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFileBytes(Users()) == users);
+  }
+  ASSERT_EQ(Run({"reindex"}).exitCode, 0);
+  // The entry made anew has the installer's two values at 39 and 41 as 0 (see above).
+  if (!Converted()) index.replace(kEntry + 39, 4, std::string(4, '\0'));
+  EXPECT_TRUE(ReadFileBytes(Index()) == index);
+}
+
+// Every ending signal at random moments of a rename and of an add: the user file and
+// the index both hold the account as it was, or both as changed. The board has 3,000
+// accounts more, so that the search for a taken name gives the signals a run to land
+// in; the moments are random times from the start, and the moment right after the
+// first write (the index entry), where a signal must wait for the user record.
+TEST_P(UserCommand, EndingSignalsLeaveBothFilesInStep) {
+  std::string users = ReadFileBytes(Users());
+  const std::string model = users.substr(kUser, kUser);
+  for (int n = 0; n < 3000; ++n) {
+    std::string account = model;
+    account.replace(0, 37, Text("FILLER " + std::to_string(n), 36));
+    users += account;
+  }
+  WriteFileBytes(Users(), users);
+  ASSERT_EQ(Run({"reindex"}).exitCode, 0);
+  const std::string index = ReadFileBytes(Index());
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  int stoppedMidway = 0;
+  for (const bool add : {false, true}) {
+    SCOPED_TRACE(add ? "add" : "rename");
+    const std::vector<std::string> args =
+        add ? std::vector<std::string>{"add", "Third", "--like", "#1", "Password=x"}
+            : std::vector<std::string>{"rename", "#1", "New Name"};
+    // How long a whole run takes here, for the moments.
+    ScratchDir timing;
+    fs::copy(drive_.Path(), timing.Path(), fs::copy_options::recursive);
+    RunOptions once = Options(args);
+    once.cwd = timing.Path() / "BBS";
+    once.env = {{"MORVANE_DRIVE_C", timing.Path().string()}};
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(morvane::testsupport::RunProgram(MORVANE_EXE, once).exitCode, 0);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - started)
+                            .count();
+    std::uniform_int_distribution<int> delay(0, static_cast<int>(micros));
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+      for (int moment = 0; moment < 4; ++moment) {
+        ScratchDir dir;
+        fs::copy(drive_.Path(), dir.Path(), fs::copy_options::recursive);
+        RunOptions options = Options(args);
+        options.cwd = dir.Path() / "BBS";
+        options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
+        options.signal = sig;
+        options.signalAfterBytes = moment == 0 ? 1 : 0;
+        options.signalDelayMicros = moment == 0 ? 0 : delay(random);
+        const auto run = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+        SCOPED_TRACE("signal " + std::to_string(sig) + " after " +
+                     std::to_string(options.signalAfterBytes) + " bytes and " +
+                     std::to_string(options.signalDelayMicros) + " us");
+        const std::string u = ReadFileBytes(dir.Path() / "BBS" / "DATA" / "USERS.DAT");
+        const std::string i = ReadFileBytes(dir.Path() / "BBS" / "DATA" / "USERS.IDX");
+        const bool old = u == users && i == index;
+        const std::string renamed = Text("New Name", 36);
+        const bool changed =
+            add ? u.size() == users.size() + kUser && i.size() == index.size() + kEntry &&
+                      u.compare(0, users.size(), users) == 0 &&
+                      i.compare(0, index.size(), index) == 0
+                : u.size() == users.size() && i.size() == index.size() &&
+                      u.compare(kUser, 37, renamed) == 0 && i.compare(kEntry, 37, renamed) == 0;
+        EXPECT_TRUE(old || changed) << "exit " << run.exitCode << "\n" << run.err;
+        if (run.exitCode == 0) {
+          EXPECT_TRUE(changed);
+          continue;
+        }
+        EXPECT_EQ(run.exitCode, 128 + sig) << run.err;
+        // The line is written only for a change that is on disk.
+        if (run.out.find(add ? "added" : "renamed") != std::string::npos) {
+          EXPECT_TRUE(changed);
+        }
+        ++stoppedMidway;
+      }
+    }
+  }
+  EXPECT_GT(stoppedMidway, 0);
+}
+
+// A minimal RFC 4180 reader: rows of fields, quotes doubled inside quoted fields.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    std::string& field = rows.back().back();
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++i;
+      rows.emplace_back(1);
+    } else {
+      EXPECT_NE(c, '\n') << "a line end without its carriage return";
+      field += c;
+    }
+  }
+  EXPECT_TRUE(rows.back().size() == 1 && rows.back()[0].empty()) << "no line end at the end";
+  rows.pop_back();
+  return rows;
+}
+
+TEST_P(UserCommand, ListFiltersAndFormsParseBack) {
+  ASSERT_EQ(Run({"add", "Smith, \"J\" \xC3\x87", "--like", "#1", "Password=x", "ARFlags=QZ",
+                 "AFFlags=+Q", "StartMenu=OTHER", "SchemeConference=3"})
+                .exitCode,
+            0);
+  const std::string added = std::to_string(ReadFileBytes(Users()).size() / kUser - 1);
+  struct Case {
+    std::vector<std::string> filter;
+    std::vector<std::string> numbers;  // the accounts listed
+  } cases[] = {
+      {{},
+       Converted() ? std::vector<std::string>{"1", "2", "3", "4"}
+                   : std::vector<std::string>{"1", "2"}},
+      {{"--ar", "qz"}, {"1", added}},
+      {{"--af", "Q"},
+       Converted() ? std::vector<std::string>{added} : std::vector<std::string>{"1", added}},
+      {{"--menu", "other"}, {added}},
+      {{"--name", "smith*"}, {added}},
+      {{"--name", "*\xC3\x87"}, {added}},
+      {{"--name", "?SER NAME ?"},
+       Converted() ? std::vector<std::string>{"1", "2", "3"} : std::vector<std::string>{}},
+      {{"--ar", "A", "--name", "*3"},
+       Converted() ? std::vector<std::string>{"3"} : std::vector<std::string>{}},
+  };
+  if (Converted()) {
+    cases[1].numbers = {added};  // the converted accounts hold A and one more letter
+  }
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const auto& f : c.filter) trace += f + " ";
+    SCOPED_TRACE(trace);
+    std::vector<std::string> args = {"list", "--csv"};
+    args.insert(args.end(), c.filter.begin(), c.filter.end());
+    const auto csv = Run(args);
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    const auto rows = ParseCsv(csv.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Number", "Name", "ARFlags", "AFFlags",
+                                                 "StartMenu", "SchemeConference"}));
+    std::vector<std::string> numbers;
+    for (std::size_t r = 1; r < rows.size(); ++r) numbers.push_back(rows[r][0]);
+    EXPECT_EQ(numbers, c.numbers);
+
+    args[1] = "--json";
+    const auto json = Run(args);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const Json list = Json::parse(json.out);
+    ASSERT_EQ(list.size(), c.numbers.size());
+    for (std::size_t r = 0; r < list.size(); ++r) {
+      EXPECT_EQ(std::to_string(list[r]["number"].get<int>()), c.numbers[r]);
+      EXPECT_EQ(list[r]["name"], rows[r + 1][1]);
+      EXPECT_EQ(list[r]["ARFlags"], rows[r + 1][2]);
+      EXPECT_EQ(list[r]["AFFlags"], rows[r + 1][3]);
+      EXPECT_EQ(list[r]["StartMenu"], rows[r + 1][4]);
+      EXPECT_EQ(std::to_string(list[r]["SchemeConference"].get<int>()), rows[r + 1][5]);
+    }
+  }
+  // The added account's row holds its values as stored, the name in UTF-8.
+  const auto rows = ParseCsv(Run({"list", "--csv", "--menu", "OTHER"}).out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], (std::vector<std::string>{added, "Smith, \"J\" \xC3\x87", "QZ",
+                                               Converted() ? "GQ" : "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                               "OTHER", "3"}));
+
+  // The text form: a header, one line per account, none wider than 80 columns.
+  const auto text = Run({"list"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < text.out.size();) {
+    const std::size_t end = text.out.find('\n', at);
+    const std::string line = text.out.substr(at, end - at);
+    std::size_t columns = 0;
+    for (char ch : line) columns += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    EXPECT_LE(columns, 80u) << line;
+    ++lines;
+    at = end + 1;
+  }
+  EXPECT_EQ(lines, (Converted() ? 4u : 2u) + 1u);
+  EXPECT_NE(text.out.find(Converted() ? "    1 USER NAME 1" : "    1 SYSOP      "),
+            std::string::npos)
+      << text.out;
+}
+
+}  // namespace
+}  // namespace morvane::board
