@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cstring>
 
-#include "board/check.h"
 #include "board/record_json.h"
 #include "board/value_rules.h"
 #include "host/dos_text.h"
+#include "host/stored_paths.h"
 #include "records/user_rules.h"
 
 namespace morvane::board {
@@ -222,7 +222,7 @@ std::optional<std::string> AccountProblem(const records::UserRecord& user,
   if (wanted("StartMenu")) {
     const std::string menu = user.StartMenu.Get();
     if (menu.empty()) return "field StartMenu: an account needs a start menu";
-    if (auto problem = DosNameProblem(menu); problem || menu.find('.') != std::string::npos) {
+    if (auto problem = host::DosNameFault(menu); problem || menu.find('.') != std::string::npos) {
       return "field StartMenu: \"" + Cp437ToUtf8Text(menu) +
              "\" names no menu file (up to 8 characters of a DOS name, no extension)";
     }

@@ -31,9 +31,10 @@ while IFS= read -r file; do
       *)
         for p in "${programs[@]}"; do
           if [ "$target" = "$p" ] && [ "$p" != "$folder" ]; then
-            # One known exception: the board tool's end-to-end test builds its Renegade
-            # board with R2M's fixture.
+            # One known exception: the board tool's end-to-end tests build their
+            # Renegade boards with R2M's fixture.
             [ "$file:$inc" = "board/board_e2e_test.cpp:convert/test_board.h" ] ||
+              [ "$file:$inc" = "board/user_commands_test.cpp:convert/test_board.h" ] ||
               fail "$file includes $inc (a program never includes another program's headers)"
           fi
         done ;;
