@@ -173,6 +173,19 @@ std::string ValueText(const Leaf& leaf, std::size_t indent) {
       return HexBlock(leaf.bytes, indent);
     case FieldType::kArray: {
       std::vector<std::string> items;
+      if (IsBooleanTable(*leaf.kind) && std::all_of(leaf.bytes.begin(), leaf.bytes.end(),
+                                                    [](std::uint8_t b) { return b <= 1; })) {
+        // Long tables of booleans as digits, ten to a group.
+        for (std::size_t i = 0; i < leaf.bytes.size(); ++i) {
+          if (i % 10 == 0) items.emplace_back();
+          items.back() += leaf.bytes[i] == 1 ? '1' : '0';
+        }
+        return Wrap(items, indent);
+      }
+      if (IsBooleanTable(*leaf.kind)) {
+        for (std::uint8_t b : leaf.bytes) items.push_back(std::to_string(b));
+        return Wrap(items, indent);
+      }
       if (std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_boolean(); })) {
         // Long tables of booleans as digits, ten to a group.
         for (std::size_t i = 0; i < value.size(); ++i) {

@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::string_view kShowUsage =
     "morvane show [--as KIND] [--record N] [--field NAME] [--json | --table] FILE...";
-constexpr std::string_view kLoadUsage = "morvane load JSON FILE";
+constexpr std::string_view kLoadUsage = "morvane load [--as KIND] JSON FILE";
 constexpr std::string_view kCheckUsage = "morvane check [--json] [FOLDER]";
 
 std::string UsageLines() {
@@ -78,9 +78,15 @@ std::string LoadHelp() {
   return "Usage: " + std::string(kLoadUsage) +
          "\n\n"
          "Writes FILE from JSON, a document as show --json prints it (- for standard\n"
-         "input). Every value is checked first; a value that does not fit its field is\n"
-         "refused with the record, the field and the limit, and nothing is written. The\n"
-         "new file is written beside FILE and renamed over it only when whole.\n"
+         "input). Every value is checked first, and every one that does not fit is named\n"
+         "with its record and field: values outside their field or its rules, keys given\n"
+         "twice, record counts the programs cannot open, a document of another kind than\n"
+         "FILE holds (by its name and size). Then nothing is written. A missing FILE is\n"
+         "created; the new file is written beside FILE and renamed over it only when\n"
+         "whole, keeping its owner and mode (a file with hard links is rewritten in\n"
+         "place).\n"
+         "\n"
+         "  --as KIND      write FILE as this kind, whatever it holds now\n"
          "\nManual: man morvane\n";
 }
 

@@ -188,6 +188,42 @@ void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
           const std::string& where, std::span<const std::string_view> entryNames,
           Problems& problems);
 
+// {"set": [entries that hold 1], "other": [[entry, byte], ...]}; every other entry 0.
+void BooleanTableFromJson(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
+                          const std::string& where) {
+  for (const auto& [key, member] : value.items()) {
+    if (key != "set" && key != "other") {
+      Refuse(where, "a boolean table has only \"set\" and \"other\", not \"" + key + "\"");
+    }
+  }
+  std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+  static const Kind kByteKind{FieldType::kByte, 1};
+  const Kind entryKind{FieldType::kOptions, 0, kind.count};
+  const auto set = value.find("set");
+  if (set == value.end() || !set->is_array()) {
+    Refuse(where, "a boolean table needs \"set\", the array of its entries that are true");
+  }
+  std::vector<bool> given(kind.count, false);
+  const auto take = [&](const Json& n) {
+    const auto i = static_cast<std::size_t>(
+        WholeNumber(n, 0, static_cast<std::int64_t>(kind.count) - 1, where, entryKind));
+    if (given[i]) Refuse(where, "entry " + std::to_string(i) + " is given twice");
+    given[i] = true;
+    return i;
+  };
+  for (const Json& n : *set) bytes[take(n)] = 1;
+  if (const auto other = value.find("other"); other != value.end()) {
+    if (!other->is_array()) Refuse(where, "\"other\" is an array of [entry, byte] pairs");
+    for (const Json& pair : *other) {
+      if (!pair.is_array() || pair.size() != 2) {
+        Refuse(where, "\"other\" is an array of [entry, byte] pairs");
+      }
+      const std::size_t i = take(pair[0]);
+      bytes[i] = static_cast<std::uint8_t>(WholeNumber(pair[1], 0, 255, where, kByteKind));
+    }
+  }
+}
+
 // Runs one fill and notes its refusal, so that every bad value of a record is named.
 template <class F>
 void Noting(Problems& problems, F&& fill) {
@@ -318,6 +354,10 @@ void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
         }
         return;
       }
+      if (IsBooleanTable(kind) && value.is_object()) {
+        BooleanTableFromJson(kind, value, bytes, where);
+        return;
+      }
       if (!value.is_array() || value.size() != kind.count) {
         Refuse(where, "expected " + KindName(kind));
       }
@@ -334,6 +374,15 @@ void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
       return;
   }
 }
+
+}  // namespace
+
+bool IsBooleanTable(const Kind& kind) {
+  return kind.type == FieldType::kArray && kind.element->type == FieldType::kBool &&
+         kind.count >= kBooleanTableEntries;
+}
+
+namespace {
 
 bool IsPlain(const Json& value) { return !value.is_object() && !value.is_array(); }
 
@@ -477,6 +526,18 @@ Json FieldToJson(const Kind& kind, std::span<const std::uint8_t> bytes,
               FieldToJson(element, bytes.subspan(i * element.size, element.size));
         }
         return object;
+      }
+      if (IsBooleanTable(kind)) {
+        Json set = Json::array();
+        Json other = Json::array();
+        for (std::size_t i = 0; i < kind.count; ++i) {
+          if (bytes[i] == 1) set.push_back(i);
+          if (bytes[i] > 1) other.push_back(Json::array({i, bytes[i]}));
+        }
+        Json table = Json::object();
+        table["set"] = std::move(set);
+        if (!other.empty()) table["other"] = std::move(other);
+        return table;
       }
       Json array = Json::array();
       for (std::size_t i = 0; i < kind.count; ++i) {

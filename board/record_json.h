@@ -61,6 +61,12 @@ std::optional<std::string> Utf8ToCp437Text(std::string_view utf8);
 std::string ToHex(std::span<const std::uint8_t> bytes);
 std::optional<std::string> FromHex(std::string_view hex);
 
+// A table of this many booleans or more is written by its members, {"set": [3, 17]}
+// (and "other": [[entry, byte], ...] for entries that hold neither 0 nor 1), in place
+// of hundreds of true and false; load takes either form.
+inline constexpr std::size_t kBooleanTableEntries = 32;
+bool IsBooleanTable(const records::Kind& kind);
+
 // The JSON value of a field's bytes (bytes.size() == kind.size).
 Json FieldToJson(const records::Kind& kind, std::span<const std::uint8_t> bytes,
                  std::span<const std::string_view> entryNames = {});

@@ -342,3 +342,58 @@ TEST(FileKinds, NamesAreKnownInAnyCaseAndSharedNamesGoBySize) {
 
 }  // namespace
 }  // namespace morvane::board
+
+namespace morvane::board {
+namespace {
+
+// The user record's tables of 450 booleans are written by their members, every byte
+// kept; a document of the older form, 450 values each, still loads.
+TEST(BooleanTables, WrittenByTheirMembersAndReadInEitherForm) {
+  const FileKind& users = *FindKind("users");
+  const records::Field* table = nullptr;
+  for (const records::Field& f : users.layout->fields) {
+    if (f.name == "FlagTable2") table = &f;
+  }
+  ASSERT_NE(table, nullptr);
+  Bytes bytes(2 * users.layout->size, 0);
+  const std::size_t at = users.layout->size + table->offset;
+  bytes[at + 0] = 1;
+  bytes[at + 449] = 1;
+  bytes[at + 7] = 200;
+  const Json document = DocumentOf(users, "USERS.DAT", bytes);
+  EXPECT_EQ(document["records"][1]["FlagTable2"],
+            Json::parse(R"({"set": [0, 449], "other": [[7, 200]]})"));
+  EXPECT_EQ(document["records"][1]["FlagTable1"], Json::parse(R"({"set": []})"));
+  EXPECT_EQ(BytesOfDocument(document), bytes);
+
+  Json older = document;
+  Json values = Json::array();
+  for (std::size_t i = 0; i < 450; ++i) {
+    const std::uint8_t b = bytes[at + i];
+    values.push_back(b <= 1 ? Json(b == 1) : Json(b));
+  }
+  older["records"][1]["FlagTable2"] = values;
+  EXPECT_EQ(BytesOfDocument(older), bytes);
+
+  struct Case {
+    std::string table;
+    std::string message;
+  } cases[] = {
+      {R"({"set": [450]})", "450 is out of range"},
+      {R"({"set": [3, 3]})", "entry 3 is given twice"},
+      {R"({"set": [3], "other": [[3, 9]]})", "entry 3 is given twice"},
+      {R"({"set": [], "other": [[4, 256]]})", "256 is out of range"},
+      {R"({"other": []})", "a boolean table needs \"set\""},
+      {R"({"set": [], "extra": 1})",
+       "a boolean table has only \"set\" and \"other\", not \"extra\""},
+  };
+  for (const Case& c : cases) {
+    Json bad = document;
+    bad["records"][1]["FlagTable2"] = Json::parse(c.table);
+    EXPECT_NE(RefusalOf(bad).find("record 1, field FlagTable2: " + c.message), std::string::npos)
+        << c.table << "\n  got: " << RefusalOf(bad);
+  }
+}
+
+}  // namespace
+}  // namespace morvane::board
