@@ -10,15 +10,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 bin="$top/build/bin"
+# A line at least every few seconds of work, and the total time at the end.
+source scripts/progress.sh
 
-say() { printf '\n== %s\n' "$*"; }
+say() { step "$@"; }
 # A program's transcript, set off from the demo's own lines.
 shown() { sed 's/^/   | /'; }
 
-bash scripts/prereqs.sh
+say "Prerequisites (scripts/prereqs.sh)"
+heartbeat "checking the prerequisites" bash scripts/prereqs.sh
 say "Building the four programs, morvane and the Renegade board writer in build/"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target SETUP MVSTR R2M MVFLAGS morvane make_renegade_board
+heartbeat "configuring build/" quietly cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+heartbeat "building SETUP, MVSTR, R2M, MVFLAGS, morvane and make_renegade_board" \
+  cmake --build build -j"$(nproc)" --target SETUP MVSTR R2M MVFLAGS morvane make_renegade_board
 
 drive=$(mktemp -d "${TMPDIR:-/tmp}/morvane-demo-XXXXXX")
 board="$drive/BBS"
@@ -65,7 +69,7 @@ ran="$ran morvane"
 say "R2M: converts a small Renegade board in C:\\RG, written by the converter's test fixture"
 "$bin/make_renegade_board" "$drive/RG" 'C:\RG\DATA\'
 cd "$drive/RG"
-printf 'y\n' | "$bin/R2M" | sed -n '/^Converting/,/^Done with IDX/p' | shown
+printf 'y\n' | "$bin/R2M" | sed -n '/^Converting/,/^Done with IDX/p; /^R2M converted/p' | shown
 echo "   The converted accounts, as morvane shows them:"
 "$bin/morvane" show --table DATA/USERS.MVD | shown
 ran="$ran R2M"

@@ -24,7 +24,12 @@ constexpr morvane::host::ProgramInfo kInfo{
         "  --version       show the version and exit\n"
         "\n"
         "Only the first parameter decides, letter case included; any other compiles\n"
-        "all. MVSTR reads no keys.\n",
+        "all. MVSTR reads no keys. The table it replaces is kept as STRINGn.BAK.\n"
+        "\n"
+        "After SETUP, MVSTR comes next: a new board has no string tables yet. A sample\n"
+        "control file and a short guide are in /usr/share/doc/morvane-tools/examples/\n"
+        "(strcomp/sample/ in the source): copy MORVSTR.CTL into the data directory and\n"
+        "run MVSTR in the board's home directory.\n",
     .settings = "",
     .manual = "man MVSTR",
 };
