@@ -17,6 +17,7 @@
 #include "records/message_board.h"
 #include "records/string_table.h"
 #include "records/user.h"
+#include "records/user_rules.h"
 
 namespace morvane::board {
 
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The index numbers accounts with a signed 16-bit UserNumber.
-constexpr std::uint64_t kIndexedRecords = 32768;
+constexpr std::uint64_t kIndexedRecords = records::kMaxUserRecords;
 
 // A host folder as the process's DOS view names it, for the file service.
 std::string DosFolder(const fs::path& hostFolder) {

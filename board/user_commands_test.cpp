@@ -348,6 +348,19 @@ TEST_P(UserCommand, ReindexWritesTheIndexTheProgramsWrote) {
   EXPECT_TRUE(ReadFileBytes(Index()) == expected);
 }
 
+// A user file whose numbering is full takes no account more.
+TEST_P(UserCommand, AddRefusesABoardWhoseNumberingIsFull) {
+  fs::resize_file(Users(), 32768 * kUser);
+  fs::resize_file(Index(), 32768 * kEntry);
+  const auto run = Run({"add", "One More", "--like", "#1", "Password=x"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("holds 32768 records: the board numbers accounts up to #32767"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(fs::file_size(Users()), 32768 * kUser);
+  EXPECT_EQ(fs::file_size(Index()), 32768 * kEntry);
+}
+
 // Changing commands refuse to work on an index out of step, and say how to mend it.
 TEST_P(UserCommand, AnIndexOutOfStepIsRefusedUntilReindexed) {
   const std::string users = ReadFileBytes(Users());

@@ -12,6 +12,7 @@
 #include "host/failure.h"
 #include "host/interrupt.h"
 #include "records/record_blocks.h"
+#include "records/user_rules.h"
 
 namespace morvane::convert {
 namespace {
@@ -174,15 +175,14 @@ void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserR
     table->fill(records::Bool8{1});
   }
 
-  CopyText(entry.UserName, renegade.UserName);
-  entry.UserNumber.Set(k);
+  // The name, the number and the status flag, by the index rule every program follows.
+  records::FillIndexEntry(user, k, entry);
   entry.Value39.Set(0);
   entry.Value41.Set(0);
   for (auto& value : entry.Values43) value.Set(0);
   entry.Value143 = 0;
   // Spare144 is not set.
   entry.Value224 = 0;
-  entry.StatusFlag.Set(Bit(statusByte, status::kBit1));
 }
 
 void Converter::ConvertUsers() {

@@ -8,12 +8,13 @@
 
 #include "convert/renegade_records.h"
 #include "records/user.h"
+#include "records/user_rules.h"
 
 namespace morvane::convert {
 
 // The most Renegade records a conversion takes: index entry k holds k as a 16-bit
 // UserNumber, so a larger file would give entries that name the wrong account.
-inline constexpr std::uint64_t kMaxConvertedUsers = 32768;
+inline constexpr std::uint64_t kMaxConvertedUsers = records::kMaxUserRecords;
 
 // OptionFlags from the Renegade user flags 0 to 23 (flag 10 has no counterpart).
 records::OptionSet<4> OptionFlagsFrom(const OptionSet<3>& userFlags);

@@ -1,5 +1,7 @@
 #include "setup/default_sysop_account.h"
 
+#include "records/user_rules.h"
+
 namespace morvane::setup {
 
 records::UserRecord DefaultSysopAccount(const std::string& password) {
@@ -57,8 +59,9 @@ records::UserRecord DefaultSysopAccount(const std::string& password) {
 
 records::UserIndexRecord DefaultSysopIndexEntry() {
   records::UserIndexRecord e{};
-  e.UserName.Set("SYSOP");
-  e.UserNumber.Set(1);
+  // The entry repeats the account's name and status flag, which its password leaves as
+  // they are; both entries stand for record 1.
+  records::FillIndexEntry(DefaultSysopAccount(""), 1, e);
   e.Value39.Set(1);
   e.Value41.Set(1);
   return e;
