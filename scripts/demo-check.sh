@@ -14,7 +14,7 @@ head -n 1 "$drive/BBS/DATA/MORVSTR.CTL" | grep -q '^;' || fail "the sample lost 
 head -n 1 "$drive/BBS/DATA/MORVSTR0.CTL" | grep -q '^\*' || fail "MVSTR exported no MORVSTR0.CTL"
 grep -q 'Converting :SYSOP' "$log" || fail "MVFLAGS changed no account"
 grep -q 'morvane check: nothing found' "$log" || fail "morvane check found something on the new board"
-grep -q '^   | 2     USER NAME 2 ' "$log" || fail "morvane showed no converted account"
+grep -qE '^   \| 2 +USER NAME 2 ' "$log" || fail "morvane showed no converted account"
 grep -q '^   | R2M converted 3 users, 2 message bases and 3 file bases\.$' "$log" ||
   fail "R2M's count line is missing"
 grep -q '^== demo.sh: .* in all$' "$log" || fail "no total time at the end"

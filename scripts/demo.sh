@@ -32,6 +32,9 @@ export MORVANE_DRIVE_C="$drive"
 # MORVSTR0.CTL is the one the export below writes anew.
 cp strcomp/sample/MORVSTR.CTL "$board/MORVSTR.CTL"
 cp strcomp/sample/MORVSTR.CTL "$board/MORVSTR0.CTL"
+# A distribution brings the board's menus, which SETUP moves into MENUS; an empty
+# LOGON.MNU stands in for them, the start menu of the sysop's account.
+: >"$board/LOGON.MNU"
 cd "$board"
 
 if [ -t 0 ] && [ -t 1 ]; then

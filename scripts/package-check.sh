@@ -73,6 +73,9 @@ done
 
 drive="$root/dos"
 mkdir -p "$drive/BBS"
+# A distribution brings the board's menus, which SETUP moves into MENUS; an empty
+# LOGON.MNU stands in for them, the start menu of the sysop's account.
+: >"$drive/BBS/LOGON.MNU"
 cd "$drive/BBS"
 printf '\n\n\n\n\n\n\n\n\n' | MORVANE_DRIVE_C="$drive" MORVANE_NO_DELAY=1 "$root/usr/bin/SETUP" >setup.log
 [ -f MORVANE.DAT ] || [ -f morvane.dat ] || { echo "SETUP left no MORVANE.DAT"; exit 1; }
