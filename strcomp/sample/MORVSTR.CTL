@@ -6,6 +6,7 @@
 ; small letters. MVSTR does not read the old STRING.DAT: a prompt that no
 ; control file of the same run names is left empty. To change a few
 ; prompts and keep the rest, export first (MVSTR /EXPORT 10) and edit that.
+; The table a compile replaces is kept beside it as STRING.BAK.
 
 *pause*
 [Press a key to go on]
