@@ -423,8 +423,11 @@ std::string ChangeText(const FieldAssignment& a, const UserRecord& before,
                        const UserRecord& after) {
   const std::string name = a.field->path;
   if (name == "Password") return "Password (hidden)";
-  return name + " " + Printable(FieldValueText(*a.field, BytesOf(before))) + " -> " +
-         Printable(FieldValueText(*a.field, BytesOf(after)));
+  // A long value (a table of 450 flags) is cut to keep the line readable.
+  const auto shown = [&](const UserRecord& user) {
+    return FitToWidth(Printable(FieldValueText(*a.field, BytesOf(user))), 40);
+  };
+  return name + " " + shown(before) + " -> " + shown(after);
 }
 
 bool SameField(const FieldLine& field, const UserRecord& a, const UserRecord& b) {
