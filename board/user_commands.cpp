@@ -90,6 +90,15 @@ UserFileNames LocateUserFiles(const std::string& board) {
           records::DataFilePath(config.DataPath, "USERS.IDX")};
 }
 
+// A file that ends in part of a record is broken: an append would land over that part.
+void RequireWholeRecords(const host::DosFile& file, std::uint64_t recordSize) {
+  if (const std::uint64_t partial = file.Size() % recordSize; partial != 0) {
+    throw Refusal(file.Name() + " ends in " + std::to_string(partial) +
+                  " bytes of a partial record " +
+                  "(morvane check tells more): restore it first; nothing was written");
+  }
+}
+
 struct AccountFiles {
   UserFileNames names;
   UserFile users;
@@ -99,6 +108,8 @@ struct AccountFiles {
 
   // A changing command starts only when entry k can stand for user record k.
   void RequireIndexInStep() {
+    RequireWholeRecords(users.File(), UserFile::kRecordSize);
+    if (index) RequireWholeRecords(index->File(), UserIndexFile::kRecordSize);
     if (!index) {
       throw Refusal(names.index + " is missing: rebuild it with morvane user reindex first");
     }
@@ -439,6 +450,7 @@ int Set(const UserOptions& o, Output& out) {
   std::vector<FieldAssignment> assignments;
   for (const std::string& text : o.assignments) assignments.push_back(ParseAssignment(text));
   AccountFiles files = OpenAccountFiles(o.board, !o.dryRun);
+  RequireWholeRecords(files.users.File(), UserFile::kRecordSize);
   const Account account = FindAccount(files, o.account);
   UserRecord changed = account.user;
   for (const FieldAssignment& a : assignments) ApplyAssignment(a, changed);
@@ -558,10 +570,7 @@ int Add(const UserOptions& o, Output& out) {
   user.Occupation = {};
   user.Reference = {};
   user.Gender = 0;
-  for (const FieldAssignment& a : assignments) {
-    if (a.field->path == "UserName") continue;
-    ApplyAssignment(a, user);
-  }
+  for (const FieldAssignment& a : assignments) ApplyAssignment(a, user);
   const std::string what = "#" + std::to_string(number) + " " + Printable(Cp437ToUtf8Text(name)) +
                            " like " + Who(like.number, like.user);
   if (o.dryRun) {

@@ -374,6 +374,17 @@ TEST_P(UserCommand, AnIndexOutOfStepIsRefusedUntilReindexed) {
     EXPECT_NE(run.err.find("reindex first"), std::string::npos) << run.err;
     EXPECT_TRUE(ReadFileBytes(Users()) == users);
   }
+  // A user file that ends in part of a record takes no change either.
+  WriteFileBytes(Users(), users + "partial");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"set", "#1", "StartMenu=NEW"},
+        {"add", "Third", "--like", "#1", "Password=x"}}) {
+    const auto run = Run(args);
+    EXPECT_EQ(run.exitCode, 1) << args[0];
+    EXPECT_NE(run.err.find("ends in 7 bytes of a partial record"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFileBytes(Users()) == users + "partial");
+  }
+  WriteFileBytes(Users(), users);
   ASSERT_EQ(Run({"reindex"}).exitCode, 0);
   // The entry made anew has the installer's two values at 39 and 41 as 0 (see above).
   if (!Converted()) index.replace(kEntry + 39, 4, std::string(4, '\0'));
