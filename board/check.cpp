@@ -355,13 +355,14 @@ class Doctor {
         Add(usersName, k, "UserName",
             "the account" + who + " has the name of record " + std::to_string(first->second) +
                 ": the board logs both on as the first",
-            "give one of them another name (morvane show --json, edit, morvane load)");
+            "give one of them another name (morvane user rename #" + std::to_string(k) +
+                " NEWNAME)");
       }
     }
     const std::string menu = user.StartMenu.Get();
     if (menu.empty()) {
       Add(usersName, k, "StartMenu", "the account" + who + " has no start menu",
-          "set one for every account with MVFLAGS, or for this one with morvane load");
+          "set one for every account with MVFLAGS, or for this one with morvane user set");
     } else if (host::DosNameFault(menu) || menu.find('.') != std::string::npos) {
       Add(usersName, k, "StartMenu",
           "the account" + who + " starts in \"" + Cp437Display(menu) +
@@ -375,7 +376,7 @@ class Doctor {
     }
     if (user.SchemeConference == 0) {
       Add(usersName, k, "SchemeConference", "the account" + who + " has no scheme conference",
-          "set one for every account with MVFLAGS, or for this one with morvane load");
+          "set one for every account with MVFLAGS, or for this one with morvane user set");
     }
   }
 

@@ -702,8 +702,8 @@ std::string UserHelp() {
          "Every changing command prints one line saying what changed. A failure or an\n"
          "ending signal leaves USERS.DAT and USERS.IDX both as they were or both\n"
          "changed; a changing command refuses an index out of step (reindex mends it).\n"
-         "\nExit status: 0 done, 1 refused or failed, 2 usage error; a file that cannot\n"
-         "be read or written is the run-time error report and its DOS error number.\n"
+         "\nExit status: 0 done, 1 refused or failed (a file that cannot be read or\n"
+         "written is named in the run-time error line), 2 usage error.\n"
          "\nManual: man morvane\n";
 }
 
