@@ -176,7 +176,7 @@ Account FindAccount(AccountFiles& files, const std::string& spec) {
     const char* end = spec.data() + spec.size();
     const auto [ptr, ec] = std::from_chars(spec.data() + 1, end, k);
     if (ec != std::errc() || ptr != end || spec.size() == 1) {
-      throw Refusal("\"" + spec + "\" is no account number (#1 to #" +
+      throw Refusal("\"" + Printable(spec) + "\" is no account number (#1 to #" +
                     std::to_string(count > 0 ? count - 1 : 0) + ")");
     }
     if (k == 0 || k >= count) {
@@ -595,7 +595,10 @@ int Add(const UserOptions& o, Output& out) {
 int Reindex(const UserOptions& o, Output& out) {
   AccountFiles files = OpenAccountFiles(o.board, false);
   const std::uint64_t count = files.Count();
-  const std::uint64_t old = files.index ? files.index->Count() : 0;
+  // An index of no whole number of entries (another board's file, a cut copy) gives
+  // nothing to keep.
+  const bool keepOld = files.index && files.index->File().Size() % UserIndexFile::kRecordSize == 0;
+  const std::uint64_t old = keepOld ? files.index->Count() : 0;
   UserRecord record0{}, record1{};
   if (count > 0) files.users.Read(0, record0);
   if (count > 1) files.users.Read(1, record1);
@@ -645,6 +648,9 @@ int Reindex(const UserOptions& o, Output& out) {
   const std::string summary = std::to_string(count) + " entries from " + files.names.users + " (" +
                               std::to_string(changed) + " new or changed" +
                               (old > count ? ", " + std::to_string(old - count) + " dropped" : "") +
+                              (files.index && !keepOld ? "; the old index, of no whole number "
+                                                         "of entries, was not read"
+                                                       : "") +
                               ")";
   if (!pending) {
     out << index << ": would write " << summary << "; nothing written (--dry-run)\n";

@@ -297,6 +297,7 @@ TEST_P(UserCommand, AFailedWriteLeavesBothFilesAsTheyWere) {
       {{"add", "Third", "--like", "#1", "Password=x"}, 2000},
       {{"add", "Third", "--like", "#1", "Password=x"}, 500},
       {{"set", "#1", "StatusFlag=true"}, 2000},
+      {{"reindex"}, 300},  // the new index, beside the old one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " under a limit of " + std::to_string(c.limit));
@@ -309,6 +310,14 @@ TEST_P(UserCommand, AFailedWriteLeavesBothFilesAsTheyWere) {
     EXPECT_TRUE(ReadFileBytes(Users()) == users);
     EXPECT_TRUE(ReadFileBytes(Index()) == index);
   }
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Home() / "DATA")) ++files;
+  std::size_t before = 0;
+  for ([[maybe_unused]] const auto& entry :
+       fs::directory_iterator(Boards::Get().Template(GetParam()) / "BBS" / "DATA")) {
+    ++before;
+  }
+  EXPECT_EQ(files, before) << "a temporary file was left in the data folder";
 }
 
 TEST_P(UserCommand, ReindexWritesTheIndexTheProgramsWrote) {
@@ -336,6 +345,14 @@ TEST_P(UserCommand, ReindexWritesTheIndexTheProgramsWrote) {
   const auto clean = morvane::testsupport::RunProgram(MORVANE_EXE, check);
   EXPECT_EQ(clean.out.find("USERS.IDX"), std::string::npos) << clean.out;
 
+  // An index of no whole number of entries gives nothing to keep: as from none.
+  WriteFileBytes(Index(), std::string(45 * 3, 'i'));
+  const auto odd = Run({"reindex"});
+  ASSERT_EQ(odd.exitCode, 0) << odd.err;
+  EXPECT_NE(odd.out.find("of no whole number of entries, was not read"), std::string::npos)
+      << odd.out;
+  const std::string fromOdd = ReadFileBytes(Index());
+
   // From no index at all: the converter's index comes back byte for byte. The
   // installer's too, but for the two values at offsets 39 and 41 that it sets to 1 and
   // that no user record holds (a new entry has them 0, as the converter writes them).
@@ -346,6 +363,7 @@ TEST_P(UserCommand, ReindexWritesTheIndexTheProgramsWrote) {
     for (std::size_t k = 0; k < 2; ++k) expected.replace(k * kEntry + 39, 4, std::string(4, '\0'));
   }
   EXPECT_TRUE(ReadFileBytes(Index()) == expected);
+  EXPECT_TRUE(fromOdd == expected);
 }
 
 // A user file whose numbering is full takes no account more.
