@@ -21,14 +21,50 @@ void ForEachLine(std::string_view text, Each each) {
 
 }  // namespace
 
-OptionDecision DecideOptions(std::span<const std::string> args) {
-  for (const std::string& arg : args) {
-    if (arg.rfind("--", 0) != 0) continue;
-    if (arg == "--help") return {OptionAction::kHelp, {}};
-    if (arg == "--version") return {OptionAction::kVersion, {}};
-    return {OptionAction::kRefuse, arg};
+bool CommandLine::Has(std::string_view name) const { return Value(name) != nullptr; }
+
+const std::string* CommandLine::Value(std::string_view name) const {
+  for (const auto& [option, value] : options) {
+    if (option == name) return &value;
   }
-  return {};
+  return nullptr;
+}
+
+OptionDecision DecideOptions(std::span<const std::string> args,
+                             std::span<const OptionSpec> options) {
+  OptionDecision decision;
+  const auto refuse = [](const std::string& option, std::string problem) {
+    OptionDecision refused;
+    refused.action = OptionAction::kRefuse;
+    refused.option = option;
+    refused.problem = std::move(problem);
+    return refused;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0) {
+      decision.line.args.push_back(arg);
+      continue;
+    }
+    if (arg == "--help") return {OptionAction::kHelp, {}, {}, {}};
+    if (arg == "--version") return {OptionAction::kVersion, {}, {}, {}};
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& o : options) {
+      if (o.name == arg) spec = &o;
+    }
+    if (spec == nullptr) return refuse(arg, "");
+    if (decision.line.Has(arg)) return refuse(arg, "option '" + arg + "' is given twice");
+    std::string value;
+    if (!spec->value.empty()) {
+      // A value that looks like an option is a forgotten one.
+      if (i + 1 == args.size() || args[i + 1].rfind("--", 0) == 0) {
+        return refuse(arg, "option '" + arg + "' needs " + std::string(spec->value));
+      }
+      value = args[++i];
+    }
+    decision.line.options.emplace_back(arg, std::move(value));
+  }
+  return decision;
 }
 
 std::string HelpText(const ProgramInfo& info) {
@@ -50,6 +86,15 @@ std::string HelpText(const ProgramInfo& info) {
   usage("--help | --version");
   out += '\n';
   out += info.about;
+  if (!info.options.empty()) {
+    out += "\nOptions:\n";
+    for (const OptionSpec& o : info.options) {
+      std::string head = "  " + std::string(o.name);
+      if (!o.value.empty()) head += " " + std::string(o.value);
+      out += head + "\n";
+      out += o.help;
+    }
+  }
   out += "\nSettings (environment variables):\n";
   out +=
       "  MORVANE_DRIVE_C=/srv/dos  DOS drive C: is that host folder, as a DOS emulator\n"
@@ -73,17 +118,20 @@ std::string VersionText(const ProgramInfo& info) {
          "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-std::string RefusalLine(const ProgramInfo& info, std::string_view option) {
+std::string RefusalLine(const ProgramInfo& info, std::string_view option,
+                        std::string_view problem) {
   std::string forms;
   ForEachLine(info.synopsis, [&](std::string_view form) {
     // "[/INIT]" is one of the forms: its brackets say it may be left out.
-    if (form.size() > 2 && form.front() == '[' && form.back() == ']') {
+    if (form.size() > 2 && form.front() == '[' && form.find(']') == form.size() - 1) {
       form = form.substr(1, form.size() - 2);
     }
     if (!form.empty()) forms += std::string(form) + " | ";
   });
-  return std::string(info.name) + ": unknown option '" + std::string(option) +
-         "'; usage: " + std::string(info.name) + " [" + forms + "--help | --version]";
+  const std::string why =
+      problem.empty() ? "unknown option '" + std::string(option) + "'" : std::string(problem);
+  return std::string(info.name) + ": " + why + "; usage: " + std::string(info.name) + " [" + forms +
+         "--help | --version]";
 }
 
 }  // namespace morvane::host

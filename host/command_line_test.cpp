@@ -81,5 +81,84 @@ TEST(HelpTextTest, RefusalIsOneLineWithTheOptionAndEveryForm) {
             "SETUP: unknown option '--x'; usage: SETUP [--help | --version]");
 }
 
+constexpr OptionSpec kOptions[] = {
+    {"--data", "DIR", "  the data directory\n"},
+    {"--reinstall", "", "  over an existing board\n"},
+};
+
+TEST(DecideOptionsTest, AProgramsOwnOptionsWithTheirValues) {
+  struct Case {
+    std::vector<std::string> args;
+    OptionAction action;
+    std::string refused, problem;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {{"--data", "C:\\D", "--reinstall"},
+       OptionAction::kRun,
+       "",
+       "",
+       {{"--data", "C:\\D"}, {"--reinstall", ""}},
+       {}},
+      {{"/X", "--reinstall", "Y"}, OptionAction::kRun, "", "", {{"--reinstall", ""}}, {"/X", "Y"}},
+      {{"--data"}, OptionAction::kRefuse, "--data", "option '--data' needs DIR", {}, {}},
+      {{"--data", "--reinstall"},
+       OptionAction::kRefuse,
+       "--data",
+       "option '--data' needs DIR",
+       {},
+       {}},
+      {{"--reinstall", "--reinstall"},
+       OptionAction::kRefuse,
+       "--reinstall",
+       "option '--reinstall' is given twice",
+       {},
+       {}},
+      {{"--data", "A", "--dat", "B"}, OptionAction::kRefuse, "--dat", "", {}, {}},
+      {{"--data", "A", "--help"}, OptionAction::kHelp, "", "", {}, {}},
+      // A value is taken as it stands, even "--help".
+      {{"--data", "-x"}, OptionAction::kRun, "", "", {{"--data", "-x"}}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "'" + a + "' ";
+    const OptionDecision d = DecideOptions(c.args, kOptions);
+    EXPECT_EQ(d.action, c.action) << shown;
+    EXPECT_EQ(d.option, c.refused) << shown;
+    EXPECT_EQ(d.problem, c.problem) << shown;
+    if (d.action != OptionAction::kRun) continue;
+    EXPECT_EQ(d.line.options, c.options) << shown;
+    EXPECT_EQ(d.line.args, c.rest) << shown;
+  }
+  const OptionDecision given = DecideOptions(std::vector<std::string>{"--data", "C:\\D"}, kOptions);
+  EXPECT_TRUE(given.line.Has("--data"));
+  EXPECT_FALSE(given.line.Has("--reinstall"));
+  ASSERT_NE(given.line.Value("--data"), nullptr);
+  EXPECT_EQ(*given.line.Value("--data"), "C:\\D");
+}
+
+TEST(HelpTextTest, OptionsAreListedAndNamedInARefusal) {
+  constexpr ProgramInfo kSetup{.name = "SETUP",
+                               .banner = "B",
+                               .synopsis = "\n--defaults\n[--data DIR] [--reinstall]",
+                               .about = "About.\n",
+                               .settings = "",
+                               .manual = "m",
+                               .options = kOptions};
+  const std::string help = HelpText(kSetup);
+  EXPECT_NE(help.find("Usage: SETUP\n       SETUP --defaults\n       SETUP [--data DIR] "
+                      "[--reinstall]\n"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("\nOptions:\n  --data DIR\n  the data directory\n  --reinstall\n  over an "
+                      "existing board\n"),
+            std::string::npos)
+      << help;
+  EXPECT_EQ(RefusalLine(kSetup, "--data", "option '--data' needs DIR"),
+            "SETUP: option '--data' needs DIR; usage: SETUP [--defaults | [--data DIR] "
+            "[--reinstall] | --help | --version]");
+}
+
 }  // namespace
 }  // namespace morvane::host

@@ -145,6 +145,7 @@ int RunProgram(const std::function<int()>& body) {
   } catch (const Interrupted& e) {
     // Ended between records; the terminal is left as it was found.
     FinishConsole();
+    PrintWarnings();
     return kSignalExitBase + e.Signal();
   } catch (const InputEnded& e) {
     FinishConsole();
@@ -175,10 +176,10 @@ int RunProgram(const std::function<int()>& body) {
 }
 
 int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
-               const std::function<int(std::span<const std::string>)>& body) {
+               const std::function<int(const CommandLine&)>& body) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const OptionDecision decision = DecideOptions(args);
+  const OptionDecision decision = DecideOptions(args, info.options);
   switch (decision.action) {
     case OptionAction::kHelp:
       std::fputs(HelpText(info).c_str(), stdout);
@@ -187,12 +188,19 @@ int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
       std::fputs(VersionText(info).c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : dos_error::kDiskWrite;
     case OptionAction::kRefuse:
-      PrintLine(RefusalLine(info, decision.option));
+      PrintLine(RefusalLine(info, decision.option, decision.problem));
       return kUsageExitCode;
     case OptionAction::kRun:
       break;
   }
-  return RunProgram([&] { return body(args); });
+  return RunProgram([&] { return body(decision.line); });
+}
+
+int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
+               const std::function<int(std::span<const std::string>)>& body) {
+  return RunProgram(argc, argv, info,
+                    std::function<int(const CommandLine&)>(
+                        [&](const CommandLine& line) { return body(line.args); }));
 }
 
 }  // namespace morvane::host

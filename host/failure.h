@@ -58,7 +58,8 @@ std::string HostPathNote(std::string_view dosPath);
 // A folder that the program passes over in silence, as its DOS original did, is named
 // in one warning line on standard error when the program ends.
 void WarnMissingFolder(std::string_view what, std::string_view dosFolder);
-// Any other line for standard error that waits, as those do, for the end of the run.
+// Any other line for standard error that waits, as those do, for the end of the run,
+// however it ends (also by a signal).
 void Warn(std::string line);
 
 // Standard input ended while the program waited for a key or a line.
@@ -106,5 +107,9 @@ int RunProgram(const std::function<int()>& body);
 // otherwise the body runs with the arguments behind the program name.
 int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
                const std::function<int(std::span<const std::string>)>& body);
+// The same for a program with "--" options of its own (info.options): the body gets
+// them taken out of its arguments, each checked for its value.
+int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
+               const std::function<int(const CommandLine&)>& body);
 
 }  // namespace morvane::host

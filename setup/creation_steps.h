@@ -3,6 +3,7 @@
 // directory (automail.dat straight into the data directory).
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -15,6 +16,10 @@ namespace morvane::setup {
 struct CreationStep {
   std::string_view banner;
   void (*work)(InstallState& state);  // null for a step that only shows its banner
+  // The files its work writes (unused places empty), replacing any of that name: into
+  // the current directory, or into the directory table entry `intoDir` when not 0.
+  std::array<std::string_view, 2> files{};
+  int intoDir = 0;
 };
 
 // The nineteen steps in the order they run.

@@ -18,6 +18,6 @@ std::string DateText(const host::DosDate& date) {
   return text;
 }
 
-std::string TodayText() { return DateText(host::SystemDate()); }
+std::string TodayText(const host::Clock& clock) { return DateText(clock.Today()); }
 
 }  // namespace morvane::setup

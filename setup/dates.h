@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/clock.h"
 #include "host/dos_file.h"
 
 namespace morvane::setup {
@@ -16,7 +17,7 @@ std::string TwoDigits(std::string_view text);
 // every year of the 2000s gives its last two digits.
 std::string DateText(const host::DosDate& date);
 
-// Today's date (the system date) as MM/DD/YY.
-std::string TodayText();
+// Today's date, as the clock gives it, as MM/DD/YY.
+std::string TodayText(const host::Clock& clock);
 
 }  // namespace morvane::setup

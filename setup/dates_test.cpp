@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "testsupport/fixed_clock.h"
+
 namespace morvane::setup {
 namespace {
 
@@ -33,12 +35,12 @@ TEST(DateText, MonthDayAndYearMinus1900) {
   }
 }
 
-TEST(TodayText, IsTheSystemDate) {
-  const std::string before = DateText(host::SystemDate());
-  const std::string today = TodayText();
-  const std::string after = DateText(host::SystemDate());
-  EXPECT_TRUE(today == before || today == after) << today;  // midnight may pass
-  EXPECT_TRUE(std::regex_match(today, std::regex("[01][0-9]/[0-3][0-9]/[0-9][0-9]"))) << today;
+TEST(TodayText, IsTheClocksDate) {
+  const testsupport::FixedClock clock{{1996, 3, 7}, {2026, 12, 31}};
+  EXPECT_EQ(TodayText(clock), "03/07/96");
+  EXPECT_EQ(TodayText(clock), "12/31/26") << "each call reads the clock anew";
+  EXPECT_TRUE(std::regex_match(TodayText(host::SystemClock()),
+                               std::regex("[01][0-9]/[0-3][0-9]/[0-9][0-9]")));
 }
 
 }  // namespace

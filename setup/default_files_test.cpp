@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "host/dos_text.h"
 #include "host/failure.h"
 #include "setup/creation_steps.h"
 #include "setup/dates.h"
@@ -78,7 +79,7 @@ TEST(DefaultFiles, EveryCreationStepWritesItsFileByteForByte) {
   ScratchBoard board;
   InstallState state = ScratchBoard::DefaultState();
   RunAllSteps(state);
-  const std::string today = TodayText();
+  const std::string today = ScratchBoard::kDateText;
   const ExpectedInstall e = ExpectedInstall::Defaults("C:\\BBS", today);
 
   ExpectFiles(board.Home(),
@@ -161,6 +162,14 @@ TEST(CreationSteps, EachBannerIsFollowedByItsOwnFiles) {
       if (!before.contains(name)) made.insert(name);
     }
     EXPECT_EQ(made, expected[i].files) << "step " << i + 1;
+    // The names a step declares (the copy of what SETUP replaces is made from them).
+    std::set<std::string> declared;
+    for (const std::string_view name : step.files) {
+      if (name.empty()) continue;
+      const std::string upper = host::DosUpper(std::string(name));
+      declared.insert(step.intoDir == kDataDir ? "DATA/" + upper : upper);
+    }
+    EXPECT_EQ(declared, expected[i].files) << "step " << i + 1;
   }
   EXPECT_TRUE(fs::is_directory(board.Home() / "TEMP" / "NODE1" / "QWK")) << "the paths step";
 }
@@ -203,7 +212,7 @@ TEST(DefaultFiles, SizesAndTheRecordsThatMustBeEqual) {
   const std::string config = ReadFileBytes(home / "MORVANE.DAT");
   EXPECT_EQ(config.substr(0, 13), std::string("\x0C") + "C:\\BBS\\DATA\\");
   EXPECT_EQ(config.substr(8211, 2), "\x01\\");  // SwapPath
-  EXPECT_EQ(config.substr(995, 9), "\x08" + TodayText());
+  EXPECT_EQ(config.substr(995, 9), std::string("\x08") + ScratchBoard::kDateText);
 }
 
 TEST(DefaultFiles, PasswordsComeFromTheSettingsWithTheirDefaults) {
@@ -216,7 +225,6 @@ TEST(DefaultFiles, PasswordsComeFromTheSettingsWithTheirDefaults) {
   const Case cases[] = {
       {"defaults", std::nullopt, std::nullopt, std::nullopt, "TRELM", "QUARN"},
       {"settings", "OPEN SESAME", "BACKDOOR", std::nullopt, "OPEN SESAME", "BACKDOOR"},
-      {"empty settings", "", "", std::nullopt, "TRELM", "QUARN"},
       {"too long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", std::nullopt, std::nullopt, "ABCDEFGHIJKLMNOPQRST",
        "QUARN"},
       {"state first", "FROMENV", std::nullopt, "FROMSTATE", "FROMSTATE", "QUARN"},

@@ -28,8 +28,7 @@ constexpr const char* kSystemPasswordSetting = "MORVANE_SYSTEM_PASSWORD";
 // are, since the board compares what a caller types upper-cased.
 std::string Setting(const char* name, std::string_view fallback) {
   const char* value = std::getenv(name);
-  // An empty setting would leave the board without a password: take the default.
-  if (value == nullptr || *value == '\0') return std::string(fallback);
+  if (value == nullptr) return std::string(fallback);
   return host::DosUpper(value);
 }
 
@@ -39,6 +38,8 @@ std::optional<std::string> PasswordFault(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   const std::string_view password = value;
+  // A board without a password is a mistake, said so as for an empty drive setting.
+  if (password.empty()) return std::string(name) + " is set but empty";
   if (password.size() > kPasswordLength) {
     return std::string(name) + " is longer than " + std::to_string(kPasswordLength) + " characters";
   }
@@ -236,7 +237,7 @@ void FillScalars(const InstallState& state, MainConfigRecord& c) {
 void CheckPasswordSettings() {
   for (const char* name : {kSysopPasswordSetting, kSystemPasswordSetting}) {
     if (const auto fault = PasswordFault(name)) {
-      throw host::HostSetupError(*fault + ", which the board cannot store. Set it to at most " +
+      throw host::HostSetupError(*fault + ", which the board cannot store. Set it to 1 to " +
                                  std::to_string(kPasswordLength) +
                                  " printable ASCII characters, or unset it for the default.");
     }
@@ -291,7 +292,7 @@ ConferenceNamesRecord DefaultConferenceNames() {
 }
 
 void WriteMainConfigFiles(InstallState& state) {
-  FillMainConfig(state, TodayText());
+  FillMainConfig(state, DateText(state.today));
   records::SaveMainConfig(state.mainConfig);
   auto file = records::RecordFile<ConferenceNamesRecord>::Create("confname.dat");
   file.Write(0, DefaultConferenceNames());

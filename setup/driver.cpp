@@ -11,12 +11,12 @@
 #include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
-#include "records/main_config.h"
-#include "records/record_file.h"
+#include "host/interrupt.h"
 #include "setup/creation_steps.h"
 #include "setup/default_main_config.h"
 #include "setup/field_editor.h"
 #include "setup/file_moves.h"
+#include "setup/kept_copy.h"
 #include "setup/pattern_search.h"
 #include "setup/screens.h"
 #include "setup/stored_paths.h"
@@ -47,22 +47,53 @@ void Lines(Console& con, std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) con.WriteLn(line);
 }
 
-// An existing main configuration: the sysop must agree before it is overwritten.
-bool ConfirmOverwrite(Console& con) {
-  auto existing =
-      records::RecordFile<records::MainConfigRecord>::TryOpen("morvane.dat", host::OpenMode::kRead);
-  if (!existing) return true;
+// The first line of the warning: the main configuration, or the first file of the
+// board that would be replaced when there is none.
+std::string WarningHeadline(const std::vector<std::string>& replaced) {
+  for (const std::string& file : replaced) {
+    if (file.ends_with("\\MORVANE.DAT")) return "  \"MORVANE.DAT\" file already exists..";
+  }
+  const std::string& first = replaced.front();
+  const std::string name = first.substr(first.find_last_of('\\') + 1);
+  if (replaced.size() == 1) return "  \"" + name + "\" file already exists..";
+  return "  \"" + name + "\" and " + std::to_string(replaced.size() - 1) +
+         " other files already exist..";
+}
+
+constexpr std::string_view kWarningLines[] = {
+    "Morvane has already been initialized!",
+    "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!",
+    "This process is \"NOT\" recommended.",
+};
+
+// The warning over an existing board, and the folder that will keep its files.
+void ShowWarning(Console& con, const std::vector<std::string>& replaced,
+                 const std::string& copyFolder) {
   con.TextColor(colour::kLightRed + 16);  // blinking
   con.Write("WARNING!!");
   con.TextColor(colour::kYellow);
-  con.WriteLn("  \"MORVANE.DAT\" file already exists..");
-  Lines(con, {
-                 "Morvane has already been initialized!",
-                 "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!",
-                 "This process is \"NOT\" recommended.",
-                 "",
-             });
+  con.WriteLn(WarningHeadline(replaced));
+  for (std::string_view line : kWarningLines) con.WriteLn(line);
+  con.WriteLn("A copy of every file it replaces is kept first in " + copyFolder);
+  con.WriteLn();
+}
+
+// A board that is there already: the sysop must agree before its files are replaced.
+bool ConfirmOverwrite(Console& con, const std::vector<std::string>& replaced,
+                      const std::string& copyFolder) {
+  ShowWarning(con, replaced, copyFolder);
   return AskYesNo(con, "Proceed? ");
+}
+
+// Without --reinstall a scripted run leaves an existing board alone, in the warning's
+// words.
+[[noreturn]] void RefuseScriptedOverwrite(const std::vector<std::string>& replaced) {
+  std::string text = "WARNING!!" + WarningHeadline(replaced);
+  for (std::string_view line : kWarningLines) text += "\n" + std::string(line);
+  text +=
+      "\nNothing was changed. SETUP --reinstall installs over it, keeping a copy of every "
+      "file it replaces first.";
+  throw host::HostSetupError(text, kDeclinedOverwrite);
 }
 
 void Introduction(Console& con) {
@@ -119,9 +150,21 @@ void Introduction(Console& con) {
   Pause(con);
 }
 
+// Without a drive setting the stored paths name the host's own folders: the sysop
+// sees so before any is stored.
+void ShowDriveMapping(Console& con) {
+  if (!host::DosNames::Current().Drives().IsDefault()) return;
+  con.WriteLn(" Drive C: is the host's root folder /; MORVANE_DRIVE_C=/folder maps another.");
+}
+
+void ShowInstallLine(Console& con, const std::string& installDir) {
+  con.WriteLn(" SETUP will now install Morvane Bulletin Board to " + installDir);
+}
+
 bool ConfirmStart(Console& con, const std::string& installDir) {
   con.ClrScr();
-  con.WriteLn(" SETUP will now install Morvane Bulletin Board to " + installDir);
+  ShowDriveMapping(con);
+  ShowInstallLine(con, installDir);
   con.Write(" Do you wish to start the installation? [Y/N] ");
   return AskYesNo(con, ": ");
 }
@@ -253,13 +296,62 @@ struct Question {
   std::array<std::string_view, 3> description;
   std::string_view prompt;
   std::string_view marker;
+  int tableEntry;           // the directory table entry, 0 for the attach directory
+  std::string_view option;  // the option that answers it in a scripted run
 };
+
+constexpr Question kQuestions[] = {
+    {" Data Directory - ",
+     {" The Data directory will contain all of the data files (*.DAT),",
+      " filebase directory files (*.DIR), filebase description files ",
+      " (*.IFD/*.EXT), and multinode temporary files"},
+     " Data directory pathname: ",
+     kMarkerWide,
+     kDataDir,
+     "--data"},
+    {" Attached File Directory - ",
+     {" The Attached File directory will contain all the files transferred",
+      " between users that are attached to messages.  This directory also",
+      " contains the pre-created QWK packets that users may request."},
+     " Attach file directory pathname: ",
+     kMarkerWide,
+     0,
+     "--attach"},
+    {" Archive Directory - ",
+     {" The Archive directory will contain all utility files for compression/",
+      " decompression, virus scanning, and GIF scanning.  PKZIP/PKUNZIP.EXE,",
+      " ARJ.EXE, SCAN.EXE, GIFFER.EXE to name a few should be in here."},
+     "Enter path to archiving utilities: ",
+     kMarker,
+     kArcsDir,
+     "--archive"},
+    {" Protocol Directory - ",
+     {" The Protocol directory will contain all of the utility files for",
+      " file transfers.  DSZ.EXE offers X,Y,Z,Y-G protocols.  If you are",
+      " setting Morvane up for the first time, DSZ should be all you need."},
+     "Enter path to protocol utilities: ",
+     kMarker,
+     kProtDir,
+     "--protocol"},
+};
+
+std::string& EntryOf(InstallState& state, int tableEntry) {
+  return tableEntry == 0 ? state.attachDir : state.systemDirs[static_cast<std::size_t>(tableEntry)];
+}
+
+// Why an answer is refused at its field: a path the board could not use, or one that
+// SETUP could not make on this host.
+std::optional<std::string> Refusal(const InstallState& state, int tableEntry,
+                                   std::string_view answer) {
+  if (auto fault = AnswerFault(tableEntry, answer)) return fault;
+  return AnswerHostFault(state, tableEntry, answer);
+}
 
 // The question block of one directory, asked until the answer can be stored: a refused
 // answer is named on the line under the field, and the field is asked again with the
 // answer in it to mend.
-void Ask(Console& con, const FieldSettings& fields, const Question& q, std::string& entry,
-         int tableEntry) {
+void Ask(Console& con, const FieldSettings& fields, const Question& q, InstallState& state) {
+  std::string& entry = EntryOf(state, q.tableEntry);
   con.TextColor(colour::kLightRed);
   con.WriteLn(q.heading);
   con.TextColor(colour::kLightCyan);
@@ -273,7 +365,7 @@ void Ask(Console& con, const FieldSettings& fields, const Question& q, std::stri
   int fieldY = con.WhereY();
   EditFieldHere(con, fields, entry, kFieldWidth);
   bool refused = false;
-  while (const auto fault = AnswerFault(tableEntry, entry)) {
+  while (const auto fault = Refusal(state, q.tableEntry, entry)) {
     // The line under the field, ended so that a transcript shows it as a line of its
     // own; the window scrolls when the field is near its last row.
     con.GotoXY(fieldX, fieldY);
@@ -314,59 +406,67 @@ void DirectoryQuestions(Console& con, const FieldSettings& fields, InstallState&
   con.TextColor(colour::kLightCyan);
   con.WriteLn();
 
-  Ask(con, fields,
-      {" Data Directory - ",
-       {" The Data directory will contain all of the data files (*.DAT),",
-        " filebase directory files (*.DIR), filebase description files ",
-        " (*.IFD/*.EXT), and multinode temporary files"},
-       " Data directory pathname: ",
-       kMarkerWide},
-      state.systemDirs[kDataDir], kDataDir);
-  Ask(con, fields,
-      {" Attached File Directory - ",
-       {" The Attached File directory will contain all the files transferred",
-        " between users that are attached to messages.  This directory also",
-        " contains the pre-created QWK packets that users may request."},
-       " Attach file directory pathname: ",
-       kMarkerWide},
-      state.attachDir, 0);
-  Ask(con, fields,
-      {" Archive Directory - ",
-       {" The Archive directory will contain all utility files for compression/",
-        " decompression, virus scanning, and GIF scanning.  PKZIP/PKUNZIP.EXE,",
-        " ARJ.EXE, SCAN.EXE, GIFFER.EXE to name a few should be in here."},
-       "Enter path to archiving utilities: ",
-       kMarker},
-      state.systemDirs[kArcsDir], kArcsDir);
-  Ask(con, fields,
-      {" Protocol Directory - ",
-       {" The Protocol directory will contain all of the utility files for",
-        " file transfers.  DSZ.EXE offers X,Y,Z,Y-G protocols.  If you are",
-        " setting Morvane up for the first time, DSZ should be all you need."},
-       "Enter path to protocol utilities: ",
-       kMarker},
-      state.systemDirs[kProtDir], kProtDir);
+  for (const Question& q : kQuestions) Ask(con, fields, q, state);
 }
 
-void CreationSequence(Console& con, InstallState& state, DotColours& dotColours) {
+// What a run stopped by a signal left, for the last line it writes.
+std::string HalfMadeNote(const InstallState& state, std::string_view stage, std::size_t nextStep,
+                         const std::string& copyFolder) {
+  const std::string again = " A new run of SETUP in " + state.installDir + " finishes it" +
+                            (copyFolder.empty() ? "." : "; the copy in " + copyFolder + " stays.");
+  if (stage.empty()) {
+    return "SETUP was stopped while it kept the copy in " + copyFolder +
+           ": nothing of the board was replaced yet.";
+  }
+  std::string left;
+  const auto steps = CreationSteps();
+  for (std::size_t i = nextStep; i < steps.size() && left.empty(); ++i) {
+    if (!steps[i].files[0].empty()) left = host::DosUpper(std::string(steps[i].files[0]));
+  }
+  const std::string what =
+      left.empty() ? "the files written are not all moved into their folders"
+                   : left + " and the files after it are not written, and nothing is moved";
+  return "SETUP was stopped at \"" + std::string(stage) + "\": the board is half made (" + what +
+         ")." + again;
+}
+
+void CreationSequence(Console& con, InstallState& state, DotColours& dotColours,
+                      const std::vector<std::string>& replaced, const std::string& copyFolder) {
   // The folders may have changed while the sysop answered: names are looked up anew.
   host::DosNames::Current().ForgetAll();
   con.ClrScr();
   con.WriteLn();
   con.TextColor(colour::kLightCyan);
   SetCursorVisible(con, false);
-  state.messageX = con.WhereX();
-  state.messageY = con.WhereY();
-  for (const CreationStep& step : CreationSteps()) {
-    StepBanner(con, step.banner, dotColours);
-    if (step.work != nullptr) step.work(state);
+  std::string_view stage;
+  std::size_t nextStep = 0;
+  try {
+    if (!replaced.empty()) {
+      // Before a byte of the board is replaced: a failed copy ends the run here.
+      KeepCopies(copyFolder, replaced, state.installDir);
+      con.WriteLn(" " + std::to_string(replaced.size()) +
+                  (replaced.size() == 1 ? " file" : " files") + " of the board copied to " +
+                  copyFolder);
+    }
+    state.messageX = con.WhereX();
+    state.messageY = con.WhereY();
+    for (const CreationStep& step : CreationSteps()) {
+      stage = step.banner;
+      StepBanner(con, step.banner, dotColours);
+      if (step.work != nullptr) step.work(state);
+      ++nextStep;  // its files are written
+    }
+    stage = "Moving files";
+    con.TextColor(colour::kBlue);
+    con.ClrScr();
+    RelocateFiles(con, state);
+  } catch (const host::Interrupted&) {
+    host::Warn(HalfMadeNote(state, stage, nextStep, copyFolder));
+    throw;
   }
-  con.TextColor(colour::kBlue);
-  con.ClrScr();
-  RelocateFiles(con, state);
 }
 
-int Completion(Console& con) {
+int Completion(Console& con, const std::string& copyFolder, bool scripted) {
   SetCursorVisible(con, true);
   con.TextColor(colour::kLightCyan);
   con.Window(1, 1, host::kScreenColumns, host::kScreenRows);
@@ -380,7 +480,10 @@ int Completion(Console& con) {
                  " IMPORTANT : Morvane has installed to default all users to",
                  "             Generic Menus.  ",
                  "",
-                 "",
+             });
+  // The second empty line names the copy of what was replaced, when there is one.
+  con.WriteLn(copyFolder.empty() ? "" : " The files it replaced are kept in " + copyFolder);
+  Lines(con, {
                  // Trademarks.
                  " Morvane is a trademark of its authors.  MS-DOS, PKZIP, ARJ, DSZ and the",
                  " other product names mentioned by this program are trademarks or",
@@ -397,16 +500,50 @@ int Completion(Console& con) {
                  " and their good humour.",
                  "",
              });
-  con.Write(" Press any key ");
-  Pause(con);
+  if (!scripted) {
+    con.Write(" Press any key ");
+    Pause(con);
+  }
 
   con.Window(1, 1, host::kScreenColumns, host::kScreenRows);
   con.PutScreenImage(CongratulationsImage());
   con.GotoXY(79, 24);
+  if (scripted) return kInstalled;  // the last screen stays
   Pause(con);
   con.ClrScr();
   SetCursorVisible(con, true);
   return kInstalled;
+}
+
+// The answers of a scripted run: each option given replaces its default, refused as
+// its field would refuse it.
+void TakeOptionAnswers(const host::CommandLine& line, InstallState& state) {
+  for (const Question& q : kQuestions) {
+    const std::string* given = line.Value(q.option);
+    if (given == nullptr) continue;
+    std::string answer = host::DosUpper(*given);  // as the field takes it
+    while (!answer.empty() && answer.back() == ' ') answer.pop_back();
+    std::optional<std::string> why;
+    if (answer.size() > static_cast<std::size_t>(kFieldWidth)) {
+      why = "the field takes " + std::to_string(kFieldWidth) + " characters";
+    } else {
+      why = Refusal(state, q.tableEntry, answer);
+    }
+    if (why) {
+      throw host::HostSetupError("SETUP: " + std::string(q.option) + " " + answer +
+                                     " is refused: " + *why + ". Nothing was written.",
+                                 host::kUsageExitCode);
+    }
+    EntryOf(state, q.tableEntry) = answer;
+  }
+}
+
+bool IsScripted(const host::CommandLine& line) {
+  if (line.Has("--defaults")) return true;
+  for (const Question& q : kQuestions) {
+    if (line.Has(q.option)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -518,9 +655,28 @@ void EraseFiles(const std::vector<std::string>& names) {
   }
 }
 
-int RunSetup() {
+int RunSetup() { return RunSetup(host::CommandLine{}, host::SystemClock()); }
+
+int RunSetup(const host::CommandLine& line, const host::Clock& clock) {
   // A setting the board cannot use is refused before the screen or any file changes.
   CheckPasswordSettings();
+  const bool scripted = IsScripted(line);
+  const bool reinstall = line.Has("--reinstall");
+  if (reinstall && !scripted) {
+    throw host::HostSetupError(
+        "SETUP: --reinstall goes with --defaults or the directory options (--data, --attach, "
+        "--archive, --protocol); without them SETUP asks before it replaces a board.",
+        host::kUsageExitCode);
+  }
+  InstallState state;
+  state.today = clock.Today();  // once: every date of the run is this one
+  state.installDir = host::DosNames::Current().CurrentDirectory();
+  FillDefaultDirs(state);
+  if (scripted) {
+    CheckDefaultPaths(state);
+    TakeOptionAnswers(line, state);
+  }
+
   Console& con = Console::Get();
   const FieldSettings fields{.ActiveFg = colour::kWhite,
                              .ActiveBg = colour::kBlue,
@@ -529,20 +685,43 @@ int RunSetup() {
   DotColours dotColours{std::random_device{}()};
   con.ClrScr();
 
-  if (!ConfirmOverwrite(con)) return kDeclinedOverwrite;
+  // Every file of a board that the run would replace; any at all make it an existing
+  // board, with or without MORVANE.DAT.
+  std::vector<std::string> replaced = FilesToReplace(state);
+  std::string copyFolder;
+  if (!replaced.empty()) {
+    copyFolder = CopyFolderName(state);
+    if (!scripted) {
+      if (!ConfirmOverwrite(con, replaced, copyFolder)) return kDeclinedOverwrite;
+    } else if (!reinstall) {
+      RefuseScriptedOverwrite(replaced);
+    } else {
+      ShowWarning(con, replaced, copyFolder);
+    }
+  }
 
-  InstallState state;
-  state.installDir = host::DosNames::Current().CurrentDirectory();
-
-  Introduction(con);
-  if (!ConfirmStart(con, state.installDir)) return Decline(con, state.installDir);
-
-  FillDefaultDirs(state);
-  // Paths the sysop cannot change by an answer: refused before anything is written.
-  CheckDefaultPaths(state);
-  DirectoryQuestions(con, fields, state);
-  CreationSequence(con, state, dotColours);
-  return Completion(con);
+  if (scripted) {
+    ShowDriveMapping(con);
+    ShowInstallLine(con, state.installDir);
+    for (const Question& q : kQuestions)
+      con.WriteLn(std::string(q.prompt) + EntryOf(state, q.tableEntry));
+  } else {
+    Introduction(con);
+    if (!ConfirmStart(con, state.installDir)) return Decline(con, state.installDir);
+    // Paths the sysop cannot change by an answer: refused before anything is written.
+    CheckDefaultPaths(state);
+    DirectoryQuestions(con, fields, state);
+    // The answers may lead to the files of a board elsewhere.
+    std::vector<std::string> answered = FilesToReplace(state);
+    if (replaced.empty() && !answered.empty()) {
+      copyFolder = CopyFolderName(state);
+      if (!ConfirmOverwrite(con, answered, copyFolder)) return kDeclinedOverwrite;
+    }
+    replaced = std::move(answered);
+  }
+  if (replaced.empty()) copyFolder.clear();
+  CreationSequence(con, state, dotColours, replaced, copyFolder);
+  return Completion(con, copyFolder, scripted);
 }
 
 }  // namespace morvane::setup

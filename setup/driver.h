@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/clock.h"
+#include "host/command_line.h"
 #include "host/console/console.h"
 #include "setup/install_state.h"
 
@@ -26,7 +28,12 @@ inline constexpr int kDeclinedStart = 10;     // the sysop did not start the ins
 inline constexpr int kInstallDirRefused = 11;
 
 // The whole program: runs in the current directory, which becomes the board's home. It
-// takes the console once and hands it to every screen it shows.
+// takes the console once and hands it to every screen it shows, and the date once from
+// the clock. With --defaults or any of --data, --attach, --archive and --protocol it
+// asks nothing and reads no key; over an existing board it then goes on only with
+// --reinstall.
+int RunSetup(const host::CommandLine& line, const host::Clock& clock);
+// The DOS form, on the system clock.
 int RunSetup();
 
 // Writes the prompt in red, then reads keys (light cyan) until Y, N or Enter (either

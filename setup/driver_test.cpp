@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -306,9 +307,10 @@ TEST_F(SetupScreens, WarningColours) {
   EXPECT_EQ(s.RowText(3, 1, 64),
             "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!");
   EXPECT_EQ(s.At(1, 3).attr, 0x0E);
-  EXPECT_EQ(s.RowText(6, 1, 12), "Proceed? No ");
-  EXPECT_EQ(s.At(1, 6).attr, 0x04) << "the prompt in red";
-  EXPECT_EQ(s.At(10, 6).attr, 0x0B) << "the answer in light cyan";
+  EXPECT_EQ(s.RowText(5, 1, 59), "A copy of every file it replaces is kept first in C:\\BBS\\MV");
+  EXPECT_EQ(s.RowText(7, 1, 12), "Proceed? No ");
+  EXPECT_EQ(s.At(1, 7).attr, 0x04) << "the prompt in red";
+  EXPECT_EQ(s.At(10, 7).attr, 0x0B) << "the answer in light cyan";
 }
 
 TEST_F(SetupScreens, QuestionBlockColours) {
@@ -425,8 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kLeft + kLeft + "Q" + kEsc, "\n", "C:\\BBS\\DATA\\", "C:\\BBS\\FMAIL\\",
                    "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"},
         AnswerCase{"editing the default in place", kEnd + std::string(5, '\x7f') + "FILES\n",
-                   kEnd + "\x7fX\n", "\n", kEnd + "2\n", "C:\\BBS\\FILES\\", "C:\\BBS\\FMAILX\\",
-                   "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\2\\"},
+                   kEnd + "\x7fX\n", "\n", kEnd + "\x7f" + "2\n", "C:\\BBS\\FILES\\",
+                   "C:\\BBS\\FMAILX\\", "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT2\\"},
         AnswerCase{"a relative answer stays relative", "work\n", "mail\n", "\n", "\n", "WORK\\",
                    "MAIL\\", "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"}));
 
@@ -515,6 +517,9 @@ TEST_F(SetupRun, AnswersAtTheLimitsAreStored) {
   ASSERT_EQ(forty.size(), 39u);
   const std::string full = "C:\\ABCDEFGH.ABC\\ABCDEFGH.ABC\\ABCDEFGH.ABC\\ABC";  // 45, the field
   ASSERT_EQ(full.size(), 45u);
+  // Their parents exist: a folder whose parent SETUP cannot make is refused.
+  fs::create_directories(drive_ / "ABCDEFGH.ABC/ABCDEFGH.ABC/ABCDEFGH.ABC");
+  fs::create_directories(drive_ / "ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFG");
   const testsupport::ProgramRun run =
       Run(InstallKeys("abcdefgh.abc\n", forty + "\n", full + "\n", "..\\prot.d\n"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -600,13 +605,17 @@ TEST_F(SetupRun, ExistingInstallationDeclinedChangesNothing) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
-  EXPECT_EQ(run.out,
-            "WARNING!!  \"MORVANE.DAT\" file already exists..\n"
-            "Morvane has already been initialized!\n"
-            "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!\n"
-            "This process is \"NOT\" recommended.\n"
-            "\n"
-            "Proceed? No ");
+  // The copy's folder is named with the date of the run.
+  EXPECT_TRUE(std::regex_match(
+      run.out, std::regex("WARNING!!  \"MORVANE\\.DAT\" file already exists\\.\\.\n"
+                          "Morvane has already been initialized!\n"
+                          "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!\n"
+                          "This process is \"NOT\" recommended\\.\n"
+                          "A copy of every file it replaces is kept first in "
+                          "C:\\\\BBS\\\\MV[0-9]{6}\\.001\n"
+                          "\n"
+                          "Proceed\\? No ")))
+      << run.out;
 }
 
 TEST_F(SetupRun, ExistingInstallationConfirmedGoesOn) {
@@ -638,9 +647,10 @@ TEST_F(SetupRun, NoWarningWithoutAMainConfiguration) {
 }
 
 TEST_F(SetupRun, DeclinedStartErasesTheDistributionFiles) {
+  // None of them a file SETUP writes: that would make the folder an existing board.
   const std::vector<std::string> erased = {"A.EXT",    "b.ans", "C.1Ns",     "d.asc",
-                                           "E.CTL",    "f.Mnu", "SYSOP.DIR", "h.txt",
-                                           "NEWS.BUL", "j.msg", "users.DAT", "MORVSTR.CTL"};
+                                           "E.CTL",    "f.Mnu", "FILES.DIR", "h.txt",
+                                           "NEWS.BUL", "j.msg", "notes.DAT", "MORVSTR.CTL"};
   const std::vector<std::string> kept = {"SETUP.EXE", "README", "keep.zip", "x.2ns",
                                          "MENU.MN2",  "DAT",    "txt.doc",  "SUB/INNER.DAT"};
   for (const std::string& name : erased) testsupport::WriteFileBytes(Home() / name, name);

@@ -31,10 +31,14 @@ std::string Cut(std::string text, std::size_t length) {
   return text;
 }
 
-bool IsPattern(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+// True when anything of the name is there (a directory is, and costs its empty line).
+bool IsThere(std::string_view name) {
+  host::DosFind find;
+  return find.First(name, host::attr::kAnyFile) == 0;
+}
 
 void ShowMoving(host::Console& con, const InstallState& state, std::string_view fileName,
-                std::string_view dir) {
+                std::string_view dir, bool sourceThere) {
   con.GotoXY(state.messageX, state.messageY);
   con.ClrEol();
   con.GotoXY(state.messageX, state.messageY + 1);
@@ -49,6 +53,8 @@ void ShowMoving(host::Console& con, const InstallState& state, std::string_view 
   con.Write(" to ");
   con.TextColor(host::colour::kLightCyan);
   con.Write(host::DosUpper(dir) + upperName);
+  // A log says which files were not there to move; the screen shows the move as ever.
+  if (!sourceThere) con.WriteToLogOnly(" (not there)");
   con.WriteLn();
   con.TextColor(host::colour::kLightGreen);
   con.Update();  // a large file takes a while: the message shows while it moves
@@ -111,13 +117,7 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   }
 }
 
-// One move of the relocation: a name or a pattern and the directory entry it goes to;
-// the data files the creation steps wrote come first, then the distributed ones.
-struct Relocation {
-  std::string_view nameOrPattern;
-  int dirIndex;
-};
-
+// The data files the creation steps wrote come first, then the distributed ones.
 constexpr Relocation kRelocations[] = {
     {"users.dat", kDataDir},    {"users.idx", kDataDir},    {"color.dat", kDataDir},
     {"mboards.dat", kDataDir},  {"confname.dat", kDataDir}, {"events.dat", kDataDir},
@@ -133,6 +133,10 @@ constexpr Relocation kRelocations[] = {
 };
 
 }  // namespace
+
+std::span<const Relocation> Relocations() { return kRelocations; }
+
+bool IsPattern(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 int DriveOfPath(std::string_view path) {
   const std::string full = host::DosNames::Current().Expand(path.substr(0, kMaxNameLength));
@@ -168,8 +172,8 @@ void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
 void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
                 std::string_view dir, const FreeSpaceQuery& freeKilobytes) {
   const std::string_view fileName = NameAndExtension(name);
-  ShowMoving(con, state, fileName, dir);
   const std::string source = Cut(std::string(name), kMaxNameLength);
+  ShowMoving(con, state, fileName, dir, IsThere(source));
   const std::string destination = Cut(std::string(dir) + std::string(fileName), kMaxNameLength);
   CopyAndErase(con, state, source, destination, freeKilobytes);
   con.ClrEol();

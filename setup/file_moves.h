@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,18 @@
 #include "setup/install_state.h"
 
 namespace morvane::setup {
+
+// One move of the relocation: a file name or a pattern, and the directory table entry
+// it goes to.
+struct Relocation {
+  std::string_view nameOrPattern;
+  int dirIndex;
+};
+// The moves in the order RelocateFiles makes them.
+std::span<const Relocation> Relocations();
+
+// True when the text holds a wildcard ("*" or "?").
+bool IsPattern(std::string_view text);
 
 // The drive number (1 for A:) of a path's expanded form (its first 160 characters).
 int DriveOfPath(std::string_view path);

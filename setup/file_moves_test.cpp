@@ -148,7 +148,13 @@ TEST_F(MoveTest, FreeSpaceDecidesWithTheDestinationsDrive) {
 TEST_F(MoveTest, MissingFileCostsOneEmptyLineAndRefusalsCostNone) {
   MoveFileTo(Con(), state_, "absent.dat", "C:\\BBS\\DATA\\");
   EXPECT_EQ(CursorRow(), state_.messageY + 2);  // the message, then one empty line
-  EXPECT_EQ(board_.Transcript(), "            Moving ABSENT.DAT to C:\\BBS\\DATA\\ABSENT.DAT\n\n");
+  // The transcript marks the file that was not there; the screen shows the move as ever.
+  EXPECT_EQ(board_.Transcript(),
+            "            Moving ABSENT.DAT to C:\\BBS\\DATA\\ABSENT.DAT (not there)\n\n");
+  for (int row = 1; row <= host::kScreenRows; ++row) {
+    EXPECT_EQ(Con().Model().RowText(row).find("not there"), std::string::npos) << row;
+  }
+  EXPECT_NE(Con().Model().RowText(state_.messageY).find("Moving ABSENT.DAT"), std::string::npos);
 
   WriteFileBytes(Home() / "BIG.DAT", "x");
   MoveFileTo(Con(), state_, "BIG.DAT", "C:\\BBS\\DATA\\", [](int) { return 1; });

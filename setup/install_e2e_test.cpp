@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
-#include "setup/dates.h"
 #include "setup/expected_default_files.h"
 #include "testsupport/testsupport.h"
 
@@ -51,16 +51,15 @@ class InstallTest : public ::testing::Test {
     options.input = keys;
     options.cwd = Home();
     options.env = std::move(env);
-    before_ = DateText(host::SystemDate());
-    auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
-    after_ = DateText(host::SystemDate());
-    return run;
+    return morvane::testsupport::RunProgram(SETUP_EXE, options);
   }
 
-  // The date text the run stored: the date before it, or after it when midnight passed.
-  std::string RunDate(const std::string& config) const {
+  // The date text the run stored, as a date text; that it is the clock's date, also
+  // across midnight, the in-process tests show with a fixed clock.
+  static std::string RunDate(const std::string& config) {
     const std::string stored = config.substr(996, 8);
-    return stored == after_ ? after_ : before_;
+    EXPECT_TRUE(std::regex_match(stored, std::regex("[01][0-9]/[0-3][0-9]/[0-9][0-9]"))) << stored;
+    return stored;
   }
 
   std::vector<std::string> Entries(const fs::path& dir) const {
@@ -109,7 +108,6 @@ class InstallTest : public ::testing::Test {
   }
 
   ScratchDir drive_;
-  std::string before_, after_;
 };
 
 TEST_F(InstallTest, DefaultInstallationBuildsTheTreeAndEveryFile) {
@@ -235,7 +233,13 @@ TEST_F(InstallTest, SettingsTheBoardCannotUseAreRefusedBeforeAnythingIsWritten) 
        twenty,
        " !~{}09AZAZ"},
       {"letters stored upper case", {{"MORVANE_SYSOP_PASSWORD", "night owl"}}, "", "NIGHT OWL"},
-      {"an empty password takes the default", {{"MORVANE_SYSOP_PASSWORD", ""}}, ""},
+      // Set but empty is refused as an empty drive setting is (it once meant the default).
+      {"an empty sysop password",
+       {{"MORVANE_SYSOP_PASSWORD", ""}},
+       "MORVANE_SYSOP_PASSWORD is set but empty"},
+      {"an empty system password",
+       {{"MORVANE_SYSTEM_PASSWORD", ""}},
+       "MORVANE_SYSTEM_PASSWORD is set but empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,10 +276,17 @@ TEST_F(InstallTest, SecondRunOverAnExistingInstallationRewritesTheFilesInTheSame
   const auto run = Install(std::string("\n") + kAcceptEverything);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> dirsAfter;
+  std::string kept;
   for (const auto& [name, bytes] : SnapshotTree(Home())) {
+    // The copy of the files the run replaced is the one folder more.
+    if (name.rfind("MV", 0) == 0) {
+      if (name.ends_with("/DATA/USERS.DAT")) kept = bytes;
+      continue;
+    }
     if (name.back() == '/') dirsAfter.push_back(name);
   }
   EXPECT_EQ(dirsAfter, dirs);
+  EXPECT_EQ(kept, "changed since");
   ExpectDefaultFiles("TRELM", "QUARN");
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "host/dos_file.h"
 #include "records/main_config.h"
 #include "setup/system_records.h"
 
@@ -31,6 +32,9 @@ struct InstallState {
   std::string installDir;                  // "C:\BBS": the current directory at start
   std::array<std::string, 12> systemDirs;  // entries 1 to 11; entry 0 unused
   std::string attachDir;
+  // The date of the run, read once at its start: every date SETUP stores or names
+  // is this one, also when midnight passes while it runs.
+  host::DosDate today{};
   int messageX = 1;  // message position in the current window
   int messageY = 1;
 

@@ -4,10 +4,24 @@
 
 namespace {
 
+constexpr morvane::host::OptionSpec kOptions[] = {
+    {"--defaults", "", "      install with every default, asking nothing\n"},
+    {"--data", "DIR", "      the data directory (DOS path; default the home's DATA\\)\n"},
+    {"--attach", "DIR", "      the attached file directory (default FMAIL\\)\n"},
+    {"--archive", "DIR", "      the archive utilities directory (default ARCS\\)\n"},
+    {"--protocol", "DIR", "      the protocol utilities directory (default PROT\\)\n"},
+    {"--reinstall", "",
+     "      with the others: install over an existing board, keeping a copy of every\n"
+     "      file it replaces\n"},
+};
+
 constexpr morvane::host::ProgramInfo kInfo{
     .name = "SETUP",
     .banner = morvane::setup::kBanner,
-    .synopsis = "",
+    .synopsis =
+        "\n"
+        "--defaults [--reinstall]\n"
+        "[--data DIR] [--attach DIR] [--archive DIR] [--protocol DIR] [--reinstall]",
     .about =
         "Installs a new board in the current directory, which holds the unpacked\n"
         "distribution files and becomes the board's home directory. It creates the\n"
@@ -15,8 +29,10 @@ constexpr morvane::host::ProgramInfo kInfo{
         "FMAIL, NETMAIL), writes every data file with its default contents (MORVANE.DAT,\n"
         "USERS.DAT, USERS.IDX, MBOARDS.DAT, FBOARDS.DAT and more) and moves the data and\n"
         "distribution files into DATA, MISC and MENUS; MORVANE.DAT stays where it is.\n"
-        "When MORVANE.DAT exists already, it asks \"Proceed? \" first: yes writes every\n"
-        "data file anew. No at the start question erases the distribution files (*.EXT,\n"
+        "When MORVANE.DAT or any other file it would write exists already, it asks\n"
+        "\"Proceed? \" first, naming the folder (MVyymmdd.nnn under the home) that keeps\n"
+        "a copy of every file it replaces; yes copies them there, then writes every data\n"
+        "file anew. No at the start question offers to erase the distribution files (*.EXT,\n"
         "*.ANS, *.1NS, *.ASC, *.CTL, *.MNU, *.DIR, *.TXT, *.BUL, *.MSG, *.DAT) from the\n"
         "current directory and ends with status 10; no at \"Proceed? \" ends with 1.\n"
         "\n"
@@ -24,16 +40,24 @@ constexpr morvane::host::ProgramInfo kInfo{
         "accepts a directory field. In a field a printable first key replaces the\n"
         "default; the arrows, Home, End, Ctrl+Left, Ctrl+Right, Ins, Del, Backspace and\n"
         "Ctrl+End edit; Esc restores the text as it was and ends the field. With the\n"
-        "keys piped in, a newline is Enter. It takes no parameters.\n",
+        "keys piped in, a newline is Enter.\n"
+        "\n"
+        "With --defaults, or any of the directory options, it reads no key: no pauses, no\n"
+        "questions; each directory given is checked as its field would check it (status\n"
+        "2 when refused) and the others take their defaults. Over an existing board it\n"
+        "refuses (status 1) unless --reinstall is given, and then keeps the copy first.\n",
     .settings =
         "  MORVANE_SYSOP_PASSWORD    the sysop password to install (default TRELM)\n"
         "  MORVANE_SYSTEM_PASSWORD   the system password to install (default QUARN)\n",
     .manual = "man SETUP",
+    .options = kOptions,
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return morvane::host::RunProgram(
-      argc, argv, kInfo, [](std::span<const std::string>) { return morvane::setup::RunSetup(); });
+  const morvane::host::SystemClock clock;
+  return morvane::host::RunProgram(argc, argv, kInfo, [&](const morvane::host::CommandLine& line) {
+    return morvane::setup::RunSetup(line, clock);
+  });
 }

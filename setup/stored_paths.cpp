@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "host/dos_path.h"
 #include "host/failure.h"
 #include "host/stored_paths.h"
 #include "setup/default_boards.h"
 #include "setup/driver.h"
+#include "setup/kept_copy.h"
 
 namespace morvane::setup {
 
@@ -25,7 +27,64 @@ std::string StoredDirectory(std::string_view answer) {
   return std::string(answer) + '\\';
 }
 
+bool IsRoot(std::string_view full) { return full.size() == 3 && full.substr(1) == ":\\"; }
+
+// True when the full DOS name is an existing directory; a drive's root always is.
+bool IsExistingDirectory(const std::string& full) {
+  if (IsRoot(full)) return true;
+  host::DosFind find;
+  int error = find.First(full, host::attr::kAnyFile);
+  for (; error == 0; error = find.Next()) {
+    if ((find.Found().attributes & host::attr::kDirectory) != 0) return true;
+  }
+  return false;
+}
+
+// The directories the tree step makes before the entry's own, in its order: the table's
+// entries from the data directory on, then NETMAIL and the folders inside the others.
+// The attach directory comes last, but the archive and protocol answers are asked after
+// it and may still change, so it cannot count on them.
+std::vector<std::string> MadeBefore(const InstallState& state, int entry) {
+  std::vector<std::string> dirs;
+  const auto& table = state.systemDirs;
+  const int last = entry == 0 ? kDownloadsDir : entry - 1;
+  for (int i = kDataDir; i <= last; ++i) {
+    dirs.push_back(StoredDirectory(table[static_cast<std::size_t>(i)]));
+  }
+  if (entry == 0) {
+    const std::string downloads = StoredDirectory(table[kDownloadsDir]);
+    const std::string misc = StoredDirectory(table[kMiscDir]);
+    const std::string temp = StoredDirectory(table[kTempDir]);
+    for (const std::string& dir :
+         {std::string("NETMAIL\\"), downloads + "SYSOP\\", downloads + "MISC\\", misc + "1\\",
+          downloads + "MORVANE\\", temp + "NODE1\\", temp + "NODE1\\MSG\\", temp + "NODE1\\QWK\\",
+          temp + "NODE1\\LOG\\"}) {
+      dirs.push_back(dir);
+    }
+  }
+  return dirs;
+}
+
 }  // namespace
+
+std::optional<std::string> AnswerHostFault(const InstallState& state, int entry,
+                                           std::string_view answer) {
+  const host::DosNames& names = host::DosNames::Current();
+  const std::string full = names.Expand(answer);
+  const char drive = full.empty() ? names.CurrentDrive() : full[0];
+  if (!names.Drives().Root(drive)) {
+    return "drive " + std::string(1, drive) + ": is not mapped (set MORVANE_DRIVE_" +
+           std::string(1, drive) + ")";
+  }
+  if (IsExistingFile(full)) return Shown(full) + " is a file";
+  if (IsRoot(full) || IsExistingDirectory(full)) return std::nullopt;
+  const std::string parent = names.Expand(full + "\\..");
+  if (IsExistingDirectory(parent)) return std::nullopt;
+  for (const std::string& dir : MadeBefore(state, entry)) {
+    if (names.Expand(dir) == parent) return std::nullopt;
+  }
+  return "its folder " + Shown(parent) + " does not exist";
+}
 
 std::optional<std::string> AnswerFault(int entry, std::string_view answer) {
   const std::size_t capacity =

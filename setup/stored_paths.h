@@ -21,6 +21,13 @@ inline constexpr std::size_t kFileBoardPathLength = 40;
 // trailing backslash.
 std::optional<std::string> AnswerFault(int entry, std::string_view answer);
 
+// Why an answer cannot be carried out on this host, or nothing, for an answer that
+// AnswerFault takes: its drive is mapped by no MORVANE_DRIVE_x, it names a file, or its
+// folder's parent does not exist and is none that the directory tree step makes before
+// it (the other directories of the table, with the answers given so far).
+std::optional<std::string> AnswerHostFault(const InstallState& state, int entry,
+                                           std::string_view answer);
+
 // Every stored path the installation builds from InstallDir, with the length of its
 // field: the main configuration's defaults, the attach directory and the file boards.
 struct DefaultPath {

@@ -13,6 +13,10 @@ class ScratchBoard : public morvane::testsupport::ScratchDrive {
  public:
   ScratchBoard() : ScratchDrive("BBS") {}
 
+  // The date of the fixture's runs, and as the board stores it.
+  static constexpr host::DosDate kDate{1996, 3, 7};
+  static constexpr const char* kDateText = "03/07/96";
+
   // The directory table as the driver fills it with every answer accepted.
   static InstallState DefaultState(const std::string& installDir = "C:\\BBS") {
     InstallState state;
@@ -22,6 +26,7 @@ class ScratchBoard : public morvane::testsupport::ScratchDrive {
                                 "\\DLS\\",  "\\ARCS\\", "\\PROT\\", nullptr};
     for (std::size_t i = 1; i <= 10; ++i) state.systemDirs[i] = installDir + suffixes[i];
     state.attachDir = installDir + "\\FMAIL\\";
+    state.today = kDate;
     return state;
   }
 };

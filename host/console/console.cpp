@@ -91,6 +91,10 @@ void Console::Write(std::string_view cp437) {
   display_->Changed(screen_);
 }
 
+void Console::WriteToLogOnly(std::string_view cp437) {
+  if (finalTextDepth_ == 0 && !lineHeld_) display_->WrittenText(cp437);
+}
+
 void Console::WriteChar(std::uint8_t ch) {
   if (finalTextDepth_ > 0 && !lineHeld_) heldText_.assign(1, static_cast<char>(ch));
   display_->Written(ch);

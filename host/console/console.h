@@ -90,6 +90,10 @@ class Console {
     Console& console_;
   };
 
+  // Text for a transcript only: a log reads it where the program writes next; the
+  // screen does not change.
+  void WriteToLogOnly(std::string_view cp437);
+
   void Flush();
   // Shows the screen as it stands now on a terminal (before a long piece of work);
   // writes nothing out to a transcript.
