@@ -217,6 +217,7 @@ std::optional<std::string> AccountProblem(const records::UserRecord& user,
   }
   if (wanted("Password")) {
     const std::string password = user.Password.Get();
+    if (password.empty()) return "field Password: an account needs a password";
     if (auto problem = records::PasswordProblem(password)) return "field Password: " + *problem;
   }
   if (wanted("StartMenu")) {

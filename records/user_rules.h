@@ -1,7 +1,8 @@
-// The rules of an account that more than one program applies: the password the board
-// can compare, and the rule that ties a user index entry to its user record, in one place for every
-// program that writes or judges the index: the installer's first entries, the
-// converter's index, the board tool's account commands, its rebuild and its check.
+// The rules of an account that more than one program applies: the password and the
+// name the board can use, the numbering the index allows, and the rule that ties an
+// index entry to its user record, in one place for every program that writes or judges
+// the index (the installer's first entries, the converter's index, the board tool's
+// account commands, its rebuild and its check).
 //
 // Entry k stands for user record k and repeats three things of it: the name (the whole
 // stored field, the bytes behind the text included), the record's number and the
@@ -25,7 +26,6 @@ namespace morvane::records {
 // nothing; the answer never repeats the password.
 inline constexpr std::size_t kPasswordLength = 20;
 inline std::optional<std::string> PasswordProblem(std::string_view password) {
-  if (password.empty()) return "an account needs a password";
   if (password.size() > kPasswordLength) {
     return "a password of " + std::to_string(password.size()) + " characters is over the " +
            std::to_string(kPasswordLength) + " the board keeps";
