@@ -584,6 +584,22 @@ TEST_P(UserCommand, ListFiltersAndFormsParseBack) {
                                                Converted() ? "GQ" : "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
                                                "OTHER", "3"}));
 
+  // From another folder, the board named by --board (before or after the command).
+  for (const auto& args : {std::vector<std::string>{"user", "--board", Home().string(), "list"},
+                           std::vector<std::string>{"user", "list", "--board", Home().string()}}) {
+    RunOptions elsewhere = Options({});
+    elsewhere.args = args;
+    elsewhere.cwd = drive_.Path();
+    const auto run = morvane::testsupport::RunProgram(MORVANE_EXE, elsewhere);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, Run({"list"}).out);
+  }
+  RunOptions nowhere = Options({"list"});
+  nowhere.cwd = drive_.Path();
+  const auto outside = morvane::testsupport::RunProgram(MORVANE_EXE, nowhere);
+  EXPECT_EQ(outside.exitCode, 1);
+  EXPECT_NE(outside.err.find("holds no MORVANE.DAT"), std::string::npos) << outside.err;
+
   // The text form: a header, one line per account, none wider than 80 columns.
   const auto text = Run({"list"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
