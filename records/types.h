@@ -55,6 +55,7 @@ inline std::size_t ShortTextLength(std::span<const std::uint8_t> bytes) {
   return bytes.empty() ? 0 : std::min<std::size_t>(bytes[0], bytes.size() - 1);
 }
 inline std::string GetShortText(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
   return std::string(reinterpret_cast<const char*>(bytes.data()) + 1, ShortTextLength(bytes));
 }
 inline void SetShortText(std::span<std::uint8_t> bytes, std::string_view text) {
