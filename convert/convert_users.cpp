@@ -197,7 +197,7 @@ void Converter::ConvertUsers() {
     throw host::RunTimeError(kRangeCheckError, "user number " + std::to_string(kMaxConvertedUsers) +
                                                    " of " + renegadeUsersName);
   }
-  auto users = records::UserFile::Create(dataPath + "USERS.MVD");
+  auto users = records::UserFile::Create(dataPath + "USERS.MVD", host::Secrecy::kSecret);
   auto renegadeIndex = RenegadeUserIndexFile::Open(dataPath + "USERS.IDX", host::OpenMode::kRead);
   auto index = records::UserIndexFile::Create(dataPath + "USERS.NEX");
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
+#include "host/link_walk.h"
+#include "host/system_calls.h"
 
 namespace morvane::host {
 
@@ -31,17 +34,6 @@ std::string Place(std::string_view op, std::string_view name) {
     place += name;
   }
   return place;
-}
-
-bool IsDirectory(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// A missing name is "file not found" when its directory exists, else "path not found".
-int LookupError(const fs::path& host, int err) {
-  if (err == ENOENT && !IsDirectory(host.parent_path())) return dos_error::kPathNotFound;
-  return DosErrorFromErrno(err);
 }
 
 // The same failure on a transfer: an I/O error is a read or a write error by the
@@ -64,7 +56,8 @@ off_t Offset(std::uint64_t position) { return static_cast<off_t>(position); }
 ssize_t ReadAt(int fd, std::span<std::uint8_t> bytes, std::uint64_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, Offset(offset + done));
+    const ssize_t n =
+        Sys().pread(fd, bytes.data() + done, bytes.size() - done, Offset(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -80,7 +73,8 @@ ssize_t ReadAt(int fd, std::span<std::uint8_t> bytes, std::uint64_t offset) {
 int WriteAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, Offset(offset + done));
+    const ssize_t n =
+        Sys().pwrite(fd, bytes.data() + done, bytes.size() - done, Offset(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -103,21 +97,69 @@ int OpenFlags(OpenMode mode) {
   return O_RDWR;
 }
 
-// The permission bits of a file this program creates (0666 less the umask), read once:
-// the umask can be read only by setting it.
-mode_t NewFileMode() {
-  static const mode_t mode = [] {
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+// The permission bits of a file this program creates (0666, or 0660 for one that holds
+// passwords, less the umask), read once: the umask can be read only by setting it.
+mode_t NewFileMode(Secrecy secrecy = Secrecy::kPlain) {
+  static const mode_t mask = [] {
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
   }();
-  return mode;
+  return static_cast<mode_t>((secrecy == Secrecy::kSecret ? 0660 : 0666) & ~mask);
+}
+
+// The mode a create asks the host for (the host takes the umask off).
+mode_t CreateMode(Secrecy secrecy) { return secrecy == Secrecy::kSecret ? 0660 : 0666; }
+
+// The owner and group a file made in `folder` has: run as root, in a folder of another
+// user, that folder's (so that the board's own account can use it); else this process's
+// user and its group, or the folder's when the folder is set-group-ID.
+struct Owner {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool fromFolder = false;  // must be set on the new file
+};
+
+Owner NewFileOwner(const struct stat& folder) {
+  static const uid_t user = ::geteuid();
+  static const gid_t group = ::getegid();
+  if (user == 0 && folder.st_uid != 0) return {folder.st_uid, folder.st_gid, true};
+  return {user, (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : group, false};
+}
+
+// Gives a file just made in `folder` the owner and group NewFileOwner says; 0 or errno.
+int TakeFolderOwner(int fd, int folder) {
+  struct stat st {};
+  if (::fstat(folder, &st) != 0) return errno;
+  const Owner owner = NewFileOwner(st);
+  if (!owner.fromFolder) return 0;
+  return Sys().fchown(fd, owner.uid, owner.gid) == 0 ? 0 : errno;
+}
+
+// Syncs a folder after a name in it changed, so that the change survives a crash. A
+// folder this process may not read (only pass through) cannot be opened to be synced,
+// and a file system that cannot sync folders says so: neither is a failure. 0 or errno.
+int SyncFolder(int folder) {
+  HostFd dir(Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!dir.IsOpen()) return 0;
+  int rc;
+  do {
+    rc = Sys().fsync(dir.Get());
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 || errno == EINVAL ? 0 : errno;
+}
+
+// The DOS error of a walk that failed (a missing folder on the way of a create, too,
+// is "path not found").
+int WalkError(const HostWalk& walk, bool creating) {
+  if (creating && walk.err == ENOENT && walk.refusedLink.empty()) return dos_error::kPathNotFound;
+  return walk.DosError();
 }
 
 // Opens or creates; gives the descriptor and the file's size, or -1 and the DOS error
-// number.
-int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosError,
-             std::uint64_t* size) {
+// number. A file that existed is cut only after it was found to be a regular file.
+int OpenHost(std::string_view dosName, std::string_view op, int flags, Secrecy secrecy,
+             int* dosError, std::uint64_t* size) {
   fs::path host;
   try {
     host = DosNames::Current().ToHost(dosName, op);
@@ -125,33 +167,47 @@ int OpenHost(std::string_view dosName, std::string_view op, int flags, int* dosE
     *dosError = e.Code();
     return -1;
   }
+  const bool creating = (flags & O_CREAT) != 0;
   // Non-blocking, so that a FIFO or a device in a board file's place cannot hold the
   // open; it is refused below.
-  int fd;
+  HostFd fd;
+  HostWalk walk;
   do {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+    walk = OpenHostFile(host, flags | O_NONBLOCK | O_NOCTTY, CreateMode(secrecy), fd);
+  } while (!walk.Ok() && walk.err == EINTR);
   // A created (or emptied) name may not have existed when it was last looked up.
-  if (fd >= 0 && (flags & O_CREAT) != 0) DosNames::Current().Forget(host);
-  if (fd < 0) {
-    const int err = errno;
-    // Creating in a missing directory: the path is not found.
-    *dosError = (err == ENOENT && (flags & O_CREAT) != 0) ? dos_error::kPathNotFound
-                                                          : LookupError(host, err);
+  if (walk.Ok() && creating) DosNames::Current().Forget(host);
+  if (!walk.Ok()) {
+    *dosError = WalkError(walk, creating);
     return -1;
   }
   // Only a regular file is a board file: DOS could open no directory, and a device
   // or a FIFO would block or never end.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     *dosError = dos_error::kAccessDenied;
     return -1;
   }
+  if (walk.created) {
+    if (const int err = TakeFolderOwner(fd.Get(), walk.folder.Get()); err != 0) {
+      *dosError = DosErrorFromErrno(err);
+      return -1;
+    }
+  } else if ((flags & O_TRUNC) != 0 && st.st_size > 0) {
+    int rc;
+    do {
+      rc = Sys().ftruncate(fd.Get(), 0);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      *dosError = errno == EIO ? dos_error::kDiskWrite : DosErrorFromErrno(errno);
+      return -1;
+    }
+    st.st_size = 0;
+  }
   // Blocking again: the status flags as opened, without O_NONBLOCK.
-  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  ::fcntl(fd.Get(), F_SETFL, flags & ~(O_NONBLOCK | O_CREAT | O_TRUNC | O_EXCL));
   *size = static_cast<std::uint64_t>(st.st_size);
-  return fd;
+  return fd.Release();
 }
 
 // The copy of replaced bytes that WriteAll keeps for an undo; it grows to the largest
@@ -163,28 +219,30 @@ std::vector<std::uint8_t>& UndoCopy() {
 
 }  // namespace
 
-DosFile::DosFile(int fd, std::string name, std::uint64_t size)
-    : fd_(fd), name_(std::move(name)), size_(size) {}
+DosFile::DosFile(int fd, std::string name, std::uint64_t size, bool readable)
+    : fd_(fd), name_(std::move(name)), size_(size), readable_(readable) {}
 
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
       position_(std::exchange(other.position_, 0)),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)),
+      readable_(other.readable_) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)Sys().close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     position_ = std::exchange(other.position_, 0);
     size_ = std::exchange(other.size_, 0);
+    readable_ = other.readable_;
   }
   return *this;
 }
 
 DosFile::~DosFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)Sys().close(fd_);
 }
 
 DosFile DosFile::Open(std::string_view dosName, OpenMode mode) {
@@ -197,23 +255,24 @@ DosFile DosFile::Open(std::string_view dosName, OpenMode mode) {
 std::optional<DosFile> DosFile::TryOpen(std::string_view dosName, OpenMode mode, int* dosError) {
   int error = 0;
   std::uint64_t size = 0;
-  const int fd = OpenHost(dosName, "open", OpenFlags(mode), &error, &size);
+  const int fd = OpenHost(dosName, "open", OpenFlags(mode), Secrecy::kPlain, &error, &size);
   if (dosError != nullptr) *dosError = fd < 0 ? error : 0;
   if (fd < 0) return std::nullopt;
-  return DosFile(fd, std::string(dosName), size);
+  return DosFile(fd, std::string(dosName), size, mode != OpenMode::kWrite);
 }
 
-DosFile DosFile::Create(std::string_view dosName) {
+DosFile DosFile::Create(std::string_view dosName, Secrecy secrecy) {
   int error = 0;
-  auto file = TryCreate(dosName, &error);
+  auto file = TryCreate(dosName, &error, secrecy);
   if (!file) throw RunTimeError(error, Place("create", dosName), std::string(dosName));
   return std::move(*file);
 }
 
-std::optional<DosFile> DosFile::TryCreate(std::string_view dosName, int* dosError) {
+std::optional<DosFile> DosFile::TryCreate(std::string_view dosName, int* dosError,
+                                          Secrecy secrecy) {
   int error = 0;
   std::uint64_t size = 0;
-  const int fd = OpenHost(dosName, "create", O_RDWR | O_CREAT | O_TRUNC, &error, &size);
+  const int fd = OpenHost(dosName, "create", O_RDWR | O_CREAT | O_TRUNC, secrecy, &error, &size);
   if (dosError != nullptr) *dosError = fd < 0 ? error : 0;
   if (fd < 0) return std::nullopt;
   return DosFile(fd, std::string(dosName), size);
@@ -232,6 +291,13 @@ std::uint64_t DosFile::Size() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) Fail("size", DosErrorFromErrno(errno));
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint32_t DosFile::Permissions() const {
+  RequireOpen("get mode");
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) Fail("get mode", DosErrorFromErrno(errno));
+  return static_cast<std::uint32_t>(st.st_mode & 07777);
 }
 
 void DosFile::Seek(std::uint64_t position) {
@@ -278,8 +344,10 @@ void DosFile::WriteAll(std::span<const std::uint8_t> bytes) {
     std::vector<std::uint8_t>& copy = UndoCopy();
     if (copy.size() < overlap) copy.resize(overlap);
     const ssize_t n = ReadAt(fd_, std::span(copy.data(), overlap), position_);
-    // A handle open for writing only cannot read them back; such a file is rewritten
+    // Bytes that cannot be read first could not be put back: nothing is written. A
+    // handle open for writing only cannot read them at all; such a file is rewritten
     // in place without the safety copy.
+    if (n < 0 && readable_) Fail("write", ReadError(errno));
     replaced = std::span(copy.data(), n < 0 ? 0 : static_cast<std::size_t>(n));
   }
 
@@ -309,7 +377,7 @@ void DosFile::Undo(std::span<const std::uint8_t> replaced, int err) {
   if (!replaced.empty()) (void)WriteAt(fd_, replaced, position_);
   struct stat st {};
   if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > size_) {
-    (void)::ftruncate(fd_, Offset(size_));
+    (void)Sys().ftruncate(fd_, Offset(size_));
   }
   Fail("write", WriteError(err));
 }
@@ -318,7 +386,7 @@ void DosFile::Truncate() {
   RequireOpen("truncate");
   int rc;
   do {
-    rc = ::ftruncate(fd_, Offset(position_));
+    rc = Sys().ftruncate(fd_, Offset(position_));
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) Fail("truncate", WriteError(errno));
   size_ = position_;
@@ -350,32 +418,79 @@ int DosFile::TryClose() {
   const int fd = std::exchange(fd_, -1);
   position_ = 0;
   // A close is not retried on EINTR: the descriptor is gone either way on Linux.
-  if (::close(fd) != 0 && errno != EINTR) return WriteError(errno);
+  if (Sys().close(fd) != 0 && errno != EINTR) return WriteError(errno);
   return 0;
 }
 
-PendingFile::PendingFile(DosFile file, std::string tempHost, std::string finalHost,
-                         std::string lookedUpHost)
+PendingFile::PendingFile(DosFile file, int folder, std::string folderHost, std::string tempName,
+                         std::string finalName, std::string lookedUpHost)
     : file_(std::move(file)),
-      tempHost_(std::move(tempHost)),
-      finalHost_(std::move(finalHost)),
+      folder_(folder),
+      folderHost_(std::move(folderHost)),
+      tempName_(std::move(tempName)),
+      finalName_(std::move(finalName)),
       lookedUpHost_(std::move(lookedUpHost)) {}
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : file_(std::move(other.file_)),
-      tempHost_(std::exchange(other.tempHost_, std::string())),
-      finalHost_(std::move(other.finalHost_)),
+      folder_(std::exchange(other.folder_, -1)),
+      folderHost_(std::move(other.folderHost_)),
+      tempName_(std::exchange(other.tempName_, std::string())),
+      finalName_(std::move(other.finalName_)),
       lookedUpHost_(std::move(other.lookedUpHost_)) {}
 
 PendingFile::~PendingFile() {
-  if (tempHost_.empty()) return;
-  (void)file_.TryClose();
-  ::unlink(tempHost_.c_str());
-  DosNames::Current().Forget(tempHost_);
+  if (!tempName_.empty()) {
+    (void)file_.TryClose();
+    (void)Sys().unlinkat(folder_, tempName_.c_str(), 0);
+    DosNames::Current().Forget(fs::path(folderHost_) / tempName_);
+  }
+  if (folder_ >= 0) (void)Sys().close(folder_);
 }
 
-std::optional<PendingFile> PendingFile::TryCreate(std::string_view dosName, int* dosError) {
-  int error = 0;
+namespace {
+
+// Twelve letters and digits no other process can guess, for a temporary name.
+std::string UnpredictableSuffix() {
+  static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::uint8_t random[12] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // No entropy to be had: the clock and the process, which O_EXCL still keeps safe.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^
+                        (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                        static_cast<std::uint64_t>(now.tv_sec);
+    for (auto& byte : random) {
+      mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+      byte = static_cast<std::uint8_t>(mix >> 56);
+    }
+  }
+  std::string suffix;
+  for (const std::uint8_t byte : random) suffix += kLetters[byte % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// Gives the temporary file the owner, group and mode its final name is to have. A
+// process that is not root cannot give a file another owner: it keeps the group where
+// it may, and the file is then its own.
+int GiveRights(int fd, uid_t uid, gid_t gid, mode_t mode) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (st.st_uid != uid || st.st_gid != gid) {
+    if (Sys().fchown(fd, uid, gid) != 0) {
+      if (errno != EPERM) return errno;
+      (void)Sys().fchown(fd, static_cast<uid_t>(-1), gid);
+    }
+  }
+  return Sys().fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::optional<PendingFile> PendingFile::TryCreate(std::string_view dosName, int* dosError,
+                                                  Secrecy secrecy,
+                                                  std::optional<std::uint32_t> newFilePermissions) {
   const auto fail = [&](int code) -> std::optional<PendingFile> {
     if (dosError != nullptr) *dosError = code;
     return std::nullopt;
@@ -386,55 +501,75 @@ std::optional<PendingFile> PendingFile::TryCreate(std::string_view dosName, int*
   } catch (const RunTimeError& e) {
     return fail(e.Code());
   }
-  const fs::path lookedUp = host;
-  // Through symbolic links, so that the file they lead to is the one replaced.
-  std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(host, ec);
-  if (!ec) host = resolved;
-  struct stat st {};
-  if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail(dos_error::kAccessDenied);
-  if (!IsDirectory(host.parent_path())) return fail(dos_error::kPathNotFound);
+  // Through a symbolic link the rule follows, the file it leads to is replaced and the
+  // link stays; one it refuses is error 5.
+  HostWalk walk = WalkHostPath(host, LastLink::kFollow);
+  if (!walk.Ok()) return fail(WalkError(walk, true));
+  struct stat old {};
+  const bool exists =
+      ::fstatat(walk.folder.Get(), walk.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return fail(DosErrorFromErrno(errno));
+  if (exists && !S_ISREG(old.st_mode)) return fail(dos_error::kAccessDenied);
+  struct stat folder {};
+  if (::fstat(walk.folder.Get(), &folder) != 0) return fail(DosErrorFromErrno(errno));
 
-  static unsigned serial = 0;
+  // The replaced file's owner, group and mode, or those of a new file there.
+  uid_t uid = old.st_uid;
+  gid_t gid = old.st_gid;
+  mode_t mode = old.st_mode & 07777;
+  if (!exists) {
+    const Owner owner = NewFileOwner(folder);
+    uid = owner.uid;
+    gid = owner.gid;
+    mode = newFilePermissions ? static_cast<mode_t>(*newFilePermissions & 07777)
+                              : NewFileMode(secrecy);
+  }
+
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path temp =
-        host.parent_path() / ("." + host.filename().string() + "." + std::to_string(::getpid()) +
-                              "." + std::to_string(++serial) + ".part");
+    const std::string temp = "." + walk.name + "." + UnpredictableSuffix() + ".part";
     int fd;
     do {
-      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      fd = Sys().openat(walk.folder.Get(), temp.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) {
-      error = errno == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(errno);
-      return fail(error);
+    if (fd < 0) return fail(errno == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(errno));
+    DosNames::Current().Forget(fs::path(walk.folderPath) / temp);
+    PendingFile pending(DosFile(fd, std::string(dosName), 0), walk.folder.Release(),
+                        walk.folderPath, temp, walk.name, host.string());
+    if (const int err = GiveRights(fd, uid, gid, mode); err != 0) {
+      return fail(DosErrorFromErrno(err));  // the temporary file goes with `pending`
     }
-    DosNames::Current().Forget(temp);
     if (dosError != nullptr) *dosError = 0;
-    return PendingFile(DosFile(fd, std::string(dosName), 0), temp.string(), host.string(),
-                       lookedUp.string());
+    return pending;
   }
   return fail(dos_error::kAccessDenied);
 }
 
 void PendingFile::Commit() {
-  if (tempHost_.empty()) file_.Fail("close", dos_error::kFileNotOpen);
+  if (tempName_.empty()) file_.Fail("close", dos_error::kFileNotOpen);
   file_.RequireOpen("close");
   int rc;
   do {
-    rc = ::fsync(file_.fd_);
+    rc = Sys().fsync(file_.fd_);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) file_.Fail("write", WriteError(errno));
   const std::string name = file_.Name();
   if (const int error = file_.TryClose(); error != 0) {
     throw RunTimeError(error, Place("close", name));
   }
-  const int renamed = ::rename(tempHost_.c_str(), finalHost_.c_str());
+  const int renamed = Sys().renameat(folder_, tempName_.c_str(), folder_, finalName_.c_str());
   const int err = errno;
   const DosNames& names = DosNames::Current();
-  for (const std::string& path : {tempHost_, finalHost_, lookedUpHost_}) names.Forget(path);
+  for (const fs::path& path : {fs::path(folderHost_) / tempName_,
+                               fs::path(folderHost_) / finalName_, fs::path(lookedUpHost_)}) {
+    names.Forget(path);
+  }
   if (renamed != 0) throw RunTimeError(DosErrorFromErrno(err), Place("rename", name), name);
-  tempHost_.clear();
+  tempName_.clear();
+  if (const int syncErr = SyncFolder(folder_); syncErr != 0) {
+    throw RunTimeError(WriteError(syncErr), Place("write", name), name);
+  }
 }
 
 namespace {
@@ -497,21 +632,49 @@ int DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
   int error = 0;
   const auto dir = HostPath(dirPart, "find", &error);
   if (!dir) return error;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir->c_str()), ::closedir);
-  if (!d) {
-    const int err = errno;
-    return (err == ENOENT || err == ENOTDIR) ? dos_error::kPathNotFound : DosErrorFromErrno(err);
+  HostFd fd;
+  const HostWalk walk = OpenHostFile(*dir / ".", O_RDONLY | O_DIRECTORY, 0, fd);
+  if (!walk.Ok()) {
+    if (walk.err == ENOENT || walk.err == ENOTDIR) return dos_error::kPathNotFound;
+    return walk.DosError();
   }
+  std::unique_ptr<DIR, int (*)(DIR*)> d(Sys().fdopendir(fd.Get()), ::closedir);
+  if (!d) return DosErrorFromErrno(errno);
+  const int dirFd = fd.Release();  // the listing owns it now
   const bool wantDirectories = (attributeMask & attr::kDirectory) != 0;
-  while (const dirent* e = ::readdir(d.get())) {
-    const std::string_view name = e->d_name;
+  for (;;) {
+    errno = 0;
+    const dirent* e = Sys().readdir(d.get());
+    if (e == nullptr) {
+      // A listing that breaks off is a failure, not the end of the folder.
+      if (errno != 0) {
+        const int err = errno;
+        entries_.clear();
+        return err == EIO ? dos_error::kDiskRead : DosErrorFromErrno(err);
+      }
+      break;
+    }
+    const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     if (!MatchesDosPattern(namePattern, name)) continue;
-    const fs::path full = *dir / std::string(name);
     struct stat st {};
-    if (::stat(full.c_str(), &st) != 0) continue;  // a dangling link is no file
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+    bool refusedLink = false;
+    if (S_ISLNK(st.st_mode)) {
+      // What the link leads to, when the rule follows it; a refused link is listed as
+      // a file, so that opening it names it in the report.
+      const HostWalk target = WalkHostPath(*dir / name, LastLink::kFollow);
+      if (!target.refusedLink.empty()) {
+        refusedLink = true;
+        st = {};
+        st.st_mode = S_IFREG | 0444;
+      } else if (!target.Ok() || ::fstatat(target.folder.Get(), target.name.c_str(), &st,
+                                           AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;  // a dangling link is no file
+      }
+    }
     FoundEntry entry;
-    entry.name = std::string(name);
+    entry.name = name;
     if (S_ISDIR(st.st_mode)) {
       if (!wantDirectories) continue;
       entry.attributes = attr::kDirectory;
@@ -523,7 +686,8 @@ int DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
     }
     // Read-only as DOS sees it: no write bit at all (even when this process, run by
     // the administrator, could still write it), or not writable by this process.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(full.c_str(), W_OK) != 0) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        (!refusedLink && ::faccessat(dirFd, name.c_str(), W_OK, 0) != 0)) {
       entry.attributes |= attr::kReadOnly;
     }
     entries_.push_back(std::move(entry));
@@ -540,14 +704,40 @@ int DosFind::Next() {
   return 0;
 }
 
+namespace {
+
+// The status of the name a walk ended at, as it stands (a link is a link); false with
+// errno when it has none.
+bool StatName(const HostWalk& walk, struct stat& st) {
+  return ::fstatat(walk.folder.Get(), walk.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Whether two walks reached the same folder.
+bool SameFolder(const HostWalk& a, const HostWalk& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::fstat(a.folder.Get(), &sa) == 0 && ::fstat(b.folder.Get(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Syncs the folders of a rename; 0 or errno.
+int SyncFolders(const HostWalk& from, const HostWalk& to) {
+  if (const int err = SyncFolder(to.folder.Get()); err != 0) return err;
+  return SameFolder(from, to) ? 0 : SyncFolder(from.folder.Get());
+}
+
+}  // namespace
+
 bool SameFile(std::string_view dosNameA, std::string_view dosNameB) {
   int error = 0;
   const auto a = HostPath(dosNameA, "open", &error);
   const auto b = HostPath(dosNameB, "open", &error);
   if (!a || !b) return false;
+  const HostWalk wa = WalkHostPath(*a, LastLink::kFollow);
+  const HostWalk wb = WalkHostPath(*b, LastLink::kFollow);
   struct stat sa {};
   struct stat sb {};
-  if (::stat(a->c_str(), &sa) != 0 || ::stat(b->c_str(), &sb) != 0) return false;
+  if (!wa.Ok() || !wb.Ok() || !StatName(wa, sa) || !StatName(wb, sb)) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -557,14 +747,21 @@ int RenameFile(std::string_view oldDosName, std::string_view newDosName) {
   if (!from) return error;
   const auto to = HostPath(newDosName, "rename", &error);
   if (!to) return error;
+  const HostWalk source = WalkHostPath(*from, LastLink::kKeep);
+  if (!source.Ok()) return source.DosError();
   struct stat st {};
-  if (::lstat(from->c_str(), &st) != 0) return LookupError(*from, errno);
+  if (!StatName(source, st)) return DosErrorFromErrno(errno);
   if (*from == *to) return 0;
+  const HostWalk dest = WalkHostPath(*to, LastLink::kKeep);
+  if (!dest.Ok()) return dest.DosError();
   // DOS never renames over an existing file.
-  if (::lstat(to->c_str(), &st) == 0) return dos_error::kAccessDenied;
-  if (!IsDirectory(to->parent_path())) return dos_error::kPathNotFound;
-  const bool directory = IsDirectory(*from);
-  if (::rename(from->c_str(), to->c_str()) != 0) return LookupError(*from, errno);
+  struct stat existing {};
+  if (StatName(dest, existing)) return dos_error::kAccessDenied;
+  const bool directory = S_ISDIR(st.st_mode);
+  if (Sys().renameat(source.folder.Get(), source.name.c_str(), dest.folder.Get(),
+                     dest.name.c_str()) != 0) {
+    return DosErrorFromErrno(errno);
+  }
   const DosNames& names = DosNames::Current();
   if (directory) {
     names.ForgetAll();  // every name below it moved
@@ -572,6 +769,7 @@ int RenameFile(std::string_view oldDosName, std::string_view newDosName) {
     names.Forget(*from);
     names.Forget(*to);
   }
+  if (const int err = SyncFolders(source, dest); err != 0) return WriteError(err);
   return 0;
 }
 
@@ -579,10 +777,12 @@ int EraseFile(std::string_view dosName) {
   int error = 0;
   const auto host = HostPath(dosName, "erase", &error);
   if (!host) return error;
+  const HostWalk walk = WalkHostPath(*host, LastLink::kKeep);
+  if (!walk.Ok()) return walk.DosError();
   struct stat st {};
-  if (::lstat(host->c_str(), &st) != 0) return LookupError(*host, errno);
+  if (!StatName(walk, st)) return DosErrorFromErrno(errno);
   if (S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
-  if (::unlink(host->c_str()) != 0) return LookupError(*host, errno);
+  if (Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), 0) != 0) return DosErrorFromErrno(errno);
   DosNames::Current().Forget(*host);
   return 0;
 }
@@ -595,45 +795,61 @@ MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName
   if (!from || !to) return found;
   found.fromHost = from->native();
   found.toHost = to->native();
+  found.toDosName = std::string(toDosName);
   // Each name as it stands (a link is a link), and the file it leads to.
+  const HostWalk fromName = WalkHostPath(*from, LastLink::kKeep);
+  const HostWalk toName = WalkHostPath(*to, LastLink::kKeep);
+  if (!fromName.Ok() || !toName.Ok()) return found;
   struct stat source {};
   struct stat dest {};
-  if (::lstat(from->c_str(), &source) != 0) return found;
-  const bool destExists = ::lstat(to->c_str(), &dest) == 0;
+  if (!StatName(fromName, source)) return found;
+  const bool destExists = StatName(toName, dest);
   if (!destExists && errno != ENOENT) return found;
   if (destExists) {
-    struct stat a = source;
-    struct stat b = dest;
-    const bool aOk = !S_ISLNK(a.st_mode) || ::stat(from->c_str(), &a) == 0;
-    const bool bOk = !S_ISLNK(b.st_mode) || ::stat(to->c_str(), &b) == 0;
-    found.sameFile = aOk && bOk && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const HostWalk a = WalkHostPath(*from, LastLink::kFollow);
+    const HostWalk b = WalkHostPath(*to, LastLink::kFollow);
+    struct stat sa {};
+    struct stat sb {};
+    found.sameFile = a.Ok() && b.Ok() && StatName(a, sa) && StatName(b, sb) &&
+                     sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     if (found.sameFile) return found;
   }
   // The source: a regular file with no other name (a link is copied through, and a
-  // second name must keep the old bytes to itself), with the mode and owner that the
-  // copy's new file would get.
-  static const uid_t user = ::geteuid();
-  static const gid_t group = ::getegid();
+  // second name must keep the old bytes to itself).
   if (!S_ISREG(source.st_mode) || source.st_nlink != 1) return found;
-  if ((source.st_mode & 07777) != NewFileMode() || source.st_uid != user) return found;
   // The destination: none, or a regular file that the copy would replace (a link would
   // have the file it leads to replaced, and anything else refuses the copy).
   if (destExists && !S_ISREG(dest.st_mode)) return found;
-  // A new file takes the group of a set-group-ID folder, else the process's.
   struct stat folder {};
-  if (::stat(to->parent_path().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return found;
-  const gid_t newGroup = (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : group;
-  found.byRename = source.st_gid == newGroup;
+  if (::fstat(toName.folder.Get(), &folder) != 0) return found;
+  // What the copy leaves: the replaced file's owner, group and mode; or the source's
+  // mode, with the owner and group of a new file in that folder.
+  const Owner owner = NewFileOwner(folder);
+  const uid_t uid = destExists ? dest.st_uid : owner.uid;
+  const gid_t gid = destExists ? dest.st_gid : owner.gid;
+  const mode_t mode = (destExists ? dest.st_mode : source.st_mode) & 07777;
+  found.byRename = source.st_uid == uid && source.st_gid == gid && (source.st_mode & 07777) == mode;
   return found;
 }
 
 bool MoveByRename(const MoveFinding& found) {
   if (!found.byRename) return false;
+  const HostWalk from = WalkHostPath(found.fromHost, LastLink::kKeep);
+  const HostWalk to = WalkHostPath(found.toHost, LastLink::kKeep);
+  if (!from.Ok() || !to.Ok()) return false;
+  // What stands at the destination now: never a link (nor a folder) is replaced.
+  struct stat dest {};
+  if (StatName(to, dest) && !S_ISREG(dest.st_mode)) return false;
   // Another file system (EXDEV), or any other refusal, leaves both names as they were.
-  if (::rename(found.fromHost.c_str(), found.toHost.c_str()) != 0) return false;
+  if (Sys().renameat(from.folder.Get(), from.name.c_str(), to.folder.Get(), to.name.c_str()) != 0) {
+    return false;
+  }
   const DosNames& names = DosNames::Current();
   names.Forget(found.fromHost);
   names.Forget(found.toHost);
+  if (const int err = SyncFolders(from, to); err != 0) {
+    throw RunTimeError(WriteError(err), Place("write", found.toDosName), found.toDosName);
+  }
   return true;
 }
 
@@ -641,11 +857,23 @@ int MakeDirectory(std::string_view dosPath) {
   int error = 0;
   const auto host = HostPath(dosPath, "mkdir", &error);
   if (!host) return error;
-  if (::mkdir(host->c_str(), 0777) != 0) {
+  const HostWalk walk = WalkHostPath(*host, LastLink::kKeep);
+  if (!walk.Ok()) return WalkError(walk, true);
+  if (Sys().mkdirat(walk.folder.Get(), walk.name.c_str(), 0777) != 0) {
     const int err = errno;
     return err == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(err);
   }
   DosNames::Current().Forget(*host);
+  // Run as root in a folder of another user, the new folder is that user's too.
+  struct stat folder {};
+  if (::fstat(walk.folder.Get(), &folder) != 0) return DosErrorFromErrno(errno);
+  const Owner owner = NewFileOwner(folder);
+  if (!owner.fromFolder) return 0;
+  HostFd made(Sys().openat(walk.folder.Get(), walk.name.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  if (!made.IsOpen() || Sys().fchown(made.Get(), owner.uid, owner.gid) != 0) {
+    return DosErrorFromErrno(errno);
+  }
   return 0;
 }
 

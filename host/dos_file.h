@@ -16,6 +16,11 @@ namespace morvane::host {
 
 enum class OpenMode { kRead, kWrite, kReadWrite };
 
+// What a file the programs create may show to other users of the host: a file that
+// holds passwords (the main configuration, the user files) gets no bits for others
+// (0660 less the umask); any other, 0666 less the umask.
+enum class Secrecy { kPlain, kSecret };
+
 // A file's last-write date and time, with the host's full precision.
 struct FileTime {
   timespec stamp{};
@@ -37,14 +42,19 @@ class DosFile {
   // As Open, but a failure gives nothing and, when asked, the DOS error number.
   static std::optional<DosFile> TryOpen(std::string_view dosName, OpenMode mode,
                                         int* dosError = nullptr);
-  // Creates the file, or empties an existing one; opened for reading and writing.
-  static DosFile Create(std::string_view dosName);
-  static std::optional<DosFile> TryCreate(std::string_view dosName, int* dosError = nullptr);
+  // Creates the file, or empties an existing one (which keeps its owner, group and
+  // mode); opened for reading and writing. Run as root, a new file in a folder of
+  // another user gets that folder's owner and group, so the board's account can use it.
+  static DosFile Create(std::string_view dosName, Secrecy secrecy = Secrecy::kPlain);
+  static std::optional<DosFile> TryCreate(std::string_view dosName, int* dosError = nullptr,
+                                          Secrecy secrecy = Secrecy::kPlain);
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Name() const { return name_; }
 
   std::uint64_t Size() const;
+  // The permission bits of the file (07777 of its mode).
+  std::uint32_t Permissions() const;
   std::uint64_t Position() const { return position_; }
   void Seek(std::uint64_t position);
 
@@ -54,7 +64,9 @@ class DosFile {
   void ReadExact(std::span<std::uint8_t> bytes);
   // Writes every byte at the position, or fails with error 101 leaving the file as it
   // was before the call (a record is written whole or not at all). Bytes of the file
-  // that the write replaces are copied first, for the undo.
+  // that the write replaces are copied first, for the undo; when they cannot be read,
+  // nothing is written (except through a handle open for writing only, which cannot
+  // read them back).
   void WriteAll(std::span<const std::uint8_t> bytes);
   // As WriteAll, for bytes the caller read from the position and then changed: no copy
   // is made; on a failure `restoreOld` turns `bytes` back into what the file held, and
@@ -72,7 +84,7 @@ class DosFile {
   int TryClose();
 
  private:
-  DosFile(int fd, std::string name, std::uint64_t size);
+  DosFile(int fd, std::string name, std::uint64_t size, bool readable = true);
   friend class PendingFile;
   [[noreturn]] void Fail(std::string_view op, int dosError) const;
   void RequireOpen(std::string_view op) const;
@@ -87,6 +99,7 @@ class DosFile {
   // The file's size as this handle made it: from the open, then each write and cut
   // (nothing else writes a program's files while it runs).
   std::uint64_t size_ = 0;
+  bool readable_ = true;  // false for a handle open for writing only
 };
 
 // A file written under a temporary name in the folder of its final name and put in
@@ -94,10 +107,18 @@ class DosFile {
 // renames it over the final name, and one dropped uncommitted (a failed write, an
 // ending signal) removes its temporary file, leaving the final name as it was. Its
 // DosFile is named by the final name, so failures name the file the program meant.
+// The temporary name is unpredictable and made exclusively; the file replaced keeps its
+// owner, group and mode; after the rename the folder is synced. A symbolic link at the
+// final name is followed under the link rule (the file it leads to is replaced, the
+// link stays), never replaced by a file.
 class PendingFile {
  public:
-  // Fails (5) when the final name exists and is no regular file, or as a create.
-  static std::optional<PendingFile> TryCreate(std::string_view dosName, int* dosError = nullptr);
+  // Fails (5) when the final name exists and is no regular file, or as a create. A new
+  // file gets `newFilePermissions` when given (a moved file keeps its own), else what
+  // `secrecy` gives.
+  static std::optional<PendingFile> TryCreate(
+      std::string_view dosName, int* dosError = nullptr, Secrecy secrecy = Secrecy::kPlain,
+      std::optional<std::uint32_t> newFilePermissions = std::nullopt);
   PendingFile(PendingFile&& other) noexcept;
   PendingFile& operator=(PendingFile&&) = delete;
   PendingFile(const PendingFile&) = delete;
@@ -110,10 +131,13 @@ class PendingFile {
   void Commit();
 
  private:
-  PendingFile(DosFile file, std::string tempHost, std::string finalHost, std::string lookedUpHost);
+  PendingFile(DosFile file, int folder, std::string folderHost, std::string tempName,
+              std::string finalName, std::string lookedUpHost);
   DosFile file_;
-  std::string tempHost_;      // host path of the temporary file; empty once committed
-  std::string finalHost_;     // host path it is renamed to
+  int folder_ = -1;           // the folder of both names, as reached under the link rule
+  std::string folderHost_;    // its host path
+  std::string tempName_;      // the temporary file's name; empty once committed
+  std::string finalName_;     // the name it is renamed to
   std::string lookedUpHost_;  // the final name's host path as looked up (before links)
 };
 
@@ -167,12 +191,14 @@ struct MoveFinding {
   // empty it).
   bool sameFile = false;
   // Renaming leaves what a copy, the date carried over and an erase of the source
-  // would: the source a regular file with no other name and the mode, owner and group
-  // a file created in the destination's folder gets; the destination absent or a
-  // regular file, which is replaced.
+  // would: the source a regular file with no other name whose owner, group and mode
+  // are what the copy leaves (those of the destination it replaces; with none there,
+  // the source's own mode and the owner and group of a new file in that folder); the
+  // destination absent or a regular file, never a link, which is replaced.
   bool byRename = false;
   std::string fromHost;
   std::string toHost;
+  std::string toDosName;  // names a failure after the rename
 };
 MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName);
 // Renames the file where ExamineMove found that a rename would do. True when moved;

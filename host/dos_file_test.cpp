@@ -505,9 +505,11 @@ TEST_F(DosFileTest, MoveByRenameRefusesWhatACopyWouldDoDifferently) {
   // A symbolic link is copied through: the file it leads to is what moves.
   WriteFileBytes(dir_ / "TARGET.BIN", "led to");
   fs::create_symlink(dir_ / "TARGET.BIN", dir_ / "SYMLINK.ANS");
-  // The copy's new file would be writable.
-  WriteFileBytes(dir_ / "RDONLY.MNU", "read only");
-  fs::permissions(dir_ / "RDONLY.MNU", fs::perms::owner_read | fs::perms::group_read);
+  // The file the copy replaces keeps its own mode.
+  WriteFileBytes(dir_ / "MODED.MNU", "readable by all");
+  ::chmod((dir_ / "MODED.MNU").c_str(), 0644);
+  WriteFileBytes(dir_ / "DATA" / "MODED.MNU", "owner only");
+  ::chmod((dir_ / "DATA" / "MODED.MNU").c_str(), 0600);
   // The copy replaces the file a destination link leads to, and refuses a FIFO.
   WriteFileBytes(dir_ / "TOLINK.DAT", "to a link");
   WriteFileBytes(dir_ / "DATA" / "ELSEWHERE.DAT", "kept by its link");
@@ -524,7 +526,7 @@ TEST_F(DosFileTest, MoveByRenameRefusesWhatACopyWouldDoDifferently) {
   const Refusal refused[] = {
       {"LINKED.DAT", "DATA\\LINKED.DAT", "two names"},
       {"SYMLINK.ANS", "DATA\\SYMLINK.ANS", "led to"},
-      {"RDONLY.MNU", "DATA\\RDONLY.MNU", "read only"},
+      {"MODED.MNU", "DATA\\MODED.MNU", "readable by all"},
       {"TOLINK.DAT", "DATA\\TOLINK.DAT", "to a link"},
       {"TOFIFO.DAT", "DATA\\TOFIFO.DAT", "to a FIFO"},
       {"NOWHERE.DAT", "NOSUCH\\NOWHERE.DAT", "no folder"},
@@ -542,7 +544,8 @@ TEST_F(DosFileTest, MoveByRenameRefusesWhatACopyWouldDoDifferently) {
   EXPECT_EQ(fs::symlink_status(dir_ / "DATA" / "TOFIFO.DAT").type(), fs::file_type::fifo);
   std::set<std::string> inData;
   for (const auto& e : fs::directory_iterator(dir_ / "DATA")) inData.insert(e.path().filename());
-  EXPECT_EQ(inData, (std::set<std::string>{"ELSEWHERE.DAT", "TOLINK.DAT", "TOFIFO.DAT"}));
+  EXPECT_EQ(inData,
+            (std::set<std::string>{"ELSEWHERE.DAT", "TOLINK.DAT", "TOFIFO.DAT", "MODED.MNU"}));
 }
 
 // A destination that is the source's own file, under any name, is found as such, and

@@ -14,6 +14,7 @@
 
 #include "host/dos_text.h"
 #include "host/failure.h"
+#include "host/link_walk.h"
 
 namespace morvane::host {
 
@@ -258,14 +259,16 @@ std::string DosNames::DescribeHostPath(std::string_view dosPath) const {
            ":, which no variable maps (drives now: " + MappedDrives(drives_) + "); set " +
            variable + " to the host folder of the board's drive " + drive + ":.";
   }
-  std::string line = full + " is the host path " + ToHost(dosPath).string() + ": drive " + drive +
-                     ": is " + root->string();
+  const fs::path host = ToHost(dosPath);
+  std::string line =
+      full + " is the host path " + host.string() + ": drive " + drive + ": is " + root->string();
   if (drives_.IsDefault()) {
     line += " because no MORVANE_DRIVE_ variable is set (set " + variable +
             " to the host folder of the board's drive " + drive + ":).";
   } else {
     line += ", set by " + variable + ".";
   }
+  if (const std::string link = RefusedLinkNote(host); !link.empty()) line += " " + link;
   return line;
 }
 

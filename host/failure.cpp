@@ -1,5 +1,8 @@
 #include "host/failure.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -118,7 +121,25 @@ int DosErrorFromErrno(int err) {
   }
 }
 
+bool OccupyStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is the closed one (those below it are open).
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened < 0) return false;
+    if (opened != fd) {
+      const int moved = ::dup2(opened, fd);
+      ::close(opened);
+      if (moved != fd) return false;
+    }
+  }
+  return true;
+}
+
 int RunProgram(const std::function<int()>& body) {
+  // Before any descriptor is made: a file or the signal pipe opened on a closed 0, 1
+  // or 2 would take keys from it or have the screen written into it.
+  if (!OccupyStandardDescriptors()) return kInternalErrorExitCode;
   // A host file size limit then fails the write (error 101) instead of killing the
   // program with a half-written record.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -177,6 +198,7 @@ int RunProgram(const std::function<int()>& body) {
 
 int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
                const std::function<int(const CommandLine&)>& body) {
+  if (!OccupyStandardDescriptors()) return kInternalErrorExitCode;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const OptionDecision decision = DecideOptions(args, info.options);

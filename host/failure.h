@@ -97,6 +97,11 @@ class Refused : public std::runtime_error {
 // Maps a failed host call's errno to the DOS error number of the same failure.
 int DosErrorFromErrno(int err);
 
+// Puts /dev/null on each of descriptors 0, 1 and 2 that is closed (standard input then
+// ends at once: a program that waits for keys ends with "Input ended"). RunProgram does
+// it first of all; false when /dev/null cannot be opened.
+bool OccupyStandardDescriptors();
+
 // Runs a program's body: sets up the DOS world (drives, console), runs the body and
 // returns its exit code; any failure above is reported on standard error here and
 // turned into the exit code: "Runtime error N at PLACE" and N for a RunTimeError.

@@ -26,7 +26,7 @@ bool TryLoadMainConfig(MainConfigRecord& config, int* dosError) {
 }
 
 void SaveMainConfig(const MainConfigRecord& config) {
-  auto file = MainConfigFile::Create(kFileName);
+  auto file = MainConfigFile::Create(kFileName, host::Secrecy::kSecret);  // the passwords
   file.Write(0, config);
   file.Close();
 }

@@ -35,9 +35,10 @@ class RecordFile {
     if (!file) return std::nullopt;
     return RecordFile(std::move(*file));
   }
-  // Creates the file anew, empty.
-  static RecordFile Create(std::string_view dosName) {
-    return RecordFile(host::DosFile::Create(dosName));
+  // Creates the file anew, empty; one that holds passwords is kSecret.
+  static RecordFile Create(std::string_view dosName,
+                           host::Secrecy secrecy = host::Secrecy::kPlain) {
+    return RecordFile(host::DosFile::Create(dosName, secrecy));
   }
 
   std::uint64_t Count() const { return file_.Size() / kRecordSize; }

@@ -69,7 +69,7 @@ records::UserIndexRecord DefaultSysopIndexEntry() {
 
 void WriteUserFile(const std::string& password) {
   const records::UserRecord account = DefaultSysopAccount(password);
-  auto file = records::UserFile::Create("users.dat");
+  auto file = records::UserFile::Create("users.dat", host::Secrecy::kSecret);
   // Record 0 is the reserved copy; the account itself is record 1.
   file.Write(0, account);
   file.Write(1, account);

@@ -93,7 +93,10 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   }
   // Written under a temporary name and put in place whole: a copy that fails midway
   // (a full disk, a size limit, a signal) is removed, and the source stays.
-  auto out = host::PendingFile::TryCreate(destination);
+  // A new destination keeps the source's mode (one that replaces a file keeps that
+  // file's owner, group and mode).
+  auto out =
+      host::PendingFile::TryCreate(destination, nullptr, host::Secrecy::kPlain, in->Permissions());
   if (!out) {
     in->TryClose();
     return;

@@ -1,0 +1,268 @@
+#include "host/link_walk.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "host/failure.h"
+#include "testsupport/scratch_drive.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testsupport::ReadFileBytes;
+using morvane::testsupport::WriteFileBytes;
+
+// Two users who are neither this process's user nor root.
+constexpr uid_t kFolderOwner = 65533;
+constexpr uid_t kStranger = 65534;
+
+void Own(const fs::path& path, uid_t uid) {
+  ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path;
+}
+
+// Drive C: holds BOARD, a folder of another user that anyone may write, and ELSEWHERE,
+// the files a link could lead to outside the board.
+class LinkRuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "links of other users are made by root";
+    fs::create_directories(board_);
+    ::chmod(board_.c_str(), 0777);
+    Own(board_, kFolderOwner);
+    fs::create_directories(elsewhere_);
+    WriteFileBytes(elsewhere_ / "SECRET", "outside the board");
+  }
+
+  // A link at BOARD/name to `target`, owned by `owner`.
+  void Link(const std::string& name, const fs::path& target, uid_t owner) {
+    fs::create_symlink(target, board_ / name);
+    Own(board_ / name, owner);
+  }
+
+  void ExpectElsewhereUntouched() {
+    EXPECT_EQ(ReadFileBytes(elsewhere_ / "SECRET"), "outside the board");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(elsewhere_)) ++entries;
+    EXPECT_EQ(entries, 1u) << "nothing was made beside it";
+  }
+
+  morvane::testsupport::ScratchDrive drive_;
+  fs::path board_ = drive_.Drive() / "BOARD";
+  fs::path elsewhere_ = drive_.Drive() / "ELSEWHERE";
+};
+
+// The DOS error of one service on a DOS name; 0 when it succeeded.
+using Service = std::function<int(const std::string& dosName)>;
+
+int Raised(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunTimeError& e) {
+    return e.Code();
+  }
+  return 0;
+}
+
+struct ServiceCase {
+  const char* what;
+  Service run;
+};
+
+const ServiceCase kServices[] = {
+    {"open to read",
+     [](const std::string& n) {
+       int error = 0;
+       (void)DosFile::TryOpen(n, OpenMode::kRead, &error);
+       return error;
+     }},
+    {"open to update",
+     [](const std::string& n) {
+       int error = 0;
+       (void)DosFile::TryOpen(n, OpenMode::kReadWrite, &error);
+       return error;
+     }},
+    {"open to write",
+     [](const std::string& n) {
+       int error = 0;
+       (void)DosFile::TryOpen(n, OpenMode::kWrite, &error);
+       return error;
+     }},
+    {"create",
+     [](const std::string& n) {
+       int error = 0;
+       auto file = DosFile::TryCreate(n, &error);
+       if (file) file->WriteAll(std::vector<std::uint8_t>{'x'});
+       return error;
+     }},
+    {"replace",
+     [](const std::string& n) {
+       int error = 0;
+       auto file = PendingFile::TryCreate(n, &error);
+       if (!file) return error;
+       return Raised([&] {
+         file->File().WriteAll(std::vector<std::uint8_t>{'x'});
+         file->Commit();
+       });
+     }},
+    {"make a folder in it", [](const std::string& n) { return MakeDirectory(n + "\\NEW"); }},
+    {"find in it",
+     [](const std::string& n) {
+       DosFind find;
+       return find.First(n + "\\*.*", attr::kAnyFile);
+     }},
+    {"erase in it", [](const std::string& n) { return EraseFile(n + "\\SECRET"); }},
+    {"rename into it",
+     [](const std::string& n) {
+       WriteFileBytes(DosNames::Current().ToHost("BOARD\\MINE.DAT"), "mine");
+       return RenameFile("BOARD\\MINE.DAT", n + "\\MINE.DAT");
+     }},
+    {"move into it",
+     [](const std::string& n) {
+       WriteFileBytes(DosNames::Current().ToHost("BOARD\\MINE.DAT"), "mine");
+       // A move that cannot rename copies, through a file it replaces.
+       if (MoveByRename(ExamineMove("BOARD\\MINE.DAT", n + "\\MINE.DAT"))) return 0;
+       int error = 0;
+       auto file = PendingFile::TryCreate(n + "\\MINE.DAT", &error);
+       return file ? 0 : error;
+     }},
+};
+
+// A link another user planted, at a name or on the way to a folder, is never followed:
+// every service is error 5, the report's host line names the link, and nothing outside
+// the board changes.
+TEST_F(LinkRuleTest, PlantedLinksAreRefusedWithError5) {
+  Link("USERS.DAT", elsewhere_ / "SECRET", kStranger);
+  Link("DATA", elsewhere_, kStranger);
+  // Relative, and a link on the way to another link.
+  Link("REL", "../ELSEWHERE", kStranger);
+  fs::create_directory(board_ / "OWN");
+  Link("OWN/HOP", drive_.Drive() / "BOARD" / "REL", 0);
+
+  const char* fileNames[] = {"BOARD\\USERS.DAT", "board\\users.dat"};
+  for (const ServiceCase& service : kServices) {
+    const std::string what = service.what;
+    const bool onFolder = what.find(" it") != std::string::npos;
+    if (onFolder) {
+      for (const char* folder : {"BOARD\\DATA", "BOARD\\REL", "BOARD\\OWN\\HOP", "board\\data"}) {
+        EXPECT_EQ(service.run(folder), dos_error::kAccessDenied) << what << " " << folder;
+      }
+    } else {
+      for (const char* name : fileNames) {
+        EXPECT_EQ(service.run(name), dos_error::kAccessDenied) << what << " " << name;
+      }
+      EXPECT_EQ(service.run("BOARD\\DATA\\SECRET"), dos_error::kAccessDenied) << what;
+    }
+    ExpectElsewhereUntouched();
+  }
+  EXPECT_TRUE(fs::is_symlink(board_ / "USERS.DAT"));
+  EXPECT_TRUE(fs::is_symlink(board_ / "DATA"));
+
+  const std::string note = DosNames::Current().DescribeHostPath("BOARD\\DATA\\SECRET");
+  EXPECT_NE(note.find("symbolic link " + (board_ / "DATA").string() + " belongs to user 65534"),
+            std::string::npos)
+      << note;
+  const std::string atName = DosNames::Current().DescribeHostPath("BOARD\\USERS.DAT");
+  EXPECT_NE(atName.find("symbolic link " + (board_ / "USERS.DAT").string()), std::string::npos)
+      << atName;
+  EXPECT_EQ(DosNames::Current().DescribeHostPath("BOARD\\OTHER.DAT").find("symbolic link"),
+            std::string::npos);
+}
+
+// A listing shows a refused link as a file, so that opening it names it; it never shows
+// what the link leads to.
+TEST_F(LinkRuleTest, FindListsARefusedLinkAsAnEmptyFile) {
+  Link("GREET.ANS", elsewhere_ / "SECRET", kStranger);
+  DosFind find;
+  ASSERT_EQ(find.First("BOARD\\*.ANS", attr::kAnyFile), 0);
+  EXPECT_EQ(find.Found().name, "GREET.ANS");
+  EXPECT_EQ(find.Found().size, 0u);
+}
+
+// Links of this user (the sysop's data folder on another disk), of root and of the
+// folder's own owner are followed: through them files are opened, made and replaced
+// where they lead, and the link stays a link.
+TEST_F(LinkRuleTest, LinksOfThisUserRootOrTheFolderOwnerAreFollowed) {
+  const uid_t self = ::geteuid();
+  for (const uid_t owner : {self, uid_t{0}, kFolderOwner}) {
+    SCOPED_TRACE(owner);
+    fs::remove_all(elsewhere_);
+    fs::create_directories(elsewhere_);
+    WriteFileBytes(elsewhere_ / "SECRET", "old");
+    for (const char* name : {"DATA", "USERS.DAT"}) fs::remove(board_ / name);
+    Link("DATA", elsewhere_, owner);
+    Link("USERS.DAT", elsewhere_ / "SECRET", owner);
+
+    {
+      auto file = DosFile::Open("BOARD\\users.dat", OpenMode::kRead);
+      std::uint8_t bytes[3];
+      file.ReadExact(bytes);
+      EXPECT_EQ(std::string(bytes, bytes + 3), "old");
+    }
+    {
+      auto pending = PendingFile::TryCreate("BOARD\\USERS.DAT");
+      ASSERT_TRUE(pending);
+      pending->File().WriteAll(std::vector<std::uint8_t>{'n', 'e', 'w'});
+      pending->Commit();
+    }
+    EXPECT_EQ(ReadFileBytes(elsewhere_ / "SECRET"), "new");
+    EXPECT_TRUE(fs::is_symlink(board_ / "USERS.DAT"));
+    DosFile::Create("BOARD\\DATA\\MADE.DAT").WriteAll(std::vector<std::uint8_t>{'m'});
+    EXPECT_EQ(ReadFileBytes(elsewhere_ / "MADE.DAT"), "m");
+    EXPECT_EQ(MakeDirectory("BOARD\\DATA\\SUB"), 0);
+    EXPECT_TRUE(fs::is_directory(elsewhere_ / "SUB"));
+    DosFind find;
+    EXPECT_EQ(find.First("BOARD\\DATA\\*.DAT", attr::kAnyFile), 0);
+    EXPECT_TRUE(SameFile("BOARD\\USERS.DAT", "BOARD\\DATA\\SECRET"));
+    EXPECT_EQ(EraseFile("BOARD\\DATA\\MADE.DAT"), 0);
+    EXPECT_FALSE(fs::exists(elsewhere_ / "MADE.DAT"));
+  }
+}
+
+// A link at a name the program erases or renames is that name: the link goes, never
+// the file it leads to.
+TEST_F(LinkRuleTest, EraseAndRenameTakeALinkItself) {
+  Link("OLD.DAT", elsewhere_ / "SECRET", kStranger);
+  EXPECT_EQ(RenameFile("BOARD\\OLD.DAT", "BOARD\\NEW.DAT"), 0);
+  EXPECT_TRUE(fs::is_symlink(board_ / "NEW.DAT"));
+  EXPECT_EQ(EraseFile("BOARD\\NEW.DAT"), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(board_ / "NEW.DAT")));
+  ExpectElsewhereUntouched();
+}
+
+// No file is emptied before the check: a create that finds a planted link cuts
+// nothing, and a link loop ends in an error, not a hang.
+TEST_F(LinkRuleTest, LinkLoopsEndAndNothingIsCutBeforeTheCheck) {
+  Link("LOOP", board_ / "LOOP", kFolderOwner);
+  int error = 0;
+  EXPECT_FALSE(DosFile::TryOpen("BOARD\\LOOP", OpenMode::kRead, &error));
+  EXPECT_EQ(error, dos_error::kPathNotFound);
+  Link("CUT.DAT", elsewhere_ / "SECRET", kStranger);
+  EXPECT_FALSE(DosFile::TryCreate("BOARD\\CUT.DAT", &error));
+  EXPECT_EQ(error, dos_error::kAccessDenied);
+  ExpectElsewhereUntouched();
+}
+
+TEST(LinkRule, FollowsOnlyThisUserRootOrTheFolderOwner) {
+  const uid_t self = ::geteuid();
+  EXPECT_TRUE(MayFollowLink(self, 4242));
+  EXPECT_TRUE(MayFollowLink(0, 4242));
+  EXPECT_TRUE(MayFollowLink(4242, 4242));
+  if (self != 4242) {
+    EXPECT_FALSE(MayFollowLink(4242, 4243));
+  }
+  EXPECT_FALSE(MayFollowLink(kStranger, kFolderOwner));
+}
+
+}  // namespace
+}  // namespace morvane::host

@@ -1,0 +1,282 @@
+// Each undo and cleanup path of the file service, reached by making one system call
+// fail through the table.
+#include "host/system_calls.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/dos_file.h"
+#include "host/failure.h"
+#include "testsupport/scratch_drive.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testsupport::ReadFileBytes;
+using morvane::testsupport::WriteFileBytes;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A disk that holds `capacity` bytes of any file: a write goes as far as that byte,
+// then the disk is full.
+void DiskFullAt(SystemCalls& calls, off_t capacity) {
+  calls.pwrite = [capacity](int fd, const void* bytes, size_t count, off_t offset) -> ssize_t {
+    if (offset >= capacity) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::pwrite(fd, bytes, std::min<size_t>(count, static_cast<size_t>(capacity - offset)),
+                    offset);
+  };
+}
+
+template <class Call>
+void Failing(Call& call, int err) {
+  call = [err](auto...) {
+    errno = err;
+    return -1;
+  };
+}
+
+class SeamTest : public ::testing::Test {
+ protected:
+  // The names in the drive's folder: a temporary file left behind shows here.
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    return names;
+  }
+
+  std::pair<int, std::string> ErrorOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const RunTimeError& e) {
+      return {e.Code(), e.Place()};
+    }
+    return {0, ""};
+  }
+
+  morvane::testsupport::ScratchDrive drive_;
+  const fs::path& dir_ = drive_.Drive();
+  SystemCallOverride seam_;
+};
+
+// A record that does not fit, or whose write fails, is undone: the bytes it replaced
+// are put back and what it added is cut; the position stays for a retry.
+TEST_F(SeamTest, FailedWriteIsUndone) {
+  struct Case {
+    const char* what;
+    std::uint64_t offset;
+    std::string record;
+    off_t fullAt;  // -1: every write fails with EIO
+    int error;
+    std::string after;
+  };
+  const std::string ten = "0123456789";
+  const Case cases[] = {
+      {"disk full midway through an append", 10, "ABCDEFGH", 14, dos_error::kDiskWrite, ten},
+      {"disk full across the end", 6, "ABCDEFGH", 12, dos_error::kDiskWrite, ten},
+      {"disk full at the first new byte", 10, "AB", 10, dos_error::kDiskWrite, ten},
+      {"I/O error inside the file", 2, "AB", -1, dos_error::kDiskWrite, ten},
+      {"fits", 8, "ABCD", 12, 0, "01234567ABCD"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(dir_ / "USERS.DAT", ten);
+    DosFile file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+    if (c.fullAt >= 0) {
+      DiskFullAt(seam_.Calls(), c.fullAt);
+    } else {
+      // The first write fails midway, the undo's own write then goes through.
+      seam_.Calls().pwrite = [calls = 0](int fd, const void* b, size_t n, off_t o) mutable {
+        if (calls++ > 0) return ::pwrite(fd, b, n, o);
+        (void)::pwrite(fd, b, 1, o);
+        errno = EIO;
+        return ssize_t{-1};
+      };
+    }
+    file.Seek(c.offset);
+    EXPECT_EQ(ErrorOf([&] { file.WriteAll(Bytes(c.record)); }).first, c.error) << c.what;
+    seam_.Calls() = SystemCalls::Host();
+    if (c.error != 0) {
+      EXPECT_EQ(file.Position(), c.offset) << c.what;
+    }
+    EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), c.after) << c.what;
+  }
+}
+
+// What cannot be read first could not be put back: nothing is written. A handle open
+// for writing only writes without the copy.
+TEST_F(SeamTest, WriteThatCannotReadWhatItReplacesWritesNothing) {
+  WriteFileBytes(dir_ / "USERS.DAT", "0123456789");
+  Failing(seam_.Calls().pread, EIO);
+  DosFile file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+  file.Seek(2);
+  EXPECT_EQ(ErrorOf([&] { file.WriteAll(Bytes("AB")); }),
+            (std::pair<int, std::string>{dos_error::kDiskRead, "write USERS.DAT"}));
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "0123456789");
+  // Appending replaces nothing, so needs no copy.
+  file.Seek(10);
+  file.WriteAll(Bytes("AB"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "0123456789AB");
+
+  DosFile writeOnly = DosFile::Open("USERS.DAT", OpenMode::kWrite);
+  writeOnly.Seek(2);
+  writeOnly.WriteAll(Bytes("CD"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "01CD456789AB");
+}
+
+// A replacement that fails anywhere before its rename leaves the old file whole and
+// no temporary file; one whose folder cannot be synced after the rename says so.
+TEST_F(SeamTest, FailedReplaceLeavesTheOldFileAndNoTemporary) {
+  struct Case {
+    const char* what;
+    void (*arrange)(SystemCalls&);
+    int error;
+    const char* place;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"disk full", [](SystemCalls& c) { DiskFullAt(c, 5); }, dos_error::kDiskWrite,
+       "write STRING0.DAT", "old table"},
+      {"failed fsync", [](SystemCalls& c) { Failing(c.fsync, EIO); }, dos_error::kDiskWrite,
+       "write STRING0.DAT", "old table"},
+      {"rename refused", [](SystemCalls& c) { Failing(c.renameat, EACCES); },
+       dos_error::kAccessDenied, "rename STRING0.DAT", "old table"},
+      {"close fails",
+       [](SystemCalls& c) {
+         c.close = [](int fd) {
+           ::close(fd);
+           errno = EIO;
+           return -1;
+         };
+       },
+       dos_error::kDiskWrite, "close STRING0.DAT", "old table"},
+      {"folder sync fails after the rename",
+       [](SystemCalls& c) {
+         c.fsync = [](int fd) {
+           struct stat st {};
+           if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+             errno = EIO;
+             return -1;
+           }
+           return ::fsync(fd);
+         };
+       },
+       dos_error::kDiskWrite, "write STRING0.DAT", "new table"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(dir_ / "STRING0.DAT", "old table");
+    {
+      auto pending = PendingFile::TryCreate("STRING0.DAT");
+      ASSERT_TRUE(pending) << c.what;
+      c.arrange(seam_.Calls());
+      const auto [error, place] = ErrorOf([&] {
+        pending->File().WriteAll(Bytes("new table"));
+        pending->Commit();
+      });
+      EXPECT_EQ(error, c.error) << c.what;
+      EXPECT_EQ(place, c.place) << c.what;
+    }
+    seam_.Calls() = SystemCalls::Host();
+    EXPECT_EQ(ReadFileBytes(dir_ / "STRING0.DAT"), c.after) << c.what;
+    EXPECT_EQ(Entries(), std::set<std::string>{"STRING0.DAT"}) << c.what;
+  }
+}
+
+// A temporary file that cannot be made, or given the old file's mode, is a failure
+// that leaves nothing behind.
+TEST_F(SeamTest, TemporaryFileThatCannotBeMadeIsAnError) {
+  WriteFileBytes(dir_ / "STRING0.DAT", "old table");
+  Failing(seam_.Calls().fchmod, EIO);
+  int error = 0;
+  EXPECT_FALSE(PendingFile::TryCreate("STRING0.DAT", &error));
+  EXPECT_EQ(error, dos_error::kDiskRead);
+  seam_.Calls() = SystemCalls::Host();
+  seam_.Calls().openat = [](int dir, const char* name, int flags, mode_t mode) {
+    if ((flags & O_EXCL) != 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::openat(dir, name, flags, mode);
+  };
+  EXPECT_FALSE(PendingFile::TryCreate("STRING0.DAT", &error));
+  EXPECT_EQ(error, dos_error::kDiskWrite);
+  EXPECT_EQ(Entries(), std::set<std::string>{"STRING0.DAT"});
+}
+
+// A create that cannot empty the file it found leaves it as it was.
+TEST_F(SeamTest, CreateThatCannotCutTheOldFileFails) {
+  WriteFileBytes(dir_ / "USERS.DAT", "accounts");
+  Failing(seam_.Calls().ftruncate, EIO);
+  int error = 0;
+  EXPECT_FALSE(DosFile::TryCreate("USERS.DAT", &error));
+  EXPECT_EQ(error, dos_error::kDiskWrite);
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "accounts");
+}
+
+// A move whose rename is refused (another file system, no right) changes nothing, and
+// the copy that follows it, failing, leaves the source and no destination.
+TEST_F(SeamTest, MoveThatCannotRenameOrCopyLeavesTheSource) {
+  fs::create_directory(dir_ / "DATA");
+  WriteFileBytes(dir_ / "MAIN.MNU", "the main menu");
+  for (const int err : {EXDEV, EACCES, EIO}) {
+    Failing(seam_.Calls().renameat, err);
+    const MoveFinding found = ExamineMove("MAIN.MNU", "DATA\\MAIN.MNU");
+    ASSERT_TRUE(found.byRename);
+    EXPECT_FALSE(MoveByRename(found)) << err;
+    EXPECT_EQ(ReadFileBytes(dir_ / "MAIN.MNU"), "the main menu");
+    EXPECT_FALSE(fs::exists(dir_ / "DATA" / "MAIN.MNU"));
+  }
+  seam_.Calls() = SystemCalls::Host();
+  DiskFullAt(seam_.Calls(), 4);
+  {
+    auto out = PendingFile::TryCreate("DATA\\MAIN.MNU");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(ErrorOf([&] { out->File().WriteAll(Bytes("the main menu")); }).first,
+              dos_error::kDiskWrite);
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "DATA"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "MAIN.MNU"), "the main menu");
+}
+
+// A listing that breaks off is an error, not the end of the folder; a folder that
+// cannot be made, or a name that cannot be erased or renamed, says why.
+TEST_F(SeamTest, ListingMakingErasingAndRenamingFailures) {
+  WriteFileBytes(dir_ / "A.DAT", "a");
+  WriteFileBytes(dir_ / "B.DAT", "b");
+  seam_.Calls().readdir = [](DIR*) -> dirent* {
+    errno = EIO;
+    return nullptr;
+  };
+  DosFind find;
+  EXPECT_EQ(find.First("*.DAT", attr::kAnyFile), dos_error::kDiskRead);
+  EXPECT_EQ(find.Next(), 18);
+  seam_.Calls().readdir = [](DIR*) -> dirent* {
+    errno = 0;
+    return nullptr;
+  };
+  EXPECT_EQ(find.First("*.DAT", attr::kAnyFile), 18) << "an empty folder";
+
+  Failing(seam_.Calls().mkdirat, ENOSPC);
+  EXPECT_EQ(MakeDirectory("DATA"), dos_error::kDiskWrite);
+  Failing(seam_.Calls().unlinkat, EIO);
+  EXPECT_EQ(EraseFile("A.DAT"), dos_error::kDiskRead);
+  Failing(seam_.Calls().renameat, EACCES);
+  EXPECT_EQ(RenameFile("A.DAT", "C.DAT"), dos_error::kAccessDenied);
+  seam_.Calls() = SystemCalls::Host();
+  EXPECT_EQ(Entries(), (std::set<std::string>{"A.DAT", "B.DAT"}));
+}
+
+}  // namespace
+}  // namespace morvane::host
