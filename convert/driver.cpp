@@ -43,10 +43,15 @@ bool AskToContinue(host::Console& console) {
   return key == 'Y' || key == 'y';
 }
 
-// Reads record 0 of RENEGADE.DAT; false when the file cannot be opened, with the
-// open's DOS error. A file shorter than one record is a run-time error.
+// Reads record 0 of RENEGADE.DAT; false when the file is not there, with the open's DOS
+// error. One that is there but cannot be opened (an I/O error, no regular file) or is
+// shorter than one record is a run-time error.
 bool ReadRenegadeConfig(RenegadeConfigRecord& config, int& dosError) {
-  auto file = RenegadeConfigFile::TryOpen("RENEGADE.DAT", host::OpenMode::kRead, &dosError);
+  constexpr std::string_view kName = "RENEGADE.DAT";
+  auto file = RenegadeConfigFile::TryOpen(kName, host::OpenMode::kRead, &dosError);
+  if (!file && !host::IsNotThere(dosError)) {
+    throw host::RunTimeError(dosError, "open " + std::string(kName), std::string(kName));
+  }
   if (!file) return false;
   file->Read(0, config);
   file->Close();

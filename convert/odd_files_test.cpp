@@ -17,9 +17,9 @@ TEST(R2MOddFiles, EachInputThatIsNoRegularFileIsRefusedAtOnce) {
     std::string err;  // the first line of standard error
   };
   const Case cases[] = {
-      // The converter's own check: no RENEGADE.DAT it can open, and it says where to run;
-      // the open's error is the exit status.
-      {"RENEGADE.DAT", 5, ""},
+      // Only a missing RENEGADE.DAT gets the converter's own answer; one that is there
+      // but no regular file is refused.
+      {"RENEGADE.DAT", 5, "Runtime error 5 at open RENEGADE.DAT\n"},
       {"DATA/FBASES.DAT", 5, "Runtime error 5 at open C:\\DATA\\FBASES.DAT\n"},
       {"DATA/NETWORK.DAT", 5, "Runtime error 5 at open C:\\DATA\\NETWORK.DAT\n"},
       {"DATA/MBASES.DAT", 5, "Runtime error 5 at open C:\\DATA\\MBASES.DAT\n"},
@@ -40,10 +40,8 @@ TEST(R2MOddFiles, EachInputThatIsNoRegularFileIsRefusedAtOnce) {
       const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
       EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
       EXPECT_EQ(morvane::testsupport::FirstLine(run.err), c.err);
-      if (c.err.empty()) {
-        EXPECT_NE(run.out.find("You must run this file from the same path as your RENEGADE.DAT"),
-                  std::string::npos);
-      }
+      EXPECT_EQ(run.out.find("You must run this file from the same path as your RENEGADE.DAT"),
+                std::string::npos);
     }
   }
 }

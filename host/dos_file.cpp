@@ -650,7 +650,7 @@ int DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
       if (errno != 0) {
         const int err = errno;
         entries_.clear();
-        return err == EIO ? dos_error::kDiskRead : DosErrorFromErrno(err);
+        return ReadError(err);
       }
       break;
     }
@@ -658,7 +658,13 @@ int DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
     if (name == "." || name == "..") continue;
     if (!MatchesDosPattern(namePattern, name)) continue;
     struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // An entry gone since the listing is no file; one that cannot be looked at is a
+      // failed search.
+      if (errno == ENOENT) continue;
+      entries_.clear();
+      return DosErrorFromErrno(errno);
+    }
     bool refusedLink = false;
     if (S_ISLNK(st.st_mode)) {
       // What the link leads to, when the rule follows it; a refused link is listed as

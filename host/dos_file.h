@@ -167,7 +167,8 @@ struct FoundEntry {
 // the mask has the directory bit. Entries come in the host's order.
 class DosFind {
  public:
-  // Both give 0 when an entry was found, else the DOS error number (18: no more files).
+  // Both give 0 when an entry was found, else the DOS error number (18: no more files;
+  // 2 or 3: nothing there to search). Any other number is a listing that failed.
   int First(std::string_view pattern, std::uint8_t attributeMask);
   int Next();
   const FoundEntry& Found() const { return found_; }

@@ -66,6 +66,11 @@ bool IsPathError(int code) {
          code == dos_error::kAccessDenied || code == dos_error::kInvalidDrive;
 }
 
+bool IsNotThere(int code) {
+  return code == dos_error::kFileNotFound || code == dos_error::kPathNotFound ||
+         code == dos_error::kInvalidDrive;
+}
+
 std::string HostPathNote(std::string_view dosPath) {
   try {
     return DosNames::Current().DescribeHostPath(dosPath);
@@ -154,6 +159,7 @@ int RunProgram(const std::function<int()>& body) {
 
   try {
     const int code = body();
+    Console::FlushCurrent();
     FinishConsole();
     PrintWarnings();
     return code;

@@ -51,6 +51,11 @@ class RunTimeError : public std::runtime_error {
 // found, access denied, invalid drive): the errors a wrong drive mapping gives.
 bool IsPathError(int code);
 
+// Whether a failed open's DOS error says that the name is simply not there: no such
+// file, a folder on the way missing or no folder, an unmapped drive. Only these let a
+// program pass a file over as absent; any other error is a failure to report.
+bool IsNotThere(int code);
+
 // One line that tells where a DOS path leads on the host and which drive mapping made
 // it so, with the variable that changes it.
 std::string HostPathNote(std::string_view dosPath);

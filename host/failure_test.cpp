@@ -1,5 +1,6 @@
 #include "host/failure.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -260,6 +261,37 @@ TEST(EndingSignals, EndAWaitForAKeyAtOnceWith128PlusTheSignal) {
 
 // Output to a pipe that nobody reads fills it; an ending signal then still ends the
 // program (the text it could not write is lost), rather than waiting for a reader.
+// The last words of a run sit in the transcript's buffer until the end: when they
+// cannot be written (a full disk behind standard output), the run is no success.
+TEST(RunProgramOutput, AFailedFinalFlushIsError101) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(err[0]);
+    ::dup2(err[1], STDERR_FILENO);
+    const int full = ::open("/dev/full", O_WRONLY);
+    Console::Install(
+        std::make_unique<Console>(MakeTranscriptDisplay(full), MakeStringByteSource("")));
+    ::_exit(RunProgram([] {
+      Console::Get().WriteLn("All done");
+      return 0;
+    }));
+  }
+  ::close(err[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(n));
+  ::close(err[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), dos_error::kDiskWrite);
+  EXPECT_EQ(report, "Runtime error 101 at write CON\n");
+}
+
 TEST(EndingSignals, EndAProgramWhoseOutputIsNotRead) {
   int out[2], ready[2];
   ASSERT_EQ(::pipe(out), 0);

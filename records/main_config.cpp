@@ -1,5 +1,9 @@
 #include "records/main_config.h"
 
+#include <string>
+
+#include "host/failure.h"
+
 namespace morvane::records {
 
 namespace {
@@ -19,7 +23,12 @@ void LoadMainConfig(MainConfigRecord& config) {
 }
 
 bool TryLoadMainConfig(MainConfigRecord& config, int* dosError) {
-  auto file = MainConfigFile::TryOpen(kFileName, host::OpenMode::kRead, dosError);
+  int error = 0;
+  auto file = MainConfigFile::TryOpen(kFileName, host::OpenMode::kRead, &error);
+  if (dosError != nullptr) *dosError = error;
+  if (!file && !host::IsNotThere(error)) {
+    throw host::RunTimeError(error, "open " + std::string(kFileName), std::string(kFileName));
+  }
   if (!file) return false;
   ReadAndClose(*file, config);
   return true;

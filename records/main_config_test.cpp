@@ -84,6 +84,17 @@ TEST_F(MainConfigTest, MissingFile) {
   EXPECT_EQ(error, host::dos_error::kFileNotFound);
 }
 
+// Only a missing file is "no configuration": one that is there but no regular file is
+// refused at its open, never taken for absent.
+TEST_F(MainConfigTest, PresentButNoRegularFileIsError5) {
+  for (const testsupport::OddFile kind : testsupport::kOddFiles) {
+    SCOPED_TRACE(testsupport::OddFileName(kind));
+    testsupport::MakeOddFile(scratch_.Drive() / "MORVANE.DAT", kind);
+    MainConfigRecord config{};
+    EXPECT_EQ(ErrorOf([&] { (void)TryLoadMainConfig(config); }), host::dos_error::kAccessDenied);
+  }
+}
+
 TEST(DataFilePath, JoinsAsPlainText) {
   struct Case {
     std::string dataPath;

@@ -639,11 +639,16 @@ TEST_F(SetupRun, SecondRunOverAnInstallationWhenConfirmed) {
   EXPECT_TRUE(fs::is_directory(Home() / "D2"));
 }
 
-TEST_F(SetupRun, NoWarningWithoutAMainConfiguration) {
-  fs::create_directories(Home() / "MORVANE.DAT");  // a directory is no configuration file
+// A directory is no configuration file, but neither is it the absence of one: the run
+// ends before anything is asked or written.
+TEST_F(SetupRun, ADirectoryInPlaceOfTheMainConfigurationIsRefused) {
+  fs::create_directories(Home() / "MORVANE.DAT");
+  const auto before = testsupport::SnapshotTree(drive_.Path());
   const testsupport::ProgramRun run = Run("\n\nN\n");
-  EXPECT_EQ(run.exitCode, 10) << run.err;
+  EXPECT_EQ(run.exitCode, 5) << run.err;
+  EXPECT_EQ(testsupport::FirstLine(run.err), "Runtime error 5 at open morvane.dat\n");
   EXPECT_EQ(run.out.find("WARNING"), std::string::npos);
+  EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
 }
 
 TEST_F(SetupRun, DeclinedStartErasesTheDistributionFiles) {

@@ -60,10 +60,14 @@ void ShowMoving(host::Console& con, const InstallState& state, std::string_view 
   con.Update();  // a large file takes a while: the message shows while it moves
 }
 
-// The copy of a move; every way of giving up leaves the source as it was.
+// The copy of a move; every way of giving up leaves the source as it was. A source that
+// is not there is passed over; one that is there but cannot be moved is a run-time
+// error, so that the installation never reports itself complete with a file left behind.
 void CopyAndErase(host::Console& con, const InstallState& state, const std::string& source,
                   const std::string& destination, const FreeSpaceQuery& freeKilobytes) {
-  auto in = host::DosFile::TryOpen(source, host::OpenMode::kRead);
+  int error = 0;
+  auto in = host::DosFile::TryOpen(source, host::OpenMode::kRead, &error);
+  if (!in && !host::IsNotThere(error)) throw host::RunTimeError(error, "open " + source, source);
   if (!in) {
     con.WriteLn();
     return;
@@ -78,8 +82,7 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   // The copy takes what the source held when it was opened, never more.
   const std::uint64_t sourceBytes = in->Size();
   if (!HasRoomFor(sourceBytes, freeKilobytes(DriveOfPath(destination)))) {
-    in->TryClose();
-    return;
+    throw host::RunTimeError(host::dos_error::kDiskWrite, "write " + destination, destination);
   }
   // Within one file system a move is a rename: the same bytes and date, nothing
   // written, and at no moment in neither place. Where a rename would not leave what
@@ -95,12 +98,9 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   // (a full disk, a size limit, a signal) is removed, and the source stays.
   // A new destination keeps the source's mode (one that replaces a file keeps that
   // file's owner, group and mode).
-  auto out =
-      host::PendingFile::TryCreate(destination, nullptr, host::Secrecy::kPlain, in->Permissions());
-  if (!out) {
-    in->TryClose();
-    return;
-  }
+  auto out = host::PendingFile::TryCreate(destination, &error, host::Secrecy::kPlain,
+                                          in->Permissions());
+  if (!out) throw host::RunTimeError(error, "create " + destination, destination);
   con.GotoXY(state.messageX, state.messageY + 2);
   std::vector<std::uint8_t> buffer(kCopyBufferBytes);
   std::uint64_t left = sourceBytes;
@@ -115,8 +115,8 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   out->Commit();
   in->Close();
   CopyFileTime(source, destination);
-  if (const int error = host::EraseFile(source); error != 0) {
-    throw host::RunTimeError(error, "erase " + source, source);
+  if (const int erased = host::EraseFile(source); erased != 0) {
+    throw host::RunTimeError(erased, "erase " + source, source);
   }
 }
 
@@ -172,15 +172,30 @@ void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
   MoveFileTo(con, state, name, dir, [](int drive) { return host::FreeKilobytes(drive); });
 }
 
-void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
-                std::string_view dir, const FreeSpaceQuery& freeKilobytes) {
+namespace {
+
+// One move; a directory that a pattern matched shows its message and stays, as a file
+// that is not there does.
+void MoveOne(host::Console& con, InstallState& state, std::string_view name, std::string_view dir,
+             const FreeSpaceQuery& freeKilobytes, bool isDirectory) {
   const std::string_view fileName = NameAndExtension(name);
   const std::string source = Cut(std::string(name), kMaxNameLength);
   ShowMoving(con, state, fileName, dir, IsThere(source));
   const std::string destination = Cut(std::string(dir) + std::string(fileName), kMaxNameLength);
-  CopyAndErase(con, state, source, destination, freeKilobytes);
+  if (isDirectory) {
+    con.WriteLn();
+  } else {
+    CopyAndErase(con, state, source, destination, freeKilobytes);
+  }
   con.ClrEol();
   con.TextColor(host::colour::kLightCyan);
+}
+
+}  // namespace
+
+void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
+                std::string_view dir, const FreeSpaceQuery& freeKilobytes) {
+  MoveOne(con, state, name, dir, freeKilobytes, false);
 }
 
 void MoveMatching(host::Console& con, InstallState& state, std::string_view pattern,
@@ -188,7 +203,9 @@ void MoveMatching(host::Console& con, InstallState& state, std::string_view patt
   PatternSearch search;
   search.Start(pattern);
   while (search.Found()) {
-    MoveFileTo(con, state, search.Name(), dir);
+    MoveOne(
+        con, state, search.Name(), dir, [](int drive) { return host::FreeKilobytes(drive); },
+        search.IsDirectory());
     search.Continue();
   }
 }

@@ -38,8 +38,9 @@ bool HasRoomFor(std::uint64_t sourceBytes, std::int32_t freeKilobytes);
 
 // Moves a file (a name or a path) into a directory whose text ends in a backslash,
 // showing "Moving ..." at the message position. A missing source costs one empty
-// line; too little free space, a destination that cannot be created, or a
-// destination that is the file itself leave the source where it is.
+// line, and a destination that is the file itself leaves it where it is; a source that
+// is there but cannot be opened (no regular file, an I/O error), too little free space
+// and a destination that cannot be created are run-time errors, the source left whole.
 void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
                 std::string_view dir);
 // The same, asking `freeKilobytes` for the destination drive's free space (tests); a
@@ -48,8 +49,9 @@ using FreeSpaceQuery = std::function<std::int32_t(int driveNumber)>;
 void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
                 std::string_view dir, const FreeSpaceQuery& freeKilobytes);
 
-// Moves every entry of the current directory that matches the pattern (directories
-// included; they cannot be opened and stay), in the order the system lists them.
+// Moves every entry of the current directory that matches the pattern (a directory
+// shows its message and stays), in the order the system lists them. A listing that
+// fails is a run-time error.
 void MoveMatching(host::Console& con, InstallState& state, std::string_view pattern,
                   std::string_view dir);
 

@@ -20,6 +20,7 @@
 #include "host/failure.h"
 #include "setup/directory_tree.h"
 #include "setup/test_board.h"
+#include "testsupport/scratch_drive_fixture.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
@@ -29,6 +30,14 @@ namespace fs = std::filesystem;
 using fixtures::ScratchBoard;
 using morvane::testsupport::ReadFileBytes;
 using morvane::testsupport::WriteFileBytes;
+
+// Entries of a directory, dot files included (a move's temporary copy would be one).
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Every "Moving NAME to DEST" line of the transcript, as "NAME to DEST".
 std::vector<std::string> MovingLines(const std::string& transcript) {
@@ -132,10 +141,14 @@ TEST_F(MoveTest, FreeSpaceDecidesWithTheDestinationsDrive) {
     fs::remove(Home() / "DATA" / "F.DAT");
     WriteFileBytes(Home() / "F.DAT", std::string(c.bytes, 'y'));
     int askedDrive = 0;
-    MoveFileTo(Con(), state_, "F.DAT", "C:\\BBS\\DATA\\", [&](int drive) {
-      askedDrive = drive;
-      return c.freeKb;
+    // Too little room is a run-time error: the installation is not complete.
+    const int error = testsupport::ErrorOf([&] {
+      MoveFileTo(Con(), state_, "F.DAT", "C:\\BBS\\DATA\\", [&](int drive) {
+        askedDrive = drive;
+        return c.freeKb;
+      });
     });
+    EXPECT_EQ(error, c.moves ? 0 : host::dos_error::kDiskWrite);
     EXPECT_EQ(askedDrive, 3);
     EXPECT_EQ(fs::exists(Home() / "F.DAT"), !c.moves);
     EXPECT_EQ(fs::exists(Home() / "DATA" / "F.DAT"), c.moves);
@@ -145,7 +158,9 @@ TEST_F(MoveTest, FreeSpaceDecidesWithTheDestinationsDrive) {
   }
 }
 
-TEST_F(MoveTest, MissingFileCostsOneEmptyLineAndRefusalsCostNone) {
+// Only a source that is not there is passed over; a move that cannot be made is a
+// run-time error that names it, the source left whole.
+TEST_F(MoveTest, MissingFileCostsOneEmptyLineAndRefusalsAreErrors) {
   MoveFileTo(Con(), state_, "absent.dat", "C:\\BBS\\DATA\\");
   EXPECT_EQ(CursorRow(), state_.messageY + 2);  // the message, then one empty line
   // The transcript marks the file that was not there; the screen shows the move as ever.
@@ -155,16 +170,34 @@ TEST_F(MoveTest, MissingFileCostsOneEmptyLineAndRefusalsCostNone) {
     EXPECT_EQ(Con().Model().RowText(row).find("not there"), std::string::npos) << row;
   }
   EXPECT_NE(Con().Model().RowText(state_.messageY).find("Moving ABSENT.DAT"), std::string::npos);
+  MoveFileTo(Con(), state_, "NOWHERE\\absent.dat", "C:\\BBS\\DATA\\");  // no such folder
 
   WriteFileBytes(Home() / "BIG.DAT", "x");
-  MoveFileTo(Con(), state_, "BIG.DAT", "C:\\BBS\\DATA\\", [](int) { return 1; });
-  EXPECT_EQ(CursorRow(), state_.messageY + 1);  // only the message line
-  EXPECT_TRUE(fs::exists(Home() / "BIG.DAT"));
-
-  MoveFileTo(Con(), state_, "BIG.DAT",
-             "C:\\BBS\\NOSUCH\\");  // the destination cannot be made
-  EXPECT_EQ(CursorRow(), state_.messageY + 1);
-  EXPECT_EQ(ReadFileBytes(Home() / "BIG.DAT"), "x");
+  struct Case {
+    const char* what;
+    const char* dir;
+    std::int32_t freeKb;
+    int code;
+    const char* place;
+  };
+  const Case cases[] = {
+      {"no room", "C:\\BBS\\DATA\\", 1, host::dos_error::kDiskWrite,
+       "write C:\\BBS\\DATA\\BIG.DAT"},
+      {"no destination folder", "C:\\BBS\\NOSUCH\\", 1000, host::dos_error::kPathNotFound,
+       "create C:\\BBS\\NOSUCH\\BIG.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      MoveFileTo(Con(), state_, "BIG.DAT", c.dir, [&](int) { return c.freeKb; });
+      ADD_FAILURE() << "no error";
+    } catch (const host::RunTimeError& e) {
+      EXPECT_EQ(e.Code(), c.code);
+      EXPECT_EQ(e.Place(), c.place);
+    }
+    EXPECT_EQ(ReadFileBytes(Home() / "BIG.DAT"), "x");
+    EXPECT_EQ(Entries(Home() / "DATA"), std::vector<std::string>{});
+  }
 }
 
 TEST_F(MoveTest, DestinationThatIsTheFileItselfLeavesItIntact) {
@@ -194,8 +227,10 @@ TEST_F(MoveTest, MatchingDirectoryCostsAnEmptyLineAndStays) {
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"OLD.DIR to C:\\BBS\\DATA\\OLD.DIR",
                                              "SYSOP.DIR to C:\\BBS\\DATA\\SYSOP.DIR"}));
-  MoveFileTo(Con(), state_, "OLD.DIR", "C:\\BBS\\DATA\\");
-  EXPECT_EQ(CursorRow(), state_.messageY + 2);  // the message, then one empty line
+  EXPECT_NE(board_.Transcript().find("OLD.DIR to C:\\BBS\\DATA\\OLD.DIR\n\n"), std::string::npos);
+  // Named as a file to move, a directory is one that cannot be opened.
+  EXPECT_EQ(testsupport::ErrorOf([&] { MoveFileTo(Con(), state_, "OLD.DIR", "C:\\BBS\\DATA\\"); }),
+            host::dos_error::kAccessDenied);
   EXPECT_TRUE(fs::is_directory(Home() / "OLD.DIR"));
 }
 
@@ -255,14 +290,6 @@ TEST_F(MoveTest, SourceThatCannotBeErasedIsARunTimeError) {
   }
   fs::permissions(Home() / "RO", fs::perms::owner_all);
   EXPECT_EQ(ReadFileBytes(Home() / "DATA" / "A.DAT"), "a");  // the copy is made first
-}
-
-// Entries of a directory, dot files included (a move's temporary copy would be one).
-std::vector<std::string> Entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Within one file system the move is a rename of the file itself; through a link to
@@ -376,15 +403,20 @@ TEST_F(MoveTest, DevicesAndFifosAreNeitherMovedNorReplaced) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(20);  // a blocked open or an endless copy ends the child
+    // Each is refused at once with error 5; the exit code counts those that were not.
+    int wrong = 0;
     for (const char* name : {"FIFO.DAT", "LINK.DAT", "ZERO.MNU", "USERS.DAT"}) {
-      MoveFileTo(Con(), state_, name, "C:\\BBS\\DATA\\");
+      if (!haveZero && name == std::string("ZERO.MNU")) continue;
+      const int error =
+          testsupport::ErrorOf([&] { MoveFileTo(Con(), state_, name, "C:\\BBS\\DATA\\"); });
+      if (error != host::dos_error::kAccessDenied) ++wrong;
     }
-    ::_exit(0);
+    ::_exit(wrong);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "moves not refused with error 5";
   EXPECT_EQ(fs::status(Home() / "FIFO.DAT").type(), fs::file_type::fifo);
   EXPECT_TRUE(fs::is_symlink(Home() / "LINK.DAT"));
   if (haveZero) {

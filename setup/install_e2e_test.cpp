@@ -315,7 +315,7 @@ TEST_F(InstallTest, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
       EXPECT_EQ(ReadFileBytes(home / "MENUS" / "ALT.MN2"), "menu 2");
     }
     {
-      SCOPED_TRACE("the main configuration: not taken for one, and not written through");
+      SCOPED_TRACE("the main configuration: neither taken for absent nor written through");
       ScratchDir drive;
       fs::create_directory(drive.Path() / "BBS");
       const fs::path home = drive.Path() / "BBS";
@@ -327,8 +327,7 @@ TEST_F(InstallTest, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
       options.timeoutSeconds = 30;
       const auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
       EXPECT_EQ(run.exitCode, 5) << run.err;
-      EXPECT_EQ(morvane::testsupport::FirstLine(run.err),
-                "Runtime error 5 at create morvane.dat\n");
+      EXPECT_EQ(morvane::testsupport::FirstLine(run.err), "Runtime error 5 at open morvane.dat\n");
       EXPECT_EQ(run.out.find("already exists"), std::string::npos);
     }
   }

@@ -1,7 +1,8 @@
 // The one directory search of the installer: a pattern in the current directory,
 // searched with every attribute bit set, so hidden, system, read-only, volume and
 // directory entries are found too. The relocation and the decline path both search
-// this way.
+// this way. A search that fails for any reason but "nothing matches" is a run-time
+// error.
 #pragma once
 
 #include <string>
@@ -21,6 +22,7 @@ class PatternSearch {
 
  private:
   host::DosFind find_;
+  std::string pattern_;
   bool found_ = false;
 };
 

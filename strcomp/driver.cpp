@@ -48,9 +48,9 @@ int CompileAll(StringRun& run) {
     int error = 0;
     const std::string path = records::DataFilePath(run.dataPath, run.controlFileName);
     auto file = host::DosFile::TryOpen(path, host::OpenMode::kRead, &error);
-    // A control file that is there but cannot be read (a device, a FIFO, no permission)
-    // is not passed over: "All Strings have been updated" would be untrue.
-    if (!file && error == host::dos_error::kAccessDenied) {
+    // A control file that is there but cannot be read (a device, a FIFO, no permission,
+    // an I/O error) is not passed over: "All Strings have been updated" would be untrue.
+    if (!file && !host::IsNotThere(error)) {
       throw host::RunTimeError(error, "open " + path, path);
     }
     if (!file) {
@@ -114,7 +114,6 @@ int RunStringCompiler(std::span<const std::string> parameters) {
     // Only the low 16 bits of the number name the string set.
     const auto index = static_cast<std::int16_t>(host::TextToNumber(parameters[1]));
     ExportControlFile(*run, index);
-    run->controlFile.Close();
     run->stringTable.Close();
   }
   const int code = exporting ? 0 : CompileAll(*run);

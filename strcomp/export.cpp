@@ -3,6 +3,8 @@
 #include <iterator>
 
 #include "host/console/console.h"
+#include "host/dos_file.h"
+#include "host/failure.h"
 #include "records/main_config.h"
 
 namespace morvane::strcomp {
@@ -87,12 +89,18 @@ void ExportControlFile(StringRun& run, std::int16_t index) {
   run.stringTable.ReadFirst(run.record);
 
   run.controlFileName = ControlFileName(index);
-  run.controlFile = host::DosFile::Create(records::DataFilePath(run.dataPath, run.controlFileName));
+  const std::string path = records::DataFilePath(run.dataPath, run.controlFileName);
+  // Written under a temporary name and renamed into place whole: a write that fails
+  // leaves the old control file, often the sysop's own edit, as it was.
+  int error = 0;
+  auto pending = host::PendingFile::TryCreate(path, &error);
+  if (!pending) throw host::RunTimeError(error, "create " + path, path);
   run.console.Write("Extracting : " + run.controlFileName);
 
   const std::string text = ExportText(run.record);
-  run.controlFile.WriteAll(
+  pending->File().WriteAll(
       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  pending->Commit();
 }
 
 }  // namespace morvane::strcomp

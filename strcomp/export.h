@@ -21,8 +21,9 @@ std::string ExportText(const StringTableRecord& record);
 
 // Reads record 0 of the string set's string table file (a missing table is run-time
 // error 2, a short one error 100, and neither creates or changes a file) and writes the
-// set's control file from it, replacing any file of that name. Returns with run.stringTable and
-// run.controlFile both open; the caller closes the control file and then the string table file.
+// set's control file from it, replacing any file of that name only once the new one is
+// whole. Returns with the control file in place and run.stringTable open; the caller
+// closes the string table file.
 void ExportControlFile(StringRun& run, std::int16_t index);
 
 }  // namespace morvane::strcomp

@@ -125,10 +125,8 @@ TEST_F(ExportControlFileTest, WritesTheControlFileFromRecordZero) {
   Put("MORVSTR.CTL", "an old control file that is replaced, longer than nothing\r\n");
 
   ExportControlFile(*run_, 10);
-  EXPECT_TRUE(run_->controlFile.IsOpen());
   EXPECT_TRUE(run_->stringTable.IsOpen());
   EXPECT_EQ(transcript_, "Extracting : MORVSTR.CTL");
-  run_->controlFile.Close();
   run_->stringTable.Close();
 
   EXPECT_EQ(Get("MORVSTR.CTL"), ExportText(record));

@@ -369,6 +369,28 @@ TEST_F(MvstrProgram, ExportReadsATableButNeverMakesOne) {
   }
 }
 
+// The control file is written beside its name and renamed into place whole: a write
+// that fails leaves the sysop's old file as it was and no temporary file behind.
+TEST_F(MvstrProgram, AFailedExportLeavesTheOldControlFileWhole) {
+  StringTableRecord record{};
+  StoreField(record, *FindKeyword("pause"), "from the table");
+  Put("STRING4.DAT", RecordBytes(record));
+  const std::string mine = "*pause*\r\nthe sysop's own edit\r\n";
+  Put("MORVSTR4.CTL", mine);
+  const auto before = testsupport::SnapshotTree(drive_.Path());
+  testsupport::RunOptions options;
+  options.args = {"/EXPORT", "4"};
+  options.cwd = drive_ / "BBS";
+  options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+  options.fileSizeLimit = 1024;  // less than the exported text
+  ASSERT_GT(ExportText(record).size(), options.fileSizeLimit);
+  const auto run = testsupport::RunProgram(MVSTR_EXE, options);
+  EXPECT_EQ(run.exitCode, 101);
+  EXPECT_EQ(testsupport::FirstLine(run.err), "Runtime error 101 at write C:\\DATA\\MORVSTR4.CTL\n");
+  EXPECT_EQ(run.out.find("All Strings have been updated"), std::string::npos);
+  EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
+}
+
 TEST_F(MvstrProgram, ExportOutOfRangeTouchesNoFile) {
   Put("STRING.DAT", std::string(17468, '\0'));
   const auto before = testsupport::SnapshotTree(drive_.Path());
@@ -413,9 +435,8 @@ TEST_F(MvstrProgram, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
     std::vector<std::string> args;
   };
   const Case cases[] = {
-      // Its own check: a configuration it cannot open says where to run, and the open's
-      // error is the exit status.
-      {"BBS/MORVANE.DAT", 5, "", {}},
+      // Its own check, where to run, answers only a missing configuration.
+      {"BBS/MORVANE.DAT", 5, "Runtime error 5 at open morvane.dat\n", {}},
       // A control file that is there but cannot be read ends the run: passing over it
       // would report every string as updated.
       {"DATA/MORVSTR.CTL", 5, "Runtime error 5 at open C:\\DATA\\MORVSTR.CTL\n", {}},
@@ -443,10 +464,8 @@ TEST_F(MvstrProgram, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
       EXPECT_EQ(testsupport::FirstLine(run.err), c.err);
       EXPECT_FALSE(fs::exists(Data("STRING.DAT"))) << "nothing compiled from it";
       fs::remove(drive_ / c.file);
-      if (c.file == std::string("BBS/MORVANE.DAT")) {
-        EXPECT_NE(run.out.find(kNoConfig), std::string::npos) << run.out;
-        WriteConfig("C:\\DATA\\");
-      }
+      EXPECT_EQ(run.out.find(kNoConfig), std::string::npos) << run.out;
+      if (c.file == std::string("BBS/MORVANE.DAT")) WriteConfig("C:\\DATA\\");
     }
   }
 }

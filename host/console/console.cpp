@@ -60,6 +60,10 @@ void Console::FinishCurrent() {
   if (auto& console = Current()) console->Finish();
 }
 
+void Console::FlushCurrent() {
+  if (auto& console = Current()) console->Flush();
+}
+
 void Console::ClrScr() {
   screen_.ClrScr();
   display_->Changed(screen_);

@@ -32,6 +32,11 @@ class Console {
   // signal handlers do not call it; a signal that ends the process at once restores the
   // terminal on its own (host/console/internal/terminal_modes.h).
   static void FinishCurrent();
+  // Writes out what the process's console holds, if one was made; a failure is the
+  // run-time error of the write (101). RunProgram does so before it finishes a run that
+  // went well: last words that never reached the screen or the transcript are no
+  // success.
+  static void FlushCurrent();
 
   Screen& Model() { return screen_; }
   const Screen& Model() const { return screen_; }
