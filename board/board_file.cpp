@@ -1,12 +1,15 @@
 #include "board/board_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <iterator>
 #include <unordered_set>
 
 #include "board/display_text.h"
+#include "board/fast_record.h"
+#include "board/value_rules.h"
 
 namespace morvane::board {
 
@@ -279,7 +282,7 @@ void WriteDocument(Output& out, const FileKind& kind, std::string_view fileName,
     text += k == 0 ? "\n" : ",\n";
     text += pad;
     text += "  ";
-    AppendPrettyJson(RecordToJson(*kind.layout, records.Next()), text, indent + 4);
+    AppendRecordJson(*kind.layout, records.Next(), text, indent + 4);
     out.Flow();
   }
   if (count > 0) out << "\n" << pad;
@@ -299,18 +302,19 @@ std::string DocumentText(const FileKind& kind, std::string_view fileName,
 
 namespace {
 
-// The text of a document as the parser reads it: one character at a time from pieces
-// that the source reads as they are needed.
+// The text of a document, read a piece at a time as the scan needs it.
 struct TextCursor {
   TextSource* source = nullptr;
   std::span<const std::uint8_t> memory;  // a text in memory instead
   std::span<const std::uint8_t> piece;
   std::size_t at = 0;
   bool ended = false;
+  std::uint64_t offset = 0;  // of the next character, for messages
 
-  bool AtEnd() {
-    if (at < piece.size()) return false;
-    if (ended) return true;
+  // The next character, or -1 at the end.
+  int Peek() {
+    if (at < piece.size()) return piece[at];
+    if (ended) return -1;
     if (source) {
       piece = source->Next();
     } else {
@@ -319,175 +323,346 @@ struct TextCursor {
     }
     at = 0;
     ended = piece.empty();
-    return ended;
+    return ended ? -1 : piece[at];
+  }
+  int Get() {
+    const int c = Peek();
+    if (c >= 0) {
+      ++at;
+      ++offset;
+    }
+    return c;
   }
 };
 
-class TextIterator {
- public:
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = char;
-
-  TextIterator() = default;
-  explicit TextIterator(TextCursor* cursor) : cursor_(cursor) {}
-  char operator*() const { return static_cast<char>(cursor_->piece[cursor_->at]); }
-  TextIterator& operator++() {
-    ++cursor_->at;
-    return *this;
-  }
-  TextIterator operator++(int) {
-    TextIterator before = *this;
-    ++cursor_->at;
-    return before;
-  }
-  bool operator==(const TextIterator& other) const { return Ended() == other.Ended(); }
-  bool operator!=(const TextIterator& other) const { return !(*this == other); }
-
- private:
-  bool Ended() const { return cursor_ == nullptr || cursor_->AtEnd(); }
-  TextCursor* cursor_ = nullptr;
-};
-
-// Follows the parse: refuses a key repeated in any object, and turns each record into
-// bytes as it ends, when the kind is known by then, dropping its value.
-struct RecordStream {
-  const DocumentReading& reading;
-  Problems& problems;
+// Refuses a key repeated in any object of a value the full reader parses.
+struct RepeatedKeys {
+  std::string where;
   std::vector<std::unordered_set<std::string>> keys;  // of each object open
-  std::string topKey;
-  const FileKind* kind = nullptr;  // named by "kind" ahead of the records
-  bool inRecords = false;
-  bool streamed = false;
-  std::uint64_t count = 0;
-  Bytes record;
 
-  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
+  bool operator()(int, Json::parse_event_t event, Json& parsed) {
     using Event = Json::parse_event_t;
-    switch (event) {
-      case Event::object_start:
-        keys.emplace_back();
-        return true;
-      case Event::object_end:
-        if (!keys.empty()) keys.pop_back();
-        break;
-      case Event::key: {
-        const std::string& key = parsed.get_ref<const std::string&>();
-        if (!keys.empty() && !keys.back().insert(key).second) {
-          throw Refusal(Where(depth) + "the key \"" + EscapedDisplay(key) +
-                        "\" is given twice (which value is meant cannot be told)");
-        }
-        if (depth == 1) topKey = key;
-        return true;
+    if (event == Event::object_start) keys.emplace_back();
+    if (event == Event::object_end && !keys.empty()) keys.pop_back();
+    if (event == Event::key) {
+      const std::string& key = parsed.get_ref<const std::string&>();
+      if (!keys.empty() && !keys.back().insert(key).second) {
+        throw Refusal(where + "the key \"" + EscapedDisplay(key) +
+                      "\" is given twice (which value is meant cannot be told)");
       }
-      default:
-        break;
     }
-    if (depth == 1 && topKey == "kind" && event == Event::value && parsed.is_string()) {
-      kind = FindKind(parsed.get<std::string>());
-      return true;
-    }
-    if (depth == 1 && topKey == "records" && event == Event::array_start) {
-      inRecords = true;
-      streamed = kind != nullptr;
-      if (streamed && reading.kindKnown) reading.kindKnown(*kind);
-      return true;
-    }
-    if (depth == 1 && event == Event::array_end) inRecords = false;
-    const bool recordEnds = depth == 2 && (event == Event::object_end ||
-                                           event == Event::array_end || event == Event::value);
-    if (!inRecords || !streamed || !recordEnds) return true;
-    record.assign(kind->layout->size, 0);
-    RecordFromJson(*kind->layout, parsed, record, "record " + std::to_string(count), &problems);
-    if (problems.total == 0 && reading.bytes) reading.bytes(record);
-    ++count;
-    return false;
-  }
-
-  std::string Where(int depth) const {
-    if (inRecords && depth > 2) return "record " + std::to_string(count) + ": ";
-    return "";
+    return true;
   }
 };
 
-DocumentSummary Finish(const Json& document, RecordStream& stream, const DocumentReading& reading) {
-  if (!document.is_object()) throw Refusal("the document is not a JSON object");
-  if (document.contains("view")) {
-    throw Refusal(
-        "the document is a view of some records or fields; load takes the whole "
-        "file as show --json prints it without --record and --field");
-  }
-  for (const auto& [key, value] : document.items()) {
-    if (key != "file" && key != "kind" && key != "recordSize" && key != "records" &&
-        key != "partial") {
-      throw Refusal("the document has no member \"" + EscapedDisplay(key) + "\"");
-    }
-  }
-  if (!document.contains("kind") || !document["kind"].is_string()) {
-    throw Refusal("the document names no \"kind\" (one of " + AllKindIds() + ")");
-  }
-  const FileKind* kind = FindKind(document["kind"].get<std::string>());
-  if (!kind) {
-    throw Refusal("no file kind \"" + EscapedDisplay(document["kind"].get<std::string>()) +
-                  "\" (one of " + AllKindIds() + ")");
-  }
-  const std::size_t size = kind->layout->size;
-  if (document.contains("recordSize") && !(document["recordSize"].is_number_unsigned() &&
-                                           document["recordSize"].get<std::uint64_t>() == size)) {
-    throw Refusal("recordSize: records of kind " + std::string(kind->id) + " are " +
-                  std::to_string(size) + " bytes");
-  }
-  if (!document.contains("records") || !document["records"].is_array()) {
-    throw Refusal("the document has no \"records\" array");
-  }
-  if (stream.streamed && stream.kind != kind) {
-    throw Refusal("the records were read as another kind");
-  }
-  if (!stream.streamed && reading.kindKnown) reading.kindKnown(*kind);
-  // Records the parse kept: the document named its kind after them.
-  const Json& records = document["records"];
-  Bytes record(size);
-  for (std::size_t k = 0; k < records.size(); ++k) {
-    std::fill(record.begin(), record.end(), std::uint8_t{0});
-    RecordFromJson(*kind->layout, records[k], record, "record " + std::to_string(stream.count),
-                   &stream.problems);
-    if (stream.problems.total == 0 && reading.bytes) reading.bytes(record);
-    ++stream.count;
-  }
-  DocumentSummary summary;
-  summary.kind = kind;
-  summary.records = stream.count;
-  if (document.contains("partial")) {
-    const Json& partial = document["partial"];
-    auto tail = partial.is_string() ? FromHex(partial.get<std::string>()) : std::nullopt;
-    if (!tail || tail->size() >= size) {
-      stream.problems.Add("partial: expected hex of fewer than " + std::to_string(size) +
-                          " bytes (a whole record belongs in \"records\")");
-    } else {
-      summary.partialBytes = tail->size();
-      const Bytes bytes(tail->begin(), tail->end());
-      if (stream.problems.total == 0 && reading.bytes && !bytes.empty()) reading.bytes(bytes);
-    }
-  }
-  stream.problems.ThrowIfAny();
-  return summary;
-}
-
-DocumentSummary Read(TextCursor& cursor, const DocumentReading& reading) {
-  Problems problems;
-  problems.valueRules = reading.valueRules;
-  RecordStream stream{reading, problems, {}, {}, nullptr, false, false, 0, {}};
-  Json document;
+Json ParseValue(const std::string& text, const std::string& where) {
+  RepeatedKeys keys{where, {}};
   try {
-    document = Json::parse(TextIterator(&cursor), TextIterator(), std::ref(stream));
+    return Json::parse(text, std::ref(keys));
   } catch (const Json::exception& e) {
     // A syntax error, or a number too large for any field (out_of_range 406).
-    if (problems.total > 0) problems.ThrowIfAny();
-    throw Refusal(std::string("no JSON document: ") + e.what());
+    throw Refusal(where + "no JSON document: " + e.what());
   }
-  return Finish(document, stream, reading);
+}
+
+// The bytes that start or end a string, an object or an array.
+constexpr auto kStructural = [] {
+  std::array<bool, 256> table{};
+  for (const char c : {'"', '{', '}', '[', ']'}) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+// Reads a document's structure: the top object's members, and the records one at a
+// time, each turned into bytes as soon as it is whole (straight from its text when it
+// is in show's form, else through the full reader) and then dropped.
+class DocumentScan {
+ public:
+  DocumentScan(TextCursor& cursor, const DocumentReading& reading)
+      : in_(cursor), reading_(reading) {
+    problems_.valueRules = reading.valueRules;
+  }
+
+  DocumentSummary Run() {
+    Space();
+    if (in_.Peek() != '{') {
+      // Not an object: the full reader says what it is (or that it is no JSON).
+      const Json value = ParseValue(Rest(), "");
+      (void)value;
+      throw Refusal("the document is not a JSON object");
+    }
+    in_.Get();
+    Space();
+    if (in_.Peek() == '}') {
+      in_.Get();
+    } else {
+      for (;;) {
+        Space();
+        const std::string key = ParseValue(Value(), "").get<std::string>();
+        if (!topKeys_.insert(key).second) {
+          throw Refusal("the key \"" + EscapedDisplay(key) +
+                        "\" is given twice (which value is meant cannot be told)");
+        }
+        Expect(':');
+        Space();
+        if (key == "records" && in_.Peek() == '[') {
+          Records();
+        } else {
+          top_[key] = ParseValue(Value(), "");
+          if (key == "kind" && top_[key].is_string())
+            kind_ = FindKind(top_[key].get<std::string>());
+        }
+        Space();
+        const int c = in_.Get();
+        if (c == '}') break;
+        if (c != ',') Syntax("a , or } between the document's members");
+      }
+    }
+    Space();
+    if (in_.Peek() >= 0) Syntax("the end of the text after the document");
+    return Finish();
+  }
+
+ private:
+  [[noreturn]] void Syntax(const std::string& expected) {
+    throw Refusal("no JSON document: " + expected + " expected at byte " +
+                  std::to_string(in_.offset));
+  }
+  void Expect(char c) {
+    Space();
+    if (in_.Get() != c) Syntax(std::string("\"") + c + "\"");
+  }
+  void Space() {
+    for (int c = in_.Peek(); c == ' ' || c == '\n' || c == '\r' || c == '\t'; c = in_.Peek()) {
+      in_.Get();
+    }
+  }
+  std::string Rest() {
+    std::string text;
+    for (int c = in_.Get(); c >= 0; c = in_.Get()) text += static_cast<char>(c);
+    return text;
+  }
+
+  // The text of one value: a string, an object or array to its matching end, or a
+  // word or number up to what ends it. The full reader or the quick one checks it.
+  std::string Value() {
+    std::string text;
+    const int first = in_.Peek();
+    if (first < 0) Syntax("a value");
+    if (first == '"') {
+      String(text);
+      return text;
+    }
+    if (first == '{' || first == '[') {
+      // A piece at a time: the bytes up to the matching end are copied in runs.
+      int depth = 0;
+      bool inString = false;
+      bool escaped = false;
+      for (;;) {
+        if (in_.Peek() < 0) Syntax(first == '{' ? "a closing }" : "a closing ]");
+        const auto piece = in_.piece.subspan(in_.at);
+        const std::uint8_t* p = piece.data();
+        const std::size_t n = piece.size();
+        std::size_t k = 0;
+        bool closed = false;
+        while (k < n && !closed) {
+          if (inString) {
+            // To the next quote or backslash.
+            while (k < n && p[k] != '"' && p[k] != '\\' && !escaped) ++k;
+            if (k == n) break;
+            if (escaped) {
+              escaped = false;
+            } else if (p[k] == '\\') {
+              escaped = true;
+            } else {
+              inString = false;
+            }
+            ++k;
+            continue;
+          }
+          // To the next quote or bracket.
+          while (k < n && !kStructural[p[k]]) ++k;
+          if (k == n) break;
+          const std::uint8_t c = p[k++];
+          if (c == '"') {
+            inString = true;
+          } else if (c == '{' || c == '[') {
+            ++depth;
+          } else if (--depth == 0) {
+            closed = true;
+          }
+        }
+        text.append(reinterpret_cast<const char*>(piece.data()), k);
+        in_.at += k;
+        in_.offset += k;
+        if (closed) return text;
+      }
+    }
+    for (int c = in_.Peek(); c >= 0 && c != ',' && c != '}' && c != ']' && c != ' ' && c != '\n' &&
+                             c != '\r' && c != '\t';
+         c = in_.Peek()) {
+      text += static_cast<char>(in_.Get());
+    }
+    return text;
+  }
+
+  void String(std::string& text) {
+    text += static_cast<char>(in_.Get());  // the opening quote
+    for (;;) {
+      const int c = in_.Get();
+      if (c < 0) Syntax("the end of a string");
+      text += static_cast<char>(c);
+      if (c == '\\') {
+        const int e = in_.Get();
+        if (e < 0) Syntax("the end of a string");
+        text += static_cast<char>(e);
+      } else if (c == '"') {
+        return;
+      }
+    }
+  }
+
+  void Records() {
+    in_.Get();  // [
+    recordsSeen_ = true;
+    streamed_ = kind_ != nullptr;
+    if (streamed_ && reading_.kindKnown) reading_.kindKnown(*kind_);
+    Space();
+    if (in_.Peek() == ']') {
+      in_.Get();
+      return;
+    }
+    for (;;) {
+      Space();
+      if (streamed_ && QuickRecord(*kind_)) {
+        // Taken straight from the piece read.
+      } else if (streamed_) {
+        Record(*kind_, Value());
+      } else {
+        std::string text = Value();
+        kept_.push_back(std::move(text));
+      }
+      Space();
+      const int c = in_.Get();
+      if (c == ']') return;
+      if (c != ',') Syntax("a , or ] between records");
+    }
+  }
+
+  // A record in show's form that lies whole in the piece read: its bytes straight from
+  // there, without a copy of its text.
+  bool QuickRecord(const FileKind& kind) {
+    if (in_.Peek() != '{') return false;
+    const Layout& layout = *kind.layout;
+    record_.assign(layout.size, 0);
+    const auto piece = in_.piece.subspan(in_.at);
+    const std::size_t used = FastRecordAtStart(
+        layout, std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()),
+        record_);
+    if (used == 0 || !KeepsRules(layout)) return false;
+    in_.at += used;
+    in_.offset += used;
+    if (problems_.total == 0 && reading_.bytes) reading_.bytes(record_);
+    ++count_;
+    return true;
+  }
+
+  bool KeepsRules(const Layout& layout) const {
+    if (!problems_.valueRules) return true;
+    for (const records::Field& f : layout.fields) {
+      if (ValueRuleProblem(layout, f, std::span(record_).subspan(f.offset, f.kind->size))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void Record(const FileKind& kind, const std::string& text) {
+    const Layout& layout = *kind.layout;
+    record_.assign(layout.size, 0);
+    bool done = FastRecordFromText(layout, text, record_);
+    if (done && problems_.valueRules) {
+      for (const records::Field& f : layout.fields) {
+        done = done &&
+               !ValueRuleProblem(layout, f, std::span(record_).subspan(f.offset, f.kind->size));
+      }
+    }
+    if (!done) {
+      const std::string where = "record " + std::to_string(count_);
+      const Json value = ParseValue(text, where + ": ");
+      std::fill(record_.begin(), record_.end(), std::uint8_t{0});
+      RecordFromJson(layout, value, record_, where, &problems_);
+    }
+    if (problems_.total == 0 && reading_.bytes) reading_.bytes(record_);
+    ++count_;
+  }
+
+  DocumentSummary Finish() {
+    if (top_.contains("view")) {
+      throw Refusal(
+          "the document is a view of some records or fields; load takes the whole "
+          "file as show --json prints it without --record and --field");
+    }
+    for (const auto& [key, value] : top_.items()) {
+      if (key != "file" && key != "kind" && key != "recordSize" && key != "records" &&
+          key != "partial") {
+        throw Refusal("the document has no member \"" + EscapedDisplay(key) + "\"");
+      }
+    }
+    if (!top_.contains("kind") || !top_["kind"].is_string()) {
+      throw Refusal("the document names no \"kind\" (one of " + AllKindIds() + ")");
+    }
+    const FileKind* kind = FindKind(top_["kind"].get<std::string>());
+    if (!kind) {
+      throw Refusal("no file kind \"" + EscapedDisplay(top_["kind"].get<std::string>()) +
+                    "\" (one of " + AllKindIds() + ")");
+    }
+    const std::size_t size = kind->layout->size;
+    if (top_.contains("recordSize") && !(top_["recordSize"].is_number_unsigned() &&
+                                         top_["recordSize"].get<std::uint64_t>() == size)) {
+      throw Refusal("recordSize: records of kind " + std::string(kind->id) + " are " +
+                    std::to_string(size) + " bytes");
+    }
+    if (!recordsSeen_) throw Refusal("the document has no \"records\" array");
+    if (streamed_ && kind_ != kind) throw Refusal("the records were read as another kind");
+    if (!streamed_) {
+      // The document named its kind after its records, which were kept until now.
+      if (reading_.kindKnown) reading_.kindKnown(*kind);
+      for (const std::string& text : kept_) Record(*kind, text);
+    }
+    DocumentSummary summary;
+    summary.kind = kind;
+    summary.records = count_;
+    if (top_.contains("partial")) {
+      const Json& partial = top_["partial"];
+      auto tail = partial.is_string() ? FromHex(partial.get<std::string>()) : std::nullopt;
+      if (!tail || tail->size() >= size) {
+        problems_.Add("partial: expected hex of fewer than " + std::to_string(size) +
+                      " bytes (a whole record belongs in \"records\")");
+      } else {
+        summary.partialBytes = tail->size();
+        const Bytes bytes(tail->begin(), tail->end());
+        if (problems_.total == 0 && reading_.bytes && !bytes.empty()) reading_.bytes(bytes);
+      }
+    }
+    problems_.ThrowIfAny();
+    return summary;
+  }
+
+  TextCursor& in_;
+  const DocumentReading& reading_;
+  Problems problems_;
+  Json top_ = Json::object();
+  std::unordered_set<std::string> topKeys_;
+  const FileKind* kind_ = nullptr;
+  bool recordsSeen_ = false;
+  bool streamed_ = false;
+  std::vector<std::string> kept_;
+  std::uint64_t count_ = 0;
+  Bytes record_;
+};
+
+DocumentSummary Read(TextCursor& cursor, const DocumentReading& reading) {
+  return DocumentScan(cursor, reading).Run();
 }
 
 }  // namespace

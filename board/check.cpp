@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "board/board_io.h"
 #include "board/display_text.h"
@@ -333,32 +334,54 @@ class Doctor {
           "keep at most " + std::to_string(kIndexedRecords - 1) + " accounts (records 1 to " +
               std::to_string(kIndexedRecords - 1) + ")");
     }
-    std::unordered_map<std::string, std::uint64_t> byName;
+    // Names given twice: a 32-bit hash of each name in a first pass (4 bytes an account,
+    // where the names themselves would take a hundred), the names of the hashes that
+    // repeat compared in a second.
+    std::vector<std::uint32_t> hashes;
     for (std::uint64_t k = 0; k < users.Count(); ++k) {
       const auto user = RecordOf<records::UserRecord>(users.Next());
       const auto entry = k < paired
                              ? std::optional(RecordOf<records::UserIndexRecord>(index->Next()))
                              : std::nullopt;
       if (k == 0) continue;
-      CheckAccount(*usersName, k, user, byName);
+      if (const std::string name = user.UserName.Get(); !name.empty()) {
+        hashes.push_back(NameHash(name));
+      }
+      CheckAccount(*usersName, k, user);
       if (entry) CheckIndexEntry(*indexName, k, user, *entry);
     }
-  }
-
-  void CheckAccount(const std::string& usersName, std::uint64_t k, const records::UserRecord& user,
-                    std::unordered_map<std::string, std::uint64_t>& byName) {
-    const std::string name = user.UserName.Get();
-    const std::string who = " (" + Cp437Display(name) + ")";
-    if (!name.empty()) {
+    std::sort(hashes.begin(), hashes.end());
+    std::unordered_set<std::uint32_t> repeated;
+    for (std::size_t i = 1; i < hashes.size(); ++i) {
+      if (hashes[i] == hashes[i - 1]) repeated.insert(hashes[i]);
+    }
+    std::vector<std::uint32_t>().swap(hashes);
+    if (repeated.empty()) return;
+    RecordReader again(*usersFile, sizeof(records::UserRecord));
+    std::unordered_map<std::string, std::uint64_t> byName;
+    for (std::uint64_t k = 0; k < again.Count(); ++k) {
+      const auto user = RecordOf<records::UserRecord>(again.Next());
+      const std::string name = user.UserName.Get();
+      if (k == 0 || name.empty() || !repeated.contains(NameHash(name))) continue;
       const auto [first, added] = byName.emplace(host::DosUpper(name), k);
       if (!added) {
-        Add(usersName, k, "UserName",
-            "the account" + who + " has the name of record " + std::to_string(first->second) +
-                ": the board logs both on as the first",
+        Add(*usersName, k, "UserName",
+            "the account (" + Cp437Display(name) + ") has the name of record " +
+                std::to_string(first->second) + ": the board logs both on as the first",
             "give one of them another name (morvane user rename #" + std::to_string(k) +
                 " NEWNAME)");
       }
     }
+  }
+
+  static std::uint32_t NameHash(const std::string& name) {
+    return static_cast<std::uint32_t>(std::hash<std::string>{}(host::DosUpper(name)));
+  }
+
+  void CheckAccount(const std::string& usersName, std::uint64_t k,
+                    const records::UserRecord& user) {
+    const std::string name = user.UserName.Get();
+    const std::string who = " (" + Cp437Display(name) + ")";
     const std::string menu = user.StartMenu.Get();
     if (menu.empty()) {
       Add(usersName, k, "StartMenu", "the account" + who + " has no start menu",

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -238,19 +240,34 @@ void RecordFields(const Layout& layout, const Json& value, std::span<std::uint8_
                   const std::string& where, bool top, Problems& problems) {
   if (!value.is_object())
     Refuse(where, "expected an object of the fields of " + std::string(layout.name));
-  for (const auto& item : value.items()) {
-    const std::string& key = item.key();
-    const bool known = std::any_of(layout.fields.begin(), layout.fields.end(),
-                                   [&](const records::Field& f) { return f.name == key; });
-    if (!known) {
-      problems.Add(where + ": no field named \"" + key + "\" in " + std::string(layout.name));
+  // The members in the order of the record, as show --json writes them, are matched one
+  // by one; any other order is looked up by name.
+  const auto& members = value.get_ref<const Json::object_t&>();
+  bool inOrder = members.size() == layout.fields.size();
+  for (std::size_t i = 0; inOrder && i < members.size(); ++i) {
+    inOrder = (members.begin() + static_cast<std::ptrdiff_t>(i))->first == layout.fields[i].name;
+  }
+  if (!inOrder) {
+    for (const auto& item : value.items()) {
+      const std::string& key = item.key();
+      const bool known = std::any_of(layout.fields.begin(), layout.fields.end(),
+                                     [&](const records::Field& f) { return f.name == key; });
+      if (!known) {
+        problems.Add(where + ": no field named \"" + key + "\" in " + std::string(layout.name));
+      }
     }
   }
-  for (const records::Field& f : layout.fields) {
+  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+    const records::Field& f = layout.fields[i];
     const std::string name(f.name);
     const std::string fieldWhere = top ? where + ", field " + name : where + "." + name;
-    const auto found = value.find(name);
-    if (found == value.end()) {
+    const Json* found = nullptr;
+    if (inOrder) {
+      found = &(members.begin() + static_cast<std::ptrdiff_t>(i))->second;
+    } else if (const auto it = value.find(name); it != value.end()) {
+      found = &*it;
+    }
+    if (found == nullptr) {
       problems.Add(fieldWhere + ": missing");
       continue;
     }
@@ -602,6 +619,296 @@ std::string PrettyJson(const Json& value) {
 
 void AppendPrettyJson(const Json& value, std::string& out, int indent) {
   Pretty(value, out, indent);
+}
+
+namespace {
+
+// The direct writer of a record's document text: the same text as
+// AppendPrettyJson(RecordToJson(...)), made from the bytes without a JSON value between.
+
+void Pad(std::string& out, int columns) { out.append(static_cast<std::size_t>(columns), ' '); }
+
+void AppendNumber(std::string& out, std::int64_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+// A JSON string of UTF-8 text, escaped as the JSON library escapes it.
+void AppendQuoted(std::string& out, std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (u < 0x20) {
+          out += "\\u00";
+          out += kHex[u >> 4];
+          out += kHex[u & 0x0F];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+// CP437 bytes as a JSON string of their glyphs.
+void AppendCp437Quoted(std::string& out, std::span<const std::uint8_t> cp437) {
+  bool plain = true;
+  for (const std::uint8_t b : cp437)
+    plain = plain && b >= 0x20 && b < 0x80 && b != '"' && b != '\\';
+  if (plain) {
+    out += '"';
+    out.append(reinterpret_cast<const char*>(cp437.data()), cp437.size());
+    out += '"';
+    return;
+  }
+  std::string utf8;
+  for (const std::uint8_t b : cp437) utf8 += Glyphs()[b];
+  AppendQuoted(out, utf8);
+}
+
+void AppendHexQuoted(std::string& out, std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += '"';
+  for (const std::uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0x0F];
+  }
+  out += '"';
+}
+
+bool TextIsString(const Kind& kind, std::span<const std::uint8_t> bytes) {
+  if (bytes[0] > kind.count) return false;
+  const auto tail = bytes.subspan(1 + bytes[0]);
+  return std::all_of(tail.begin(), tail.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// Whether a field's value is a plain value (no object or array) for these bytes.
+bool IsPlainValue(const Kind& kind, std::span<const std::uint8_t> bytes) {
+  switch (kind.type) {
+    case FieldType::kText:
+      return TextIsString(kind, bytes);
+    case FieldType::kOptions:
+    case FieldType::kArray:
+    case FieldType::kRecord:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void AppendField(std::string& out, const Kind& kind, std::span<const std::uint8_t> bytes,
+                 std::span<const std::string_view> entryNames, int indent);
+
+void AppendMembers(std::string& out, int indent, std::size_t count,
+                   const std::function<void(std::size_t)>& member) {
+  if (count == 0) {
+    out += "{}";
+    return;
+  }
+  out += "{\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += ",\n";
+    Pad(out, indent + 2);
+    member(i);
+  }
+  out += '\n';
+  Pad(out, indent);
+  out += '}';
+}
+
+void AppendKey(std::string& out, std::string_view key) {
+  AppendQuoted(out, key);
+  out += ": ";
+}
+
+void AppendRecordFields(std::string& out, const Layout& layout, std::span<const std::uint8_t> bytes,
+                        int indent) {
+  AppendMembers(out, indent, layout.fields.size(), [&](std::size_t i) {
+    const records::Field& f = layout.fields[i];
+    AppendKey(out, f.name);
+    AppendField(out, *f.kind, bytes.subspan(f.offset, f.kind->size), f.entryNames, indent + 2);
+  });
+}
+
+void AppendField(std::string& out, const Kind& kind, std::span<const std::uint8_t> bytes,
+                 std::span<const std::string_view> entryNames, int indent) {
+  switch (kind.type) {
+    case FieldType::kByte:
+      AppendNumber(out, bytes[0]);
+      return;
+    case FieldType::kBool:
+      if (bytes[0] <= 1) {
+        out += bytes[0] == 1 ? "true" : "false";
+      } else {
+        AppendNumber(out, bytes[0]);
+      }
+      return;
+    case FieldType::kInt16:
+      AppendNumber(out, As<records::Le16>(bytes).Get());
+      return;
+    case FieldType::kWord16:
+      AppendNumber(out, As<records::LeU16>(bytes).Get());
+      return;
+    case FieldType::kInt32:
+      AppendNumber(out, As<records::Le32>(bytes).Get());
+      return;
+    case FieldType::kChar:
+      AppendCp437Quoted(out, bytes.first(1));
+      return;
+    case FieldType::kText: {
+      const std::size_t shown = std::min<std::size_t>(bytes[0], kind.count);
+      if (TextIsString(kind, bytes)) {
+        AppendCp437Quoted(out, bytes.subspan(1, shown));
+        return;
+      }
+      const bool over = bytes[0] > kind.count;
+      AppendMembers(out, indent, over ? 3 : 2, [&](std::size_t i) {
+        if (i == 0) {
+          AppendKey(out, "text");
+          AppendCp437Quoted(out, bytes.subspan(1, shown));
+        } else if (i == 1) {
+          AppendKey(out, "stored");
+          AppendHexQuoted(out, bytes.subspan(1));
+        } else {
+          AppendKey(out, "length");
+          AppendNumber(out, bytes[0]);
+        }
+      });
+      return;
+    }
+    case FieldType::kLetters: {
+      const auto set = As<records::FlagLetterSet>(bytes);
+      out += '"';
+      for (char c = '@'; c <= '_'; ++c) {
+        if (!set.Has(c)) continue;
+        if (c == '\\') out += '\\';
+        out += c;
+      }
+      out += '"';
+      return;
+    }
+    case FieldType::kOptions: {
+      out += '[';
+      bool first = true;
+      for (std::size_t n = 0; n < kind.count; ++n) {
+        if (!((bytes[n / 8] >> (n % 8)) & 1u)) continue;
+        if (!first) out += ", ";
+        first = false;
+        AppendNumber(out, static_cast<std::int64_t>(n));
+      }
+      out += ']';
+      return;
+    }
+    case FieldType::kSpare:
+      AppendHexQuoted(out, bytes);
+      return;
+    case FieldType::kArray: {
+      const Kind& element = *kind.element;
+      const auto entry = [&](std::size_t i) {
+        return bytes.subspan(i * element.size, element.size);
+      };
+      if (!entryNames.empty()) {
+        AppendMembers(out, indent, kind.count, [&](std::size_t i) {
+          AppendKey(out, entryNames[i]);
+          AppendField(out, element, entry(i), {}, indent + 2);
+        });
+        return;
+      }
+      if (IsBooleanTable(kind)) {
+        const bool other =
+            std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b > 1; });
+        AppendMembers(out, indent, other ? 2 : 1, [&](std::size_t m) {
+          if (m == 0) {
+            AppendKey(out, "set");
+            out += '[';
+            bool first = true;
+            for (std::size_t i = 0; i < kind.count; ++i) {
+              if (bytes[i] != 1) continue;
+              if (!first) out += ", ";
+              first = false;
+              AppendNumber(out, static_cast<std::int64_t>(i));
+            }
+            out += ']';
+            return;
+          }
+          AppendKey(out, "other");
+          out += "[\n";
+          bool first = true;
+          for (std::size_t i = 0; i < kind.count; ++i) {
+            if (bytes[i] <= 1) continue;
+            if (!first) out += ",\n";
+            first = false;
+            Pad(out, indent + 4);
+            out += '[';
+            AppendNumber(out, static_cast<std::int64_t>(i));
+            out += ", ";
+            AppendNumber(out, bytes[i]);
+            out += ']';
+          }
+          out += '\n';
+          Pad(out, indent + 2);
+          out += ']';
+        });
+        return;
+      }
+      bool plain = true;
+      for (std::size_t i = 0; i < kind.count && plain; ++i) plain = IsPlainValue(element, entry(i));
+      if (plain) {
+        out += '[';
+        for (std::size_t i = 0; i < kind.count; ++i) {
+          if (i > 0) out += ", ";
+          AppendField(out, element, entry(i), {}, indent);
+        }
+        out += ']';
+        return;
+      }
+      out += "[\n";
+      for (std::size_t i = 0; i < kind.count; ++i) {
+        if (i > 0) out += ",\n";
+        Pad(out, indent + 2);
+        AppendField(out, element, entry(i), {}, indent + 2);
+      }
+      out += '\n';
+      Pad(out, indent);
+      out += ']';
+      return;
+    }
+    case FieldType::kRecord:
+      AppendRecordFields(out, *kind.layout, bytes, indent);
+      return;
+  }
+}
+
+}  // namespace
+
+void AppendRecordJson(const Layout& layout, std::span<const std::uint8_t> bytes, std::string& out,
+                      int indent) {
+  AppendRecordFields(out, layout, bytes, indent);
 }
 
 }  // namespace morvane::board

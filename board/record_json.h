@@ -83,6 +83,11 @@ void FieldFromJson(const records::Kind& kind, const Json& value, std::span<std::
 void RecordFromJson(const records::Layout& layout, const Json& value, std::span<std::uint8_t> bytes,
                     const std::string& where, Problems* problems = nullptr);
 
+// The text AppendPrettyJson(RecordToJson(layout, bytes), out, indent) appends, written
+// from the bytes directly (the fast path of show --json).
+void AppendRecordJson(const records::Layout& layout, std::span<const std::uint8_t> bytes,
+                      std::string& out, int indent);
+
 // A JSON document printed for a person with a text editor: objects one member a line,
 // arrays of plain values on one line.
 std::string PrettyJson(const Json& value);

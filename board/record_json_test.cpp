@@ -11,6 +11,7 @@
 #include <string>
 
 #include "board/board_file.h"
+#include "board/fast_record.h"
 #include "board/file_kinds.h"
 #include "records/fields.h"
 #include "records/string_table.h"
@@ -392,6 +393,54 @@ TEST(BooleanTables, WrittenByTheirMembersAndReadInEitherForm) {
     bad["records"][1]["FlagTable2"] = Json::parse(c.table);
     EXPECT_NE(RefusalOf(bad).find("record 1, field FlagTable2: " + c.message), std::string::npos)
         << c.table << "\n  got: " << RefusalOf(bad);
+  }
+}
+
+}  // namespace
+}  // namespace morvane::board
+
+namespace morvane::board {
+namespace {
+
+// The quick reader takes every record as show writes it, random bytes and all, and gives
+// the bytes the full reader gives; anything it does not take is left to the full one.
+TEST(FastRecord, TakesShowsFormOfEveryKindAndLeavesTheRest) {
+  std::uint32_t seed = 900;
+  for (const FileKind& kind : FileKinds()) {
+    for (int round = 0; round < 3; ++round) {
+      const Bytes bytes = RandomBytes(kind.layout->size, ++seed);
+      std::string text;
+      AppendRecordJson(*kind.layout, bytes, text, 4);
+      Bytes quick(kind.layout->size, 0xAA);
+      ASSERT_TRUE(FastRecordFromText(*kind.layout, text, quick)) << kind.id;
+      EXPECT_EQ(quick, bytes) << kind.id;
+      Bytes full(kind.layout->size, 0);
+      RecordFromJson(*kind.layout, Json::parse(text), full, "record 0");
+      EXPECT_EQ(full, bytes) << kind.id;
+    }
+  }
+  const FileKind& users = *FindKind("users");
+  const Bytes zero(users.layout->size, 0);
+  std::string text;
+  AppendRecordJson(*users.layout, zero, text, 0);
+  Bytes out(users.layout->size);
+  const auto edited = [&](std::string_view from, std::string_view to) {
+    std::string t = text;
+    t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  EXPECT_TRUE(FastRecordFromText(*users.layout, " \n" + text + "\t", out));
+  for (const std::string& other : {
+           edited("\"UserName\": \"\"", "\"UserName\": \"\", \"UserName\": \"X\""),  // twice
+           edited("\"ScreenWidth\": 0", "\"ScreenWidth\": 256"),                     // out of range
+           edited("\"ScreenWidth\": 0", "\"ScreenWidth\": 01"),  // no JSON number
+           edited("\"ScreenWidth\": 0", "\"ScreenWidth\": 1.0"),
+           edited("\"UserName\": \"\"", "\"UserName\": \"\xC0\x80\""),  // overlong UTF-8
+           edited("\"UserName\": \"\"", "\"UserName\": \"\x01\""),      // raw control
+           edited("\"set\": []", "\"set\": [3, 3]"),
+           text + "}",
+       }) {
+    EXPECT_FALSE(FastRecordFromText(*users.layout, other, out)) << other.substr(0, 200);
   }
 }
 

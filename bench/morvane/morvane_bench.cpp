@@ -1,93 +1,236 @@
-// Times morvane show (text and --json) and load on user files of 1,000 and 20,000
-// accounts, median of the rounds, with the peak resident memory of each run. Both read
-// the file whole and write their text a record at a time; load holds the document's
-// text whole and turns it into records one at a time. After every load the user file
-// must hold the bytes it had.
-// Goals at 20,000 accounts: show's and show --json's peak memory at most the user
-// file's size and 16 MB more; load's at most the document's size, twice the file's (its
-// records grow as the document is read) and 32 MB more.
+// Times morvane show --json and load on user files of 10,000 and 100,000 accounts
+// against a plain Python decoder doing the same work (morvane_decoder.py, standard
+// library only) and, for show --json, against the floor (morvane_floor.c: the same
+// document straight from the bytes in C). Both yardsticks walk the user record's field
+// table that this program writes for them (LAYOUT), so neither knows a record of its
+// own. Every document must hold the same bytes as morvane's, every load give the file
+// back byte for byte. Peak memory of show, show --json, load and check at both sizes.
+// Goals at 100,000 accounts: show --json and load at least 20 times faster than the
+// Python decoder and at most 3 times the floor; each command's peak memory at most
+// 1.2 times its peak at 10,000 accounts.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "bench/common/bench_support.h"
 #include "bench/mvflags/user_file_generator.h"
-#include "board/board_file.h"
+#include "board/record_json.h"
+#include "records/user.h"
 
 namespace fs = std::filesystem;
 using namespace morvane::bench;
+using morvane::records::FieldType;
 
 namespace {
 
-struct Figures {
-  double medianSeconds = 0;
-  long peakKb = 0;
-};
-
-Figures Time(const std::vector<std::string>& argv, const fs::path& cwd, int rounds) {
-  std::vector<double> seconds;
-  Figures f;
-  for (int r = 0; r < rounds; ++r) {
-    const ChildRun run = RunChild(argv, cwd);
-    seconds.push_back(run.seconds);
-    f.peakKb = std::max(f.peakKb, run.maxRssKb);
+// The field table as words: one node a kind (see morvane_floor.c), the code page first.
+void WriteKind(std::ofstream& out, const morvane::records::Kind& kind,
+               std::span<const std::string_view> names) {
+  switch (kind.type) {
+    case FieldType::kByte:
+      out << "b " << kind.size << "\n";
+      return;
+    case FieldType::kChar:
+      out << "c " << kind.size << "\n";
+      return;
+    case FieldType::kBool:
+      out << "o " << kind.size << "\n";
+      return;
+    case FieldType::kInt16:
+      out << "i " << kind.size << "\n";
+      return;
+    case FieldType::kWord16:
+      out << "w " << kind.size << "\n";
+      return;
+    case FieldType::kInt32:
+      out << "l " << kind.size << "\n";
+      return;
+    case FieldType::kText:
+      out << "t " << kind.size << " " << kind.count << "\n";
+      return;
+    case FieldType::kLetters:
+      out << "L " << kind.size << "\n";
+      return;
+    case FieldType::kOptions:
+      out << "O " << kind.size << " " << kind.count << "\n";
+      return;
+    case FieldType::kSpare:
+      out << "s " << kind.size << "\n";
+      return;
+    case FieldType::kArray:
+      out << "a " << kind.size << " " << kind.count << " " << names.size();
+      for (std::string_view n : names) out << " " << n;
+      out << "\n";
+      WriteKind(out, *kind.element, {});
+      return;
+    case FieldType::kRecord:
+      out << "r " << kind.size << " " << kind.layout->fields.size() << "\n";
+      for (const auto& f : kind.layout->fields) {
+        out << "F " << f.name << " " << f.offset << "\n";
+        WriteKind(out, *f.kind, f.entryNames);
+      }
+      return;
   }
-  f.medianSeconds = SpreadOf(seconds).median;
-  return f;
 }
 
-void Print(const char* what, std::uint32_t accounts, const Figures& f) {
-  std::printf("%-16s %8u %10.1f %10ld\n", what, accounts, f.medianSeconds * 1000, f.peakKb);
+void WriteLayout(const fs::path& file) {
+  std::ofstream out(file);
+  for (unsigned b = 0; b < 256; ++b) {
+    const std::string glyph = morvane::board::Cp437ToUtf8Text(std::string(1, static_cast<char>(b)));
+    out << "G ";
+    for (const char c : glyph) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      out << hex;
+    }
+    out << "\n";
+  }
+  WriteKind(out, morvane::records::KindOf<morvane::records::UserRecord>::value, {});
 }
+
+// Notes a comparison that fails, so that the figures are not taken on trust.
+bool Same(const fs::path& a, const fs::path& b, const char* what) {
+  const bool same = SameBytes(a, b);
+  if (!same) {
+    std::ifstream ia(a, std::ios::binary);
+    std::ifstream ib(b, std::ios::binary);
+    const std::string ta((std::istreambuf_iterator<char>(ia)), std::istreambuf_iterator<char>());
+    const std::string tb((std::istreambuf_iterator<char>(ib)), std::istreambuf_iterator<char>());
+    std::size_t at = 0;
+    while (at < ta.size() && at < tb.size() && ta[at] == tb[at]) ++at;
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    std::fprintf(stderr, "morvane_bench: %s differs at byte %zu:\n  [%s]\n  [%s]\n", what, at,
+                 ta.substr(from, 80).c_str(), tb.substr(from, 80).c_str());
+  }
+  return same;
+}
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// A command through the shell, its standard output to `output`.
+ChildRun Shell(const std::string& command, const fs::path& output, const fs::path& cwd,
+               const std::vector<std::string>& env = {}) {
+  return RunChild({"sh", "-c", command + " > " + Quote(output)}, cwd, {}, env);
+}
+
+struct Timing {
+  std::vector<double> seconds;
+  long peakKb = 0;
+  void Add(const ChildRun& run) {
+    seconds.push_back(run.seconds);
+    peakKb = std::max(peakKb, run.maxRssKb);
+  }
+  double Median() const { return SpreadOf(seconds).median; }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) try {
   const int rounds = RoundsFromArgs(argc, argv, 5);
   const Scratch scratch("morvane-bench");
-  std::printf("morvane on user files, median of %d rounds\n", rounds);
-  std::printf("%-16s %8s %10s %10s\n", "run", "accounts", "ms", "peak KB");
-  long showPeak = 0;
-  long loadPeak = 0;
-  long documentKb = 0;
-  long fileKb = 0;
-  bool sameBytes = true;
-  for (const std::uint32_t accounts : {1000u, 20000u}) {
+  // MORVANE_BENCH_ACCOUNTS=1000 runs one small size, to try the yardsticks out.
+  std::vector<std::uint32_t> sizes = {10000u, 100000u};
+  if (const char* only = std::getenv("MORVANE_BENCH_ACCOUNTS")) {
+    sizes = {static_cast<std::uint32_t>(std::strtoul(only, nullptr, 10))};
+  }
+  const fs::path layout = scratch.Path() / "LAYOUT";
+  WriteLayout(layout);
+  const std::string python = "python3 " + Quote(MORVANE_DECODER);
+  std::printf("morvane on user files: median of %d rounds (the Python decoder: 1 round)\n", rounds);
+  std::printf("%-14s %8s %10s %10s %10s %8s %8s %9s\n", "run", "accounts", "morvane ms", "floor ms",
+              "python ms", "/floor", "python/", "peak KB");
+  bool same = true;
+  bool speedMet = true;
+  std::map<std::string, long> peaks10;
+  bool memoryMet = true;
+  for (const std::uint32_t accounts : sizes) {
     const fs::path home = scratch.Path() / std::to_string(accounts);
     const fs::path users = MakeBoard(home, accounts);
+    const fs::path kept = home / "USERS.KEPT";
+    fs::copy_file(users, kept);
     const fs::path document = home / "users.json";
-    {
-      std::ifstream in(users, std::ios::binary);
-      const morvane::board::Bytes bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-      std::ofstream out(document, std::ios::binary);
-      out << morvane::board::DocumentText(*morvane::board::FindKind("users"), "USERS.DAT", bytes)
-          << "\n";
+    const fs::path null = "/dev/null";
+    const std::string morvane = Quote(MORVANE_EXE);
+
+    // The same document from all three, the same file back from both loads.
+    Shell(morvane + " show --json " + Quote(users), document, home);
+    Shell(Quote(FLOOR_EXE) + " " + Quote(layout) + " " + Quote(users), home / "floor.json", home);
+    same = Same(document, home / "floor.json", "the floor's document") && same;
+    if (same) fs::remove(home / "floor.json");
+
+    Timing show, json, floor, load, check, pyShow, pyLoad;
+    for (int r = 0; r < rounds; ++r) {
+      const bool floorFirst = r % 2 == 0;
+      if (floorFirst)
+        floor.Add(Shell(Quote(FLOOR_EXE) + " " + Quote(layout) + " " + Quote(users), null, home));
+      json.Add(Shell(morvane + " show --json " + Quote(users), null, home));
+      if (!floorFirst)
+        floor.Add(Shell(Quote(FLOOR_EXE) + " " + Quote(layout) + " " + Quote(users), null, home));
+      load.Add(Shell(morvane + " load " + Quote(document) + " " + Quote(users), null, home));
+      same = Same(kept, users, "the user file after load") && same;
+      show.Add(Shell(morvane + " show " + Quote(users), null, home));
+      check.Add(Shell(morvane + " check " + Quote(home) + "; true", null, home,
+                      {"MORVANE_DRIVE_C=" + home.string()}));
     }
-    const fs::path before = home / "USERS.BEFORE";
-    fs::copy_file(users, before);
-    const Figures text = Time({MORVANE_EXE, "show", users.string()}, home, rounds);
-    Print("show", accounts, text);
-    const Figures json = Time({MORVANE_EXE, "show", "--json", users.string()}, home, rounds);
-    Print("show --json", accounts, json);
-    const Figures load =
-        Time({MORVANE_EXE, "load", document.string(), users.string()}, home, rounds);
-    Print("load", accounts, load);
-    sameBytes = sameBytes && SameBytes(users, before);
-    showPeak = std::max(text.peakKb, json.peakKb);
-    loadPeak = load.peakKb;
-    documentKb = static_cast<long>(fs::file_size(document) / 1024);
-    fileKb = static_cast<long>(fs::file_size(users) / 1024);
+    pyShow.Add(
+        Shell(python + " show " + Quote(layout) + " " + Quote(users), home / "python.json", home));
+    same = Same(document, home / "python.json", "the Python decoder's document") && same;
+    pyLoad.Add(RunChild({"python3", MORVANE_DECODER, "load", layout.string(), document.string(),
+                         (home / "python.dat").string()},
+                        home));
+    same = Same(kept, home / "python.dat", "the Python decoder's load") && same;
+
+    const auto row = [&](const char* what, const Timing& t, const Timing* f, const Timing* py) {
+      const double ms = t.Median() * 1000;
+      std::printf("%-14s %8u %10.0f ", what, accounts, ms);
+      if (f) {
+        std::printf("%10.0f ", f->Median() * 1000);
+      } else {
+        std::printf("%10s ", "-");
+      }
+      if (py) {
+        std::printf("%10.0f ", py->Median() * 1000);
+      } else {
+        std::printf("%10s ", "-");
+      }
+      if (f) {
+        std::printf("%8.2f ", t.Median() / f->Median());
+      } else {
+        std::printf("%8s ", "-");
+      }
+      if (py) {
+        std::printf("%8.1f ", py->Median() / t.Median());
+      } else {
+        std::printf("%8s ", "-");
+      }
+      std::printf("%9ld\n", t.peakKb);
+      if (accounts == 100000) {
+        if (f && t.Median() > 3 * f->Median()) speedMet = false;
+        if (py && py->Median() < 20 * t.Median()) speedMet = false;
+        memoryMet = memoryMet && t.peakKb * 10 <= peaks10[what] * 12;
+      } else {
+        peaks10[what] = t.peakKb;
+      }
+    };
+    row("show --json", json, &floor, &pyShow);
+    row("load", load, nullptr, &pyLoad);
+    row("show", show, nullptr, nullptr);
+    row("check", check, nullptr, nullptr);
+    std::printf("%-14s %8u %10s %10.0f %10s %8s %8s %9ld\n", "(floor)", accounts, "-",
+                floor.Median() * 1000, "-", "-", "-", floor.peakKb);
   }
-  const bool showMet = showPeak <= fileKb + 16 * 1024;
-  const bool loadMet = loadPeak <= documentKb + 2 * fileKb + 32 * 1024;
-  std::printf("at 20,000 accounts (file %ld KB, document %ld KB):\n", fileKb, documentKb);
-  std::printf("  show peak %ld KB, goal %s\n", showPeak, showMet ? "met" : "missed");
-  std::printf("  load peak %ld KB, goal %s\n", loadPeak, loadMet ? "met" : "missed");
-  std::printf("user file after load: %s\n", sameBytes ? "the same bytes" : "CHANGED");
-  return sameBytes ? 0 : 1;
+  std::printf(
+      "speed goals (100,000 accounts: 20 times the Python decoder, 3 times the floor): %s\n",
+      speedMet ? "met" : "missed");
+  std::printf("memory goal (peak at 100,000 at most 1.2 times the peak at 10,000): %s\n",
+              memoryMet ? "met" : "missed");
+  std::printf("documents and files: %s\n", same ? "the same bytes" : "DIFFERENT");
+  return same ? 0 : 1;
 } catch (const std::exception& e) {
   std::fprintf(stderr, "morvane_bench: %s\n", e.what());
   return 1;

@@ -1,0 +1,393 @@
+#include "board/fast_record.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+#include "board/record_json.h"
+#include "records/types.h"
+
+namespace morvane::board {
+
+namespace {
+
+using records::FieldType;
+using records::Kind;
+using records::Layout;
+
+// The byte of each PC glyph above ASCII, by its code point.
+const std::unordered_map<std::uint32_t, std::uint8_t>& ByteOfCodePoint() {
+  static const auto map = [] {
+    std::unordered_map<std::uint32_t, std::uint8_t> m;
+    for (unsigned b = 128; b < 256; ++b) {
+      const std::string utf8 = Cp437ToUtf8Text(std::string(1, static_cast<char>(b)));
+      std::uint32_t cp = 0;
+      const auto lead = static_cast<unsigned char>(utf8[0]);
+      if (utf8.size() == 2)
+        cp = (lead & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[1]) & 0x3Fu);
+      if (utf8.size() == 3) {
+        cp = (lead & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[1]) & 0x3Fu) << 6 |
+             (static_cast<unsigned char>(utf8[2]) & 0x3Fu);
+      }
+      m.emplace(cp, static_cast<std::uint8_t>(b));
+    }
+    return m;
+  }();
+  return map;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : s_(text) {}
+
+  bool AtEnd() {
+    Space();
+    return i_ == s_.size();
+  }
+  std::size_t Used() const { return i_; }
+
+  bool Record(const Layout& layout, std::span<std::uint8_t> bytes) {
+    if (!Take('{')) return false;
+    for (std::size_t k = 0; k < layout.fields.size(); ++k) {
+      const records::Field& f = layout.fields[k];
+      if (k > 0 && !Take(',')) return false;
+      if (!Key(f.name)) return false;
+      if (!Field(*f.kind, bytes.subspan(f.offset, f.kind->size), f.entryNames)) return false;
+    }
+    return Take('}');
+  }
+
+ private:
+  void Space() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
+      ++i_;
+  }
+  bool Take(char c) {
+    Space();
+    if (i_ < s_.size() && s_[i_] == c) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+  bool Peek(char c) {
+    Space();
+    return i_ < s_.size() && s_[i_] == c;
+  }
+  // "name": with no escapes in the name (field names have none).
+  bool Key(std::string_view name) {
+    Space();
+    if (s_.size() - i_ < name.size() + 2 || s_[i_] != '"') return false;
+    if (s_.compare(i_ + 1, name.size(), name) != 0 || s_[i_ + 1 + name.size()] != '"') return false;
+    i_ += name.size() + 2;
+    return Take(':');
+  }
+
+  bool Integer(std::int64_t low, std::int64_t high, std::int64_t& v) {
+    Space();
+    const std::size_t start = i_;
+    if (i_ < s_.size() && s_[i_] == '-') ++i_;
+    if (i_ >= s_.size() || s_[i_] < '0' || s_[i_] > '9') return false;
+    // JSON has no leading zeros.
+    if (s_[i_] == '0' && i_ + 1 < s_.size() && s_[i_ + 1] >= '0' && s_[i_ + 1] <= '9') return false;
+    const bool negative = s_[start] == '-';
+    std::int64_t magnitude = 0;
+    const std::size_t digits = i_;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+      // Beyond 12 digits no field can hold it: the full reader says so.
+      if (i_ - digits >= 12) return false;
+      magnitude = magnitude * 10 + (s_[i_] - '0');
+      ++i_;
+    }
+    if (i_ < s_.size() && (s_[i_] == '.' || s_[i_] == 'e' || s_[i_] == 'E')) return false;
+    v = negative ? -magnitude : magnitude;
+    return v >= low && v <= high;
+  }
+
+  bool Word(std::string_view w) {
+    Space();
+    if (s_.compare(i_, w.size(), w) != 0) return false;
+    i_ += w.size();
+    return true;
+  }
+
+  // A JSON string as CP437 bytes (a character the PC lacks, a raw control character or
+  // a bad escape: false).
+  bool String(std::string& out) {
+    out.clear();
+    if (!Take('"')) return false;
+    while (i_ < s_.size()) {
+      const auto c = static_cast<unsigned char>(s_[i_]);
+      if (c == '"') {
+        ++i_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (++i_ >= s_.size()) return false;
+        const char e = s_[i_++];
+        switch (e) {
+          case '"':
+          case '\\':
+          case '/':
+            out += e;
+            continue;
+          case 'b':
+            out += '\b';
+            continue;
+          case 'f':
+            out += '\f';
+            continue;
+          case 'n':
+            out += '\n';
+            continue;
+          case 'r':
+            out += '\r';
+            continue;
+          case 't':
+            out += '\t';
+            continue;
+          case 'u': {
+            if (s_.size() - i_ < 4) return false;
+            std::uint32_t cp = 0;
+            const auto r = std::from_chars(s_.data() + i_, s_.data() + i_ + 4, cp, 16);
+            if (r.ec != std::errc() || r.ptr != s_.data() + i_ + 4) return false;
+            i_ += 4;
+            if (!Put(cp, out)) return false;
+            continue;
+          }
+          default:
+            return false;
+        }
+      }
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+        ++i_;
+        continue;
+      }
+      std::uint32_t cp = 0;
+      std::size_t n = 0;
+      if ((c & 0xE0) == 0xC0) {
+        cp = c & 0x1Fu;
+        n = 2;
+      } else if ((c & 0xF0) == 0xE0) {
+        cp = c & 0x0Fu;
+        n = 3;
+      } else {
+        return false;
+      }
+      if (s_.size() - i_ < n) return false;
+      for (std::size_t k = 1; k < n; ++k) {
+        const auto cc = static_cast<unsigned char>(s_[i_ + k]);
+        if ((cc & 0xC0) != 0x80) return false;
+        cp = cp << 6 | (cc & 0x3Fu);
+      }
+      // Overlong forms and surrogate halves are no UTF-8: the full reader refuses them.
+      if ((n == 2 && cp < 0x80) || (n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))) {
+        return false;
+      }
+      i_ += n;
+      if (!Put(cp, out)) return false;
+    }
+    return false;
+  }
+
+  static bool Put(std::uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      return true;
+    }
+    const auto& map = ByteOfCodePoint();
+    const auto found = map.find(cp);
+    if (found == map.end()) return false;
+    out += static_cast<char>(found->second);
+    return true;
+  }
+
+  bool Hex(std::span<std::uint8_t> bytes) {
+    std::string text;
+    if (!String(text) || text.size() != 2 * bytes.size()) return false;
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+      unsigned v = 0;
+      const auto r = std::from_chars(text.data() + 2 * k, text.data() + 2 * k + 2, v, 16);
+      if (r.ec != std::errc() || r.ptr != text.data() + 2 * k + 2) return false;
+      bytes[k] = static_cast<std::uint8_t>(v);
+    }
+    return true;
+  }
+
+  template <class L>
+  bool Little(std::span<std::uint8_t> bytes, std::int64_t low, std::int64_t high) {
+    std::int64_t v = 0;
+    if (!Integer(low, high, v)) return false;
+    L field{};
+    field.Set(static_cast<decltype(field.Get())>(v));
+    std::memcpy(bytes.data(), &field, sizeof field);
+    return true;
+  }
+
+  // [n, n, ...], each below `count`, as bits of `bytes`; with `values`, entries set to 1.
+  bool Members(std::span<std::uint8_t> bytes, std::size_t count, bool values) {
+    if (!Take('[')) return false;
+    if (Take(']')) return true;
+    do {
+      std::int64_t n = 0;
+      if (!Integer(0, static_cast<std::int64_t>(count) - 1, n)) return false;
+      const auto at = static_cast<std::size_t>(n);
+      if (values) {
+        if (bytes[at] != 0) return false;  // given twice: the full reader says so
+        bytes[at] = 1;
+      } else {
+        bytes[at / 8] = static_cast<std::uint8_t>(bytes[at / 8] | (1u << (at % 8)));
+      }
+    } while (Take(','));
+    return Take(']');
+  }
+
+  bool Text(const Kind& kind, std::span<std::uint8_t> bytes) {
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+    std::string text;
+    if (!Peek('{')) {
+      if (!String(text) || text.size() > kind.count) return false;
+      bytes[0] = static_cast<std::uint8_t>(text.size());
+      std::memcpy(bytes.data() + 1, text.data(), text.size());
+      return true;
+    }
+    Take('{');
+    if (!Key("text") || !String(text) || text.size() > kind.count) return false;
+    if (!Take(',') || !Key("stored") || !Hex(bytes.subspan(1))) return false;
+    std::memcpy(bytes.data() + 1, text.data(), text.size());
+    bytes[0] = static_cast<std::uint8_t>(text.size());
+    if (Take(',')) {
+      std::int64_t length = 0;
+      if (!Key("length") || !Integer(0, 255, length)) return false;
+      bytes[0] = static_cast<std::uint8_t>(length);
+    }
+    return Take('}');
+  }
+
+  bool Field(const Kind& kind, std::span<std::uint8_t> bytes,
+             std::span<const std::string_view> names) {
+    switch (kind.type) {
+      case FieldType::kByte: {
+        std::int64_t v = 0;
+        if (!Integer(0, 255, v)) return false;
+        bytes[0] = static_cast<std::uint8_t>(v);
+        return true;
+      }
+      case FieldType::kBool: {
+        if (Word("true")) {
+          bytes[0] = 1;
+          return true;
+        }
+        if (Word("false")) {
+          bytes[0] = 0;
+          return true;
+        }
+        std::int64_t v = 0;
+        if (!Integer(0, 255, v)) return false;
+        bytes[0] = static_cast<std::uint8_t>(v);
+        return true;
+      }
+      case FieldType::kInt16:
+        return Little<records::Le16>(bytes, std::numeric_limits<std::int16_t>::min(),
+                                     std::numeric_limits<std::int16_t>::max());
+      case FieldType::kWord16:
+        return Little<records::LeU16>(bytes, 0, 65535);
+      case FieldType::kInt32:
+        return Little<records::Le32>(bytes, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max());
+      case FieldType::kChar: {
+        std::string c;
+        if (!String(c) || c.size() != 1) return false;
+        bytes[0] = static_cast<std::uint8_t>(c[0]);
+        return true;
+      }
+      case FieldType::kText:
+        return Text(kind, bytes);
+      case FieldType::kLetters: {
+        std::string letters;
+        if (!String(letters)) return false;
+        records::FlagLetterSet set{};
+        for (char c : letters) {
+          if (!records::FlagLetterSet::InRange(c)) return false;
+          set.Insert(c);
+        }
+        std::memcpy(bytes.data(), &set, sizeof set);
+        return true;
+      }
+      case FieldType::kOptions:
+        std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+        return Members(bytes, kind.count, false);
+      case FieldType::kSpare:
+        return Hex(bytes);
+      case FieldType::kArray: {
+        const Kind& element = *kind.element;
+        const auto entry = [&](std::size_t k) {
+          return bytes.subspan(k * element.size, element.size);
+        };
+        if (!names.empty()) {
+          if (!Take('{')) return false;
+          for (std::size_t k = 0; k < kind.count; ++k) {
+            if (k > 0 && !Take(',')) return false;
+            if (!Key(names[k]) || !Field(element, entry(k), {})) return false;
+          }
+          return Take('}');
+        }
+        if (IsBooleanTable(kind) && Peek('{')) {
+          Take('{');
+          std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+          if (!Key("set") || !Members(bytes, kind.count, true)) return false;
+          if (Take(',')) {
+            if (!Key("other") || !Take('[')) return false;
+            do {
+              std::int64_t at = 0;
+              std::int64_t v = 0;
+              if (!Take('[') || !Integer(0, static_cast<std::int64_t>(kind.count) - 1, at) ||
+                  !Take(',') || !Integer(0, 255, v) || !Take(']')) {
+                return false;
+              }
+              // An entry given twice, or a 0 or 1 (which "set" gives): the full reader.
+              if (bytes[static_cast<std::size_t>(at)] != 0 || v <= 1) return false;
+              bytes[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(v);
+            } while (Take(','));
+            if (!Take(']')) return false;
+          }
+          return Take('}');
+        }
+        if (!Take('[')) return false;
+        for (std::size_t k = 0; k < kind.count; ++k) {
+          if (k > 0 && !Take(',')) return false;
+          if (!Field(element, entry(k), {})) return false;
+        }
+        return Take(']');
+      }
+      case FieldType::kRecord:
+        return Record(*kind.layout, bytes);
+    }
+    return false;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+bool FastRecordFromText(const Layout& layout, std::string_view text,
+                        std::span<std::uint8_t> bytes) {
+  Reader reader(text);
+  return reader.Record(layout, bytes) && reader.AtEnd();
+}
+
+std::size_t FastRecordAtStart(const Layout& layout, std::string_view text,
+                              std::span<std::uint8_t> bytes) {
+  Reader reader(text);
+  return reader.Record(layout, bytes) ? reader.Used() : 0;
+}
+
+}  // namespace morvane::board
