@@ -446,19 +446,22 @@ struct LoadBoard {
   std::string after;
 };
 
-LoadBoard MakeLoadBoard(const fs::path& dir, const std::string& account) {
+LoadBoard MakeLoadBoardBytes(const std::string& account) {
   LoadBoard b;
-  b.users = dir / "USERS.DAT";
   std::string bytes(1886, '\0');
   for (int k = 1; k <= 2000; ++k) bytes += account;
   b.before = bytes;
-  WriteFileBytes(b.users, bytes);
-  const FileKind& users = *FindKind("users");
-  std::string after = bytes;
-  for (std::size_t k = 1; k <= 2000; ++k) after[k * 1886 + 522] = 7;  // SchemeConference
-  b.after = after;
-  WriteFileBytes(dir / "new.json",
-                 DocumentText(users, "USERS.DAT", Bytes(after.begin(), after.end())));
+  for (std::size_t k = 1; k <= 2000; ++k) bytes[k * 1886 + 522] = 7;  // SchemeConference
+  b.after = bytes;
+  return b;
+}
+
+LoadBoard MakeLoadBoard(const fs::path& dir, const std::string& account) {
+  LoadBoard b = MakeLoadBoardBytes(account);
+  b.users = dir / "USERS.DAT";
+  WriteFileBytes(b.users, b.before);
+  WriteFileBytes(dir / "new.json", DocumentText(*FindKind("users"), "USERS.DAT",
+                                                Bytes(b.after.begin(), b.after.end())));
   return b;
 }
 
@@ -477,13 +480,15 @@ TEST_F(FreshBoard, LoadIsWholeOrNothingUnderSignalsAndLimits) {
       },
       [&](const morvane::testsupport::SignalMomentRun& m, bool& midway) {
         const std::string now = ReadFileBytes(m.dir / "USERS.DAT");
+        const LoadBoard expected = MakeLoadBoardBytes(account);
         if (m.run.exitCode == 0) {
-          EXPECT_EQ(now.size(), 2001u * 1886);
+          EXPECT_TRUE(now == expected.after);
         } else {
+          // A signal can come after the new file is in place: then the new bytes stand,
+          // else the old ones, whole.
           EXPECT_EQ(m.run.exitCode, 128 + m.signal) << m.run.err;
-          EXPECT_EQ(now.size(), 2001u * 1886);
-          EXPECT_EQ(now[1886 + 522], ReadFileBytes(Data("USERS.DAT"))[1886 + 522]);
-          midway = true;
+          EXPECT_TRUE(now == expected.before || now == expected.after);
+          midway = midway || now == expected.before;
         }
         ExpectNoTemporaryFiles(m.dir);
       });
