@@ -16,7 +16,9 @@
 #include "host/failure.h"
 #include "records/main_config.h"
 #include "records/record_file.h"
+#include "setup/expected_default_files.h"
 #include "setup/screens.h"
+#include "testsupport/fixed_clock.h"
 #include "testsupport/string_console.h"
 #include "testsupport/testsupport.h"
 
@@ -374,6 +376,22 @@ TEST_F(SetupScreens, CongratulationsWithTheCursorBelowTheBox) {
   EXPECT_TRUE(fs::exists(Home() / "MORVANE.DAT"));
 }
 
+// The date is read once, when the run starts: a run across midnight stores that date in
+// every date field and names the copy of what it replaced with it.
+TEST_F(SetupScreens, ARunAcrossMidnightKeepsTheDateItStartedWith) {
+  testsupport::WriteFileBytes(Home() / "MORVANE.DAT", std::string(8316, '\0'));
+  const testsupport::FixedClock clock{{2026, 12, 31}, {2027, 1, 1}};
+  testsupport::StringConsole tc("\n" + InstallKeys("\n", "\n", "\n", "\n"));
+  EXPECT_EQ(RunSetup(host::CommandLine{}, clock), kInstalled);
+  EXPECT_EQ(clock.Calls(), 1);
+  const fixtures::ExpectedInstall e = fixtures::ExpectedInstall::Defaults("C:\\BBS", "12/31/26");
+  EXPECT_EQ(fixtures::FirstDifference(testsupport::ReadFileBytes(Home() / "MORVANE.DAT"),
+                                      fixtures::ExpectedMainConfig(e), 8316),
+            "");
+  EXPECT_EQ(testsupport::ReadFileBytes(Home() / "MV261231.001" / "MORVANE.DAT"),
+            std::string(8316, '\0'));
+}
+
 TEST_F(SetupScreens, CompletionPage) {
   std::string keys = InstallKeys("\n", "\n", "\n", "\n");
   keys.resize(keys.size() - 2);  // the keys end at " Press any key "
@@ -481,6 +499,13 @@ TEST_F(SetupRun, RefusedAnswersAreAskedAgain) {
       {"the clock device", 3, "clock$", "\"CLOCK$\" is a DOS device name"},
       {"a printer", 3, "c:\\lpt9\\", "\"LPT9\" is a DOS device name"},
       {"two separators in a row", 0, "c:\\bbs\\\\data", "the path has two separators in a row"},
+      // What the host cannot carry out.
+      {"a drive no setting maps", 0, "d:\\data", "drive D: is not mapped (set MORVANE_DRIVE_D)"},
+      {"a folder whose parent does not exist", 1, "c:\\nowhere\\fmail",
+       "its folder C:\\NOWHERE does not exist"},
+      {"a parent the tree makes only later", 0, "c:\\bbs\\prot\\data",
+       "its folder C:\\BBS\\PROT does not exist"},
+      {"a file", 2, "readme", "C:\\BBS\\README is a file"},
   };
   for (const char c : std::string(">|\"+=;,[]")) {
     cases.push_back({std::string("character ") + c, 0, std::string("A") + c + "B",
@@ -492,6 +517,7 @@ TEST_F(SetupRun, RefusedAnswersAreAskedAgain) {
     SCOPED_TRACE(c.what);
     fs::remove_all(Home());
     fs::create_directories(Home());
+    testsupport::WriteFileBytes(Home() / "README", "not a folder");
     std::string answers[4] = {"\n", "\n", "\n", "\n"};
     answers[c.question] = c.typed + "\n" + mended[c.question] + "\n";
     const testsupport::ProgramRun run =
@@ -506,6 +532,8 @@ TEST_F(SetupRun, RefusedAnswersAreAskedAgain) {
     for (const auto& [name, bytes] : testsupport::SnapshotTree(drive_.Path())) {
       EXPECT_EQ(name.find_first_of("*?:<>|\"+=;,[] \xE9"), std::string::npos) << name;
       EXPECT_EQ(name.find("LONGNAMES"), std::string::npos) << name;
+      EXPECT_EQ(name.find("NOWHERE"), std::string::npos) << name;
+      EXPECT_EQ(name.find("PROT/DATA"), std::string::npos) << name;
     }
   }
 }

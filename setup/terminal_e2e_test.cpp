@@ -493,7 +493,7 @@ TEST_F(SetupOnTerminal, AMoveIsShownWhileTheFileIsCopied) {
   EXPECT_TRUE(end.Contains("SETUP-EXIT=0")) << end.Dump();
 }
 
-TEST_F(SetupOnTerminal, ASmallTerminalShowsTheSizeNeededAndKeepsTheKeys) {
+TEST_F(SetupOnTerminal, ASmallTerminalShowsTheSizeNeededAndDropsTheKeysTypedMeanwhile) {
   Tmux tmux(sockets_.Path(), Home(), SetupCommand(true) + "; echo \"SETUP-EXIT=$?\"; sleep 30", 60,
             20);
   const std::string notice = "Please make the terminal at least 80 by 25 (it is 60 by 20)";
@@ -502,12 +502,24 @@ TEST_F(SetupOnTerminal, ASmallTerminalShowsTheSizeNeededAndKeepsTheKeys) {
   EXPECT_EQ(pane.Text(10, 1, 60), notice + " ") << "one line in the middle";
   EXPECT_FALSE(pane.Contains("Thank you")) << pane.Dump();
 
-  // Enter, typed while the terminal is too small, ends the first page all the same.
+  EXPECT_TRUE(pane.Contains("Keys wait for the full screen")) << pane.Dump();
+
+  // Enter, typed while the terminal is too small, answers nothing: the first page stays
+  // until a key typed while it shows.
   tmux.Key("Enter");
   tmux.Resize(80, 25);
+  pane = tmux.WaitForText("Thank you for choosing Morvane BBS");
+  ASSERT_TRUE(pane.Contains("Press [ENTER] now to continue.")) << pane.Dump();
+  EXPECT_FALSE(pane.Contains(notice)) << pane.Dump();
+  tmux.Key("Enter");
   pane = tmux.WaitForText("About test releases");
   ASSERT_TRUE(pane.Contains("About test releases")) << pane.Dump();
-  EXPECT_FALSE(pane.Contains(notice)) << pane.Dump();
+  // Had the early Enter counted, this one would answer the start question.
+  tmux.Key("Enter");
+  pane = tmux.WaitForText("Do you wish to start the installation? [Y/N] : ");
+  ASSERT_TRUE(pane.Contains("Do you wish to start the installation? [Y/N] : ")) << pane.Dump();
+  EXPECT_FALSE(pane.Contains(": Yes")) << pane.Dump();
+  EXPECT_FALSE(pane.Contains("Data Directory")) << pane.Dump();
   EXPECT_EQ(pane.At(3, 7).glyph, "\u250c") << "the whole screen drawn again\n" << pane.Dump();
   EXPECT_EQ(pane.At(78, 25).glyph, "\u2518") << pane.Dump();
   EXPECT_EQ(pane.Text(1, 13, 66), "Morvane Bulletin Board Installation for v7.01 ALPHA II");

@@ -45,6 +45,9 @@ class FdByteSource : public ByteSource {
     terminal_ = false;
   }
 
+  bool IsTerminal() const override { return terminal_; }
+  void DropUnread() override { pos_ = len_; }
+
  private:
   static constexpr int kRestOfCharacterMs = 50;
 

@@ -166,7 +166,21 @@ std::uint8_t Console::ReadKey() {
     return scan;
   }
   Flush();
-  return NextDecodedKey();
+  // Keys from a pipe or file were never typed at the screen: none of them is dropped.
+  if (display_->TakeShownAgain() && keys_->IsTerminal()) DropReadKeys();
+  for (;;) {
+    const std::uint8_t key = NextDecodedKey();
+    if (!unseenKey_) return key;
+    // Typed while the terminal was too small to show the question: no answer.
+    DropReadKeys();
+  }
+}
+
+void Console::DropReadKeys() {
+  keys_->DropUnread();
+  pending_.clear();
+  scanCode_.reset();
+  unseenKey_ = false;
 }
 
 std::uint8_t Console::NextDecodedKey() {
@@ -183,6 +197,9 @@ std::uint8_t Console::NextDecodedKey() {
     const auto byte =
         keys_->Next(pending_.empty() ? std::nullopt : std::optional<int>(kEscapeTimeoutMs));
     if (byte) {
+      // Shown again while the source waited: the byte came after, and counts.
+      (void)display_->TakeShownAgain();
+      if (keys_->IsTerminal() && !display_->KeysAreSeen()) unseenKey_ = true;
       pending_.push_back(static_cast<char>(*byte));
     } else if (pending_.empty()) {
       // What was held back is shown as it stood, and the report that follows on

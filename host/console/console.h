@@ -108,12 +108,15 @@ class Console {
 
  private:
   std::uint8_t NextDecodedKey();
+  // Forgets the keys read but not taken yet.
+  void DropReadKeys();
 
   Screen screen_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<ByteSource> keys_;
   std::string pending_;                   // undecoded input bytes
   std::optional<std::uint8_t> scanCode_;  // second half of an extended key
+  bool unseenKey_ = false;  // the key being read was typed while the screen was not shown
   bool finished_ = false;
   bool delays_ = false;
   int finalTextDepth_ = 0;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/console/cp437.h"
@@ -438,6 +441,87 @@ TEST(ConsoleDelay, NoDelaySettingSkipsWaits) {
   Console console(std::make_unique<TimedDisplay>(&flushes), MakeStringByteSource(""));
   console.Delay(60000);  // would hang the test if it slept
   EXPECT_EQ(flushes, 0);
+}
+
+// A screen hidden (a terminal too small for it) until a chosen byte of the input: the
+// source shows it again just before that byte is read, or it is shown again before the
+// first read with the bytes up to that one read ahead.
+struct HiddenScreen {
+  bool seen = false;
+  bool shownAgain = false;
+};
+
+class HidingDisplay : public Display {
+ public:
+  explicit HidingDisplay(HiddenScreen* screen) : screen_(screen) {}
+  void Written(std::uint8_t) override {}
+  void Changed(const Screen&) override {}
+  void Flush(const Screen&) override {}
+  void Finish(const Screen&) override {}
+  bool Timed() const override { return false; }
+  bool KeysAreSeen() const override { return screen_->seen; }
+  bool TakeShownAgain() override { return std::exchange(screen_->shownAgain, false); }
+
+ private:
+  HiddenScreen* screen_;
+};
+
+class TypedBytes : public ByteSource {
+ public:
+  TypedBytes(std::string bytes, bool terminal, std::size_t shownAt, HiddenScreen* screen)
+      : bytes_(std::move(bytes)), terminal_(terminal), shownAt_(shownAt), screen_(screen) {}
+  std::optional<std::uint8_t> Next(std::optional<int>) override {
+    if (pos_ == shownAt_ && !screen_->seen) screen_->seen = screen_->shownAgain = true;
+    if (pos_ >= bytes_.size()) return std::nullopt;
+    return static_cast<std::uint8_t>(bytes_[pos_++]);
+  }
+  bool IsTerminal() const override { return terminal_; }
+  // The bytes typed while hidden were read ahead from the device.
+  void DropUnread() override { pos_ = std::max(pos_, shownAt_); }
+
+ private:
+  std::string bytes_;
+  bool terminal_;
+  std::size_t shownAt_;
+  HiddenScreen* screen_;
+  std::size_t pos_ = 0;
+};
+
+struct HiddenKeys {
+  std::string bytes;
+  bool terminal;
+  std::size_t shownAt;  // the byte before which the screen shows again
+  bool shownBeforeTheRead;
+};
+
+void PrintTo(const HiddenKeys& k, std::ostream* os) {
+  *os << ::testing::PrintToString(k.bytes) << (k.terminal ? " typed" : " piped") << ", shown at "
+      << k.shownAt << (k.shownBeforeTheRead ? ", shown before the read" : "");
+}
+
+// Keys typed while the screen could not be seen answer nothing; piped keys were never
+// typed at a screen and all count.
+TEST(ReadKey, KeysTypedWhileTheScreenIsHiddenAreDropped) {
+  const testsupport::TestCase<HiddenKeys, std::string> cases[] = {
+      {{"yn", true, 1, false}, "n"},
+      {{"ab\x1b[Ac", true, 2, false}, std::string("\0Hc", 3)},  // up arrow, c
+      {{"\x1b[Ayn", true, 3, false}, "yn"},  // an extended key goes whole, its scan code too
+      {{"yn", false, 1, false}, "yn"},
+      {{"yn", true, 1, true}, "n"},  // shown again before the key is read
+      {{"yn", false, 1, true}, "yn"},
+  };
+  testsupport::ExpectResultsMatch(cases, [](const HiddenKeys& k) {
+    HiddenScreen screen;
+    screen.seen = screen.shownAgain = k.shownBeforeTheRead;
+    Console console(std::make_unique<HidingDisplay>(&screen),
+                    std::make_unique<TypedBytes>(k.bytes, k.terminal, k.shownAt, &screen));
+    std::string keys;
+    try {
+      for (;;) keys.push_back(static_cast<char>(console.ReadKey()));
+    } catch (const InputEnded&) {
+    }
+    return keys;
+  });
 }
 
 TEST(ConsoleLifetime, InstallFinishCurrentAndFinishOnce) {

@@ -35,6 +35,12 @@ class Display {
   virtual bool Timed() const = 0;
   // False when the display never looks at the cells (they are then kept lazily).
   virtual bool ShowsCells() const { return true; }
+  // False while the screen cannot be shown (a terminal too small for it): keys typed
+  // meanwhile answer nothing.
+  virtual bool KeysAreSeen() const { return true; }
+  // True once after the screen was shown again: what was typed before is dropped (the
+  // display drops what the terminal holds, the console what it has read).
+  virtual bool TakeShownAgain() { return false; }
 
   // What a log keeps of output that is drawn over and over (an animation, a field being
   // edited, a line being typed): between HoldText and ReleaseText a log may leave out

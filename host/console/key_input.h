@@ -20,6 +20,10 @@ class ByteSource {
   virtual std::optional<std::uint8_t> Next(std::optional<int> timeoutMs = std::nullopt) = 0;
   // The program ends: leave the input device as it was found (a terminal's mode).
   virtual void Finish() {}
+  // True when the bytes are keys typed on a terminal.
+  virtual bool IsTerminal() const { return false; }
+  // Forgets the bytes read from the device and not yet given out.
+  virtual void DropUnread() {}
 };
 
 // The decoding of one key from the bytes at the front of the input.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "host/console/cp437.h"
 #include "host/console/display.h"
@@ -119,14 +120,24 @@ class TerminalDisplay : public Display {
   }
 
   bool Timed() const override { return true; }
+  bool KeysAreSeen() const override { return !tooSmall_; }
+  bool TakeShownAgain() override { return std::exchange(shownAgain_, false); }
 
  private:
   void Draw(const Screen& screen) {
     if (console_terminal::TakeResumed()) full_ = true;
-    if (full_) MeasureTerminal();
+    if (full_) {
+      const bool wasTooSmall = tooSmall_;
+      MeasureTerminal();
+      if (wasTooSmall && !tooSmall_) {
+        // Whatever was typed while only the notice showed answers nothing.
+        console_terminal::DropTypedInput();
+        shownAgain_ = true;
+      }
+    }
     if (tooSmall_ && !finishing_) {
       // Nothing of the screen until the terminal is large enough (a resize draws it
-      // whole again); keys are read as ever meanwhile.
+      // whole again); keys typed meanwhile are dropped.
       if (full_) ShowSizeNotice();
       full_ = false;
       lastDraw_ = Clock::now();
@@ -197,12 +208,24 @@ class TerminalDisplay : public Display {
     const std::string now =
         std::to_string(terminalColumns_) + " by " + std::to_string(terminalRows_);
     std::string text = "Please make the terminal at least 80 by 25 (it is " + now + ")";
-    if (static_cast<int>(text.size()) > columns_) text = "80x25 needed, now " + now;
-    if (static_cast<int>(text.size()) > columns_) text.resize(static_cast<std::size_t>(columns_));
+    std::string keys = "Keys wait for the full screen: what is typed now is dropped.";
+    if (static_cast<int>(text.size()) > columns_) {
+      text = "80x25 needed, now " + now;
+      keys = "Keys wait for it.";
+    }
+    const auto fit = [this](std::string& line) {
+      if (static_cast<int>(line.size()) > columns_) line.resize(static_cast<std::size_t>(columns_));
+    };
+    fit(text);
+    fit(keys);
     const int row = (rows_ + 1) / 2;
     std::string out = "\x1b[0m\x1b[?25l\x1b[2J";
     AppendMoveTo(out, (columns_ - static_cast<int>(text.size())) / 2 + 1, row);
     out += text;
+    if (row < rows_) {
+      AppendMoveTo(out, (columns_ - static_cast<int>(keys.size())) / 2 + 1, row + 1);
+      out += keys;
+    }
     attrKnown_ = false;
     cursorShown_ = false;
     cursorX_ = cursorY_ = 0;
@@ -220,8 +243,9 @@ class TerminalDisplay : public Display {
   int fd_;
   bool finished_ = false;
   bool finishing_ = false;
-  bool full_ = true;       // the first drawing paints every cell
-  bool tooSmall_ = false;  // smaller than the PC screen: a notice instead of the screen
+  bool full_ = true;         // the first drawing paints every cell
+  bool tooSmall_ = false;    // smaller than the PC screen: a notice instead of the screen
+  bool shownAgain_ = false;  // the screen was drawn again after the notice
   int terminalColumns_ = kScreenColumns, terminalRows_ = kScreenRows;
   const Screen* screen_ = nullptr;
   std::array<Cell, kScreenColumns * kScreenRows> drawn_{};

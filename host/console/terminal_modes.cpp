@@ -182,6 +182,10 @@ void RestoreInput() {
   tcsetattr(fd, TCSANOW, &g_saved);
 }
 
+void DropTypedInput() {
+  if (g_inFd >= 0) tcflush(g_inFd, TCIFLUSH);
+}
+
 void SetOutput(int fd) {
   if (fd >= 0) InstallHandlers();
   g_outFd = fd;

@@ -204,19 +204,25 @@ TEST(TerminalDisplay, SmallTerminalShowsTheSizeNeededUntilItIsLarger) {
   // One line in the middle of the 60 by 20 terminal: row 10, the text centred.
   EXPECT_NE(notice.find("\x1b[10;1HPlease make the terminal at least 80 by 25 (it is 60 by 20)"),
             std::string::npos);
+  // The line under it says what becomes of keys.
+  EXPECT_NE(notice.find("\x1b[11;1HKeys wait for the full screen: what is typed now is dropped."),
+            std::string::npos);
   EXPECT_EQ(notice.find("bottom"), std::string::npos) << "no part of the screen";
 
-  // Keys typed and output written meanwhile: the keys stay, nothing more is drawn.
+  // Keys typed and output written meanwhile: nothing more is drawn.
   pty.Type("k");
   console.Write(" and more");
   console.Flush();
   EXPECT_EQ(pty.Output(), "");
 
-  // Large enough (the resize signal): the whole screen, then the key typed before.
+  // Large enough (the resize signal): the whole screen; the key typed before it answers
+  // nothing, the next one does.
   const winsize large{30, 100, 0, 0};
   ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &large), 0);
   raise(SIGWINCH);  // the test is not the terminal's foreground job: no signal of its own
-  EXPECT_EQ(console.ReadKey(), 'k');
+  console.Flush();
+  pty.Type("n");
+  EXPECT_EQ(console.ReadKey(), 'n');
   const std::string redraw = pty.Output();
   SCOPED_TRACE(Visible(redraw));
   EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);

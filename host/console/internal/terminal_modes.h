@@ -15,6 +15,9 @@ namespace morvane::host::console_terminal {
 bool EnterRaw(int fd);
 // Puts the saved mode back and drops unread input; nothing when not in raw mode.
 void RestoreInput();
+// Drops the input the terminal holds unread (keys typed ahead); nothing when not in raw
+// mode.
+void DropTypedInput();
 
 // The terminal the screen is drawn on (-1: none). A signal that ends or stops the
 // process resets its colours, shows its cursor and moves below `lastRow` first.

@@ -1,0 +1,351 @@
+// SETUP where a board is there already, and SETUP by options, through the real program:
+// what it replaces is kept byte for byte in the folder it names, answers and options it
+// could not carry out are refused before anything is written.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host/dos_path.h"
+#include "records/main_config.h"
+#include "records/record_file.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testsupport::ProgramRun;
+using morvane::testsupport::ReadFileBytes;
+using morvane::testsupport::RunOptions;
+using morvane::testsupport::ScratchDir;
+using morvane::testsupport::SnapshotTree;
+using morvane::testsupport::WriteFileBytes;
+
+// Two introduction pages, the start question, the four directory answers and the two
+// closing pauses, each answered with Enter.
+constexpr const char* kAcceptEverything = "\n\n\n\n\n\n\n\n\n";
+
+using Tree = std::map<std::string, std::string>;
+
+class ExistingBoard : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(Home()); }
+  fs::path Home() const { return drive_.Path() / "BBS"; }
+
+  ProgramRun Run(const std::string& keys, std::vector<std::string> args = {},
+                 const fs::path& cwd = {}) {
+    RunOptions options;
+    options.input = keys;
+    options.args = std::move(args);
+    options.cwd = cwd.empty() ? Home() : cwd;
+    options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    return testsupport::RunProgram(SETUP_EXE, options);
+  }
+
+  Tree Snapshot() const {
+    Tree tree;
+    for (auto& [name, bytes] : SnapshotTree(drive_.Path())) tree[name] = bytes;
+    return tree;
+  }
+
+  // A board in use: installed, then accounts converted from another board added, the
+  // sysop's own password set, boards of its own, its own menu, and a newer menu of the
+  // distribution unpacked into the home.
+  void MakeBoardInUse() {
+    ASSERT_EQ(Run(kAcceptEverything).exitCode, 0);
+    const fs::path data = Home() / "DATA";
+    std::string users = ReadFileBytes(data / "USERS.DAT");
+    for (const char* name : {"ANN OAK", "BEN ELM", "CY ASH"}) {
+      std::string record(1886, '\x5A');
+      record[0] = static_cast<char>(std::string(name).size());
+      record.replace(1, std::string(name).size(), name);
+      users += record;
+    }
+    WriteFileBytes(data / "USERS.DAT", users);
+    WriteFileBytes(data / "USERS.IDX", ReadFileBytes(data / "USERS.IDX") + std::string(226, 'I'));
+    std::string config = ReadFileBytes(Home() / "MORVANE.DAT");
+    config.replace(857, 8, "\x07SECRETS");  // the sysop password
+    WriteFileBytes(Home() / "MORVANE.DAT", config);
+    WriteFileBytes(data / "MBOARDS.DAT",
+                   ReadFileBytes(data / "MBOARDS.DAT") + std::string(494, 'M'));
+    WriteFileBytes(data / "FBOARDS.DAT",
+                   ReadFileBytes(data / "FBOARDS.DAT") + std::string(293, 'F'));
+    WriteFileBytes(Home() / "MENUS" / "MAIN.MNU", "the board's own menu");
+    WriteFileBytes(Home() / "main.mnu", "a newer menu of the distribution");
+  }
+
+  // The copy folder a run named, below the home ("MV261230.001"), from its transcript.
+  static std::string NamedCopy(const std::string& out) {
+    std::smatch m;
+    if (!std::regex_search(out, m,
+                           std::regex("kept first in C:\\\\BBS\\\\(MV[0-9]{6}\\.[0-9]{3})\n")))
+      return "";
+    return m[1];
+  }
+
+  ScratchDir drive_;
+};
+
+// Every file of the board that the run replaced is in the named copy, byte for byte, in
+// its place below the home; the copy holds nothing else.
+void ExpectKept(const Tree& before, const Tree& after, const std::string& copy) {
+  ASSERT_FALSE(copy.empty());
+  const std::string prefix = "BBS/" + copy + "/";
+  std::size_t kept = 0;
+  for (const auto& [name, bytes] : after) {
+    if (name.rfind(prefix, 0) != 0 || name.back() == '/') continue;
+    ++kept;
+    const std::string original = "BBS/" + name.substr(prefix.size());
+    ASSERT_TRUE(before.contains(original)) << name << " was never on the board";
+    EXPECT_EQ(bytes, before.at(original)) << name;
+  }
+  EXPECT_GT(kept, 0u);
+  for (const auto& [name, bytes] : before) {
+    if (name.back() == '/' || !after.contains(name) || after.at(name) == bytes) continue;
+    EXPECT_TRUE(after.contains(prefix + name.substr(4))) << name << " replaced but not kept";
+  }
+}
+
+TEST_F(ExistingBoard, EnterAtEveryQuestionKeepsEveryFileItReplaces) {
+  MakeBoardInUse();
+  const Tree before = Snapshot();
+  const ProgramRun run = Run(std::string("\n") + kAcceptEverything);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Proceed? Yes"), std::string::npos) << run.out;
+  const std::string copy = NamedCopy(run.out);
+  ASSERT_NE(copy, "") << run.out;
+  // Named before it proceeds and again on the closing screen.
+  EXPECT_NE(run.out.find("of the board copied to C:\\BBS\\" + copy + "\n"), std::string::npos);
+  EXPECT_NE(run.out.find(" The files it replaced are kept in C:\\BBS\\" + copy + "\n"),
+            std::string::npos)
+      << run.out;
+  const Tree after = Snapshot();
+  ExpectKept(before, after, copy);
+  for (const char* name : {"MORVANE.DAT", "DATA/USERS.DAT", "DATA/USERS.IDX", "DATA/MBOARDS.DAT",
+                           "DATA/FBOARDS.DAT", "MENUS/MAIN.MNU"}) {
+    EXPECT_TRUE(after.contains("BBS/" + copy + "/" + name)) << name;
+  }
+  EXPECT_EQ(after.at("BBS/MENUS/MAIN.MNU"), "a newer menu of the distribution");
+
+  // A second run the same day keeps its copy in a folder of its own.
+  const ProgramRun second = Run(std::string("\n") + kAcceptEverything);
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  const std::string next = NamedCopy(second.out);
+  EXPECT_NE(next, copy);
+  EXPECT_EQ(next.substr(0, 9), copy.substr(0, 9));
+  const Tree third = Snapshot();
+  for (const auto& [name, bytes] : after) {
+    if (name.rfind("BBS/" + copy + "/", 0) == 0) {
+      EXPECT_EQ(third.at(name), bytes) << name;
+    }
+  }
+  ExpectKept(after, third, next);
+}
+
+TEST_F(ExistingBoard, RunInTheDataFolderWarnsFirst) {
+  MakeBoardInUse();
+  const fs::path data = Home() / "DATA";
+  const Tree before = Snapshot();
+  const ProgramRun declined = Run("n", {}, data);
+  EXPECT_EQ(declined.exitCode, 1) << declined.err;
+  EXPECT_EQ(Snapshot(), before) << "nothing changed";
+  EXPECT_TRUE(std::regex_search(
+      declined.out, std::regex("WARNING!!  \"[A-Z.]+\\.[A-Z]{3}\" and [0-9]+ other files already "
+                               "exist\\.\\.\n")))
+      << declined.out;
+
+  const ProgramRun run = Run(std::string("\n") + kAcceptEverything, {}, data);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::smatch m;
+  ASSERT_TRUE(
+      std::regex_search(run.out, m, std::regex("kept first in C:\\\\BBS\\\\DATA\\\\(MV[0-9.]+)\n")))
+      << run.out;
+  const Tree after = Snapshot();
+  for (const char* name : {"USERS.DAT", "USERS.IDX", "MBOARDS.DAT", "FBOARDS.DAT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(after.at("BBS/DATA/" + std::string(m[1]) + "/" + name),
+              before.at("BBS/DATA/" + std::string(name)));
+  }
+}
+
+TEST_F(ExistingBoard, AnAnswerLeadingToAnotherBoardsFilesWarnsBeforeAnythingIsWritten) {
+  MakeBoardInUse();
+  const fs::path fresh = drive_.Path() / "NEW";
+  fs::create_directories(fresh);
+  const Tree before = Snapshot();
+  const ProgramRun run = Run("\n\nYc:\\bbs\\data\n\n\n\nn", {}, fresh);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.out.find("Proceed? No "), std::string::npos) << run.out;
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// What SETUP by options stores, from a table of option sets: no key is read (standard
+// input is empty) and no question or page is shown.
+TEST_F(ExistingBoard, OptionsInstallWithoutAKey) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string data, attach, arcs, prot;
+  };
+  const Case cases[] = {
+      {{"--defaults"}, "C:\\BBS\\DATA\\", "C:\\BBS\\FMAIL\\", "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"},
+      {{"--data", "c:\\bbs\\files"},
+       "C:\\BBS\\FILES\\",
+       "C:\\BBS\\FMAIL\\",
+       "C:\\BBS\\ARCS\\",
+       "C:\\BBS\\PROT\\"},
+      {{"--attach", "mail", "--archive", "C:\\BBS\\TOOLS\\\\", "--protocol", "xfer"},
+       "C:\\BBS\\DATA\\",
+       "MAIL\\",
+       "C:\\BBS\\TOOLS\\",
+       "XFER\\"},
+      {{"--protocol", "p", "--data", "d", "--archive", "a", "--attach", "f", "--defaults"},
+       "D\\",
+       "F\\",
+       "A\\",
+       "P\\"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    fs::remove_all(Home());
+    fs::create_directories(Home());
+    const ProgramRun run = Run("", c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.find("Thank you for choosing"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Proceed?"), std::string::npos);
+    EXPECT_NE(run.out.find(" Morvane BBS Installation complete."), std::string::npos);
+    EXPECT_EQ(run.out.find("Press any key"), std::string::npos) << "no pause";
+    host::DriveMap drives;
+    drives.Map('C', drive_.Path());
+    host::DosNames::SetCurrent(host::DosNames(drives, Home()));
+    auto file = records::RecordFile<records::MainConfigRecord>::Open("C:\\BBS\\MORVANE.DAT",
+                                                                     host::OpenMode::kRead);
+    records::MainConfigRecord config{};
+    file.Read(0, config);
+    EXPECT_EQ(config.DataPath.Get(), c.data);
+    EXPECT_EQ(config.AttachPath.Get(), c.attach);
+    EXPECT_EQ(config.ArcsPath.Get(), c.arcs);
+    EXPECT_EQ(config.ProtPath.Get(), c.prot);
+  }
+}
+
+TEST_F(ExistingBoard, RefusedOptionsWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;  // on standard error
+  };
+  const Case cases[] = {
+      {{"--data", "d:\\data"},
+       "--data D:\\DATA is refused: drive D: is not mapped (set MORVANE_DRIVE_D)"},
+      {{"--attach", "c:\\nowhere\\fmail"},
+       "--attach C:\\NOWHERE\\FMAIL is refused: its folder C:\\NOWHERE does not exist"},
+      {{"--archive", "c:\\bbs\\aux"},
+       "--archive C:\\BBS\\AUX is refused: \"AUX\" is a DOS device name"},
+      {{"--protocol", std::string(46, 'P')}, "the field takes 45 characters"},
+      {{"--data"}, "option '--data' needs DIR"},
+      {{"--defaults", "--defaults"}, "option '--defaults' is given twice"},
+      {{"--reinstall"}, "--reinstall goes with --defaults or the directory options"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+  };
+  WriteFileBytes(Home() / "main.mnu", "menu");
+  const Tree before = Snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const ProgramRun run = Run("", c.args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+TEST_F(ExistingBoard, OptionsRefuseAnExistingBoardUnlessReinstall) {
+  MakeBoardInUse();
+  const Tree before = Snapshot();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--defaults"}, {"--data", "c:\\bbs\\data"}}) {
+    const ProgramRun refused = Run("", args);
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    EXPECT_NE(refused.err.find("WARNING!!  \"MORVANE.DAT\" file already exists..\n"
+                               "Morvane has already been initialized!\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--reinstall"), std::string::npos);
+    EXPECT_EQ(Snapshot(), before);
+  }
+
+  const ProgramRun run = Run("", {"--defaults", "--reinstall"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Tree after = Snapshot();
+  ExpectKept(before, after, NamedCopy(run.out));
+  EXPECT_NE(after.at("BBS/MORVANE.DAT"), before.at("BBS/MORVANE.DAT"));
+}
+
+// Without a drive setting SETUP says, before the start question, what drive C: is.
+TEST(DriveMapping, NamedWithoutASettingOnly) {
+  const std::string line =
+      " Drive C: is the host's root folder /; MORVANE_DRIVE_C=/folder maps another.\n";
+  ScratchDir dir;
+  for (const bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped" : "no setting");
+    RunOptions options;
+    options.input = "\n\nN\n";  // declined: nothing matches, nothing is erased
+    options.cwd = dir.Path();
+    if (mapped) options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
+    const ProgramRun run = testsupport::RunProgram(SETUP_EXE, options);
+    EXPECT_EQ(run.exitCode, 10) << run.err;
+    const std::size_t at = run.out.find(line);
+    EXPECT_EQ(at != std::string::npos, !mapped) << run.out;
+    if (!mapped) {
+      EXPECT_EQ(run.out.find(" SETUP will now install", at), at + line.size()) << run.out;
+    }
+  }
+}
+
+// Ctrl+C while the board is being made ends the run as ever; the last line says what was
+// left half made, and that a new run finishes it.
+TEST_F(ExistingBoard, AnInterruptedCreationSaysWhatIsHalfMade) {
+  MakeBoardInUse();
+  const ProgramRun reference = Run(std::string("\n") + kAcceptEverything);
+  ASSERT_EQ(reference.exitCode, 0);
+  std::size_t creation = reference.out.find("[ Creating Paths ]");
+  ASSERT_NE(creation, std::string::npos);
+  // The bytes written before the steps: the transcript so far and the copy kept first.
+  const std::string copy = "BBS/" + NamedCopy(reference.out) + "/";
+  for (const auto& [name, bytes] : Snapshot()) {
+    if (name.rfind(copy, 0) == 0) creation += bytes.size();
+  }
+  bool stopped = false;
+  for (const std::size_t extra :
+       {std::size_t{0}, std::size_t{4000}, std::size_t{12000}, std::size_t{30000}}) {
+    RunOptions options;
+    options.input = std::string("\n") + kAcceptEverything;
+    options.cwd = Home();
+    options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    options.signal = SIGINT;
+    options.signalAfterBytes = creation + extra;
+    const ProgramRun run = testsupport::RunProgram(SETUP_EXE, options);
+    if (run.exitCode != 128 + SIGINT || run.out.find("[ Creating Paths ]") == std::string::npos)
+      continue;
+    stopped = true;
+    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_TRUE(std::regex_search(
+        run.err, std::regex("SETUP was stopped at \"[^\"]+\": the board is half made \\(")))
+        << run.err;
+    EXPECT_NE(last.find("A new run of SETUP in C:\\BBS finishes it; the copy in C:\\BBS\\MV"),
+              std::string::npos)
+        << run.err;
+    break;
+  }
+  EXPECT_TRUE(stopped) << "no run was stopped during the creation steps";
+}
+
+}  // namespace
+}  // namespace morvane::setup
