@@ -112,26 +112,28 @@ std::string TextOf(const records::Layout& layout, std::span<const std::uint8_t> 
 
 class Doctor {
  public:
-  Doctor(fs::path folder, const host::DriveMap& drives)
-      : folder_(std::move(folder)), drives_(drives) {}
+  Doctor(fs::path folder, const host::DriveMap& drives, const FindingSink& sink)
+      : folder_(std::move(folder)), drives_(drives), sink_(sink) {}
 
-  std::vector<Finding> Run() {
+  std::uint64_t Found() const { return found_; }
+
+  void Run() {
     const std::string given = folder_.string();
     try {
       hostFolder_ = host::DosNames::Current().ToHost(DosNameOf(given));
     } catch (const host::RunTimeError& e) {
       Add(given, {}, "", std::string("cannot be looked at: ") + e.what(),
           "give the folder that holds MORVANE.DAT");
-      return findings_;
+      return;
     }
     const auto configName = FindEntry(hostFolder_, "MORVANE.DAT");
     if (!configName) {
       Add(given, {}, "", "holds no MORVANE.DAT",
           "run morvane check in the board's home folder, or give that folder");
-      return findings_;
+      return;
     }
     auto configFile = Open(hostFolder_ / *configName);
-    if (!configFile) return findings_;
+    if (!configFile) return;
     const std::uint64_t configSize = configFile->Size();
     // A longer file is named with the other record files below.
     if (configSize < sizeof(records::MainConfigRecord)) {
@@ -139,7 +141,7 @@ class Doctor {
           "is " + std::to_string(configSize) + " bytes, not one record of " +
               std::to_string(sizeof(records::MainConfigRecord)),
           "restore it from a backup, or run SETUP again");
-      return findings_;
+      return;
     }
     RecordReader configRecords(*configFile, sizeof(records::MainConfigRecord));
     const auto configBytes = configRecords.Next();
@@ -149,7 +151,7 @@ class Doctor {
     } catch (const host::HostSetupError& e) {
       Add(given, {}, "", "lies on no mapped DOS drive (" + std::string(e.what()) + ")",
           "set MORVANE_DRIVE_C (or another letter) to a folder that holds the board");
-      return findings_;
+      return;
     }
     // The board runs in this folder under its DOS name, which must be one DOS can open.
     const std::string home = names_->CurrentDirectory();
@@ -166,7 +168,7 @@ class Doctor {
       if (p.name == "MenusPath") menusDir_ = dir;
     }
     if (config.DataPath.Get().empty()) dataDir = hostFolder_;
-    if (!dataDir) return findings_;
+    if (!dataDir) return;
     // A copied board whose paths still lead to the original's folders checks (and
     // runs on) the original's data.
     if (!IsWithin(*dataDir, hostFolder_)) {
@@ -184,7 +186,7 @@ class Doctor {
     CheckStringTables(*dataDir);
     CheckBoardFile<records::MessageBoardRecord>(*dataDir, "MBOARDS.DAT");
     CheckBoardFile<records::FileBoardRecord>(*dataDir, "FBOARDS.DAT");
-    return findings_;
+    return;
   }
 
  private:
@@ -192,8 +194,9 @@ class Doctor {
   // the host names it, the board's texts already mapped from CP437.
   void Add(std::string file, std::optional<std::uint64_t> record, std::string field,
            std::string problem, std::string action) {
-    findings_.push_back(Finding{EscapedDisplay(file), record, std::move(field),
-                                EscapedDisplay(problem), EscapedDisplay(action)});
+    ++found_;
+    sink_(Finding{EscapedDisplay(file), record, std::move(field), EscapedDisplay(problem),
+                  EscapedDisplay(action)});
   }
 
   std::optional<host::DosFile> Open(const fs::path& file) {
@@ -494,41 +497,37 @@ class Doctor {
   std::optional<fs::path> menusDir_;
   std::optional<std::set<std::string>> menuFiles_;
   std::set<char> unmappedDrives_;
-  std::vector<Finding> findings_;
+  // Each finding is handed on as it is made, so that a board with a finding for every
+  // account needs no more memory than one with none.
+  const FindingSink& sink_;
+  std::uint64_t found_ = 0;
 };
 
 }  // namespace
 
-std::vector<Finding> CheckBoard(const fs::path& folder, const host::DriveMap& drives) {
-  return Doctor(folder, drives).Run();
+std::uint64_t CheckBoard(const fs::path& folder, const host::DriveMap& drives,
+                         const FindingSink& sink) {
+  Doctor doctor(folder, drives, sink);
+  doctor.Run();
+  return doctor.Found();
 }
 
-std::string FindingsText(const std::vector<Finding>& findings) {
-  std::string out;
-  for (const Finding& f : findings) {
-    out += f.file;
-    if (f.record) out += " record " + std::to_string(*f.record);
-    if (!f.field.empty()) out += (f.record ? ", " : " ") + std::string("field ") + f.field;
-    out += ": " + f.problem + "; " + f.action + "\n";
-  }
+std::string FindingLine(const Finding& f) {
+  std::string out = f.file;
+  if (f.record) out += " record " + std::to_string(*f.record);
+  if (!f.field.empty()) out += (f.record ? ", " : " ") + std::string("field ") + f.field;
+  out += ": " + f.problem + "; " + f.action + "\n";
   return out;
 }
 
-Json FindingsJson(const fs::path& folder, const std::vector<Finding>& findings) {
-  Json doc = Json::object();
-  doc["folder"] = EscapedDisplay(folder.string());
-  Json list = Json::array();
-  for (const Finding& f : findings) {
-    Json item = Json::object();
-    item["file"] = f.file;
-    item["record"] = f.record ? Json(*f.record) : Json(nullptr);
-    item["field"] = f.field.empty() ? Json(nullptr) : Json(f.field);
-    item["problem"] = f.problem;
-    item["action"] = f.action;
-    list.push_back(std::move(item));
-  }
-  doc["findings"] = std::move(list);
-  return doc;
+Json FindingJson(const Finding& f) {
+  Json item = Json::object();
+  item["file"] = f.file;
+  item["record"] = f.record ? Json(*f.record) : Json(nullptr);
+  item["field"] = f.field.empty() ? Json(nullptr) : Json(f.field);
+  item["problem"] = f.problem;
+  item["action"] = f.action;
+  return item;
 }
 
 }  // namespace morvane::board

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,11 +24,17 @@ struct Finding {
   std::string action;  // what the sysop can do
 };
 
-// Checks the board whose home folder is `folder`, with DOS paths mapped by `drives`.
-std::vector<Finding> CheckBoard(const std::filesystem::path& folder, const host::DriveMap& drives);
+// Each finding as it is made.
+using FindingSink = std::function<void(const Finding&)>;
 
-// "FILE record N, field F: problem; action", one line each.
-std::string FindingsText(const std::vector<Finding>& findings);
-Json FindingsJson(const std::filesystem::path& folder, const std::vector<Finding>& findings);
+// Checks the board whose home folder is `folder`, with DOS paths mapped by `drives`,
+// handing each finding to `sink`; gives how many there were.
+std::uint64_t CheckBoard(const std::filesystem::path& folder, const host::DriveMap& drives,
+                         const FindingSink& sink);
+
+// "FILE record N, field F: problem; action" and its line end.
+std::string FindingLine(const Finding& finding);
+// {"file", "record", "field", "problem", "action"}, null for no record or field.
+Json FindingJson(const Finding& finding);
 
 }  // namespace morvane::board

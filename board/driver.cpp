@@ -342,15 +342,29 @@ int Load(const Options& o) {
 }
 
 int Check(const Options& o) {
-  const auto findings = CheckBoard(o.folder, host::DriveMap::FromEnvironment());
+  // Each finding is written as it is made: a line, or a member of the "findings" array
+  // of {"folder", "findings"} in the form PrettyJson gives the whole document.
   Output out;
   if (o.json) {
-    out << PrettyJson(FindingsJson(o.folder, findings));
-  } else {
-    out << FindingsText(findings);
+    out << "{\n  \"folder\": ";
+    AppendPrettyJson(Json(EscapedDisplay(o.folder)), out.Text(), 2);
+    out << ",\n  \"findings\": [";
   }
+  bool any = false;
+  const std::uint64_t found =
+      CheckBoard(o.folder, host::DriveMap::FromEnvironment(), [&](const Finding& f) {
+        if (o.json) {
+          out.Text() += any ? ",\n    " : "\n    ";
+          any = true;
+          AppendPrettyJson(FindingJson(f), out.Text(), 4);
+          out.Flow();
+        } else {
+          out << FindingLine(f);
+        }
+      });
+  if (o.json) out << (found > 0 ? "\n  ]\n}\n" : "]\n}\n");
   out.Flush();
-  return findings.empty() ? kExitDone : kExitFailed;
+  return found == 0 ? kExitDone : kExitFailed;
 }
 
 [[noreturn]] void UsageError(const std::string& what) {
