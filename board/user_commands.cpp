@@ -77,8 +77,8 @@ UserFileNames LocateUserFiles(const std::string& board) {
     host::DosNames::SetCurrent(host::DosNames(names.Drives(), names.ToHost(DosNameOf(board))));
   }
   records::MainConfigRecord config;
-  int error = 0;
-  if (!records::TryLoadMainConfig(config, &error)) {
+  if (const host::Status loaded = records::TryLoadMainConfig(config); !loaded) {
+    const int error = loaded.error();
     if (error == host::dos_error::kFileNotFound || error == host::dos_error::kPathNotFound) {
       throw Refusal(host::DosNames::Current().CurrentDirectory() +
                     " holds no MORVANE.DAT: run morvane user in the board's home folder, or "
@@ -125,11 +125,12 @@ AccountFiles OpenAccountFiles(const std::string& board, bool forChange) {
   UserFileNames names = LocateUserFiles(board);
   const auto mode = forChange ? host::OpenMode::kReadWrite : host::OpenMode::kRead;
   auto users = UserFile::Open(names.users, mode);
-  int error = 0;
-  auto index = UserIndexFile::TryOpen(names.index, mode, &error);
-  if (!index && error != host::dos_error::kFileNotFound) {
-    throw host::RunTimeError(error, "open " + names.index, names.index);
+  auto opened = UserIndexFile::TryOpen(names.index, mode);
+  if (!opened && opened.error() != host::dos_error::kFileNotFound) {
+    throw host::RunTimeError(opened.error(), "open " + names.index, names.index);
   }
+  std::optional<UserIndexFile> index;
+  if (opened) index.emplace(std::move(*opened));
   return AccountFiles{std::move(names), std::move(users), std::move(index)};
 }
 

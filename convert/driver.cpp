@@ -43,19 +43,19 @@ bool AskToContinue(host::Console& console) {
   return key == 'Y' || key == 'y';
 }
 
-// Reads record 0 of RENEGADE.DAT; false when the file is not there, with the open's DOS
-// error. One that is there but cannot be opened (an I/O error, no regular file) or is
-// shorter than one record is a run-time error.
-bool ReadRenegadeConfig(RenegadeConfigRecord& config, int& dosError) {
+// Reads record 0 of RENEGADE.DAT; a file that is not there gives the open's DOS error.
+// One that is there but cannot be opened (an I/O error, no regular file) or is shorter
+// than one record is a run-time error.
+host::Status ReadRenegadeConfig(RenegadeConfigRecord& config) {
   constexpr std::string_view kName = "RENEGADE.DAT";
-  auto file = RenegadeConfigFile::TryOpen(kName, host::OpenMode::kRead, &dosError);
-  if (!file && !host::IsNotThere(dosError)) {
-    throw host::RunTimeError(dosError, "open " + std::string(kName), std::string(kName));
+  auto file = RenegadeConfigFile::TryOpen(kName, host::OpenMode::kRead);
+  if (!file && !host::IsNotThere(file.error())) {
+    throw host::RunTimeError(file.error(), "open " + std::string(kName), std::string(kName));
   }
-  if (!file) return false;
+  if (!file) return host::Failed{file.error()};
   file->Read(0, config);
   file->Close();
-  return true;
+  return {};
 }
 
 // "3 users", "1 file base".
@@ -111,8 +111,7 @@ int RunConverter() {
   std::optional<ConversionCounts> converted;
   if (AskToContinue(console)) {
     RenegadeConfigRecord config{};
-    int error = 0;
-    if (!ReadRenegadeConfig(config, error)) {
+    if (const host::Status read = ReadRenegadeConfig(config); !read) {
       WriteLines(console, {
                               "",
                               "You must run this file from the same path as your RENEGADE.DAT",
@@ -121,7 +120,7 @@ int RunConverter() {
                           });
       // Nothing was converted: the open's error (2 when the file is not there) tells a
       // script so, as MVFLAGS ends outside a board.
-      return error != 0 ? error : host::dos_error::kFileNotFound;
+      return read.error();
     }
     Converter converter(config, console);
     converter.ConvertFileBases();

@@ -22,16 +22,15 @@ void LoadMainConfig(MainConfigRecord& config) {
   ReadAndClose(file, config);
 }
 
-bool TryLoadMainConfig(MainConfigRecord& config, int* dosError) {
-  int error = 0;
-  auto file = MainConfigFile::TryOpen(kFileName, host::OpenMode::kRead, &error);
-  if (dosError != nullptr) *dosError = error;
-  if (!file && !host::IsNotThere(error)) {
-    throw host::RunTimeError(error, "open " + std::string(kFileName), std::string(kFileName));
+host::Status TryLoadMainConfig(MainConfigRecord& config) {
+  auto file = MainConfigFile::TryOpen(kFileName, host::OpenMode::kRead);
+  if (!file && !host::IsNotThere(file.error())) {
+    throw host::RunTimeError(file.error(), "open " + std::string(kFileName),
+                             std::string(kFileName));
   }
-  if (!file) return false;
+  if (!file) return host::Failed{file.error()};
   ReadAndClose(*file, config);
-  return true;
+  return {};
 }
 
 void SaveMainConfig(const MainConfigRecord& config) {

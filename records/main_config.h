@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/result.h"
 #include "records/fields.h"
 #include "records/record_file.h"
 #include "records/types.h"
@@ -409,11 +410,11 @@ using MainConfigFile = RecordFile<MainConfigRecord>;
 // Reads record 0 of MORVANE.DAT in the current directory. A file that cannot be opened
 // is the run-time error report at its open; a file shorter than one record is error 100.
 void LoadMainConfig(MainConfigRecord& config);
-// As LoadMainConfig, but a file that is not there gives false (and, when asked, the
-// DOS error number) for a caller that answers it itself; a file that is there but cannot
-// be opened (no regular file, an I/O error) is still the run-time error report at its
-// open, and a short file error 100.
-[[nodiscard]] bool TryLoadMainConfig(MainConfigRecord& config, int* dosError = nullptr);
+// As LoadMainConfig, but a file that is not there gives the open's DOS error number
+// for a caller that answers it itself; a file that is there but cannot be opened (no
+// regular file, an I/O error) is still the run-time error report at its open, and a
+// short file error 100.
+host::Status TryLoadMainConfig(MainConfigRecord& config);
 // Creates (or empties) morvane.dat in the current directory and writes the record as
 // its record 0; any failure is the run-time error report.
 void SaveMainConfig(const MainConfigRecord& config);

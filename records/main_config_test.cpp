@@ -42,7 +42,7 @@ TEST_F(MainConfigTest, SaveThenLoadGivesTheSameRecord) {
   EXPECT_EQ(loaded.DataPath.Get(), "C:\\BBS\\DATA\\");
 
   MainConfigRecord again{};
-  EXPECT_TRUE(TryLoadMainConfig(again));
+  EXPECT_TRUE(TryLoadMainConfig(again).has_value());
   EXPECT_EQ(RecordBytes(again), RecordBytes(saved));
 }
 
@@ -79,9 +79,9 @@ TEST_F(MainConfigTest, ShortFileIsError100) {
 TEST_F(MainConfigTest, MissingFile) {
   MainConfigRecord config{};
   EXPECT_EQ(ErrorOf([&] { LoadMainConfig(config); }), host::dos_error::kFileNotFound);
-  int error = 0;
-  EXPECT_FALSE(TryLoadMainConfig(config, &error));
-  EXPECT_EQ(error, host::dos_error::kFileNotFound);
+  const host::Status loaded = TryLoadMainConfig(config);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(loaded.error(), host::dos_error::kFileNotFound);
 }
 
 // Only a missing file is "no configuration": one that is there but no regular file is

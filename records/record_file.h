@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "host/dos_file.h"
+#include "host/result.h"
 #include "records/types.h"
 
 namespace morvane::records {
@@ -27,12 +27,13 @@ class RecordFile {
                          host::OpenMode mode = host::OpenMode::kReadWrite) {
     return RecordFile(host::DosFile::Open(dosName, mode));
   }
-  // As Open, but a file that cannot be opened gives nothing (the caller answers it).
-  static std::optional<RecordFile> TryOpen(std::string_view dosName,
-                                           host::OpenMode mode = host::OpenMode::kReadWrite,
-                                           int* dosError = nullptr) {
-    auto file = host::DosFile::TryOpen(dosName, mode, dosError);
-    if (!file) return std::nullopt;
+  // As Open, but a file that cannot be opened gives the open's DOS error number (the
+  // caller answers it).
+  static host::Result<RecordFile> TryOpen(std::string_view dosName,
+                                          host::OpenMode mode = host::OpenMode::kReadWrite) {
+    int error = 0;
+    auto file = host::DosFile::TryOpen(dosName, mode, &error);
+    if (!file) return host::Failed{error};
     return RecordFile(std::move(*file));
   }
   // Creates the file anew, empty; one that holds passwords is kSecret.
@@ -59,7 +60,7 @@ class RecordFile {
   }
 
   void Close() { file_.Close(); }
-  int TryClose() { return file_.TryClose(); }
+  host::Status TryClose() { return host::StatusOf(file_.TryClose()); }
   bool IsOpen() const { return file_.IsOpen(); }
   host::DosFile& File() { return file_; }
 

@@ -105,9 +105,9 @@ TEST_F(RecordFileTest, AShortReadLeavesTheBufferAsItWas) {
 
 TEST_F(RecordFileTest, MissingFileIsError2) {
   EXPECT_EQ(ErrorOf([] { (void)UserFile::Open("USERS.DAT"); }), host::dos_error::kFileNotFound);
-  int error = 0;
-  EXPECT_FALSE(UserFile::TryOpen("USERS.DAT", host::OpenMode::kRead, &error).has_value());
-  EXPECT_EQ(error, host::dos_error::kFileNotFound);
+  const auto opened = UserFile::TryOpen("USERS.DAT", host::OpenMode::kRead);
+  EXPECT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error(), host::dos_error::kFileNotFound);
   EXPECT_FALSE(std::filesystem::exists(scratch_.Drive() / "USERS.DAT"));  // no open creates it
 }
 

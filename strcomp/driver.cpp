@@ -89,14 +89,13 @@ int RunStringCompiler(std::span<const std::string> parameters) {
   ShowBanner(console);
 
   records::MainConfigRecord config{};
-  int configError = 0;
-  if (!records::TryLoadMainConfig(config, &configError)) {
+  if (const host::Status loaded = records::TryLoadMainConfig(config); !loaded) {
     console.WriteLn("ERROR: You must run this from the same directory that MORVANE.DAT");
     console.WriteLn("       resides in.");
     console.WriteLn();
     // Nothing was done: the open's error (2 when the file is not there), as MVFLAGS
     // ends for the same slip, so that a script can tell.
-    return configError != 0 ? configError : host::dos_error::kFileNotFound;
+    return loaded.error();
   }
   // The record buffer is big and lives for the whole run: keep it off the stack.
   auto run = std::make_unique<StringRun>(console);

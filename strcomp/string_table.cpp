@@ -132,15 +132,15 @@ StringTableFile StringTableFile::Open(std::string_view dataPath, std::int16_t in
   table.index_ = index;
   if (!NamesStringSet(index)) return table;  // no file: the first read fails
   table.name_ = records::DataFilePath(dataPath, StringTableName(index));
-  int error = 0;
-  auto file = records::RecordFile<StringTableRecord>::TryOpen(table.name_,
-                                                              host::OpenMode::kReadWrite, &error);
-  if (!file && error == host::dos_error::kFileNotFound) {
-    file.emplace(records::RecordFile<StringTableRecord>::Create(table.name_));
-  } else if (!file) {
-    throw host::RunTimeError(error, "open " + table.name_, table.name_);
+  auto file =
+      records::RecordFile<StringTableRecord>::TryOpen(table.name_, host::OpenMode::kReadWrite);
+  if (file) {
+    table.file_.emplace(std::move(*file));
+  } else if (file.error() == host::dos_error::kFileNotFound) {
+    table.file_.emplace(records::RecordFile<StringTableRecord>::Create(table.name_));
+  } else {
+    throw host::RunTimeError(file.error(), "open " + table.name_, table.name_);
   }
-  table.file_ = std::move(file);
   return table;
 }
 
@@ -176,18 +176,20 @@ void StringTableFile::Recreate() {
   file.File().Truncate();
 }
 
-bool StringTableFile::Reopen() {
-  if (file_ && file_->IsOpen()) file_->TryClose();
+host::Status StringTableFile::Reopen() {
+  if (file_ && file_->IsOpen()) (void)file_->TryClose();
   file_.reset();
-  if (name_.empty()) return false;
-  file_ = records::RecordFile<StringTableRecord>::TryOpen(name_, host::OpenMode::kReadWrite);
-  return file_.has_value();
+  if (name_.empty()) return host::Failed{host::dos_error::kFileNotOpen};
+  auto file = records::RecordFile<StringTableRecord>::TryOpen(name_, host::OpenMode::kReadWrite);
+  if (!file) return host::Failed{file.error()};
+  file_.emplace(std::move(*file));
+  return {};
 }
 
 void StringTableFile::Close() { Require("close").Close(); }
 
-int StringTableFile::TryClose() {
-  if (!IsOpen()) return host::dos_error::kFileNotOpen;
+host::Status StringTableFile::TryClose() {
+  if (!IsOpen()) return host::Failed{host::dos_error::kFileNotOpen};
   return file_->TryClose();
 }
 

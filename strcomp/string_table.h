@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/result.h"
 #include "records/record_file.h"
 #include "records/string_table.h"
 #include "records/types.h"
@@ -81,10 +82,11 @@ class StringTableFile {
   void WriteFirst(const StringTableRecord& record);
   // Empties the file, dropping every record.
   void Recreate();
-  // Closes and opens the file anew; false when that fails (the file is then closed).
-  [[nodiscard]] bool Reopen();
+  // Closes and opens the file anew; a failure (the file is then closed) gives the open's
+  // DOS error number.
+  host::Status Reopen();
   void Close();
-  int TryClose();
+  host::Status TryClose();
 
  private:
   records::RecordFile<StringTableRecord>& Require(std::string_view op);
