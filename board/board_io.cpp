@@ -32,9 +32,9 @@ host::DosFile OpenForReading(std::string_view hostPath) {
 }
 
 std::optional<std::uint64_t> ExistingSize(std::string_view hostPath) {
-  int error = 0;
-  auto file = host::DosFile::TryOpen(DosNameOf(hostPath), host::OpenMode::kRead, &error);
+  auto file = host::DosFile::TryOpen(DosNameOf(hostPath), host::OpenMode::kRead);
   if (!file) {
+    const int error = file.error();
     if (error == host::dos_error::kFileNotFound || error == host::dos_error::kPathNotFound) {
       return std::nullopt;
     }

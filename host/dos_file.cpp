@@ -246,35 +246,30 @@ DosFile::~DosFile() {
 }
 
 DosFile DosFile::Open(std::string_view dosName, OpenMode mode) {
-  int error = 0;
-  auto file = TryOpen(dosName, mode, &error);
-  if (!file) throw RunTimeError(error, Place("open", dosName), std::string(dosName));
+  auto file = TryOpen(dosName, mode);
+  if (!file) throw RunTimeError(file.error(), Place("open", dosName), std::string(dosName));
   return std::move(*file);
 }
 
-std::optional<DosFile> DosFile::TryOpen(std::string_view dosName, OpenMode mode, int* dosError) {
+Result<DosFile> DosFile::TryOpen(std::string_view dosName, OpenMode mode) {
   int error = 0;
   std::uint64_t size = 0;
   const int fd = OpenHost(dosName, "open", OpenFlags(mode), Secrecy::kPlain, &error, &size);
-  if (dosError != nullptr) *dosError = fd < 0 ? error : 0;
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return Failed{error};
   return DosFile(fd, std::string(dosName), size, mode != OpenMode::kWrite);
 }
 
 DosFile DosFile::Create(std::string_view dosName, Secrecy secrecy) {
-  int error = 0;
-  auto file = TryCreate(dosName, &error, secrecy);
-  if (!file) throw RunTimeError(error, Place("create", dosName), std::string(dosName));
+  auto file = TryCreate(dosName, secrecy);
+  if (!file) throw RunTimeError(file.error(), Place("create", dosName), std::string(dosName));
   return std::move(*file);
 }
 
-std::optional<DosFile> DosFile::TryCreate(std::string_view dosName, int* dosError,
-                                          Secrecy secrecy) {
+Result<DosFile> DosFile::TryCreate(std::string_view dosName, Secrecy secrecy) {
   int error = 0;
   std::uint64_t size = 0;
   const int fd = OpenHost(dosName, "create", O_RDWR | O_CREAT | O_TRUNC, secrecy, &error, &size);
-  if (dosError != nullptr) *dosError = fd < 0 ? error : 0;
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return Failed{error};
   return DosFile(fd, std::string(dosName), size);
 }
 
@@ -409,17 +404,16 @@ void DosFile::SetTime(const FileTime& time) {
 }
 
 void DosFile::Close() {
-  const int error = TryClose();
-  if (error != 0) Fail("close", error);
+  if (const Status closed = TryClose(); !closed) Fail("close", closed.error());
 }
 
-int DosFile::TryClose() {
-  if (fd_ < 0) return dos_error::kFileNotOpen;
+Status DosFile::TryClose() {
+  if (fd_ < 0) return Failed{dos_error::kFileNotOpen};
   const int fd = std::exchange(fd_, -1);
   position_ = 0;
   // A close is not retried on EINTR: the descriptor is gone either way on Linux.
-  if (Sys().close(fd) != 0 && errno != EINTR) return WriteError(errno);
-  return 0;
+  if (Sys().close(fd) != 0 && errno != EINTR) return Failed{WriteError(errno)};
+  return {};
 }
 
 PendingFile::PendingFile(DosFile file, int folder, std::string folderHost, std::string tempName,
@@ -555,8 +549,8 @@ void PendingFile::Commit() {
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) file_.Fail("write", WriteError(errno));
   const std::string name = file_.Name();
-  if (const int error = file_.TryClose(); error != 0) {
-    throw RunTimeError(error, Place("close", name));
+  if (const Status closed = file_.TryClose(); !closed) {
+    throw RunTimeError(closed.error(), Place("close", name));
   }
   const int renamed = Sys().renameat(folder_, tempName_.c_str(), folder_, finalName_.c_str());
   const int err = errno;

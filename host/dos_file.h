@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/result.h"
+
 namespace morvane::host {
 
 enum class OpenMode { kRead, kWrite, kReadWrite };
@@ -39,15 +41,13 @@ class DosFile {
 
   // Opens an existing file (not a directory).
   static DosFile Open(std::string_view dosName, OpenMode mode);
-  // As Open, but a failure gives nothing and, when asked, the DOS error number.
-  static std::optional<DosFile> TryOpen(std::string_view dosName, OpenMode mode,
-                                        int* dosError = nullptr);
+  // As Open, but a failure gives its DOS error number.
+  static Result<DosFile> TryOpen(std::string_view dosName, OpenMode mode);
   // Creates the file, or empties an existing one (which keeps its owner, group and
   // mode); opened for reading and writing. Run as root, a new file in a folder of
   // another user gets that folder's owner and group, so the board's account can use it.
   static DosFile Create(std::string_view dosName, Secrecy secrecy = Secrecy::kPlain);
-  static std::optional<DosFile> TryCreate(std::string_view dosName, int* dosError = nullptr,
-                                          Secrecy secrecy = Secrecy::kPlain);
+  static Result<DosFile> TryCreate(std::string_view dosName, Secrecy secrecy = Secrecy::kPlain);
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Name() const { return name_; }
@@ -81,7 +81,7 @@ class DosFile {
   // Closes; a failure is a RunTimeError. Closing a closed file is error 103.
   void Close();
   // Closes and gives the DOS error number of a failure instead of raising it.
-  int TryClose();
+  Status TryClose();
 
  private:
   DosFile(int fd, std::string name, std::uint64_t size, bool readable = true);

@@ -66,9 +66,8 @@ TEST_F(DosFileTest, OpenFailuresGiveTheDosErrorAtOpenName) {
       {"E:\\USERS.DAT", dos_error::kInvalidDrive},
   };
   for (const auto& c : cases) {
-    int error = -1;
-    auto file = DosFile::TryOpen(c.name, OpenMode::kRead, &error);
-    EXPECT_EQ(error, c.error) << "open " << c.name;
+    auto file = DosFile::TryOpen(c.name, OpenMode::kRead);
+    EXPECT_EQ(file.error(), c.error) << "open " << c.name;
     EXPECT_EQ(file.has_value(), c.error == 0) << "open " << c.name;
     const auto [code, place] = ErrorOf([&] { (void)DosFile::Open(c.name, OpenMode::kRead); });
     EXPECT_EQ(code, c.error) << "open " << c.name;
@@ -104,9 +103,9 @@ TEST_F(DosFileTest, CreateFailures) {
       {"E:\\NEW.DAT", dos_error::kInvalidDrive},
   };
   for (const auto& c : cases) {
-    int error = -1;
-    EXPECT_FALSE(DosFile::TryCreate(c.name, &error)) << "create " << c.name;
-    EXPECT_EQ(error, c.error) << "create " << c.name;
+    const auto created = DosFile::TryCreate(c.name);
+    EXPECT_FALSE(created) << "create " << c.name;
+    EXPECT_EQ(created.error(), c.error) << "create " << c.name;
     const auto [code, place] = ErrorOf([&] { (void)DosFile::Create(c.name); });
     EXPECT_EQ(code, c.error) << "create " << c.name;
     EXPECT_EQ(place, std::string("create ") + c.name);
@@ -169,9 +168,9 @@ TEST_F(DosFileTest, ClosedFileIsError103) {
     EXPECT_EQ(expected[i].first, dos_error::kFileNotOpen) << places[i];
     EXPECT_EQ(expected[i].second, places[i]);
   }
-  EXPECT_EQ(file.TryClose(), dos_error::kFileNotOpen);
+  EXPECT_EQ(file.TryClose().error(), dos_error::kFileNotOpen);
   DosFile never;
-  EXPECT_EQ(never.TryClose(), dos_error::kFileNotOpen);
+  EXPECT_EQ(never.TryClose().error(), dos_error::kFileNotOpen);
   EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "12345");
 }
 
@@ -477,7 +476,7 @@ TEST_F(DosFileTest, MoveByRenameMovesTheFileItself) {
   const timespec times[2] = {stamp, stamp};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / "dist.ans").c_str(), times, 0), 0);
   const ino_t inode = Inode(dir_ / "dist.ans");
-  ASSERT_TRUE(DosFile::TryOpen("DATA\\DIST.ANS", OpenMode::kRead) == std::nullopt);
+  ASSERT_FALSE(DosFile::TryOpen("DATA\\DIST.ANS", OpenMode::kRead).has_value());
 
   EXPECT_TRUE(MoveByRename(ExamineMove("DIST.ANS", "DATA\\DIST.ANS")));
   EXPECT_TRUE(MoveByRename(ExamineMove("OLD.ANS", "data\\old.ans")));

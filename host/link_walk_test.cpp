@@ -81,29 +81,16 @@ struct ServiceCase {
 
 const ServiceCase kServices[] = {
     {"open to read",
-     [](const std::string& n) {
-       int error = 0;
-       (void)DosFile::TryOpen(n, OpenMode::kRead, &error);
-       return error;
-     }},
+     [](const std::string& n) { return DosFile::TryOpen(n, OpenMode::kRead).error(); }},
     {"open to update",
-     [](const std::string& n) {
-       int error = 0;
-       (void)DosFile::TryOpen(n, OpenMode::kReadWrite, &error);
-       return error;
-     }},
+     [](const std::string& n) { return DosFile::TryOpen(n, OpenMode::kReadWrite).error(); }},
     {"open to write",
-     [](const std::string& n) {
-       int error = 0;
-       (void)DosFile::TryOpen(n, OpenMode::kWrite, &error);
-       return error;
-     }},
+     [](const std::string& n) { return DosFile::TryOpen(n, OpenMode::kWrite).error(); }},
     {"create",
      [](const std::string& n) {
-       int error = 0;
-       auto file = DosFile::TryCreate(n, &error);
+       auto file = DosFile::TryCreate(n);
        if (file) file->WriteAll(std::vector<std::uint8_t>{'x'});
-       return error;
+       return file.error();
      }},
     {"replace",
      [](const std::string& n) {
@@ -244,12 +231,13 @@ TEST_F(LinkRuleTest, EraseAndRenameTakeALinkItself) {
 // nothing, and a link loop ends in an error, not a hang.
 TEST_F(LinkRuleTest, LinkLoopsEndAndNothingIsCutBeforeTheCheck) {
   Link("LOOP", board_ / "LOOP", kFolderOwner);
-  int error = 0;
-  EXPECT_FALSE(DosFile::TryOpen("BOARD\\LOOP", OpenMode::kRead, &error));
-  EXPECT_EQ(error, dos_error::kPathNotFound);
+  const auto opened = DosFile::TryOpen("BOARD\\LOOP", OpenMode::kRead);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(opened.error(), dos_error::kPathNotFound);
   Link("CUT.DAT", elsewhere_ / "SECRET", kStranger);
-  EXPECT_FALSE(DosFile::TryCreate("BOARD\\CUT.DAT", &error));
-  EXPECT_EQ(error, dos_error::kAccessDenied);
+  const auto created = DosFile::TryCreate("BOARD\\CUT.DAT");
+  EXPECT_FALSE(created);
+  EXPECT_EQ(created.error(), dos_error::kAccessDenied);
   ExpectElsewhereUntouched();
 }
 

@@ -219,9 +219,9 @@ TEST_F(SeamTest, TemporaryFileThatCannotBeMadeIsAnError) {
 TEST_F(SeamTest, CreateThatCannotCutTheOldFileFails) {
   WriteFileBytes(dir_ / "USERS.DAT", "accounts");
   Failing(seam_.Calls().ftruncate, EIO);
-  int error = 0;
-  EXPECT_FALSE(DosFile::TryCreate("USERS.DAT", &error));
-  EXPECT_EQ(error, dos_error::kDiskWrite);
+  const auto created = DosFile::TryCreate("USERS.DAT");
+  EXPECT_FALSE(created);
+  EXPECT_EQ(created.error(), dos_error::kDiskWrite);
   EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "accounts");
 }
 

@@ -31,9 +31,8 @@ class RecordFile {
   // caller answers it).
   static host::Result<RecordFile> TryOpen(std::string_view dosName,
                                           host::OpenMode mode = host::OpenMode::kReadWrite) {
-    int error = 0;
-    auto file = host::DosFile::TryOpen(dosName, mode, &error);
-    if (!file) return host::Failed{error};
+    auto file = host::DosFile::TryOpen(dosName, mode);
+    if (!file) return host::Failed{file.error()};
     return RecordFile(std::move(*file));
   }
   // Creates the file anew, empty; one that holds passwords is kSecret.
@@ -60,7 +59,7 @@ class RecordFile {
   }
 
   void Close() { file_.Close(); }
-  host::Status TryClose() { return host::StatusOf(file_.TryClose()); }
+  host::Status TryClose() { return file_.TryClose(); }
   bool IsOpen() const { return file_.IsOpen(); }
   host::DosFile& File() { return file_; }
 

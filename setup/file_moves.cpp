@@ -65,9 +65,10 @@ void ShowMoving(host::Console& con, const InstallState& state, std::string_view 
 // error, so that the installation never reports itself complete with a file left behind.
 void CopyAndErase(host::Console& con, const InstallState& state, const std::string& source,
                   const std::string& destination, const FreeSpaceQuery& freeKilobytes) {
-  int error = 0;
-  auto in = host::DosFile::TryOpen(source, host::OpenMode::kRead, &error);
-  if (!in && !host::IsNotThere(error)) throw host::RunTimeError(error, "open " + source, source);
+  auto in = host::DosFile::TryOpen(source, host::OpenMode::kRead);
+  if (!in && !host::IsNotThere(in.error())) {
+    throw host::RunTimeError(in.error(), "open " + source, source);
+  }
   if (!in) {
     con.WriteLn();
     return;
@@ -76,7 +77,7 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   // its creation.
   const host::MoveFinding found = host::ExamineMove(source, destination);
   if (found.sameFile) {
-    in->TryClose();
+    (void)in->TryClose();
     return;
   }
   // The copy takes what the source held when it was opened, never more.
@@ -91,13 +92,14 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   if (host::MoveByRename(found)) {
     con.GotoXY(state.messageX, state.messageY + 2);
     con.WriteLn();
-    in->TryClose();
+    (void)in->TryClose();
     return;
   }
   // Written under a temporary name and put in place whole: a copy that fails midway
   // (a full disk, a size limit, a signal) is removed, and the source stays.
   // A new destination keeps the source's mode (one that replaces a file keeps that
   // file's owner, group and mode).
+  int error = 0;
   auto out =
       host::PendingFile::TryCreate(destination, &error, host::Secrecy::kPlain, in->Permissions());
   if (!out) throw host::RunTimeError(error, "create " + destination, destination);
@@ -153,11 +155,11 @@ void CopyFileTime(std::string_view source, std::string_view destination) {
     auto in = host::DosFile::TryOpen(source, host::OpenMode::kRead);
     if (!in) return;
     const host::FileTime time = in->GetTime();
-    in->TryClose();
+    (void)in->TryClose();
     auto out = host::DosFile::TryOpen(destination, host::OpenMode::kReadWrite);
     if (!out) return;
     out->SetTime(time);
-    out->TryClose();
+    (void)out->TryClose();
   } catch (const host::RunTimeError&) {
   }
 }

@@ -149,7 +149,7 @@ void CompileControlFile(StringRun& run, std::int16_t index) {
     }
   }
 
-  if (run.controlFile.TryClose() != 0) console.WriteLn("Error closing ctl");
+  if (!run.controlFile.TryClose()) console.WriteLn("Error closing ctl");
 }
 
 }  // namespace morvane::strcomp

@@ -45,9 +45,9 @@ int CompileAll(StringRun& run) {
   bool compiled = false;
   for (std::int16_t index = kFirstStringSet; index <= kLastStringSet; ++index) {
     run.controlFileName = ControlFileName(index);
-    int error = 0;
     const std::string path = records::DataFilePath(run.dataPath, run.controlFileName);
-    auto file = host::DosFile::TryOpen(path, host::OpenMode::kRead, &error);
+    auto file = host::DosFile::TryOpen(path, host::OpenMode::kRead);
+    const int error = file.error();
     // A control file that is there but cannot be read (a device, a FIFO, no permission,
     // an I/O error) is not passed over: "All Strings have been updated" would be untrue.
     if (!file && !host::IsNotThere(error)) {
