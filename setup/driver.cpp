@@ -47,6 +47,17 @@ void Lines(Console& con, std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) con.WriteLn(line);
 }
 
+// MORVANE.DAT is a file the run can open or not there at all: anything else in its place
+// (a folder, a FIFO, a device, a file that gives an I/O error) may be a board and is
+// refused before a question is asked, never taken for no installation.
+void RefuseUnopenableMainConfig() {
+  constexpr std::string_view kName = "morvane.dat";
+  const auto existing = host::DosFile::TryOpen(kName, host::OpenMode::kRead);
+  if (!existing && !host::IsNotThere(existing.error())) {
+    throw host::RunTimeError(existing.error(), "open " + std::string(kName), std::string(kName));
+  }
+}
+
 // The first line of the warning: the main configuration, or the first file of the
 // board that would be replaced when there is none.
 std::string WarningHeadline(const std::vector<std::string>& replaced) {
@@ -677,6 +688,7 @@ int RunSetup(const host::CommandLine& line, const host::Clock& clock) {
     TakeOptionAnswers(line, state);
   }
 
+  RefuseUnopenableMainConfig();
   Console& con = Console::Get();
   const FieldSettings fields{.ActiveFg = colour::kWhite,
                              .ActiveBg = colour::kBlue,
