@@ -16,6 +16,7 @@
 #include "board/file_kinds.h"
 #include "board/record_json.h"
 #include "board/test_board.h"
+#include "host/system_calls.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::board {
@@ -225,6 +226,10 @@ TEST_F(FreshBoard, EveryOutputModeFailsOnAFullDisk) {
       {"check", Home().string()},
       {"check", "--json", Home().string()},
       {"load", (scratch_ / "users.json").string(), users},
+      {"user", "--board", Home().string(), "list"},
+      {"user", "--board", Home().string(), "list", "--csv"},
+      {"user", "--board", Home().string(), "show", "#1"},
+      {"user", "--board", Home().string(), "show", "#1", "--json"},
       {"--help"},
       {"show", "--help"},
       {"--version"},
@@ -287,6 +292,65 @@ TEST_F(FreshBoard, OddNamesAreShownSafelyEverywhere) {
   (void)index;
 }
 
+// One record, or one field of each record, costs only the bytes shown: every read of
+// the file counted as show's views of a 3,000-account user file run.
+TEST(ShowReads, OnlyTheRecordOrFieldsItPrints) {
+  constexpr std::size_t kUser = 1886;
+  constexpr std::uint64_t kAccounts = 3000;
+  ScratchDir dir;
+  const fs::path users = dir / "USERS.DAT";
+  std::string bytes(kUser * kAccounts, '\0');
+  for (std::uint64_t k = 0; k < kAccounts; ++k) {
+    const std::string name = "U" + std::to_string(k);
+    bytes[k * kUser] = static_cast<char>(name.size());  // UserName: length, then text
+    bytes.replace(k * kUser + 1, name.size(), name);
+    bytes.replace(k * kUser + 503, 5, std::string("\x04MAIN", 5));  // StartMenu
+  }
+  WriteFileBytes(users, bytes);
+  struct Case {
+    std::string what;
+    std::optional<std::uint64_t> record;
+    std::string field;  // none when empty
+    bool json;
+    std::uint64_t bytesRead;  // from the layout: UserName 37 bytes at 0, StartMenu 9 at 503
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"--record 2500", 2500, "", false, kUser, "\"U2500\""},
+      {"--json --record 2500", 2500, "", true, kUser, "\"UserName\": \"U2500\""},
+      {"--record 7 --field StartMenu", 7, "StartMenu", false, 9, "\"MAIN\""},
+      {"--field UserName", std::nullopt, "UserName", false, 37 * kAccounts, "\"U2999\""},
+      {"--json --field UserName", std::nullopt, "UserName", true, 37 * kAccounts,
+       "\"UserName\": \"U2999\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint64_t read = 0;
+    host::SystemCallOverride seam;
+    const auto hostRead = host::SystemCalls::Host().pread;
+    seam.Calls().pread = [&](int fd, void* to, size_t count, off_t offset) {
+      const ssize_t n = hostRead(fd, to, count, offset);
+      if (n > 0) read += static_cast<std::uint64_t>(n);
+      return n;
+    };
+    host::DosFile file = OpenForReading(users.string());
+    const FileKind& kind = *KindOfFile("USERS.DAT", file.Size(), nullptr);
+    RecordReader records(file, kind.layout->size);
+    Selection selection;
+    selection.record = c.record;
+    if (!c.field.empty()) selection.field = c.field;
+    StringOutput out;
+    if (c.json) {
+      WriteShowView(out.out, kind, "USERS.DAT", records, selection);
+    } else {
+      WriteShowText(out.out, kind, "USERS.DAT", records, selection);
+    }
+    const std::string text = out.Take();
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text.substr(0, 400);
+    EXPECT_EQ(read, c.bytesRead);
+  }
+}
+
 // show of several files: each one it cannot show is noted on standard error, the others
 // are shown, and the run ends with 1; a table never passes 80 columns.
 TEST_F(FreshBoard, ShowOfManyFilesNotesTheUnknownAndFitsTheTable) {
@@ -344,7 +408,11 @@ TEST_F(FreshBoard, CheckFindsMissingMenusAndAUserFilePastTheIndex) {
                 " holds no LOGON.MNU; put that menu file in the menu folder, or give "
                 "the account a menu that is there\n");
   WriteFileBytes(Home() / "MENUS" / "logon.mnu", "menu\r\n");
-  EXPECT_EQ(Check(DriveC()).exitCode, 0);
+  // A string table may hold more records than the one the board reads.
+  const std::string strings = ReadFileBytes(Data("STRING.DAT"));
+  WriteFileBytes(Data("STRING.DAT"), strings + strings);
+  const auto clean = Check(DriveC());
+  EXPECT_EQ(clean.exitCode, 0) << clean.out;
 
   // 32,770 records: accounts 1 to 32,769, each with a name of its own, and an index
   // whose 16-bit numbers wrap past 32,767.
@@ -506,31 +574,39 @@ TEST_F(FreshBoard, LoadIsWholeOrNothingUnderSignalsAndLimits) {
   ExpectNoTemporaryFiles(dir.Path());
 }
 
-// Run as root, load leaves a file its owner's, with its mode, and every hard link to it
-// sees the new bytes; a file of one name keeps its owner and mode through the replace.
+// Run as root, load leaves a file its owner's, with its mode: a file of one name
+// through the replace, and one with a hard link rewritten in place, so that both
+// names see the new bytes.
 TEST_F(FreshBoard, LoadAsRootKeepsOwnerModeAndLinks) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   const fs::path users = Data("USERS.DAT");
-  const std::string account = ReadFileBytes(users).substr(1886, 1886);
-  ASSERT_EQ(::chown(users.c_str(), 1234, 5678), 0);
-  ASSERT_EQ(::chmod(users.c_str(), 0640), 0);
   const fs::path link = Home() / "USERS.LNK";
-  fs::create_hard_link(users, link);
   Json document = DocumentOfFile(users, scratch_.Path());
-  document["records"][1]["StartMenu"] = "MAIN";
-  WriteFileBytes(scratch_ / "edited.json", PrettyJson(document));
-  const auto load =
-      Morvane({"load", (scratch_ / "edited.json").string(), users.string()}, scratch_.Path());
-  ASSERT_EQ(load.exitCode, 0) << load.err;
-  struct stat st {};
-  ASSERT_EQ(::stat(users.c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, 1234u);
-  EXPECT_EQ(st.st_gid, 5678u);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(st.st_nlink, 2u);
-  EXPECT_TRUE(ReadFileBytes(link) == ReadFileBytes(users));
-  EXPECT_EQ(ReadFileBytes(users).substr(1886 + 503, 5), std::string("\x04MAIN", 5));
-  (void)account;
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "with a hard link" : "of one name");
+    ASSERT_EQ(::chown(users.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(::chmod(users.c_str(), 0640), 0);
+    if (linked) fs::create_hard_link(users, link);
+    const std::string menu = linked ? "LINKED" : "MAIN";
+    document["records"][1]["StartMenu"] = menu;
+    WriteFileBytes(scratch_ / "edited.json", PrettyJson(document));
+    const auto load =
+        Morvane({"load", (scratch_ / "edited.json").string(), users.string()}, scratch_.Path());
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(users.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_nlink, linked ? 2u : 1u);
+    // StartMenu: a length byte and 8 characters at 503 of record 1.
+    EXPECT_EQ(ReadFileBytes(users).substr(1886 + 503, 1 + menu.size()),
+              std::string(1, static_cast<char>(menu.size())) + menu);
+    if (linked) {
+      EXPECT_TRUE(ReadFileBytes(link) == ReadFileBytes(users));
+    }
+    ExpectNoTemporaryFiles(Home());
+  }
 }
 
 }  // namespace

@@ -235,14 +235,41 @@ void RequireRecord(const FileKind& kind, std::string_view fileName, const Record
   }
 }
 
-// Calls `each(k, bytes)` for the records the selection picks, in order.
+// The bytes of a record that the selection's fields lie in, from the first to the end
+// of the last (the whole record when no field is picked).
+struct ByteRange {
+  std::size_t offset;
+  std::size_t length;
+};
+ByteRange PickedRange(const FileKind& kind, const Selection& selection) {
+  const std::size_t size = kind.layout->size;
+  if (!selection.field) return {0, size};
+  const Bytes blank(size, 0);
+  std::size_t first = size;
+  std::size_t end = 0;
+  for (const Leaf& leaf : PickedLeaves(kind, blank, selection)) {
+    const auto at = static_cast<std::size_t>(leaf.bytes.data() - blank.data());
+    first = std::min(first, at);
+    end = std::max(end, at + leaf.bytes.size());
+  }
+  return first < end ? ByteRange{first, end - first} : ByteRange{0, size};
+}
+
+// Calls `each(k, bytes)` for the records the selection picks, in order. Only the bytes
+// of the picked fields are read (the rest of `bytes` is then zero), so that one record,
+// or one field of every record, costs no more than it prints.
 template <class F>
-void ForPicked(RecordReader& records, const Selection& selection, F&& each) {
+void ForPicked(const FileKind& kind, RecordReader& records, const Selection& selection, F&& each) {
+  const ByteRange range = PickedRange(kind, selection);
+  const bool whole = range.length == records.RecordSize();
+  const auto read = [&](std::uint64_t k) {
+    return whole ? records.At(k) : records.Part(k, range.offset, range.length);
+  };
   if (selection.record) {
-    each(*selection.record, records.At(*selection.record));
+    each(*selection.record, read(*selection.record));
     return;
   }
-  for (std::uint64_t k = 0; k < records.Count(); ++k) each(k, records.Next());
+  for (std::uint64_t k = 0; k < records.Count(); ++k) each(k, whole ? records.Next() : read(k));
 }
 
 std::string JsonString(std::string_view text) {
@@ -703,7 +730,7 @@ void WriteShowText(Output& out, const FileKind& kind, std::string_view fileName,
       << Plural(count, "record") << " of " << std::to_string(size) << " bytes";
   if (partial > 0) out << " and a partial record of " << Plural(partial, "byte");
   out << "\n";
-  ForPicked(records, selection, [&](std::uint64_t k, std::span<const std::uint8_t> record) {
+  ForPicked(kind, records, selection, [&](std::uint64_t k, std::span<const std::uint8_t> record) {
     std::string& text = out.Text();
     text += "record " + std::to_string(k);
     if (kind.userFile && k == 0) text += " (reserved)";
@@ -742,7 +769,7 @@ void WriteShowView(Output& out, const FileKind& kind, std::string_view fileName,
   out << pad << "\"kind\": " << JsonString(kind.id) << ",\n";
   out << pad << "\"view\": true,\n" << pad << "\"records\": [";
   bool first = true;
-  ForPicked(records, selection, [&](std::uint64_t k, std::span<const std::uint8_t> record) {
+  ForPicked(kind, records, selection, [&](std::uint64_t k, std::span<const std::uint8_t> record) {
     Json fields = Json::object();
     if (selection.field) {
       for (const Leaf& leaf : PickedLeaves(kind, record, selection)) {

@@ -73,6 +73,16 @@ std::span<const std::uint8_t> RecordReader::At(std::uint64_t k) {
   return block_;
 }
 
+std::span<const std::uint8_t> RecordReader::Part(std::uint64_t k, std::size_t offset,
+                                                 std::size_t length) {
+  if (!file_) return bytes_.subspan(static_cast<std::size_t>(k) * recordSize_, recordSize_);
+  block_.assign(recordSize_, 0);
+  blockFirst_ = blockCount_ = 0;
+  file_->Seek(k * recordSize_ + offset);
+  file_->ReadExact(std::span(block_).subspan(offset, length));
+  return block_;
+}
+
 Bytes RecordReader::Partial() {
   const std::uint64_t whole = count_ * recordSize_;
   Bytes tail(static_cast<std::size_t>(size_ - whole));

@@ -80,6 +80,8 @@ class RecordReader {
   std::span<const std::uint8_t> Next();
   // Record k, read alone.
   std::span<const std::uint8_t> At(std::uint64_t k);
+  // Record k with only `length` bytes from `offset` read, the others zero.
+  std::span<const std::uint8_t> Part(std::uint64_t k, std::size_t offset, std::size_t length);
   // The bytes behind the last whole record.
   Bytes Partial();
 
