@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -113,6 +115,10 @@ void ExpectKept(const Tree& before, const Tree& after, const std::string& copy) 
 
 TEST_F(ExistingBoard, EnterAtEveryQuestionKeepsEveryFileItReplaces) {
   MakeBoardInUse();
+  // Modes of the sysop's own choosing, which the copies show no more widely.
+  fs::permissions(Home() / "MORVANE.DAT", fs::perms(0600));
+  fs::permissions(Home() / "DATA" / "USERS.DAT", fs::perms(0640));
+  fs::permissions(Home() / "MENUS" / "MAIN.MNU", fs::perms(0644));
   const Tree before = Snapshot();
   const ProgramRun run = Run(std::string("\n") + kAcceptEverything);
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -131,6 +137,11 @@ TEST_F(ExistingBoard, EnterAtEveryQuestionKeepsEveryFileItReplaces) {
     EXPECT_TRUE(after.contains("BBS/" + copy + "/" + name)) << name;
   }
   EXPECT_EQ(after.at("BBS/MENUS/MAIN.MNU"), "a newer menu of the distribution");
+  for (const auto& [name, mode] :
+       {std::pair{"MORVANE.DAT", 0600}, std::pair{"DATA/USERS.DAT", 0640},
+        std::pair{"MENUS/MAIN.MNU", 0644}}) {
+    EXPECT_EQ(fs::status(Home() / copy / name).permissions(), fs::perms(mode)) << name;
+  }
 
   // A second run the same day keeps its copy in a folder of its own.
   const ProgramRun second = Run(std::string("\n") + kAcceptEverything);
@@ -286,6 +297,68 @@ TEST_F(ExistingBoard, OptionsRefuseAnExistingBoardUnlessReinstall) {
   const Tree after = Snapshot();
   ExpectKept(before, after, NamedCopy(run.out));
   EXPECT_NE(after.at("BBS/MORVANE.DAT"), before.at("BBS/MORVANE.DAT"));
+}
+
+// The README's scripted install, its lines run as they stand (less their comments) twice
+// over: a board is made, answers of one's own are refused over it, and --reinstall
+// installs anew with a copy, each time.
+TEST_F(ExistingBoard, TheReadmesScriptedInstallRunTwice) {
+  std::ifstream readme(fs::path(MORVANE_SOURCE_DIR) / "README.md");
+  std::string block, line;
+  bool inside = false;
+  std::vector<std::string> lines;
+  while (std::getline(readme, line)) {
+    if (line.starts_with("```")) {
+      if (inside && block.find("SETUP --defaults --reinstall") != std::string::npos) break;
+      inside = line == "```sh";
+      lines.clear();
+      block.clear();
+    } else if (inside) {
+      block += line + "\n";
+      lines.push_back(line.substr(0, line.find(" #")));
+    }
+  }
+  ASSERT_NE(block.find("SETUP --defaults --reinstall"), std::string::npos) << "not in README.md";
+  std::string script;
+  for (std::string l : lines) {
+    for (std::size_t at; (at = l.find("/srv/dos")) != std::string::npos;)
+      l.replace(at, 8, drive_.Path().string());
+    script += l + "\necho $? >> " + (drive_.Path() / "statuses").string() + "\n";
+  }
+  RunOptions options;
+  options.args = {"-c", script};
+  options.cwd = drive_.Path();
+  options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()},
+                 {"PATH", fs::path(SETUP_EXE).parent_path().string() + ":/usr/bin:/bin"}};
+
+  const auto copies = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Home())) {
+      const std::string name = entry.path().filename().string();
+      if (std::regex_match(name, std::regex("MV[0-9]{6}\\.[0-9]{3}"))) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(testsupport::RunProgram("/bin/bash", options).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(drive_.Path() / "statuses"), "0\n0\n1\n0\n");
+  ASSERT_EQ(copies().size(), 1u);
+  EXPECT_TRUE(fs::exists(Home() / copies()[0] / "MORVANE.DAT"));
+  const Tree once = Snapshot();
+
+  ASSERT_EQ(testsupport::RunProgram("/bin/bash", options).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(drive_.Path() / "statuses"), "0\n0\n1\n0\n0\n1\n1\n0\n");
+  const std::vector<std::string> both = copies();
+  ASSERT_EQ(both.size(), 2u);
+  for (const char* name : {"MORVANE.DAT", "DATA/USERS.DAT", "DATA/MBOARDS.DAT"}) {
+    EXPECT_EQ(ReadFileBytes(Home() / both[1] / name), once.at("BBS/" + std::string(name))) << name;
+  }
+  // The answers of one's own were refused both times: nothing of them was made.
+  EXPECT_FALSE(fs::exists(Home() / "FILES"));
+  EXPECT_FALSE(fs::exists(Home() / "MAIL"));
+  EXPECT_NE(ReadFileBytes(Home() / "setup.log")
+                .find(" The files it replaced are kept in C:\\BBS\\" + both[1]),
+            std::string::npos);
 }
 
 // Without a drive setting SETUP says, before the start question, what drive C: is.
