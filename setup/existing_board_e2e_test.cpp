@@ -299,6 +299,30 @@ TEST_F(ExistingBoard, OptionsRefuseAnExistingBoardUnlessReinstall) {
   EXPECT_NE(after.at("BBS/MORVANE.DAT"), before.at("BBS/MORVANE.DAT"));
 }
 
+// A copy that cannot be made (here a file size limit below the main configuration's
+// 8,316 bytes) ends the run before a byte of the board is replaced.
+TEST_F(ExistingBoard, AFailedCopyEndsTheRunBeforeAnythingIsReplaced) {
+  MakeBoardInUse();
+  const Tree before = Snapshot();
+  RunOptions options;
+  options.input = std::string("\n") + kAcceptEverything;
+  options.cwd = Home();
+  options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+  options.fileSizeLimit = 4096;
+  const ProgramRun run = testsupport::RunProgram(SETUP_EXE, options);
+  EXPECT_EQ(run.exitCode, 101) << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("^Runtime error 101 at write C:\\\\BBS\\\\MV")))
+      << run.err;
+  EXPECT_EQ(run.out.find("[ Creating Paths ]"), std::string::npos) << run.out;
+  const std::string copy = NamedCopy(run.out);
+  ASSERT_NE(copy, "") << run.out;
+  Tree after = Snapshot();
+  for (auto it = after.begin(); it != after.end();) {
+    it = it->first.rfind("BBS/" + copy + "/", 0) == 0 ? after.erase(it) : std::next(it);
+  }
+  EXPECT_EQ(after, before) << "the board as it was, besides what was copied";
+}
+
 // The README's scripted install, its lines run as they stand (less their comments) twice
 // over: a board is made, answers of one's own are refused over it, and --reinstall
 // installs anew with a copy, each time.
