@@ -273,9 +273,8 @@ void CopyStart(host::DosFile& from, host::DosFile& to, std::uint64_t count) {
 void RewriteInPlace(const std::string& dosName, host::DosFile& replacement, std::uint64_t newSize) {
   host::DosFile target = host::DosFile::Open(dosName, host::OpenMode::kReadWrite);
   const std::uint64_t oldSize = target.Size();
-  int error = 0;
-  auto kept = host::PendingFile::TryCreate(dosName, &error);
-  if (!kept) throw host::RunTimeError(error, "create " + dosName, dosName);
+  auto kept = host::PendingFile::TryCreate(dosName);
+  if (!kept) throw host::RunTimeError(kept.error(), "create " + dosName, dosName);
   host::InterruptHold hold;
   CopyStart(target, kept->File(), oldSize);
   try {
@@ -304,14 +303,13 @@ int Load(const Options& o) {
   reading.valueRules = true;
   reading.kindKnown = [&](const FileKind& kind) {
     RequireKind(o, size, kind);
-    int error = 0;
-    auto created = host::PendingFile::TryCreate(dosName, &error);
-    if (!created && error == host::dos_error::kPathNotFound) {
+    auto created = host::PendingFile::TryCreate(dosName);
+    if (!created && created.error() == host::dos_error::kPathNotFound) {
       throw Refusal(EscapedDisplay(o.target) +
                     ": its folder does not exist (load makes a missing file, not a folder); "
                     "nothing was written");
     }
-    if (!created) throw host::RunTimeError(error, "create " + dosName, dosName);
+    if (!created) throw host::RunTimeError(created.error(), "create " + dosName, dosName);
     pending.emplace(std::move(*created));
   };
   reading.bytes = [&](std::span<const std::uint8_t> bytes) {

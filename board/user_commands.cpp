@@ -610,11 +610,13 @@ int Reindex(const UserOptions& o, Output& out) {
   }
 
   // The new index is written beside the old one and put in its place only when whole.
-  int error = 0;
-  std::optional<host::PendingFile> pending =
-      o.dryRun ? std::nullopt : host::PendingFile::TryCreate(files.names.index, &error);
-  if (!o.dryRun && !pending) {
-    throw host::RunTimeError(error, "create " + files.names.index, files.names.index);
+  std::optional<host::PendingFile> pending;
+  if (!o.dryRun) {
+    auto created = host::PendingFile::TryCreate(files.names.index);
+    if (!created) {
+      throw host::RunTimeError(created.error(), "create " + files.names.index, files.names.index);
+    }
+    pending.emplace(std::move(*created));
   }
   std::vector<UserRecord> users(kBlockRecords);
   std::vector<UserIndexRecord> entries(kBlockRecords);

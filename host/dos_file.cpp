@@ -482,13 +482,9 @@ int GiveRights(int fd, uid_t uid, gid_t gid, mode_t mode) {
 
 }  // namespace
 
-std::optional<PendingFile> PendingFile::TryCreate(std::string_view dosName, int* dosError,
-                                                  Secrecy secrecy,
-                                                  std::optional<std::uint32_t> newFilePermissions) {
-  const auto fail = [&](int code) -> std::optional<PendingFile> {
-    if (dosError != nullptr) *dosError = code;
-    return std::nullopt;
-  };
+Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy secrecy,
+                                           std::optional<std::uint32_t> newFilePermissions) {
+  const auto fail = [](int code) -> Result<PendingFile> { return Failed{code}; };
   fs::path host;
   try {
     host = DosNames::Current().ToHost(dosName, "create");
@@ -534,7 +530,6 @@ std::optional<PendingFile> PendingFile::TryCreate(std::string_view dosName, int*
     if (const int err = GiveRights(fd, uid, gid, mode); err != 0) {
       return fail(DosErrorFromErrno(err));  // the temporary file goes with `pending`
     }
-    if (dosError != nullptr) *dosError = 0;
     return pending;
   }
   return fail(dos_error::kAccessDenied);

@@ -116,8 +116,8 @@ class PendingFile {
   // Fails (5) when the final name exists and is no regular file, or as a create. A new
   // file gets `newFilePermissions` when given (a moved file keeps its own), else what
   // `secrecy` gives.
-  static std::optional<PendingFile> TryCreate(
-      std::string_view dosName, int* dosError = nullptr, Secrecy secrecy = Secrecy::kPlain,
+  static Result<PendingFile> TryCreate(
+      std::string_view dosName, Secrecy secrecy = Secrecy::kPlain,
       std::optional<std::uint32_t> newFilePermissions = std::nullopt);
   PendingFile(PendingFile&& other) noexcept;
   PendingFile& operator=(PendingFile&&) = delete;

@@ -227,10 +227,9 @@ TEST_F(DosFileTest, DevicesAndFifosAreRefusedAtOnceWithError5) {
     SCOPED_TRACE(name + " create");
     const int code = InChild([&] {
       const auto [error, place] = ErrorOf([&] { (void)DosFile::Create(name); });
-      int pendingError = 0;
-      const bool pending = PendingFile::TryCreate(name, &pendingError).has_value();
+      const auto pending = PendingFile::TryCreate(name);
       return error == dos_error::kAccessDenied && place == "create " + name && !pending &&
-                     pendingError == dos_error::kAccessDenied
+                     pending.error() == dos_error::kAccessDenied
                  ? 0
                  : 1;
     });
@@ -262,9 +261,9 @@ TEST_F(DosFileTest, PendingFileReplacesItsNameOnlyWhenCommitted) {
   EXPECT_EQ(entries(), std::set<std::string>{"MORVSTR.CTL"});
   EXPECT_EQ(ReadFileBytes(dir_ / "MORVSTR.CTL"), "the new control file");
 
-  int error = 0;
-  EXPECT_FALSE(PendingFile::TryCreate("NODIR\\X.CTL", &error));
-  EXPECT_EQ(error, dos_error::kPathNotFound);
+  const auto nowhere = PendingFile::TryCreate("NODIR\\X.CTL");
+  EXPECT_FALSE(nowhere);
+  EXPECT_EQ(nowhere.error(), dos_error::kPathNotFound);
 }
 
 // Runs `steps` in a child with a file size limit of `limit` bytes (SIGXFSZ ignored, as RunProgram

@@ -94,9 +94,8 @@ const ServiceCase kServices[] = {
      }},
     {"replace",
      [](const std::string& n) {
-       int error = 0;
-       auto file = PendingFile::TryCreate(n, &error);
-       if (!file) return error;
+       auto file = PendingFile::TryCreate(n);
+       if (!file) return file.error();
        return Raised([&] {
          file->File().WriteAll(std::vector<std::uint8_t>{'x'});
          file->Commit();
@@ -119,9 +118,7 @@ const ServiceCase kServices[] = {
        WriteFileBytes(DosNames::Current().ToHost("BOARD\\MINE.DAT"), "mine");
        // A move that cannot rename copies, through a file it replaces.
        if (MoveByRename(ExamineMove("BOARD\\MINE.DAT", n + "\\MINE.DAT"))) return 0;
-       int error = 0;
-       auto file = PendingFile::TryCreate(n + "\\MINE.DAT", &error);
-       return file ? 0 : error;
+       return PendingFile::TryCreate(n + "\\MINE.DAT").error();
      }},
 };
 

@@ -199,9 +199,9 @@ TEST_F(SeamTest, FailedReplaceLeavesTheOldFileAndNoTemporary) {
 TEST_F(SeamTest, TemporaryFileThatCannotBeMadeIsAnError) {
   WriteFileBytes(dir_ / "STRING0.DAT", "old table");
   Failing(seam_.Calls().fchmod, EIO);
-  int error = 0;
-  EXPECT_FALSE(PendingFile::TryCreate("STRING0.DAT", &error));
-  EXPECT_EQ(error, dos_error::kDiskRead);
+  const auto unmoded = PendingFile::TryCreate("STRING0.DAT");
+  EXPECT_FALSE(unmoded);
+  EXPECT_EQ(unmoded.error(), dos_error::kDiskRead);
   seam_.Calls() = SystemCalls::Host();
   seam_.Calls().openat = [](int dir, const char* name, int flags, mode_t mode) {
     if ((flags & O_EXCL) != 0) {
@@ -210,8 +210,9 @@ TEST_F(SeamTest, TemporaryFileThatCannotBeMadeIsAnError) {
     }
     return ::openat(dir, name, flags, mode);
   };
-  EXPECT_FALSE(PendingFile::TryCreate("STRING0.DAT", &error));
-  EXPECT_EQ(error, dos_error::kDiskWrite);
+  const auto unmade = PendingFile::TryCreate("STRING0.DAT");
+  EXPECT_FALSE(unmade);
+  EXPECT_EQ(unmade.error(), dos_error::kDiskWrite);
   EXPECT_EQ(Entries(), std::set<std::string>{"STRING0.DAT"});
 }
 

@@ -99,10 +99,8 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   // (a full disk, a size limit, a signal) is removed, and the source stays.
   // A new destination keeps the source's mode (one that replaces a file keeps that
   // file's owner, group and mode).
-  int error = 0;
-  auto out =
-      host::PendingFile::TryCreate(destination, &error, host::Secrecy::kPlain, in->Permissions());
-  if (!out) throw host::RunTimeError(error, "create " + destination, destination);
+  auto out = host::PendingFile::TryCreate(destination, host::Secrecy::kPlain, in->Permissions());
+  if (!out) throw host::RunTimeError(out.error(), "create " + destination, destination);
   con.GotoXY(state.messageX, state.messageY + 2);
   std::vector<std::uint8_t> buffer(kCopyBufferBytes);
   std::uint64_t left = sourceBytes;

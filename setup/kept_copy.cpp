@@ -150,12 +150,11 @@ void KeepCopies(std::string_view folder, const std::vector<std::string>& files,
       }
     }
     host::DosFile in = host::DosFile::Open(file, host::OpenMode::kRead);
-    int error = 0;
     // The copy shows other users no more than the file did: the main configuration and
     // the user files hold the passwords.
-    auto out = host::PendingFile::TryCreate(destination, &error, host::Secrecy::kPlain,
-                                            in.Permissions() & 0777);
-    if (!out) throw host::RunTimeError(error, "create " + destination, destination);
+    auto out =
+        host::PendingFile::TryCreate(destination, host::Secrecy::kPlain, in.Permissions() & 0777);
+    if (!out) throw host::RunTimeError(out.error(), "create " + destination, destination);
     for (;;) {
       const std::size_t got = in.ReadSome(buffer);
       if (got == 0) break;

@@ -21,9 +21,8 @@ constexpr std::size_t kCopyBlockBytes = 64 * 1024;
 // replaces only once the copy is whole.
 void KeepTable(const std::string& tableName, const std::string& keptName) {
   auto source = host::DosFile::Open(tableName, host::OpenMode::kRead);
-  int error = 0;
-  auto copy = host::PendingFile::TryCreate(keptName, &error);
-  if (!copy) throw host::RunTimeError(error, "create " + keptName, keptName);
+  auto copy = host::PendingFile::TryCreate(keptName);
+  if (!copy) throw host::RunTimeError(copy.error(), "create " + keptName, keptName);
   std::vector<std::uint8_t> block(kCopyBlockBytes);
   for (std::size_t n = source.ReadSome(block); n > 0; n = source.ReadSome(block)) {
     copy->File().WriteAll(std::span(block).first(n));

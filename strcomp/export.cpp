@@ -92,9 +92,8 @@ void ExportControlFile(StringRun& run, std::int16_t index) {
   const std::string path = records::DataFilePath(run.dataPath, run.controlFileName);
   // Written under a temporary name and renamed into place whole: a write that fails
   // leaves the old control file, often the sysop's own edit, as it was.
-  int error = 0;
-  auto pending = host::PendingFile::TryCreate(path, &error);
-  if (!pending) throw host::RunTimeError(error, "create " + path, path);
+  auto pending = host::PendingFile::TryCreate(path);
+  if (!pending) throw host::RunTimeError(pending.error(), "create " + path, path);
   run.console.Write("Extracting : " + run.controlFileName);
 
   const std::string text = ExportText(run.record);
