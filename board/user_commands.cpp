@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -210,7 +211,13 @@ Account FindAccount(AccountFiles& files, const std::string& spec) {
     }
   }
   if (found.empty()) found = AccountsNamed(files.users, wanted);
-  if (found.empty()) throw Refusal("no account is named \"" + Printable(spec) + "\"");
+  if (found.empty()) {
+    // A sysop who types a record number without its "#" is told how to name it.
+    const bool digits = !spec.empty() && std::all_of(spec.begin(), spec.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
+    throw Refusal("no account is named \"" + Printable(spec) + "\"" +
+                  (digits ? " (#" + spec + " names record " + spec + ")" : ""));
+  }
   if (found.size() > 1) {
     throw Refusal(std::to_string(found.size()) + " accounts are named \"" + Printable(spec) +
                   "\" (" + Numbers(found) + "): name one by its number");
@@ -241,10 +248,15 @@ void WriteAccountWithEntry(AccountFiles& files, std::uint64_t k, const UserRecor
                            const UserIndexRecord& entry, const UserIndexRecord* oldEntry) {
   files.index->Write(k, entry);
   try {
+    // The entry is on the disk before the record changes, so that a power cut leaves
+    // at worst the index one change ahead, which reindex mends from USERS.DAT.
+    files.index->File().Sync();
     files.users.Write(k, user);
-  } catch (const host::RunTimeError& e) {
+  } catch (...) {
     // The user record is as it was (a record is written whole or not at all): the
     // entry goes back too.
+    const std::exception_ptr failure = std::current_exception();
+    bool putBack = true;
     try {
       if (oldEntry) {
         files.index->Write(k, *oldEntry);
@@ -252,14 +264,22 @@ void WriteAccountWithEntry(AccountFiles& files, std::uint64_t k, const UserRecor
         files.index->File().Seek(k * UserIndexFile::kRecordSize);
         files.index->File().Truncate();
       }
-    } catch (const host::RunTimeError&) {
-      throw host::RunTimeError(e.Code(),
-                               e.Place() + " (and " + files.names.index + " entry " +
-                                   std::to_string(k) +
-                                   " could not be put back: rebuild it with morvane user reindex)",
-                               e.DosPath());
+    } catch (...) {
+      putBack = false;
     }
-    throw;
+    if (!putBack) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const host::RunTimeError& e) {
+        throw host::RunTimeError(e.Code(),
+                                 e.Place() + " (and " + files.names.index + " entry " +
+                                     std::to_string(k) +
+                                     " could not be put back: rebuild it with morvane user "
+                                     "reindex)",
+                                 e.DosPath());
+      }
+    }
+    std::rethrow_exception(failure);
   }
 }
 
@@ -580,8 +600,12 @@ int Add(const UserOptions& o, Output& out) {
     out.Flush();
     return kExitDone;
   }
-  UserIndexRecord entry{};
-  records::FillIndexEntry(user, static_cast<std::int16_t>(number), entry);
+  // The entry as reindex would make it.
+  UserRecord record0, record1;
+  files.users.Read(0, record0);
+  if (number > 1) files.users.Read(1, record1);
+  const UserIndexRecord entry =
+      records::NewIndexEntry(number, user, record0, number > 1 ? &record1 : &user);
   host::InterruptHold hold;
   WriteAccountWithEntry(files, number, user, entry, nullptr);
   out << "added " << what << " to " << files.names.users << " and " << files.names.index << "\n";
@@ -627,18 +651,21 @@ int Reindex(const UserOptions& o, Output& out) {
     // The board's own bytes of each entry are kept from the entry in place.
     const auto kept =
         static_cast<std::size_t>(first < old ? std::min<std::uint64_t>(n, old - first) : 0);
-    std::fill(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n), UserIndexRecord{});
     if (kept > 0) records::ReadBlock(*files.index, first, std::span(entries).first(kept));
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint64_t k = first + i;
+      if (i >= kept) {
+        entries[i] = records::NewIndexEntry(k, users[i], record0, count > 1 ? &record1 : nullptr);
+        ++changed;
+        continue;
+      }
       const UserIndexRecord before = entries[i];
       // Entry 0 is the reserved record's: a number it holds stays.
       const std::int16_t number =
-          k == 0 && kept > 0
-              ? before.UserNumber.Get()
-              : records::IndexedUserNumber(k, record0, count > 1 ? &record1 : nullptr);
+          k == 0 ? before.UserNumber.Get()
+                 : records::IndexedUserNumber(k, record0, count > 1 ? &record1 : nullptr);
       records::FillIndexEntry(users[i], number, entries[i]);
-      if (i >= kept || std::memcmp(&before, &entries[i], sizeof before) != 0) ++changed;
+      if (std::memcmp(&before, &entries[i], sizeof before) != 0) ++changed;
     }
     if (pending) {
       pending->File().WriteAll(

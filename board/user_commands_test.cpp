@@ -2,18 +2,27 @@
 // user files R2M converted: only the bytes named change, refusals and failures leave
 // both files as they were, the index stays in step under failed writes and ending
 // signals, reindex writes the index the programs write, and list's forms parse back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "board/driver.h"
 #include "board/record_json.h"
 #include "convert/test_board.h"
+#include "host/system_calls.h"
+#include "host/tool_io.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::board {
@@ -40,6 +49,11 @@ std::string Text(const std::string& text, std::size_t capacity) {
 
 std::string Le16(int v) {
   return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+std::size_t FilesIn(const fs::path& folder) {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 // The two boards the tests run on, made once: a fresh SETUP installation, and the same
@@ -106,6 +120,52 @@ class UserCommand : public ::testing::TestWithParam<std::string> {
   }
   ProgramRun Run(std::vector<std::string> args) const {
     return morvane::testsupport::RunProgram(MORVANE_EXE, Options(std::move(args)));
+  }
+
+  // morvane in a child of the test, its file service's system calls changed first.
+  struct ChildRun {
+    int exitCode;
+    std::string out, err;
+  };
+  ChildRun RunWithCalls(const std::vector<std::string>& args,
+                        const std::function<void(host::SystemCalls&)>& change) const {
+    const fs::path out = drive_.Path() / "child.out";
+    const fs::path err = drive_.Path() / "child.err";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(Home().c_str()) != 0) {
+        ::_exit(125);
+      }
+      std::vector<std::string> names;
+      for (char** v = environ; *v != nullptr; ++v) {
+        const std::string_view entry(*v);
+        if (entry.starts_with("MORVANE_")) names.emplace_back(entry.substr(0, entry.find('=')));
+      }
+      for (const std::string& name : names) ::unsetenv(name.c_str());
+      ::setenv("MORVANE_DRIVE_C", drive_.Path().c_str(), 1);
+      host::SystemCallOverride calls;
+      change(calls.Calls());
+      std::vector<std::string> words = {"morvane", "user"};
+      words.insert(words.end(), args.begin(), args.end());
+      std::vector<const char*> argv;
+      for (const std::string& w : words) argv.push_back(w.c_str());
+      argv.push_back(nullptr);
+      const int code = host::RunHostTool(
+          [&] { return RunBoardTool(static_cast<int>(words.size()), argv.data()); });
+      std::fflush(nullptr);
+      ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ChildRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                 ReadFileBytes(out), ReadFileBytes(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return run;
   }
 
   ScratchDir drive_;
@@ -191,6 +251,8 @@ TEST_P(UserCommand, RefusalsLeaveBothFilesUnchanged) {
       {{"set", "#9", "StartMenu=NEW"}, "no account #9"},
       {{"set", "#0", "StartMenu=NEW"}, "record 0 is reserved"},
       {{"set", "nobody", "StartMenu=NEW"}, "no account is named \"nobody\""},
+      {{"set", "2", "StartMenu=NEW"}, "no account is named \"2\" (#2 names record 2)"},
+      {{"set", "#2", "StatusFlag=2"}, "\"2\" is no boolean"},
       {{"rename", "#2", ""}, "needs a name"},
       {{"rename", "#2", std::string(37, 'N')}, "over the 36"},
       {{"rename", "#2", "#3"}, "does not start with \"#\""},
@@ -310,14 +372,149 @@ TEST_P(UserCommand, AFailedWriteLeavesBothFilesAsTheyWere) {
     EXPECT_TRUE(ReadFileBytes(Users()) == users);
     EXPECT_TRUE(ReadFileBytes(Index()) == index);
   }
-  std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Home() / "DATA")) ++files;
-  std::size_t before = 0;
-  for ([[maybe_unused]] const auto& entry :
-       fs::directory_iterator(Boards::Get().Template(GetParam()) / "BBS" / "DATA")) {
-    ++before;
+  EXPECT_EQ(FilesIn(Home() / "DATA"), FilesIn(Boards::Get().Template(GetParam()) / "BBS" / "DATA"))
+      << "a temporary file was left in the data folder";
+}
+
+// The file name a descriptor of this process stands for.
+std::string FileNameOf(int fd) {
+  std::error_code ec;
+  const fs::path target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  return ec ? std::string() : target.filename().string();
+}
+
+// System calls that fail, or an ending signal that arrives, at the chosen moments of a
+// rename and an add: the user record's write failing halfway, the index entry not
+// forced to disk, a signal right after the entry's write (before the record's), a
+// signal and then a failed record, and a failed put-back of the entry. Run in a child
+// of the test, whose file service uses the changed calls.
+TEST_P(UserCommand, FailedCallsAndSignalsBetweenTheTwoWritesLeaveBothFilesInStep) {
+  const std::string users = ReadFileBytes(Users());
+  const std::string index = ReadFileBytes(Index());
+  const host::SystemCalls real = host::SystemCalls::Host();
+  const auto failing = [](int err) {
+    return [err](int, const void*, size_t, off_t) -> ssize_t {
+      errno = err;
+      return -1;
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(host::SystemCalls&)> change;
+    bool changed;         // both files as after the command, else both as before
+    const char* message;  // in the error output
+  };
+  const auto datFails = [&](int err, bool halfFirst) {
+    return [&real, err, halfFirst, failing](host::SystemCalls& calls) {
+      auto count = std::make_shared<int>(0);
+      calls.pwrite = [=, &real](int fd, const void* bytes, size_t size, off_t offset) -> ssize_t {
+        if (FileNameOf(fd) != "USERS.DAT") return real.pwrite(fd, bytes, size, offset);
+        ++*count;
+        if (halfFirst && *count == 1) return real.pwrite(fd, bytes, size / 2, offset);
+        if (*count <= (halfFirst ? 2 : 1)) return failing(err)(fd, bytes, size, offset);
+        return real.pwrite(fd, bytes, size, offset);  // the undo
+      };
+    };
+  };
+  // After the index entry's write, an ending signal arrives.
+  const auto signalAfterEntry = [&real](host::SystemCalls& calls) {
+    calls.pwrite = [&real](int fd, const void* bytes, size_t size, off_t offset) -> ssize_t {
+      const ssize_t n = real.pwrite(fd, bytes, size, offset);
+      if (FileNameOf(fd) == "USERS.IDX") std::raise(SIGTERM);
+      return n;
+    };
+  };
+  const Case cases[] = {
+      {"the user record stops halfway on a full disk", datFails(ENOSPC, true), false,
+       "Runtime error 101 at write C:\\BBS\\DATA\\USERS.DAT"},
+      {"the index entry cannot be forced to disk",
+       [&real](host::SystemCalls& calls) {
+         calls.fsync = [&real](int fd) {
+           if (FileNameOf(fd) != "USERS.IDX") return real.fsync(fd);
+           errno = EIO;
+           return -1;
+         };
+       },
+       false, "Runtime error 101 at write C:\\BBS\\DATA\\USERS.IDX"},
+      {"an ending signal right after the index entry", signalAfterEntry, true, ""},
+      {"an ending signal, then the user record fails",
+       [&](host::SystemCalls& calls) {
+         datFails(EIO, false)(calls);
+         const auto dat = calls.pwrite;
+         calls.pwrite = [dat](int fd, const void* bytes, size_t size, off_t offset) -> ssize_t {
+           const ssize_t n = dat(fd, bytes, size, offset);
+           if (FileNameOf(fd) == "USERS.IDX") std::raise(SIGTERM);
+           return n;
+         };
+       },
+       false, "Runtime error 101 at write C:\\BBS\\DATA\\USERS.DAT"},
+  };
+  for (const bool add : {false, true}) {
+    const std::vector<std::string> args =
+        add ? std::vector<std::string>{"add", "Third", "--like", "#1", "Password=x"}
+            : std::vector<std::string>{"rename", "#1", "New Name"};
+    SCOPED_TRACE(args[0]);
+    // The files as the command leaves them, from a plain run on a copy.
+    std::string usersAfter, indexAfter;
+    {
+      ScratchDir copy;
+      fs::copy(drive_.Path(), copy.Path(), fs::copy_options::recursive);
+      RunOptions once = Options(args);
+      once.cwd = copy.Path() / "BBS";
+      once.env = {{"MORVANE_DRIVE_C", copy.Path().string()}};
+      ASSERT_EQ(morvane::testsupport::RunProgram(MORVANE_EXE, once).exitCode, 0);
+      usersAfter = ReadFileBytes(copy.Path() / "BBS" / "DATA" / "USERS.DAT");
+      indexAfter = ReadFileBytes(copy.Path() / "BBS" / "DATA" / "USERS.IDX");
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      WriteFileBytes(Users(), users);
+      WriteFileBytes(Index(), index);
+      const auto run = RunWithCalls(args, c.change);
+      if (c.changed) {
+        EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.err;
+        EXPECT_NE(run.out.find(add ? "added" : "renamed"), std::string::npos) << run.out;
+        EXPECT_TRUE(ReadFileBytes(Users()) == usersAfter);
+        EXPECT_TRUE(ReadFileBytes(Index()) == indexAfter);
+      } else {
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(run.err.find(c.message), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(ReadFileBytes(Users()) == users);
+        EXPECT_TRUE(ReadFileBytes(Index()) == index);
+      }
+    }
+    // Neither the record nor the entry's put-back can be written: the failure says so
+    // and names reindex, which makes the index agree with USERS.DAT (as it was) again.
+    WriteFileBytes(Users(), users);
+    WriteFileBytes(Index(), index);
+    const auto stuck = RunWithCalls(args, [&](host::SystemCalls& calls) {
+      datFails(EIO, false)(calls);
+      const auto dat = calls.pwrite;
+      auto entryWrites = std::make_shared<int>(0);
+      calls.pwrite = [=](int fd, const void* bytes, size_t size, off_t offset) -> ssize_t {
+        if (FileNameOf(fd) == "USERS.IDX" && ++*entryWrites > 1) {
+          errno = EIO;
+          return -1;
+        }
+        return dat(fd, bytes, size, offset);
+      };
+      calls.ftruncate = [&real](int fd, off_t length) {
+        if (FileNameOf(fd) != "USERS.IDX") return real.ftruncate(fd, length);
+        errno = EIO;
+        return -1;
+      };
+    });
+    EXPECT_NE(stuck.exitCode, 0);
+    EXPECT_NE(stuck.err.find("entry " + std::to_string(add ? users.size() / kUser : 1) +
+                             " could not be put back: rebuild it with morvane user reindex"),
+              std::string::npos)
+        << stuck.err;
+    EXPECT_TRUE(ReadFileBytes(Users()) == users);
+    EXPECT_TRUE(ReadFileBytes(Index()) == indexAfter);
+    ASSERT_EQ(Run({"reindex"}).exitCode, 0);
+    EXPECT_TRUE(ReadFileBytes(Index()) == index);
   }
-  EXPECT_EQ(files, before) << "a temporary file was left in the data folder";
 }
 
 TEST_P(UserCommand, ReindexWritesTheIndexTheProgramsWrote) {
@@ -353,17 +550,15 @@ TEST_P(UserCommand, ReindexWritesTheIndexTheProgramsWrote) {
       << odd.out;
   const std::string fromOdd = ReadFileBytes(Index());
 
-  // From no index at all: the converter's index comes back byte for byte. The
-  // installer's too, but for the two values at offsets 39 and 41 that it sets to 1 and
-  // that no user record holds (a new entry has them 0, as the converter writes them).
+  // From no index at all: the index the installer or the converter wrote comes back
+  // byte for byte (the installer's two entries with their 1 at offsets 39 and 41).
   fs::remove(Index());
   ASSERT_EQ(Run({"reindex"}).exitCode, 0);
-  std::string expected = index;
+  EXPECT_TRUE(ReadFileBytes(Index()) == index);
+  EXPECT_TRUE(fromOdd == index);
   if (!Converted()) {
-    for (std::size_t k = 0; k < 2; ++k) expected.replace(k * kEntry + 39, 4, std::string(4, '\0'));
+    EXPECT_EQ(index.substr(kEntry + 39, 4), Le16(1) + Le16(1));
   }
-  EXPECT_TRUE(ReadFileBytes(Index()) == expected);
-  EXPECT_TRUE(fromOdd == expected);
 }
 
 // A user file whose numbering is full takes no account more.
@@ -404,13 +599,12 @@ TEST_P(UserCommand, AnIndexOutOfStepIsRefusedUntilReindexed) {
   }
   WriteFileBytes(Users(), users);
   ASSERT_EQ(Run({"reindex"}).exitCode, 0);
-  // The entry made anew has the installer's two values at 39 and 41 as 0 (see above).
-  if (!Converted()) index.replace(kEntry + 39, 4, std::string(4, '\0'));
   EXPECT_TRUE(ReadFileBytes(Index()) == index);
 }
 
-// Every ending signal at random moments of a rename and of an add: the user file and
-// the index both hold the account as it was, or both as changed. The board has 3,000
+// Every ending signal at random moments of a rename, an add and a reindex: the user
+// file and the index both hold the account as it was, or both as changed (for reindex:
+// the index out of step as it was, or the new one, and no temporary file left). The board has 3,000
 // accounts more, so that the search for a taken name gives the signals a run to land
 // in; the moments are random times from the start, and the moment right after the
 // first write (the index entry), where a signal must wait for the user record.
@@ -429,11 +623,19 @@ TEST_P(UserCommand, EndingSignalsLeaveBothFilesInStep) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   int stoppedMidway = 0;
-  for (const bool add : {false, true}) {
-    SCOPED_TRACE(add ? "add" : "rename");
+  // Entry 1 out of step, for reindex to mend.
+  std::string broken = index;
+  broken.replace(kEntry, 37, Text("SOMEONE ELSE", 36));
+  for (const std::string command : {"rename", "add", "reindex"}) {
+    SCOPED_TRACE(command);
+    const bool add = command == "add";
+    const bool reindex = command == "reindex";
     const std::vector<std::string> args =
-        add ? std::vector<std::string>{"add", "Third", "--like", "#1", "Password=x"}
-            : std::vector<std::string>{"rename", "#1", "New Name"};
+        add       ? std::vector<std::string>{"add", "Third", "--like", "#1", "Password=x"}
+        : reindex ? std::vector<std::string>{"reindex"}
+                  : std::vector<std::string>{"rename", "#1", "New Name"};
+    const std::string& indexBefore = reindex ? broken : index;
+    WriteFileBytes(Index(), indexBefore);
     // How long a whole run takes here, for the moments.
     ScratchDir timing;
     fs::copy(drive_.Path(), timing.Path(), fs::copy_options::recursive);
@@ -462,14 +664,17 @@ TEST_P(UserCommand, EndingSignalsLeaveBothFilesInStep) {
                      std::to_string(options.signalDelayMicros) + " us");
         const std::string u = ReadFileBytes(dir.Path() / "BBS" / "DATA" / "USERS.DAT");
         const std::string i = ReadFileBytes(dir.Path() / "BBS" / "DATA" / "USERS.IDX");
-        const bool old = u == users && i == index;
+        const bool old = u == users && i == indexBefore;
         const std::string renamed = Text("New Name", 36);
         const bool changed =
-            add ? u.size() == users.size() + kUser && i.size() == index.size() + kEntry &&
-                      u.compare(0, users.size(), users) == 0 &&
-                      i.compare(0, index.size(), index) == 0
-                : u.size() == users.size() && i.size() == index.size() &&
-                      u.compare(kUser, 37, renamed) == 0 && i.compare(kEntry, 37, renamed) == 0;
+            reindex ? u == users && i == index
+            : add   ? u.size() == users.size() + kUser && i.size() == index.size() + kEntry &&
+                        u.compare(0, users.size(), users) == 0 &&
+                        i.compare(0, index.size(), index) == 0
+                  : u.size() == users.size() && i.size() == index.size() &&
+                        u.compare(kUser, 37, renamed) == 0 && i.compare(kEntry, 37, renamed) == 0;
+        EXPECT_EQ(FilesIn(dir.Path() / "BBS" / "DATA"), FilesIn(Home() / "DATA"))
+            << "a file was left in the data folder";
         EXPECT_TRUE(old || changed) << "exit " << run.exitCode << "\n" << run.err;
         if (run.exitCode == 0) {
           EXPECT_TRUE(changed);
@@ -477,7 +682,7 @@ TEST_P(UserCommand, EndingSignalsLeaveBothFilesInStep) {
         }
         EXPECT_EQ(run.exitCode, 128 + sig) << run.err;
         // The line is written only for a change that is on disk.
-        if (run.out.find(add ? "added" : "renamed") != std::string::npos) {
+        if (run.out.find(add ? "added" : reindex ? "wrote" : "renamed") != std::string::npos) {
           EXPECT_TRUE(changed);
         }
         ++stoppedMidway;

@@ -387,6 +387,15 @@ void DosFile::Truncate() {
   size_ = position_;
 }
 
+void DosFile::Sync() {
+  RequireOpen("write");
+  int rc;
+  do {
+    rc = Sys().fsync(fd_);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) Fail("write", WriteError(errno));
+}
+
 FileTime DosFile::GetTime() const {
   RequireOpen("get time");
   struct stat st {};

@@ -74,6 +74,10 @@ class DosFile {
   void RewriteAll(std::span<std::uint8_t> bytes, const std::function<void()>& restoreOld);
   // Cuts the file at the position.
   void Truncate();
+  // Puts what was written on the disk itself before the program goes on, for a change
+  // of two files made in an order that must survive a power cut; error 101 at "write"
+  // when the host cannot say it did.
+  void Sync();
 
   FileTime GetTime() const;
   void SetTime(const FileTime& time);

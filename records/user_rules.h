@@ -9,7 +9,8 @@
 // status flag. Entry 0 belongs to the reserved record 0: where that record is the
 // reserved copy of account 1 (the same name, as the installer writes it) the entry
 // stands for record 1, otherwise for record 0 itself (as the converter numbers it).
-// The other bytes of an entry are the board's own; the rule leaves them as they are.
+// The other bytes of an entry are the board's own; the rule leaves them as they are,
+// and an entry made anew has them as the installer or the converter writes them.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,20 @@ inline void FillIndexEntry(const UserRecord& user, std::int16_t number, UserInde
   entry.UserName = user.UserName;
   entry.UserNumber.Set(number);
   entry.StatusFlag = user.StatusFlag;
+}
+
+// Entry k made where the index holds none: zero but for what FillIndexEntry sets and,
+// in a user file the installer made (record 0 the reserved copy of account 1), the 1
+// the installer writes at offsets 39 and 41 of its two entries, 0 and 1.
+inline UserIndexRecord NewIndexEntry(std::uint64_t k, const UserRecord& user,
+                                     const UserRecord& record0, const UserRecord* record1) {
+  UserIndexRecord entry{};
+  FillIndexEntry(user, IndexedUserNumber(k, record0, record1), entry);
+  if (k <= 1 && IndexedUserNumber(0, record0, record1) == 1) {
+    entry.Value39.Set(1);
+    entry.Value41.Set(1);
+  }
+  return entry;
 }
 
 // True when the entry holds what FillIndexEntry would put there, the bytes behind the

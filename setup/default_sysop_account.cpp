@@ -58,13 +58,11 @@ records::UserRecord DefaultSysopAccount(const std::string& password) {
 }
 
 records::UserIndexRecord DefaultSysopIndexEntry() {
-  records::UserIndexRecord e{};
-  // The entry repeats the account's name and status flag, which its password leaves as
-  // they are; both entries stand for record 1.
-  records::FillIndexEntry(DefaultSysopAccount(""), 1, e);
-  e.Value39.Set(1);
-  e.Value41.Set(1);
-  return e;
+  // Record 0 is the reserved copy of the account, record 1 the account: both entries
+  // stand for record 1. They repeat its name and status flag, which its password
+  // leaves as they are.
+  const records::UserRecord account = DefaultSysopAccount("");
+  return records::NewIndexEntry(1, account, account, &account);
 }
 
 void WriteUserFile(const std::string& password) {
