@@ -303,7 +303,7 @@ int Load(const Options& o) {
   reading.valueRules = true;
   reading.kindKnown = [&](const FileKind& kind) {
     RequireKind(o, size, kind);
-    auto created = host::PendingFile::TryCreate(dosName);
+    auto created = host::PendingFile::TryCreate(dosName, kind.secrecy);
     if (!created && created.error() == host::dos_error::kPathNotFound) {
       throw Refusal(EscapedDisplay(o.target) +
                     ": its folder does not exist (load makes a missing file, not a folder); "
@@ -483,11 +483,12 @@ int RunBoardTool(int argc, const char* const* argv) {
   } catch (const host::RunTimeError& e) {
     // A file that cannot be read or written, or output that cannot be written: the
     // report, and morvane's exit code for a failure.
-    std::string report = e.what();
+    // Each line made safe on its own: the host-path note is a line of its own.
+    std::string report = EscapedDisplay(e.what());
     if (host::IsPathError(e.Code()) && !e.DosPath().empty()) {
-      report += "\n" + host::HostPathNote(e.DosPath());
+      report += "\n" + EscapedDisplay(host::HostPathNote(e.DosPath()));
     }
-    throw host::Refused(EscapedDisplay(report), kExitFailed);
+    throw host::Refused(report, kExitFailed);
   }
 }
 

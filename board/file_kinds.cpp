@@ -46,9 +46,9 @@ constexpr std::string_view kRenegadeNetwork[] = {"NETWORK.DAT"};
 
 const FileKind kKinds[] = {
     {"main-config", "main configuration", &LayoutOf<records::MainConfigRecord>::value, kMainConfig,
-     RecordCount::kExactlyOne},
+     RecordCount::kExactlyOne, false, host::Secrecy::kSecret},
     {"users", "user records", &LayoutOf<records::UserRecord>::value, kUsers,
-     RecordCount::kAtLeastOne, true},
+     RecordCount::kAtLeastOne, true, host::Secrecy::kSecret},
     {"user-index", "user index entries", &LayoutOf<records::UserIndexRecord>::value, kUserIndex,
      RecordCount::kAtLeastOne},
     {"message-boards", "message boards", &LayoutOf<records::MessageBoardRecord>::value,
@@ -73,7 +73,7 @@ const FileKind kKinds[] = {
     {"renegade-config", "Renegade main configuration",
      &LayoutOf<records::RenegadeConfigRecord>::value, kRenegadeConfig},
     {"renegade-users", "Renegade user records", &LayoutOf<records::RenegadeUserRecord>::value,
-     kRenegadeUsers},
+     kRenegadeUsers, RecordCount::kAny, false, host::Secrecy::kSecret},
     {"renegade-user-index", "Renegade user index entries",
      &LayoutOf<records::RenegadeUserIndexRecord>::value, kRenegadeUserIndex},
     {"renegade-message-bases", "Renegade message bases",

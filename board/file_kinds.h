@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/dos_file.h"
 #include "records/fields.h"
 
 namespace morvane::board {
@@ -29,6 +30,8 @@ struct FileKind {
   std::span<const std::string_view> names;  // DOS patterns, upper case: "USERS.DAT", "*.DIR"
   RecordCount count = RecordCount::kAny;
   bool userFile = false;  // record 0 reserved, accounts from record 1
+  // A file of passwords: one that load makes gets no bits for others.
+  host::Secrecy secrecy = host::Secrecy::kPlain;
 };
 
 // Why a file of `records` whole records (and `partialBytes` more) is one the programs
