@@ -164,7 +164,7 @@ void PrintTo(const PlantedLink& c, std::ostream* os) {
 TEST_F(SharedHostTest, PlantedLinksAreRefusedAndWhatTheyLeadToStaysAsItWas) {
   RequireRoot();
   const PlantedLink cases[] = {
-      {&kSetup, "MORVANE.DAT", "Runtime error 5 at open C:\\BBS\\MORVANE.DAT"},
+      {&kSetup, "MORVANE.DAT", "Runtime error 5 at open morvane.dat"},
       {&kSetup, "DATA/USERS.DAT", "Runtime error 5 at open C:\\BBS\\DATA\\USERS.DAT"},
       {&kSetup, "MENUS/LOGON.MNU", "Runtime error 5 at open C:\\BBS\\MENUS\\LOGON.MNU"},
       {&kSetup, "DATA", "Runtime error 5 at find C:\\BBS\\DATA\\automail.dat"},
