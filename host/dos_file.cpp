@@ -190,6 +190,9 @@ int OpenHost(std::string_view dosName, std::string_view op, int flags, Secrecy s
   }
   if (walk.created) {
     if (const int err = TakeFolderOwner(fd.Get(), walk.folder.Get()); err != 0) {
+      // A file the board's account could not open is no file to leave behind.
+      (void)Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), 0);
+      DosNames::Current().Forget(host);
       *dosError = DosErrorFromErrno(err);
       return -1;
     }
@@ -876,7 +879,11 @@ int MakeDirectory(std::string_view dosPath) {
   HostFd made(Sys().openat(walk.folder.Get(), walk.name.c_str(),
                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
   if (!made.IsOpen() || Sys().fchown(made.Get(), owner.uid, owner.gid) != 0) {
-    return DosErrorFromErrno(errno);
+    // A folder the board's account could not use is taken away again (it is empty).
+    const int err = errno;
+    (void)Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), AT_REMOVEDIR);
+    DosNames::Current().Forget(*host);
+    return DosErrorFromErrno(err);
   }
   return 0;
 }

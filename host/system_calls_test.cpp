@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,18 @@ void DiskFullAt(SystemCalls& calls, off_t capacity) {
     }
     return ::pwrite(fd, bytes, std::min<size_t>(count, static_cast<size_t>(capacity - offset)),
                     offset);
+  };
+}
+
+// A disk whose folders cannot be synced: a rename is done but may not survive a crash.
+void FolderSyncFails(SystemCalls& calls) {
+  calls.fsync = [](int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      errno = EIO;
+      return -1;
+    }
+    return ::fsync(fd);
   };
 }
 
@@ -162,18 +175,8 @@ TEST_F(SeamTest, FailedReplaceLeavesTheOldFileAndNoTemporary) {
          };
        },
        dos_error::kDiskWrite, "close STRING0.DAT", "old table"},
-      {"folder sync fails after the rename",
-       [](SystemCalls& c) {
-         c.fsync = [](int fd) {
-           struct stat st {};
-           if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-             errno = EIO;
-             return -1;
-           }
-           return ::fsync(fd);
-         };
-       },
-       dos_error::kDiskWrite, "write STRING0.DAT", "new table"},
+      {"folder sync fails after the rename", FolderSyncFails, dos_error::kDiskWrite,
+       "write STRING0.DAT", "new table"},
   };
   for (const Case& c : cases) {
     WriteFileBytes(dir_ / "STRING0.DAT", "old table");
@@ -277,6 +280,81 @@ TEST_F(SeamTest, ListingMakingErasingAndRenamingFailures) {
   EXPECT_EQ(RenameFile("A.DAT", "C.DAT"), dos_error::kAccessDenied);
   seam_.Calls() = SystemCalls::Host();
   EXPECT_EQ(Entries(), (std::set<std::string>{"A.DAT", "B.DAT"}));
+}
+
+// A rewrite of bytes the caller read, failing inside the file (where no file-size limit
+// makes a write fail), has the caller turn them back into the old bytes, which are
+// written back; the position stays for a retry.
+TEST_F(SeamTest, FailedRewriteInsideTheFileIsPutBack) {
+  WriteFileBytes(dir_ / "USERS.DAT", "0123456789");
+  DosFile file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+  std::vector<std::uint8_t> bytes(4);
+  file.Seek(2);
+  file.ReadExact(bytes);
+  const std::vector<std::uint8_t> old = bytes;
+  std::fill(bytes.begin(), bytes.end(), 'X');
+  // The first write stops after two bytes with an I/O error; the one that puts the old
+  // bytes back goes through.
+  seam_.Calls().pwrite = [calls = 0](int fd, const void* b, size_t n, off_t o) mutable {
+    if (calls++ > 0) return ::pwrite(fd, b, n, o);
+    (void)::pwrite(fd, b, 2, o);
+    errno = EIO;
+    return ssize_t{-1};
+  };
+  bool restored = false;
+  file.Seek(2);
+  EXPECT_EQ(ErrorOf([&] {
+              file.RewriteAll(bytes, [&] {
+                restored = true;
+                bytes = old;
+              });
+            }),
+            (std::pair<int, std::string>{dos_error::kDiskWrite, "write USERS.DAT"}));
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(file.Position(), 2u);
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "0123456789");
+}
+
+// A rename that is done but whose folder cannot be synced is a write error, with the
+// file under its new name: a move by rename, and a rename.
+TEST_F(SeamTest, RenameWhoseFolderCannotBeSyncedIsAWriteError) {
+  fs::create_directory(dir_ / "DATA");
+  WriteFileBytes(dir_ / "MAIN.MNU", "the main menu");
+  const MoveFinding found = ExamineMove("MAIN.MNU", "DATA\\MAIN.MNU");
+  ASSERT_TRUE(found.byRename);
+  FolderSyncFails(seam_.Calls());
+  EXPECT_EQ(ErrorOf([&] { (void)MoveByRename(found); }),
+            (std::pair<int, std::string>{dos_error::kDiskWrite, "write DATA\\MAIN.MNU"}));
+  EXPECT_EQ(RenameFile("DATA\\MAIN.MNU", "DATA\\OLD.MNU"), dos_error::kDiskWrite);
+  seam_.Calls() = SystemCalls::Host();
+  EXPECT_EQ(Entries(), std::set<std::string>{"DATA"});
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "OLD.MNU"), "the main menu");
+}
+
+// Run as root in a folder of another user, a new file or folder is that user's; one
+// that cannot be given to them is taken away again rather than left as root's, which
+// the board's account could not use.
+TEST_F(SeamTest, NewFileOrFolderThatCannotTakeTheFoldersOwnerIsRemoved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file another owner";
+  const fs::path board = dir_ / "BOARD";
+  fs::create_directory(board);
+  ASSERT_EQ(::chown(board.c_str(), 12345, 12346), 0);
+  Failing(seam_.Calls().fchown, EPERM);
+  const auto created = DosFile::TryCreate("BOARD\\USERS.DAT", Secrecy::kSecret);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(created.error(), dos_error::kAccessDenied);
+  EXPECT_EQ(MakeDirectory("BOARD\\DATA"), dos_error::kAccessDenied);
+  seam_.Calls() = SystemCalls::Host();
+  EXPECT_TRUE(fs::is_empty(board));
+  // With the call as the host makes it, both are the folder owner's.
+  ASSERT_TRUE(DosFile::TryCreate("BOARD\\USERS.DAT", Secrecy::kSecret));
+  ASSERT_EQ(MakeDirectory("BOARD\\DATA"), 0);
+  for (const char* name : {"USERS.DAT", "DATA"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((board / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u) << name;
+    EXPECT_EQ(st.st_gid, 12346u) << name;
+  }
 }
 
 }  // namespace
