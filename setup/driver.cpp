@@ -519,7 +519,11 @@ int Completion(Console& con, const std::string& copyFolder, bool scripted) {
   con.Window(1, 1, host::kScreenColumns, host::kScreenRows);
   con.PutScreenImage(CongratulationsImage());
   con.GotoXY(79, 24);
-  if (scripted) return kInstalled;  // the last screen stays
+  if (scripted) {
+    // No pause showed the page that names the copy: standard error names it once more.
+    if (!copyFolder.empty()) host::Warn("SETUP: the files it replaced are kept in " + copyFolder);
+    return kInstalled;  // the last screen stays
+  }
   Pause(con);
   con.ClrScr();
   SetCursorVisible(con, true);

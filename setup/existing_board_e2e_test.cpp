@@ -296,6 +296,9 @@ TEST_F(ExistingBoard, OptionsRefuseAnExistingBoardUnlessReinstall) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Tree after = Snapshot();
   ExpectKept(before, after, NamedCopy(run.out));
+  // No pause shows the closing page on a terminal: standard error names the copy too.
+  EXPECT_EQ(run.err,
+            "SETUP: the files it replaced are kept in C:\\BBS\\" + NamedCopy(run.out) + "\n");
   EXPECT_NE(after.at("BBS/MORVANE.DAT"), before.at("BBS/MORVANE.DAT"));
 }
 

@@ -425,7 +425,7 @@ TEST_F(SharedHostTest, ClosedStandardDescriptorsAreNullDevices) {
       } else {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         if (fd != 2) {
-          EXPECT_EQ(run.err, "");
+          EXPECT_EQ(run.err, normal.err);  // as with every descriptor open
         }
         EXPECT_EQ(listing(root), listing(reference->Path()));
       }
