@@ -378,8 +378,9 @@ void Print(std::string_view text) {
 
 // The "--" options some subcommand takes; any other is refused before anything else.
 constexpr std::string_view kKnownOptions[] = {
-    "--help",    "--version", "--as", "--record", "--field", "--json", "--table", "--board",
-    "--dry-run", "--ar",      "--af", "--menu",   "--name",  "--csv",  "--like"};
+    "--help",  "--version",       "--as", "--record", "--field", "--json", "--table",
+    "--board", "--dry-run",       "--ar", "--af",     "--menu",  "--name", "--csv",
+    "--like",  "--password-stdin"};
 
 // One subcommand: its parser, its --help text and what it runs.
 struct Command {

@@ -20,6 +20,7 @@
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
+#include "host/tool_io.h"
 #include "records/main_config.h"
 #include "records/record_blocks.h"
 #include "records/user_rules.h"
@@ -46,6 +47,7 @@ struct UserOptions {
   // show, set, rename, add
   std::string account;
   std::vector<std::string> assignments;
+  bool passwordStdin = false;
   std::string newName;
   std::string like;
 };
@@ -447,6 +449,38 @@ int Show(const UserOptions& o, Output& out) {
 // ---------------------------------------------------------------------------------
 // set
 
+// The first line of standard input, without its line end: a password given there is
+// not seen by other users of the host, as one on the command line is (and it stays out
+// of the shell's history).
+std::string PasswordLine() {
+  // Longer than any password, so that one too long is refused by its length.
+  constexpr std::size_t kLongest = 256;
+  std::string line;
+  std::uint8_t byte = 0;
+  while (line.size() < kLongest && host::ReadStandardInput(std::span(&byte, 1)) == 1 &&
+         byte != '\n') {
+    line += static_cast<char>(byte);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The FIELD=VALUE settings, with the password from standard input for --password-stdin.
+std::vector<FieldAssignment> Assignments(const UserOptions& o) {
+  std::vector<FieldAssignment> assignments;
+  for (const std::string& text : o.assignments) {
+    assignments.push_back(ParseAssignment(text));
+    if (o.passwordStdin && assignments.back().field->path == "Password") {
+      throw host::Refused(
+          "morvane user: Password= and --password-stdin both give the password; "
+          "give one",
+          kExitUsage);
+    }
+  }
+  if (o.passwordStdin) assignments.push_back({FindUserField("Password"), PasswordLine()});
+  return assignments;
+}
+
 std::span<const std::uint8_t> BytesOf(const UserRecord& user) {
   return {reinterpret_cast<const std::uint8_t*>(&user), sizeof user};
 }
@@ -468,8 +502,13 @@ bool SameField(const FieldLine& field, const UserRecord& a, const UserRecord& b)
 }
 
 int Set(const UserOptions& o, Output& out) {
-  std::vector<FieldAssignment> assignments;
-  for (const std::string& text : o.assignments) assignments.push_back(ParseAssignment(text));
+  const std::vector<FieldAssignment> assignments = Assignments(o);
+  if (assignments.empty()) {
+    throw host::Refused(
+        "morvane user set: give FIELD=VALUE or --password-stdin; see morvane "
+        "user --help",
+        kExitUsage);
+  }
   AccountFiles files = OpenAccountFiles(o.board, !o.dryRun);
   RequireWholeRecords(files.users.File(), UserFile::kRecordSize);
   const Account account = FindAccount(files, o.account);
@@ -556,13 +595,11 @@ int Rename(const UserOptions& o, Output& out) {
 
 int Add(const UserOptions& o, Output& out) {
   const std::string name = AccountNameOrRefuse(o.newName);
-  std::vector<FieldAssignment> assignments;
-  bool password = false;
-  for (const std::string& text : o.assignments) {
-    assignments.push_back(ParseAssignment(text));
-    password = password || assignments.back().field->path == "Password";
+  const std::vector<FieldAssignment> assignments = Assignments(o);
+  if (std::none_of(assignments.begin(), assignments.end(),
+                   [](const FieldAssignment& a) { return a.field->path == "Password"; })) {
+    throw Refusal("a new account needs its password: give Password=... or --password-stdin");
   }
-  if (!password) throw Refusal("a new account needs its password: give Password=...");
   AccountFiles files = OpenAccountFiles(o.board, !o.dryRun);
   const std::uint64_t number = files.Count();
   if (number == 0) {
@@ -700,10 +737,10 @@ constexpr std::string_view kUsage =
     "morvane user list [--ar LETTERS] [--af LETTERS] [--menu NAME] [--name PATTERN]\n"
     "                  [--csv | --json]\n"
     "       morvane user show ACCOUNT [--json]\n"
-    "       morvane user set ACCOUNT FIELD=VALUE... [--dry-run]\n"
+    "       morvane user set ACCOUNT FIELD=VALUE... [--password-stdin] [--dry-run]\n"
     "       morvane user rename ACCOUNT NEWNAME [--dry-run]\n"
-    "       morvane user add NEWNAME --like ACCOUNT Password=PASSWORD [FIELD=VALUE...]\n"
-    "                  [--dry-run]\n"
+    "       morvane user add NEWNAME --like ACCOUNT {Password=PASSWORD | --password-stdin}\n"
+    "                  [FIELD=VALUE...] [--dry-run]\n"
     "       morvane user reindex [--dry-run]\n";
 
 }  // namespace
@@ -729,15 +766,29 @@ std::string UserHelp() {
          "            record and its index entry together\n"
          "  add       a new account with every field of the --like account but its name,\n"
          "            password and personal fields (real name, address, phone, birth\n"
-         "            date and the like), which start blank; Password= is required\n"
+         "            date and the like), which start blank; a password is required\n"
          "  reindex   writes USERS.IDX anew from USERS.DAT\n"
          "\n"
          "  --board FOLDER  the board's home folder (the one that holds MORVANE.DAT)\n"
          "  --dry-run       print what would change and write nothing\n"
+         "  --password-stdin  (set, add) the password from the first line of standard\n"
+         "                  input: a command line is seen by the host's other users\n"
          "\n"
          "Every changing command prints one line saying what changed. A failure or an\n"
          "ending signal leaves USERS.DAT and USERS.IDX both as they were or both\n"
          "changed; a changing command refuses an index out of step (reindex mends it).\n"
+         "\nExamples:\n"
+         "  # reset a password (from standard input, unseen by others, or as Password=)\n"
+         "  printf '%s\\n' \"$pw\" | morvane user set \"john doe\" --password-stdin\n"
+         "  morvane user set \"#7\" Password=NEWSECRET\n"
+         "  # give the flag D to a list of accounts\n"
+         "  for a in ALICE BOB \"#12\"; do morvane user set \"$a\" ARFlags=+D; done\n"
+         "  # rename an account\n"
+         "  morvane user rename \"#7\" \"JOHN SMITH\"\n"
+         "  # add a co-sysop with the sysop's flags and menus\n"
+         "  morvane user add \"CO SYSOP\" --like SYSOP --password-stdin < password.txt\n"
+         "  # rebuild the index (see first what would change)\n"
+         "  morvane user reindex --dry-run && morvane user reindex\n"
          "\nExit status: 0 done, 1 refused or failed (a file that cannot be read or\n"
          "written is named in the run-time error line), 2 usage error.\n"
          "\nManual: man morvane\n";
@@ -765,7 +816,8 @@ int RunUserCommand(const std::vector<std::string>& args) {
 
   auto* set = app.add_subcommand("set");
   set->add_option("ACCOUNT", o.account)->required();
-  set->add_option("FIELD=VALUE", o.assignments)->required();
+  set->add_option("FIELD=VALUE", o.assignments);
+  set->add_flag("--password-stdin", o.passwordStdin);
 
   auto* rename = app.add_subcommand("rename");
   rename->add_option("ACCOUNT", o.account)->required();
@@ -775,6 +827,7 @@ int RunUserCommand(const std::vector<std::string>& args) {
   add->add_option("NEWNAME", o.newName)->required();
   add->add_option("--like", o.like)->required();
   add->add_option("FIELD=VALUE", o.assignments);
+  add->add_flag("--password-stdin", o.passwordStdin);
 
   auto* reindex = app.add_subcommand("reindex");
   for (CLI::App* sub : {list, show, set, rename, add, reindex}) {

@@ -219,6 +219,48 @@ TEST_P(UserCommand, LetterSetsTakeAddRemoveAndExact) {
   EXPECT_EQ(ReadFileBytes(Users()).substr(kUser + 376, 4), std::string("\x03\x00\x00\x00", 4));
 }
 
+// A password from standard input, kept off the command line that others can see.
+TEST_P(UserCommand, PasswordFromStandardInput) {
+  const std::string users = ReadFileBytes(Users());
+  const auto runWithInput = [&](std::vector<std::string> args, std::string input) {
+    RunOptions options = Options(std::move(args));
+    options.input = std::move(input);
+    return morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  };
+  const auto set = runWithInput({"set", "#1", "--password-stdin"}, "new pw\r\nignored\n");
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(set.out.find("#1 " + FirstName() + ": set Password (hidden)"), 0u) << set.out;
+  EXPECT_EQ(set.out.find("NEW PW"), std::string::npos);
+  std::string expected = users;
+  expected.replace(kUser + 74, 21, Text("NEW PW", 20));
+  EXPECT_TRUE(ReadFileBytes(Users()) == expected);
+
+  const auto add =
+      runWithInput({"add", "Co Sysop", "--like", "#1", "--password-stdin", "StartMenu=co"}, "pw2");
+  ASSERT_EQ(add.exitCode, 0) << add.err;
+  const std::string after = ReadFileBytes(Users());
+  ASSERT_EQ(after.size(), expected.size() + kUser);
+  EXPECT_EQ(after.substr(expected.size() + 74, 21), Text("PW2", 20));
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {{"set", "#1", "--password-stdin", "Password=x"}, "y\n", 2, "both give the password"},
+      {{"set", "#1", "--password-stdin"}, "", 1, "needs a password"},
+      {{"set", "#1", "--password-stdin"}, std::string(300, 'p') + "\n", 1, "over the capacity"},
+      {{"set", "#1"}, "", 2, "give FIELD=VALUE or --password-stdin"},
+  };
+  for (const Case& c : cases) {
+    const auto run = runWithInput(c.args, c.input);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.message << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFileBytes(Users()) == after) << c.message;
+  }
+}
+
 TEST_P(UserCommand, RefusalsLeaveBothFilesUnchanged) {
   const std::string users = ReadFileBytes(Users());
   const std::string index = ReadFileBytes(Index());
