@@ -424,6 +424,7 @@ class DocumentScan {
     } else {
       for (;;) {
         Space();
+        if (in_.Peek() != '"') Syntax("a member's name in quotes");
         const std::string key = ParseValue(Value(), "").get<std::string>();
         if (!topKeys_.insert(key).second) {
           throw Refusal("the key \"" + EscapedDisplay(key) +

@@ -142,6 +142,10 @@ TEST(DocumentText, RefusalsNameTheRecordAndFieldAsForAWholeDocument) {
        "the document has no member \"Records\""},
       {"{\"kind\": \"nothing\", \"records\": [{}]}", "no file kind \"nothing\""},
       {"[]", "the document is not a JSON object"},
+      // A member named by no string: refused as the broken text it is.
+      {"{7: \"users\"}", "no JSON document: a member's name in quotes expected"},
+      {"{\"kind\": \"users\", \"records\": [{7: 1}]}", "no JSON document"},
+      {"{\"kind\": \"users\", \"records\": [{\"UserName\": {\"x\": 1}}]}", "record 0"},
       {"{\"kind\": \"users\", \"records\": [{\"UserName\": 1E400}]}", "no JSON document: "},
   };
   for (const Case& c : cases) {
