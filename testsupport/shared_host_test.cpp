@@ -341,6 +341,7 @@ TEST_F(SharedHostTest, FilesOfPasswordsHaveNoBitsForOthers) {
     fs::remove(home / "DATA" / "USERS.DAT");
     fs::create_directory(root / "NEW");
     WriteFileBytes(root / "NEW" / "LOGON.MNU", "menu\r\n");
+    ASSERT_EQ(::chmod((root / "NEW" / "LOGON.MNU").c_str(), 0600), 0);
     const ProgramRunSpec install{"SETUP", SETUP_EXE, "NEW", {"--defaults"}, "", 0};
 
     const mode_t saved = ::umask(mask);
@@ -355,9 +356,12 @@ TEST_F(SharedHostTest, FilesOfPasswordsHaveNoBitsForOthers) {
     ASSERT_EQ(reinstall.exitCode, 0) << reinstall.err;
 
     const std::map<fs::path, mode_t> modes = {
-        {root / "RG" / "DATA" / "USERS.MVD", secret}, {root / "RG" / "DATA" / "USERS.NEX", plain},
-        {root / "NEW" / "MORVANE.DAT", secret},       {root / "NEW" / "DATA" / "USERS.DAT", secret},
+        {root / "RG" / "DATA" / "USERS.MVD", secret},
+        {root / "RG" / "DATA" / "USERS.NEX", plain},
+        {root / "NEW" / "MORVANE.DAT", secret},
+        {root / "NEW" / "DATA" / "USERS.DAT", secret},
         {root / "NEW" / "DATA" / "COMM.DAT", plain},
+        {root / "NEW" / "MENUS" / "LOGON.MNU", 0600},  // moved (renamed) with its mode
     };
     for (const auto& [file, mode] : modes) {
       EXPECT_EQ(StatOf(file).st_mode & 07777, mode) << file;
