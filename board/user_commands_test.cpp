@@ -299,6 +299,11 @@ TEST_P(UserCommand, RefusalsLeaveBothFilesUnchanged) {
       {{"rename", "#2", std::string(37, 'N')}, "over the 36"},
       {{"rename", "#2", "#3"}, "does not start with \"#\""},
       {{"rename", "#2", " PADDED"}, "no blank"},
+      {{"add", std::string(37, 'N'), "--like", "#1", "Password=x"}, "over the 36"},
+      {{"add", "Third", "--like", "#1", "Password=x", "Bogus=1"}, "no field named \"Bogus\""},
+      {{"add", "Third", "--like", "#1", "Password=x", "SchemeConference=256"},
+       "256 is out of range"},
+      {{"add", "Third", "--like", "nobody", "Password=x"}, "no account is named \"nobody\""},
   };
   for (const Case& c : cases) {
     const auto run = Run(c.args);
@@ -443,7 +448,8 @@ TEST_P(UserCommand, FailedCallsAndSignalsBetweenTheTwoWritesLeaveBothFilesInStep
   struct Case {
     const char* what;
     std::function<void(host::SystemCalls&)> change;
-    bool changed;         // both files as after the command, else both as before
+    int signal;           // the signal that ends the run with both files as after the
+                          // command; 0 where both stay as before
     const char* message;  // in the error output
   };
   const auto datFails = [&](int err, bool halfFirst) {
@@ -459,15 +465,17 @@ TEST_P(UserCommand, FailedCallsAndSignalsBetweenTheTwoWritesLeaveBothFilesInStep
     };
   };
   // After the index entry's write, an ending signal arrives.
-  const auto signalAfterEntry = [&real](host::SystemCalls& calls) {
-    calls.pwrite = [&real](int fd, const void* bytes, size_t size, off_t offset) -> ssize_t {
-      const ssize_t n = real.pwrite(fd, bytes, size, offset);
-      if (FileNameOf(fd) == "USERS.IDX") std::raise(SIGTERM);
-      return n;
+  const auto signalAfterEntry = [&real](int sig) {
+    return [&real, sig](host::SystemCalls& calls) {
+      calls.pwrite = [&real, sig](int fd, const void* bytes, size_t size, off_t offset) -> ssize_t {
+        const ssize_t n = real.pwrite(fd, bytes, size, offset);
+        if (FileNameOf(fd) == "USERS.IDX") std::raise(sig);
+        return n;
+      };
     };
   };
   const Case cases[] = {
-      {"the user record stops halfway on a full disk", datFails(ENOSPC, true), false,
+      {"the user record stops halfway on a full disk", datFails(ENOSPC, true), 0,
        "Runtime error 101 at write C:\\BBS\\DATA\\USERS.DAT"},
       {"the index entry cannot be forced to disk",
        [&real](host::SystemCalls& calls) {
@@ -477,8 +485,11 @@ TEST_P(UserCommand, FailedCallsAndSignalsBetweenTheTwoWritesLeaveBothFilesInStep
            return -1;
          };
        },
-       false, "Runtime error 101 at write C:\\BBS\\DATA\\USERS.IDX"},
-      {"an ending signal right after the index entry", signalAfterEntry, true, ""},
+       0, "Runtime error 101 at write C:\\BBS\\DATA\\USERS.IDX"},
+      {"TERM right after the index entry", signalAfterEntry(SIGTERM), SIGTERM, ""},
+      {"INT right after the index entry", signalAfterEntry(SIGINT), SIGINT, ""},
+      {"HUP right after the index entry", signalAfterEntry(SIGHUP), SIGHUP, ""},
+      {"QUIT right after the index entry", signalAfterEntry(SIGQUIT), SIGQUIT, ""},
       {"an ending signal, then the user record fails",
        [&](host::SystemCalls& calls) {
          datFails(EIO, false)(calls);
@@ -489,7 +500,7 @@ TEST_P(UserCommand, FailedCallsAndSignalsBetweenTheTwoWritesLeaveBothFilesInStep
            return n;
          };
        },
-       false, "Runtime error 101 at write C:\\BBS\\DATA\\USERS.DAT"},
+       0, "Runtime error 101 at write C:\\BBS\\DATA\\USERS.DAT"},
   };
   for (const bool add : {false, true}) {
     const std::vector<std::string> args =
@@ -513,8 +524,8 @@ TEST_P(UserCommand, FailedCallsAndSignalsBetweenTheTwoWritesLeaveBothFilesInStep
       WriteFileBytes(Users(), users);
       WriteFileBytes(Index(), index);
       const auto run = RunWithCalls(args, c.change);
-      if (c.changed) {
-        EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.err;
+      if (c.signal != 0) {
+        EXPECT_EQ(run.exitCode, 128 + c.signal) << run.err;
         EXPECT_NE(run.out.find(add ? "added" : "renamed"), std::string::npos) << run.out;
         EXPECT_TRUE(ReadFileBytes(Users()) == usersAfter);
         EXPECT_TRUE(ReadFileBytes(Index()) == indexAfter);
