@@ -595,25 +595,14 @@ class DocumentScan {
   }
 
   bool KeepsRules(const Layout& layout) const {
-    if (!problems_.valueRules) return true;
-    for (const records::Field& f : layout.fields) {
-      if (ValueRuleProblem(layout, f, std::span(record_).subspan(f.offset, f.kind->size))) {
-        return false;
-      }
-    }
-    return true;
+    return !problems_.valueRules || RecordKeepsRules(layout, record_);
   }
 
   void Record(const FileKind& kind, const std::string& text) {
     const Layout& layout = *kind.layout;
     record_.assign(layout.size, 0);
     bool done = FastRecordFromText(layout, text, record_);
-    if (done && problems_.valueRules) {
-      for (const records::Field& f : layout.fields) {
-        done = done &&
-               !ValueRuleProblem(layout, f, std::span(record_).subspan(f.offset, f.kind->size));
-      }
-    }
+    if (done && problems_.valueRules) done = RecordKeepsRules(layout, record_);
     if (!done) {
       const std::string where = "record " + std::to_string(count_);
       const Json value = ParseValue(text, where + ": ");

@@ -82,7 +82,12 @@ class Reader {
   bool Key(std::string_view name) {
     Space();
     if (s_.size() - i_ < name.size() + 2 || s_[i_] != '"') return false;
-    if (s_.compare(i_ + 1, name.size(), name) != 0 || s_[i_ + 1 + name.size()] != '"') return false;
+    // Names are short: compared in place, without a call.
+    const char* at = s_.data() + i_ + 1;
+    for (const char c : name) {
+      if (*at++ != c) return false;
+    }
+    if (*at != '"') return false;
     i_ += name.size() + 2;
     return Take(':');
   }
@@ -121,6 +126,12 @@ class Reader {
     out.clear();
     if (!Take('"')) return false;
     while (i_ < s_.size()) {
+      // A run of plain characters at once.
+      std::size_t plain = i_;
+      while (plain < s_.size() && IsPlainAscii(static_cast<unsigned char>(s_[plain]))) ++plain;
+      out.append(s_.data() + i_, plain - i_);
+      i_ = plain;
+      if (i_ >= s_.size()) break;
       const auto c = static_cast<unsigned char>(s_[i_]);
       if (c == '"') {
         ++i_;
@@ -196,6 +207,10 @@ class Reader {
     return false;
   }
 
+  static bool IsPlainAscii(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+  }
+
   static bool Put(std::uint32_t cp, std::string& out) {
     if (cp < 0x80) {
       out += static_cast<char>(cp);
@@ -208,16 +223,25 @@ class Reader {
     return true;
   }
 
+  static int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  }
+
+  // "0A1B...", two digits a byte and nothing else (escapes or spaces: the full reader).
   bool Hex(std::span<std::uint8_t> bytes) {
-    std::string text;
-    if (!String(text) || text.size() != 2 * bytes.size()) return false;
+    if (!Take('"') || s_.size() - i_ < 2 * bytes.size() + 1) return false;
+    const char* p = s_.data() + i_;
     for (std::size_t k = 0; k < bytes.size(); ++k) {
-      unsigned v = 0;
-      const auto r = std::from_chars(text.data() + 2 * k, text.data() + 2 * k + 2, v, 16);
-      if (r.ec != std::errc() || r.ptr != text.data() + 2 * k + 2) return false;
-      bytes[k] = static_cast<std::uint8_t>(v);
+      const int high = HexDigit(p[2 * k]);
+      const int low = HexDigit(p[2 * k + 1]);
+      if (high < 0 || low < 0) return false;
+      bytes[k] = static_cast<std::uint8_t>(high << 4 | low);
     }
-    return true;
+    i_ += 2 * bytes.size();
+    return s_[i_++] == '"';
   }
 
   template <class L>
@@ -231,26 +255,46 @@ class Reader {
   }
 
   // [n, n, ...], each below `count`, as bits of `bytes`; with `values`, entries set to 1.
+  // The tables of 450 booleans make most of a user record's numbers: read in one loop.
   bool Members(std::span<std::uint8_t> bytes, std::size_t count, bool values) {
     if (!Take('[')) return false;
     if (Take(']')) return true;
-    do {
-      std::int64_t n = 0;
-      if (!Integer(0, static_cast<std::int64_t>(count) - 1, n)) return false;
-      const auto at = static_cast<std::size_t>(n);
+    const char* p = s_.data() + i_;
+    const char* const end = s_.data() + s_.size();
+    const auto space = [&] {
+      while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    };
+    for (;;) {
+      space();
+      if (p >= end || *p < '0' || *p > '9') return false;
+      // JSON has no leading zeros.
+      if (*p == '0' && p + 1 < end && p[1] >= '0' && p[1] <= '9') return false;
+      const char* const digits = p;
+      std::size_t at = 0;
+      while (p < end && *p >= '0' && *p <= '9') {
+        if (p - digits >= 12) return false;
+        at = at * 10 + static_cast<std::size_t>(*p - '0');
+        ++p;
+      }
+      if (at >= count) return false;
       if (values) {
         if (bytes[at] != 0) return false;  // given twice: the full reader says so
         bytes[at] = 1;
       } else {
         bytes[at / 8] = static_cast<std::uint8_t>(bytes[at / 8] | (1u << (at % 8)));
       }
-    } while (Take(','));
-    return Take(']');
+      space();
+      if (p >= end) return false;
+      if (*p == ']') break;
+      if (*p++ != ',') return false;
+    }
+    i_ = static_cast<std::size_t>(p + 1 - s_.data());
+    return true;
   }
 
   bool Text(const Kind& kind, std::span<std::uint8_t> bytes) {
     std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
-    std::string text;
+    std::string& text = text_;
     if (!Peek('{')) {
       if (!String(text) || text.size() > kind.count) return false;
       bytes[0] = static_cast<std::uint8_t>(text.size());
@@ -302,7 +346,7 @@ class Reader {
         return Little<records::Le32>(bytes, std::numeric_limits<std::int32_t>::min(),
                                      std::numeric_limits<std::int32_t>::max());
       case FieldType::kChar: {
-        std::string c;
+        std::string& c = text_;
         if (!String(c) || c.size() != 1) return false;
         bytes[0] = static_cast<std::uint8_t>(c[0]);
         return true;
@@ -310,7 +354,7 @@ class Reader {
       case FieldType::kText:
         return Text(kind, bytes);
       case FieldType::kLetters: {
-        std::string letters;
+        std::string& letters = text_;
         if (!String(letters)) return false;
         records::FlagLetterSet set{};
         for (char c : letters) {
@@ -374,6 +418,8 @@ class Reader {
 
   std::string_view s_;
   std::size_t i_ = 0;
+  // The text of the string read last, kept for its room.
+  std::string text_;
 };
 
 }  // namespace

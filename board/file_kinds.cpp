@@ -25,9 +25,12 @@ constexpr std::string_view kUserIndex[] = {"USERS.IDX", "USERS.NEX"};
 constexpr std::string_view kMessageBoards[] = {"MBOARDS.DAT"};
 constexpr std::string_view kFileBoards[] = {"FBOARDS.DAT"};
 constexpr std::string_view kFileDirectory[] = {"*.DIR"};
+// MVSTR keeps the table a compile replaces as STRING.BAK, STRING0.BAK and so on.
 constexpr std::string_view kStringTable[] = {
     "STRING.DAT",  "STRING0.DAT", "STRING1.DAT", "STRING2.DAT", "STRING3.DAT", "STRING4.DAT",
-    "STRING5.DAT", "STRING6.DAT", "STRING7.DAT", "STRING8.DAT", "STRING9.DAT",
+    "STRING5.DAT", "STRING6.DAT", "STRING7.DAT", "STRING8.DAT", "STRING9.DAT", "STRING.BAK",
+    "STRING0.BAK", "STRING1.BAK", "STRING2.BAK", "STRING3.BAK", "STRING4.BAK", "STRING5.BAK",
+    "STRING6.BAK", "STRING7.BAK", "STRING8.BAK", "STRING9.BAK",
 };
 constexpr std::string_view kConferenceNames[] = {"CONFNAME.DAT"};
 constexpr std::string_view kComm[] = {"COMM.DAT"};

@@ -336,6 +336,9 @@ TEST(FileKinds, NamesAreKnownInAnyCaseAndSharedNamesGoBySize) {
   EXPECT_EQ(KindOfFile("USERS.DAT", 3 * 1567, &why)->id, "renegade-users");
   EXPECT_EQ(KindOfFile("Sysop.Dir", 150, &why)->id, "file-directory");
   EXPECT_EQ(KindOfFile("string7.dat", 17468, &why)->id, "string-table");
+  EXPECT_EQ(KindOfFile("STRING.BAK", 17468, &why)->id, "string-table");  // MVSTR's kept table
+  EXPECT_EQ(KindOfFile("string3.bak", 17468, &why)->id, "string-table");
+  EXPECT_EQ(KindOfFile("USERS.BAK", 1886, &why), nullptr);
   EXPECT_EQ(KindOfFile("USERS.MVD", 0, &why)->id, "users");
   EXPECT_EQ(KindOfFile("network.dat", 393, &why)->id, "network");
   EXPECT_EQ(KindOfFile("network.dat", 232, &why)->id, "renegade-network");

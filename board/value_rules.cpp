@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "records/file_board.h"
 #include "records/main_config.h"
@@ -39,7 +40,34 @@ std::string Shown(std::uint8_t byte) {
   return "byte " + std::to_string(byte);
 }
 
+// The field each rule is for, found once.
+struct RuledField {
+  const records::Layout* layout;
+  const records::Field* field;
+};
+const std::vector<RuledField>& RuledFields() {
+  static const std::vector<RuledField> fields = [] {
+    std::vector<RuledField> out;
+    for (const FieldRule& r : kRules) {
+      for (const records::Field& f : r.layout->fields) {
+        if (f.name == r.field) out.push_back({r.layout, &f});
+      }
+    }
+    return out;
+  }();
+  return fields;
+}
+
 }  // namespace
+
+bool RecordKeepsRules(const records::Layout& layout, std::span<const std::uint8_t> record) {
+  for (const RuledField& r : RuledFields()) {
+    if (r.layout != &layout) continue;
+    const records::Field& f = *r.field;
+    if (ValueRuleProblem(layout, f, record.subspan(f.offset, f.kind->size))) return false;
+  }
+  return true;
+}
 
 std::optional<std::string> ValueRuleProblem(const records::Layout& layout,
                                             const records::Field& field,

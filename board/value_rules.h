@@ -18,4 +18,8 @@ std::optional<std::string> ValueRuleProblem(const records::Layout& layout,
                                             const records::Field& field,
                                             std::span<const std::uint8_t> bytes);
 
+// True when every field of a whole record of the layout keeps its rule (only the
+// fields that have one are looked at).
+bool RecordKeepsRules(const records::Layout& layout, std::span<const std::uint8_t> record);
+
 }  // namespace morvane::board

@@ -1,10 +1,12 @@
 // Times morvane show --json and load on user files of 10,000 and 100,000 accounts
 // against a plain Python decoder doing the same work (morvane_decoder.py, standard
-// library only) and, for show --json, against the floor (morvane_floor.c: the same
-// document straight from the bytes in C). Both yardsticks walk the user record's field
-// table that this program writes for them (LAYOUT), so neither knows a record of its
-// own. Every document must hold the same bytes as morvane's, every load give the file
-// back byte for byte. Peak memory of show, show --json, load and check at both sizes.
+// library only) and against the floor (morvane_floor.c: the same document straight from
+// the bytes in C, and for load the same bytes from show's form of the document, written
+// beside the file, made durable and renamed over it as load does). Both yardsticks
+// walk the user record's field table that this program writes for them (LAYOUT), so
+// neither knows a record of its own. Every document must hold the same bytes as
+// morvane's, every load give the file back byte for byte. Peak memory of show,
+// show --json, load and check at both sizes, checked.
 // Goals at 100,000 accounts: show --json and load at least 20 times faster than the
 // Python decoder and at most 3 times the floor; each command's peak memory at most
 // 1.2 times its peak at 10,000 accounts.
@@ -141,12 +143,18 @@ int main(int argc, char** argv) try {
   const fs::path layout = scratch.Path() / "LAYOUT";
   WriteLayout(layout);
   const std::string python = "python3 " + Quote(MORVANE_DECODER);
-  std::printf("morvane on user files: median of %d rounds (the Python decoder: 1 round)\n", rounds);
+  // The decoder's load takes seconds and its show most of a minute: three rounds of the
+  // load, one of the show.
+  constexpr int kPythonLoadRounds = 3;
+  std::printf(
+      "morvane on user files: median of %d rounds (the Python decoder: %d of load, 1 of show)\n",
+      rounds, kPythonLoadRounds);
   std::printf("%-14s %8s %10s %10s %10s %8s %8s %9s\n", "run", "accounts", "morvane ms", "floor ms",
               "python ms", "/floor", "python/", "peak KB");
   bool same = true;
   bool speedMet = true;
   std::map<std::string, long> peaks10;
+  std::map<std::string, long> peaks100;
   bool memoryMet = true;
   for (const std::uint32_t accounts : sizes) {
     const fs::path home = scratch.Path() / std::to_string(accounts);
@@ -163,7 +171,9 @@ int main(int argc, char** argv) try {
     same = Same(document, home / "floor.json", "the floor's document") && same;
     if (same) fs::remove(home / "floor.json");
 
-    Timing show, json, floor, load, check, pyShow, pyLoad;
+    const std::string floorLoad = Quote(FLOOR_EXE) + " --load " + Quote(layout) + " " +
+                                  Quote(document) + " " + Quote(home / "floor.dat");
+    Timing show, json, floor, load, loadFloor, check, pyShow, pyLoad;
     for (int r = 0; r < rounds; ++r) {
       const bool floorFirst = r % 2 == 0;
       if (floorFirst)
@@ -171,8 +181,11 @@ int main(int argc, char** argv) try {
       json.Add(Shell(morvane + " show --json " + Quote(users), null, home));
       if (!floorFirst)
         floor.Add(Shell(Quote(FLOOR_EXE) + " " + Quote(layout) + " " + Quote(users), null, home));
+      if (floorFirst) loadFloor.Add(Shell(floorLoad, null, home));
       load.Add(Shell(morvane + " load " + Quote(document) + " " + Quote(users), null, home));
+      if (!floorFirst) loadFloor.Add(Shell(floorLoad, null, home));
       same = Same(kept, users, "the user file after load") && same;
+      same = Same(kept, home / "floor.dat", "the floor's load") && same;
       show.Add(Shell(morvane + " show " + Quote(users), null, home));
       check.Add(Shell(morvane + " check " + Quote(home) + "; true", null, home,
                       {"MORVANE_DRIVE_C=" + home.string()}));
@@ -180,10 +193,12 @@ int main(int argc, char** argv) try {
     pyShow.Add(
         Shell(python + " show " + Quote(layout) + " " + Quote(users), home / "python.json", home));
     same = Same(document, home / "python.json", "the Python decoder's document") && same;
-    pyLoad.Add(RunChild({"python3", MORVANE_DECODER, "load", layout.string(), document.string(),
-                         (home / "python.dat").string()},
-                        home));
-    same = Same(kept, home / "python.dat", "the Python decoder's load") && same;
+    for (int r = 0; r < kPythonLoadRounds; ++r) {
+      pyLoad.Add(RunChild({"python3", MORVANE_DECODER, "load", layout.string(), document.string(),
+                           (home / "python.dat").string()},
+                          home));
+      same = Same(kept, home / "python.dat", "the Python decoder's load") && same;
+    }
 
     const auto row = [&](const char* what, const Timing& t, const Timing* f, const Timing* py) {
       const double ms = t.Median() * 1000;
@@ -213,22 +228,36 @@ int main(int argc, char** argv) try {
         if (f && t.Median() > 3 * f->Median()) speedMet = false;
         if (py && py->Median() < 20 * t.Median()) speedMet = false;
         memoryMet = memoryMet && t.peakKb * 10 <= peaks10[what] * 12;
+        peaks100[what] = t.peakKb;
       } else {
         peaks10[what] = t.peakKb;
       }
     };
     row("show --json", json, &floor, &pyShow);
-    row("load", load, nullptr, &pyLoad);
+    row("load", load, &loadFloor, &pyLoad);
     row("show", show, nullptr, nullptr);
     row("check", check, nullptr, nullptr);
-    std::printf("%-14s %8u %10s %10.0f %10s %8s %8s %9ld\n", "(floor)", accounts, "-",
+    std::printf("%-14s %8u %10s %10.0f %10s %8s %8s %9ld\n", "(floor show)", accounts, "-",
                 floor.Median() * 1000, "-", "-", "-", floor.peakKb);
+    std::printf("%-14s %8u %10s %10.0f %10s %8s %8s %9ld\n", "(floor load)", accounts, "-",
+                loadFloor.Median() * 1000, "-", "-", "-", loadFloor.peakKb);
+    fs::remove(home / "floor.dat");
   }
   std::printf(
       "speed goals (100,000 accounts: 20 times the Python decoder, 3 times the floor): %s\n",
-      speedMet ? "met" : "missed");
+      peaks100.empty() ? "not measured (no run of 100,000)"
+      : speedMet       ? "met"
+                       : "missed");
+  for (const auto& [what, peak] : peaks100) {
+    if (!peaks10.contains(what)) continue;
+    std::printf("memory of %-12s %6ld KB at 10,000, %6ld KB at 100,000: %.2f times\n", what.c_str(),
+                peaks10[what], peak,
+                static_cast<double>(peak) / static_cast<double>(peaks10[what]));
+  }
   std::printf("memory goal (peak at 100,000 at most 1.2 times the peak at 10,000): %s\n",
-              memoryMet ? "met" : "missed");
+              peaks100.empty() || peaks10.empty() ? "not measured (one size)"
+              : memoryMet                         ? "met"
+                                                  : "missed");
   std::printf("documents and files: %s\n", same ? "the same bytes" : "DIFFERENT");
   return same ? 0 : 1;
 } catch (const std::exception& e) {
