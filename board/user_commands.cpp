@@ -629,8 +629,17 @@ int Add(const UserOptions& o, Output& out) {
   user.Reference = {};
   user.Gender = 0;
   for (const FieldAssignment& a : assignments) ApplyAssignment(a, user);
+  // The fields given, each once, as the account holds them.
+  std::string given;
+  std::vector<const FieldLine*> named;
+  for (const FieldAssignment& a : assignments) {
+    if (std::find(named.begin(), named.end(), a.field) != named.end()) continue;
+    named.push_back(a.field);
+    given += (given.empty() ? "" : ", ") + a.field->path + " " +
+             FitToWidth(Printable(FieldValueText(*a.field, BytesOf(user))), 40);
+  }
   const std::string what = "#" + std::to_string(number) + " " + Printable(Cp437ToUtf8Text(name)) +
-                           " like " + Who(like.number, like.user);
+                           " like " + Who(like.number, like.user) + " (" + given + ")";
   if (o.dryRun) {
     out << "would add " << what << " to " << files.names.users << " and " << files.names.index
         << "; nothing written (--dry-run)\n";
