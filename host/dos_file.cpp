@@ -640,7 +640,9 @@ int DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
     return walk.DosError();
   }
   std::unique_ptr<DIR, int (*)(DIR*)> d(Sys().fdopendir(fd.Get()), ::closedir);
-  if (!d) return DosErrorFromErrno(errno);
+  // The folder is open: whatever the listing says, it is there, and a listing that
+  // cannot start is a failed one, never "nothing there".
+  if (!d) return ReadError(errno == ENOENT || errno == ENOTDIR ? EIO : errno);
   const int dirFd = fd.Release();  // the listing owns it now
   const bool wantDirectories = (attributeMask & attr::kDirectory) != 0;
   for (;;) {

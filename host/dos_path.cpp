@@ -1,6 +1,7 @@
 #include "host/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "host/link_walk.h"
+#include "host/system_calls.h"
 
 namespace morvane::host {
 
@@ -82,12 +84,35 @@ bool IsDirectory(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The names in a directory, or nothing when it cannot be read.
+// A listing of a folder that failed for another reason than being barred or gone: the
+// name looked up cannot be said to be absent.
+struct ListingFailed {
+  int err;
+};
+
+// The names in a directory, or nothing when the folder is gone or may not be listed
+// (a folder that can be entered but not read: only its exact names are found).
 std::optional<std::vector<std::string>> ReadEntries(const fs::path& dir) {
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return std::nullopt;
+  const int fd = Sys().openat(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return std::nullopt;
+    throw ListingFailed{errno};
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> d(Sys().fdopendir(fd), ::closedir);
+  if (!d) {
+    const int err = errno;
+    (void)Sys().close(fd);
+    throw ListingFailed{err == ENOENT || err == ENOTDIR ? EIO : err};  // the folder is open
+  }
   std::vector<std::string> entries;
-  while (const dirent* e = ::readdir(d.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* e = Sys().readdir(d.get());
+    if (e == nullptr) {
+      // A listing that breaks off is a failure, not the end of the folder.
+      if (errno != 0) throw ListingFailed{errno};
+      break;
+    }
     const std::string_view entry = e->d_name;
     if (entry != "." && entry != "..") entries.emplace_back(entry);
   }
@@ -284,7 +309,14 @@ std::optional<std::string> DosNames::LookUpKnown(const fs::path& dir, std::strin
   if (Exists(dir / std::string(name))) {
     answer->second = std::string(name);
   } else {
-    if (!known.entries) known.entries = ReadEntries(dir);
+    if (!known.entries) {
+      try {
+        known.entries = ReadEntries(dir);
+      } catch (const ListingFailed&) {
+        known.names.erase(answer);  // asked again, the folder is read again
+        throw;
+      }
+    }
     if (known.entries) {
       // Names the program changed since the directory was read are looked at when
       // asked for.
@@ -357,7 +389,12 @@ fs::path DosNames::ToHost(std::string_view dosPath, std::string_view op) const {
         EqualNoCase(part, cwdHostParts_[depth])) {
       found = cwdHostParts_[depth];
     } else if (!missing) {
-      found = LookUpKnown(joined(), part);
+      try {
+        found = LookUpKnown(joined(), part);
+      } catch (const ListingFailed& failed) {
+        throw RunTimeError(DosErrorFromErrno(failed.err),
+                           std::string(op) + " " + std::string(dosPath), std::string(dosPath));
+      }
     }
     if (found) {
       parts.push_back(*found);

@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/dos_file.h"
+#include "host/dos_path.h"
 #include "host/failure.h"
 #include "testsupport/scratch_drive.h"
 #include "testsupport/testsupport.h"
@@ -354,6 +356,48 @@ TEST_F(SeamTest, NewFileOrFolderThatCannotTakeTheFoldersOwnerIsRemoved) {
     ASSERT_EQ(::stat((board / name).c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 12345u) << name;
     EXPECT_EQ(st.st_gid, 12346u) << name;
+  }
+}
+
+// A name is looked up without regard to case by listing its folder; a listing that
+// fails says nothing of the name, so neither the open nor a search calls it absent, and
+// a create never makes a second file beside one of another case.
+TEST_F(SeamTest, FailedListingIsNeverAMissingName) {
+  struct Case {
+    const char* what;
+    std::function<void(SystemCalls&)> fail;
+  };
+  const Case cases[] = {
+      {"the listing breaks off",
+       [](SystemCalls& c) {
+         c.readdir = [](DIR*) -> dirent* {
+           errno = EIO;
+           return nullptr;
+         };
+       }},
+      {"the listing cannot start (\"no such file\" of an open folder)",
+       [](SystemCalls& c) {
+         c.fdopendir = [](int) -> DIR* {
+           errno = ENOENT;
+           return nullptr;
+         };
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(dir_ / "users.dat", "users");
+    DosNames::Current().ForgetAll();
+    c.fail(seam_.Calls());
+    const auto opened = DosFile::TryOpen("USERS.DAT", OpenMode::kRead);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), dos_error::kDiskRead);
+    EXPECT_EQ(ErrorOf([] { (void)DosFile::Create("USERS.DAT"); }).first, dos_error::kDiskRead);
+    DosFind find;
+    EXPECT_EQ(find.First("*.DAT", attr::kAnyFile), dos_error::kDiskRead);
+    seam_.Calls() = SystemCalls::Host();
+    EXPECT_EQ(Entries(), std::set<std::string>{"users.dat"});
+    // Once the folder can be read, the name is found again.
+    EXPECT_TRUE(DosFile::TryOpen("USERS.DAT", OpenMode::kRead));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "host/failure.h"
 
 namespace morvane::setup {
 
@@ -24,8 +25,22 @@ void MakeStored(std::string& entry) {
 }  // namespace
 
 bool MakeDir(std::string_view path) {
+  constexpr int kNoMoreFiles = 18;
   const std::string full = host::DosNames::Current().Expand(WithoutTrailingBackslashes(path));
-  return host::MakeDirectory(full) == 0;
+  const int error = host::MakeDirectory(full);
+  if (error == 0) return true;
+  // Passed over, as ever: a parent that is not there, a drive's root, a name that is
+  // there already (a directory of an earlier run, or anything else).
+  if (host::IsNotThere(error) || full.ends_with(":\\")) return false;
+  host::DosFind find;
+  const int found = find.First(full, host::attr::kAnyFile);
+  if (found == 0) return false;
+  if (found != kNoMoreFiles && !host::IsNotThere(found)) {
+    throw host::RunTimeError(found, "find " + full, full);
+  }
+  // Any other failure (no right to write there, a disk error, a full disk) leaves the
+  // board without a directory it needs: the installation is not complete.
+  throw host::RunTimeError(error, "mkdir " + full, full);
 }
 
 void MakeDirTree(InstallState& state) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/failure.h"
+#include "host/system_calls.h"
 #include "setup/test_board.h"
 #include "testsupport/testsupport.h"
 
@@ -98,6 +101,44 @@ TEST(MakeDir, MakesOneLevelAndTellsWhetherItDid) {
   EXPECT_FALSE(MakeDir("C:\\"));  // the current directory of drive C
   EXPECT_TRUE(MakeDir("rel"));
   EXPECT_TRUE(fs::is_directory(board.Home() / "REL"));
+  WriteFileBytes(board.Home() / "PLAIN.TXT", "a file");
+  EXPECT_FALSE(MakeDir("C:\\BBS\\PLAIN.TXT\\"));  // a file of the name is there
+}
+
+// A directory that could be made but was not leaves the board without it: only one
+// that is there already, or whose parent is not, is passed over.
+TEST(MakeDir, AFailureOfTheSystemIsARunTimeError) {
+  struct Case {
+    const char* what;
+    int err;
+    int code;
+  };
+  const Case cases[] = {
+      {"no right to write in the parent", EACCES, host::dos_error::kAccessDenied},
+      {"a disk error", EIO, host::dos_error::kDiskRead},
+      {"a full disk", ENOSPC, host::dos_error::kDiskWrite},
+      {"a read-only file system", EROFS, host::dos_error::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard board;
+    host::SystemCallOverride seam;
+    seam.Calls().mkdirat = [err = c.err](int, const char*, mode_t) {
+      errno = err;
+      return -1;
+    };
+    try {
+      MakeDir("C:\\BBS\\DATA\\");
+      ADD_FAILURE() << "no error";
+    } catch (const host::RunTimeError& e) {
+      EXPECT_EQ(e.Code(), c.code);
+      EXPECT_EQ(e.Place(), "mkdir C:\\BBS\\DATA");
+    }
+    EXPECT_FALSE(fs::exists(board.Home() / "DATA"));
+    // The tree step stops at it: the installation does not go on without its folders.
+    InstallState state = ScratchBoard::DefaultState();
+    EXPECT_THROW(MakeDirTree(state), host::RunTimeError);
+  }
 }
 
 }  // namespace

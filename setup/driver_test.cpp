@@ -1,6 +1,8 @@
 #include "setup/driver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/system_calls.h"
 #include "records/main_config.h"
 #include "records/record_file.h"
 #include "setup/expected_default_files.h"
@@ -313,6 +316,33 @@ TEST_F(SetupScreens, WarningColours) {
   EXPECT_EQ(s.RowText(7, 1, 12), "Proceed? No ");
   EXPECT_EQ(s.At(1, 7).attr, 0x04) << "the prompt in red";
   EXPECT_EQ(s.At(10, 7).attr, 0x0B) << "the answer in light cyan";
+}
+
+// Only "no such file" is no installation: a main configuration that gives a disk error
+// when opened may be a whole board, and the run ends before a question or a write.
+TEST_F(SetupScreens, ADiskErrorAtTheCheckForAnInstallationEndsTheRun) {
+  testsupport::WriteFileBytes(Home() / "MORVANE.DAT", std::string(8316, '\x01'));
+  testsupport::WriteFileBytes(Home() / "USERS.DAT", "users");
+  const auto before = testsupport::SnapshotTree(drive_.Path());
+  testsupport::StringConsole tc("\n\nY\n\n\n\n\n\n");
+  host::SystemCallOverride seam;
+  seam.Calls().openat = [](int dir, const char* name, int flags, mode_t mode) {
+    if (strcasecmp(name, "morvane.dat") == 0) {
+      errno = EIO;
+      return -1;
+    }
+    return ::openat(dir, name, flags, mode);
+  };
+  try {
+    RunSetup();
+    ADD_FAILURE() << "no error";
+  } catch (const host::RunTimeError& e) {
+    EXPECT_EQ(e.Code(), host::dos_error::kDiskRead);
+    EXPECT_EQ(e.Place(), "open morvane.dat");
+  }
+  seam.Calls() = host::SystemCalls::Host();
+  EXPECT_EQ(tc.Screen().RowText(1).find("Thank you"), std::string::npos);
+  EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
 }
 
 TEST_F(SetupScreens, QuestionBlockColours) {

@@ -18,6 +18,7 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/system_calls.h"
 #include "setup/directory_tree.h"
 #include "setup/test_board.h"
 #include "testsupport/scratch_drive_fixture.h"
@@ -100,6 +101,27 @@ class MoveTest : public ::testing::Test {
   ScratchBoard board_;
   InstallState state_ = ScratchBoard::DefaultState();
 };
+
+// A listing that breaks off says nothing of the file to move: the run ends there, the
+// file where it was, rather than calling it "not there".
+TEST_F(MoveTest, AFailedListingIsARunTimeErrorNotAMissingFile) {
+  WriteFileBytes(Home() / "USERS.DAT", "users");
+  host::SystemCallOverride seam;
+  seam.Calls().readdir = [](DIR*) -> dirent* {
+    errno = EIO;
+    return nullptr;
+  };
+  try {
+    MoveFileTo(Con(), state_, "users.dat", "C:\\BBS\\DATA\\");
+    ADD_FAILURE() << "no error";
+  } catch (const host::RunTimeError& e) {
+    EXPECT_EQ(e.Code(), host::dos_error::kDiskRead);
+  }
+  seam.Calls() = host::SystemCalls::Host();
+  EXPECT_EQ(ReadFileBytes(Home() / "USERS.DAT"), "users");
+  EXPECT_EQ(Entries(Home() / "DATA"), std::vector<std::string>{});
+  EXPECT_EQ(board_.Transcript().find("not there"), std::string::npos);
+}
 
 TEST_F(MoveTest, CopiesCarriesTheTimeAndErasesTheSource) {
   std::string contents(40000, '\0');

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The fault-injection campaign on the programs built in build/ (or the folder given):
+# each of SETUP, MVSTR (compile and /EXPORT), R2M, MVFLAGS and morvane load runs on
+# realistic boards under Debian's fiu-run, with random failures of the posix/io calls
+# at several probabilities, and every run's exit, transcript and files are checked
+# (testsupport/fault_campaign.cpp says how). Then each call kind fails once at chosen
+# calls of each program. About two minutes; FAULT_SECONDS changes that.
+# A run that breaks a rule is kept in build/fault-campaign-kept for a look.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+seconds=${FAULT_SECONDS:-120}
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-faults-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+status=0
+"$build/bin/fault_campaign" "$build/bin" strcomp/sample/MORVSTR.CTL "$build/lib/libfiu_observer.so" \
+  "$work" --seconds "$seconds" --runs 3000 --jobs "$jobs" || status=$?
+if [ "$status" != 0 ] && [ -d "$work/kept" ]; then
+  rm -rf "$build/fault-campaign-kept"
+  cp -a "$work/kept" "$build/fault-campaign-kept"
+  echo "the runs that broke a rule are in $build/fault-campaign-kept"
+fi
+exit "$status"

@@ -1,0 +1,624 @@
+// The fault-injection campaign: runs each program of the suite many times on realistic
+// boards under libfiu (fiu-run -x, random failures of the posix/io calls at several
+// probabilities) and checks what every run left:
+// - a run that ends as a run without faults ends (exit 0, or SETUP's 1 over a board)
+//   leaves exactly the files and the transcript of that run, and never follows an
+//   injected failure of a write, a sync, a cut, a rename, an erase, a folder made or
+//   the close of a written file (a failed write reported as success);
+// - any other run ends non-zero without the program's success text, leaves every input
+//   as it was (a file moved whole, or not moved), every file it writes either as it
+//   was, as the faultless run leaves it, or, record by record, a mix of whole old and
+//   whole new records (never half a record), and no file that neither run has (no
+//   temporary file left);
+// - no run crashes or hangs.
+// What was injected comes from the observer library (fiu_observer.cpp), loaded in front
+// of libfiu's wrappers. A run that breaks a rule is kept for a look and named.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;  // path under the drive -> bytes
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+Files Snapshot(const fs::path& drive) {
+  Files files;
+  for (const auto& entry : fs::recursive_directory_iterator(drive)) {
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    files[fs::relative(entry.path(), drive).string()] = ReadFile(entry.path());
+  }
+  return files;
+}
+
+// The record size of a board file by its name, from the file layouts; 0 for a text
+// file or one of no fixed records.
+std::size_t RecordSize(const std::string& path) {
+  std::string name = fs::path(path).filename().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const auto ext = fs::path(name).extension().string();
+  static const std::map<std::string, std::size_t> kByName = {
+      {"MORVANE.DAT", 8316}, {"USERS.DAT", 1886},  {"USERS.MVD", 1886},   {"USERS.IDX", 226},
+      {"USERS.NEX", 226},    {"MBOARDS.DAT", 494}, {"FBOARDS.DAT", 293},  {"CONFNAME.DAT", 772},
+      {"COMM.DAT", 631},     {"NETWORK.DAT", 393}, {"AUTOMAIL.DAT", 174}, {"EVENTS.DAT", 384},
+      {"LASTON.DAT", 88},    {"ZLOG.DAT", 49}};
+  if (const auto it = kByName.find(name); it != kByName.end()) return it->second;
+  if (name.starts_with("STRING") && ext == ".DAT") return 17468;
+  if (ext == ".DIR") return 150;
+  if (ext == ".EXT") return 1420;
+  return 0;
+}
+
+// A file a failed run may leave: as before, as the faultless run leaves it, or record
+// by record whole old or whole new records.
+bool WholeRecords(const std::string& now, const std::string* before, const std::string& after,
+                  std::size_t size) {
+  if (size == 0 || now.size() % size != 0) return false;
+  for (std::size_t at = 0; at < now.size(); at += size) {
+    const std::string_view record(now.data() + at, size);
+    const bool old = before != nullptr && at + size <= before->size() &&
+                     record == std::string_view(before->data() + at, size);
+    const bool fresh =
+        at + size <= after.size() && record == std::string_view(after.data() + at, size);
+    if (!old && !fresh) return false;
+  }
+  return true;
+}
+
+bool SameNameNoCase(const std::string& a, const std::string& b) {
+  const std::string x = fs::path(a).filename().string(), y = fs::path(b).filename().string();
+  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
+           return std::toupper(static_cast<unsigned char>(p)) ==
+                  std::toupper(static_cast<unsigned char>(q));
+         });
+}
+
+struct Outcome {
+  int exitCode = -1;  // -1: ended by a signal or hung
+  std::string how;    // what ended it, when not an exit
+};
+
+// Runs argv in cwd with the environment `env` added, stdin from a file, output to
+// files; ends it after `limit`.
+Outcome Run(const std::vector<std::string>& argv, const fs::path& cwd,
+            const std::vector<std::string>& env, const fs::path& in, const fs::path& out,
+            const fs::path& err, std::chrono::seconds limit) {
+  const pid_t pid = fork();
+  if (pid < 0) return {-1, "fork failed"};
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int i = open(in.c_str(), O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (i < 0 || o < 0 || e < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(i, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status)) return {WEXITSTATUS(status), ""};
+      return {-1, "ended by signal " + std::to_string(WTERMSIG(status))};
+    }
+    if (Clock::now() > deadline) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return {-1, "still running after " + std::to_string(limit.count()) + " s"};
+    }
+    // A child that ends is seen within a millisecond; the limit is far off.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+struct Scenario {
+  std::string name;
+  fs::path fixture;  // the drive C: it runs on
+  std::string cwd;   // under the drive
+  std::vector<std::string> argv;
+  std::string keys;
+  std::string successText;
+  // SETUP writes its files in the home, then moves them into their folders.
+  bool writtenFirstInHome = false;
+  // What the run without faults gives.
+  int refExit = 0;
+  Files refFiles;
+  std::string refOut;
+  Files before;
+  // Figures.
+  std::atomic<int> runs{0}, injectedRuns{0}, failedRuns{0}, badRuns{0};
+};
+
+struct Settings {
+  fs::path bin, sample, observer, work;
+  double seconds = 120;
+  int runsPerProgram = 400;
+  int jobs = 8;
+};
+
+std::vector<std::string> BaseEnv(const fs::path& drive) {
+  return {"MORVANE_DRIVE_C=" + drive.string(), "MORVANE_NO_DELAY=1", "LC_ALL=C"};
+}
+
+// The run without faults, in a copy of the fixture.
+Outcome Plain(const Scenario& s, const fs::path& dir, Files* files, std::string* out) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path drive = dir / "C";
+  fs::copy(s.fixture, drive, fs::copy_options::recursive);
+  WriteFile(dir / "keys", s.keys);
+  const Outcome o = Run(s.argv, drive / s.cwd, BaseEnv(drive), dir / "keys", dir / "out",
+                        dir / "err", std::chrono::seconds(60));
+  if (files != nullptr) *files = Snapshot(drive);
+  if (out != nullptr) {
+    *out = ReadFile(dir / "out");
+    Replace(*out, drive.string(), "<drive>");
+  }
+  return o;
+}
+
+struct LogLine {
+  std::string call, what, target;
+};
+
+std::vector<LogLine> ReadLog(const fs::path& path) {
+  std::vector<LogLine> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    LogLine l;
+    words >> l.call >> l.what;
+    std::getline(words, l.target);
+    if (!l.target.empty() && l.target.front() == ' ') l.target.erase(0, 1);
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+bool WritesSomething(const LogLine& l, const fs::path& errFile) {
+  // A failed rename or erase leaves files that differ from the faultless run's (or is
+  // made good by a copy): the files tell. A failed sync does not show in the files.
+  static const char* kCalls[] = {"write",     "pwrite",  "fsync",
+                                 "ftruncate", "mkdirat", "close-written"};
+  if (l.what == "short") return false;
+  if (l.what == std::to_string(EINTR) || l.what == std::to_string(EAGAIN)) return false;
+  if (l.target == errFile.string()) return false;  // the report of the failure itself
+  // A folder's file system need not sync folders: EINVAL says so.
+  if (l.call == "fsync" && l.what == std::to_string(EINVAL) && fs::is_directory(l.target))
+    return false;
+  return std::any_of(std::begin(kCalls), std::end(kCalls),
+                     [&](const char* c) { return l.call == c; });
+}
+
+// The rules of the campaign for one run; an empty list when it kept them all.
+std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files& now,
+                               std::string out, const std::vector<LogLine>& log,
+                               const fs::path& drive, const fs::path& errFile) {
+  std::vector<std::string> bad;
+  Replace(out, drive.string(), "<drive>");
+  if (o.exitCode < 0) {
+    bad.push_back(o.how);
+    return bad;
+  }
+  if (o.exitCode == s.refExit) {
+    for (const auto& [path, bytes] : now) {
+      const auto ref = s.refFiles.find(path);
+      if (ref == s.refFiles.end()) {
+        bad.push_back("exit " + std::to_string(o.exitCode) + " leaves " + path +
+                      ", which the run without faults does not");
+      } else if (ref->second != bytes) {
+        bad.push_back("exit " + std::to_string(o.exitCode) + " with " + path +
+                      " not as the run without faults leaves it");
+      }
+    }
+    for (const auto& [path, bytes] : s.refFiles) {
+      if (!now.contains(path))
+        bad.push_back("exit " + std::to_string(o.exitCode) + " without " + path);
+    }
+    // MVSTR says so when a control file it read does not close, and goes on: the
+    // file was only read.
+    const bool ctlClose = std::any_of(log.begin(), log.end(), [](const LogLine& l) {
+      return l.call == "close" && l.target.ends_with(".CTL");
+    });
+    if (ctlClose) Replace(out, "Error closing ctl\n", "");
+    if (out != s.refOut) {
+      bad.push_back("exit " + std::to_string(o.exitCode) +
+                    " with a transcript unlike the run without faults");
+    }
+    if (s.refExit == 0) {
+      for (const LogLine& l : log) {
+        if (WritesSomething(l, errFile)) {
+          bad.push_back("exit 0 after an injected failure: " + l.call + " " + l.what + " " +
+                        l.target);
+          break;
+        }
+      }
+    }
+    return bad;
+  }
+
+  if (o.exitCode == 0)
+    bad.push_back("exit 0 where the run without faults ends " + std::to_string(s.refExit));
+  // The success text may have reached the transcript before a later part of it failed.
+  const bool transcriptFailed = std::any_of(log.begin(), log.end(), [&](const LogLine& l) {
+    return l.call == "write" && l.what != "short" &&
+           l.target == (errFile.parent_path() / "out").string();
+  });
+  if (!s.successText.empty() && !transcriptFailed && out.find(s.successText) != std::string::npos) {
+    bad.push_back("\"" + s.successText + "\" shown by a run that failed (exit " +
+                  std::to_string(o.exitCode) + ")");
+  }
+  for (const auto& [path, bytes] : s.before) {
+    const auto ref = s.refFiles.find(path);
+    const auto cur = now.find(path);
+    if (ref != s.refFiles.end() && ref->second == bytes) {  // an input
+      if (cur == now.end()) {
+        bad.push_back("input " + path + " is gone");
+      } else if (cur->second != bytes) {
+        bad.push_back("input " + path + " changed");
+      }
+    } else if (ref == s.refFiles.end()) {  // moved away (or erased) by the run
+      if (cur != now.end()) {
+        if (cur->second != bytes) bad.push_back("moved file " + path + " changed at its place");
+        continue;
+      }
+      const bool whole = std::any_of(s.refFiles.begin(), s.refFiles.end(), [&](const auto& r) {
+        if (s.before.contains(r.first) || r.second != bytes) return false;
+        const auto there = now.find(r.first);
+        return there != now.end() && there->second == bytes;
+      });
+      if (!whole)
+        bad.push_back("file " + path + " is neither at its place nor whole where it goes");
+    }
+  }
+  for (const auto& [path, bytes] : now) {
+    const auto ref = s.refFiles.find(path);
+    const auto old = s.before.find(path);
+    if (ref == s.refFiles.end() && old == s.before.end()) {
+      // A file written where the faultless run writes it before it moves it on: as a
+      // file written there, whole or in whole records.
+      const auto moved = std::find_if(s.refFiles.begin(), s.refFiles.end(), [&](const auto& r) {
+        return SameNameNoCase(r.first, path) && !s.before.contains(r.first);
+      });
+      if (moved != s.refFiles.end() && s.writtenFirstInHome) {
+        if (bytes != moved->second &&
+            !WholeRecords(bytes, nullptr, moved->second, RecordSize(path))) {
+          bad.push_back("half-written " + path + " (" + std::to_string(bytes.size()) + " bytes, " +
+                        std::to_string(moved->second.size()) + " when whole)");
+        }
+        continue;
+      }
+      bool cleanupFailed = false;
+      for (const LogLine& l : log) {
+        cleanupFailed |=
+            l.call == "unlinkat" && fs::path(l.target).filename() == fs::path(path).filename();
+      }
+      if (!cleanupFailed)
+        bad.push_back("left " + path + " (" + std::to_string(bytes.size()) + " bytes)");
+      continue;
+    }
+    if (ref == s.refFiles.end()) continue;  // checked above as a moved file
+    const std::string* before = old == s.before.end() ? nullptr : &old->second;
+    if (before != nullptr && *before == ref->second) continue;  // an input, checked above
+    if ((before != nullptr && bytes == *before) || bytes == ref->second) continue;
+    if (WholeRecords(bytes, before, ref->second, RecordSize(path))) continue;
+    bad.push_back("half-written " + path + " (" + std::to_string(bytes.size()) + " bytes, " +
+                  std::to_string(ref->second.size()) + " when whole)");
+  }
+  for (const auto& [path, bytes] : s.before) {
+    const auto ref = s.refFiles.find(path);
+    if (ref != s.refFiles.end() && ref->second != bytes && !now.contains(path)) {
+      bad.push_back(path + " is gone");
+    }
+  }
+  return bad;
+}
+
+struct Job {
+  Scenario* scenario;
+  double probability;
+  int number;
+};
+
+std::mutex reportLock;
+std::atomic<int> keptRuns{0};
+
+void RunOne(const Settings& settings, const Job& job) {
+  Scenario& s = *job.scenario;
+  const fs::path dir = settings.work / "runs" / (s.name + "-" + std::to_string(job.number));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path drive = dir / "C";
+  fs::copy(s.fixture, drive, fs::copy_options::recursive);
+  WriteFile(dir / "keys", s.keys);
+  char probability[32];
+  std::snprintf(probability, sizeof probability, "%g", job.probability);
+  // fiu-run sets LD_PRELOAD to libfiu's own libraries; the shell it starts puts the
+  // observer in front of them before it becomes the program.
+  std::vector<std::string> argv = {
+      "fiu-run",
+      "-x",
+      "-f",
+      "",
+      "-c",
+      std::string("enable_random name=posix/io/*,probability=") + probability,
+      "/bin/sh",
+      "-c",
+      "LD_PRELOAD=\"$0 $LD_PRELOAD\" exec \"$@\"",
+      settings.observer.string()};
+  argv.insert(argv.end(), s.argv.begin(), s.argv.end());
+  std::vector<std::string> env = BaseEnv(drive);
+  env.push_back("MORVANE_FIU_LOG=" + (dir / "fiu.log").string());
+  const Outcome o = Run(argv, drive / s.cwd, env, dir / "keys", dir / "out", dir / "err",
+                        std::chrono::seconds(30));
+  const std::vector<LogLine> log = ReadLog(dir / "fiu.log");
+  const bool injected =
+      std::any_of(log.begin(), log.end(), [](const LogLine& l) { return l.what != "short"; });
+  const std::vector<std::string> bad =
+      Check(s, o, Snapshot(drive), ReadFile(dir / "out"), log, drive, dir / "err");
+  ++s.runs;
+  if (injected) ++s.injectedRuns;
+  if (o.exitCode != s.refExit) ++s.failedRuns;
+  if (bad.empty()) {
+    fs::remove_all(dir);
+    return;
+  }
+  ++s.badRuns;
+  const std::lock_guard<std::mutex> hold(reportLock);
+  std::cout << "FAULT " << s.name << " run " << job.number << " (probability " << probability
+            << ", exit " << o.exitCode << "):\n";
+  for (const std::string& why : bad) std::cout << "  " << why << "\n";
+  std::string err = ReadFile(dir / "err");
+  if (!err.empty()) std::cout << "  its standard error: " << err.substr(0, 400);
+  std::cout << "  injected:";
+  for (const LogLine& l : log)
+    std::cout << " [" << l.call << " " << l.what << " " << l.target << "]";
+  std::cout << "\n";
+  if (keptRuns++ < 20) {
+    const fs::path kept = settings.work / "kept" / dir.filename();
+    fs::remove_all(kept);
+    fs::create_directories(kept.parent_path());
+    fs::rename(dir, kept);
+    std::cout << "  kept in " << kept.string() << "\n";
+  } else {
+    fs::remove_all(dir);
+  }
+  std::cout.flush();
+}
+
+[[noreturn]] void Usage() {
+  std::cerr << "usage: fault_campaign BIN-DIR SAMPLE-CTL OBSERVER-SO WORK-DIR [--seconds S] "
+               "[--runs N] [--jobs J]\n";
+  std::exit(2);
+}
+
+// The boards the programs run on, each a drive C: of its own.
+void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
+  const fs::path& bin = settings.bin;
+  const fs::path fx = settings.work / "fixtures";
+  fs::remove_all(fx);
+  const std::string sample = ReadFile(settings.sample);
+
+  // A distribution folder: the control files, menus, screens and texts SETUP moves.
+  const fs::path dist = fx / "dist" / "BBS";
+  fs::create_directories(dist);
+  WriteFile(dist / "MORVSTR.CTL", sample);
+  WriteFile(dist / "MORVSTR0.CTL", sample);
+  WriteFile(dist / "LOGON.MNU", "LOGON\r\n[Main]\r\n");
+  WriteFile(dist / "MAIN.MNU", std::string(3000, 'M'));
+  WriteFile(dist / "WELCOME.ANS", std::string(5000, '\xDB'));
+  WriteFile(dist / "NEWUSER.TXT", "Welcome, new caller.\r\n");
+  WriteFile(dist / "LOGOFF.ASC", "Goodbye.\r\n");
+
+  // The board SETUP makes of it, its strings compiled, with 200 accounts.
+  const fs::path board = fx / "board";
+  fs::copy(fx / "dist", board, fs::copy_options::recursive);
+  const std::vector<std::string> env = BaseEnv(board);
+  WriteFile(fx / "none", "");
+  auto must = [&](const std::vector<std::string>& argv, const fs::path& cwd,
+                  const std::string& what) {
+    const Outcome o =
+        Run(argv, cwd, env, fx / "none", fx / "out", fx / "err", std::chrono::seconds(60));
+    if (o.exitCode != 0) {
+      std::cerr << "fault_campaign: " << what << " failed (" << o.exitCode << o.how
+                << "): " << ReadFile(fx / "err");
+      std::exit(1);
+    }
+  };
+  must({(bin / "SETUP").string(), "--defaults"}, board / "BBS", "SETUP --defaults");
+  must({(bin / "MVSTR").string()}, board / "BBS", "MVSTR");
+  must({(bin / "mvflags_make_user_file").string(), (fx / "accounts").string(), "200"}, fx,
+       "mvflags_make_user_file");
+  fs::copy_file(fx / "accounts" / "DATA" / "USERS.DAT", board / "BBS" / "DATA" / "USERS.DAT",
+                fs::copy_options::overwrite_existing);
+
+  // MVSTR: a control file changed since the tables were compiled, so that each is
+  // replaced (and kept first); the export writes its table over the commented sample.
+  const fs::path strings = fx / "strings";
+  fs::copy(board, strings, fs::copy_options::recursive);
+  std::string changed = sample;
+  Replace(changed, "One moment, please...", "Hold on a moment...");
+  WriteFile(strings / "BBS" / "DATA" / "MORVSTR.CTL", changed);
+  WriteFile(strings / "BBS" / "DATA" / "MORVSTR0.CTL", changed + "\r\n*pause*\r\nPress a key.\r\n");
+
+  // R2M: a Renegade board.
+  const fs::path renegade = fx / "renegade";
+  fs::create_directories(renegade);
+  must({(bin / "make_renegade_board").string(), (renegade / "RG").string(), "C:\\RG\\DATA\\"}, fx,
+       "make_renegade_board");
+
+  // morvane load: the accounts as MVFLAGS leaves them, as a document to load.
+  const fs::path load = fx / "load";
+  fs::copy(board, load, fs::copy_options::recursive);
+  {
+    const fs::path flagged = fx / "flagged";
+    fs::copy(board, flagged, fs::copy_options::recursive);
+    WriteFile(fx / "keys", "1AB\nQ");
+    const Outcome o = Run({(bin / "MVFLAGS").string()}, flagged / "BBS", BaseEnv(flagged),
+                          fx / "keys", fx / "out", fx / "err", std::chrono::seconds(60));
+    const Outcome shown = Run({(bin / "morvane").string(), "show", "--json", "DATA/USERS.DAT"},
+                              flagged / "BBS", BaseEnv(flagged), fx / "none", load / "users.json",
+                              fx / "err", std::chrono::seconds(60));
+    if (o.exitCode != 0 || shown.exitCode != 0) {
+      std::cerr << "fault_campaign: the document to load could not be made\n";
+      std::exit(1);
+    }
+  }
+
+  const std::string b = bin.string();
+  auto add = [&](std::string name, fs::path fixture, std::string cwd, std::vector<std::string> argv,
+                 std::string keys, std::string success) {
+    auto* s = new Scenario;
+    s->name = std::move(name);
+    s->fixture = std::move(fixture);
+    s->cwd = std::move(cwd);
+    s->argv = std::move(argv);
+    s->keys = std::move(keys);
+    s->successText = std::move(success);
+    scenarios.push_back(s);
+  };
+  add("SETUP", fx / "dist", "BBS", {b + "/SETUP", "--defaults"}, "", "Installation complete");
+  scenarios.back()->writtenFirstInHome = true;
+  add("SETUP-over-a-board", board, "BBS", {b + "/SETUP", "--defaults"}, "",
+      "Installation complete");
+  add("MVSTR", strings, "BBS", {b + "/MVSTR"}, "", "All Strings have been updated");
+  add("MVSTR-export", strings, "BBS", {b + "/MVSTR", "/EXPORT", "0"}, "",
+      "All Strings have been updated");
+  add("R2M", renegade, "RG", {b + "/R2M"}, "y\n", "R2M converted");
+  add("MVFLAGS", board, "BBS", {b + "/MVFLAGS"}, "1AB\nQ", "Done");
+  add("morvane-load", load, "BBS", {b + "/morvane", "load", "../users.json", "DATA/USERS.DAT"}, "",
+      "bytes written");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) Usage();
+  Settings settings;
+  settings.bin = fs::absolute(argv[1]);
+  settings.sample = fs::absolute(argv[2]);
+  settings.observer = fs::absolute(argv[3]);
+  settings.work = fs::absolute(argv[4]);
+  for (int i = 5; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--seconds") {
+      settings.seconds = std::atof(argv[i + 1]);
+    } else if (option == "--runs") {
+      settings.runsPerProgram = std::atoi(argv[i + 1]);
+    } else if (option == "--jobs") {
+      settings.jobs = std::max(1, std::atoi(argv[i + 1]));
+    } else {
+      Usage();
+    }
+  }
+  const auto start = Clock::now();
+  fs::create_directories(settings.work);
+  if (std::system("command -v fiu-run >/dev/null") != 0) {
+    std::cerr << "fault_campaign: fiu-run is not installed (Debian's fiu-utils; scripts/prereqs.sh "
+                 "installs it)\n";
+    return 1;
+  }
+
+  std::vector<Scenario*> scenarios;
+  MakeFixtures(settings, scenarios);
+  for (Scenario* s : scenarios) {
+    s->before = Snapshot(s->fixture);
+    const Outcome o = Plain(*s, settings.work / "reference" / s->name, &s->refFiles, &s->refOut);
+    if (o.exitCode < 0) {
+      std::cerr << "fault_campaign: " << s->name << " without faults: " << o.how << "\n";
+      return 1;
+    }
+    s->refExit = o.exitCode;
+    if (s->refExit == 0 && !s->successText.empty() &&
+        s->refOut.find(s->successText) == std::string::npos) {
+      std::cerr << "fault_campaign: " << s->name << " without faults does not show \""
+                << s->successText << "\"\n";
+      return 1;
+    }
+  }
+
+  // Each program's runs go through the probabilities in turn, the programs interleaved.
+  const double kProbabilities[] = {0.0005, 0.002, 0.01, 0.05};
+  std::vector<Job> jobs;
+  for (int n = 0; n < settings.runsPerProgram; ++n) {
+    for (Scenario* s : scenarios) jobs.push_back({s, kProbabilities[n % 4], n});
+  }
+  std::atomic<std::size_t> next{0};
+  const auto budget = std::chrono::duration<double>(settings.seconds);
+  std::vector<std::thread> workers;
+  for (int w = 0; w < settings.jobs; ++w) {
+    workers.emplace_back([&] {
+      for (;;) {
+        const std::size_t i = next++;
+        if (i >= jobs.size() || Clock::now() - start > budget) return;
+        RunOne(settings, jobs[i]);
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+
+  int runs = 0, bad = 0;
+  std::printf("%-20s %6s %9s %7s %7s\n", "program", "runs", "injected", "failed", "faults");
+  for (Scenario* s : scenarios) {
+    std::printf("%-20s %6d %9d %7d %7d\n", s->name.c_str(), s->runs.load(), s->injectedRuns.load(),
+                s->failedRuns.load(), s->badRuns.load());
+    runs += s->runs;
+    bad += s->badRuns;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("fault campaign: %d runs in %.0f s, %d broke a rule\n", runs, seconds, bad);
+  std::printf("%d passed, %d failed\n", runs - bad, bad);
+  for (Scenario* s : scenarios) delete s;
+  if (bad == 0) fs::remove_all(settings.work / "runs");
+  return bad == 0 && runs > 0 ? 0 : 1;
+}

@@ -1,0 +1,327 @@
+// A preload library for the fault-injection campaign, loaded in front of libfiu's POSIX
+// wrappers (LD_PRELOAD="fiu_observer.so fiu_run_preload.so fiu_posix_preload.so").
+//
+// It does two things libfiu's wrappers do not:
+// - It gives the calls the file service makes through openat, renameat, unlinkat and
+//   mkdirat failure points of their own under the same names as the wrappers' (for
+//   example posix/io/oc/openat), so that "posix/io/*" reaches every open, rename,
+//   erase and folder the programs make. These draw no "no such file" error: a program
+//   cannot tell an injected one from a file that is simply not there, and it rightly
+//   passes over a file that is not there.
+// - It writes one line for every injected failure to the file named by
+//   MORVANE_FIU_LOG: the call, the errno it gave and the file it concerned
+//   ("pwrite 5 /tmp/x/BBS/DATA/USERS.DAT"), "short" instead of the errno where a
+//   "reduce" point cut a transfer short. It knows a failure was injected because it
+//   stands in for fiu_fail, which the wrappers call, and hands each question on to it.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// libfiu's own, found behind this library: the wrappers and the calls below ask it.
+extern "C" int fiu_fail(const char* name);
+
+namespace {
+
+thread_local int injected = 0;  // fiu_fail said yes during the call under way
+int logFd = -2;                 // -2: not opened yet, -1: no log
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+int LogFd() {
+  if (logFd == -2) {
+    const char* path = std::getenv("MORVANE_FIU_LOG");
+    logFd = path == nullptr
+                ? -1
+                : static_cast<int>(syscall(SYS_openat, AT_FDCWD, path,
+                                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  }
+  return logFd;
+}
+
+// The file behind a descriptor, as the kernel names it.
+void FdTarget(int fd, char* out, std::size_t size) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlinkat(AT_FDCWD, link, out, size - 1);
+  out[n < 0 ? 0 : n] = '\0';
+  if (n < 0) std::snprintf(out, size, "fd%d", fd);
+}
+
+void NameTarget(int dir, const char* name, char* out, std::size_t size) {
+  if (name != nullptr && name[0] == '/') {
+    std::snprintf(out, size, "%s", name);
+    return;
+  }
+  char folder[2048];
+  if (dir == AT_FDCWD) {
+    std::snprintf(folder, sizeof folder, ".");
+  } else {
+    FdTarget(dir, folder, sizeof folder);
+  }
+  std::snprintf(out, size, "%s/%s", folder, name == nullptr ? "" : name);
+}
+
+void Log(const char* call, const char* what, const char* target) {
+  const int fd = LogFd();
+  if (fd < 0) return;
+  char line[4300];
+  const int n = std::snprintf(line, sizeof line, "%s %s %s\n", call, what, target);
+  if (n > 0) {
+    const std::size_t length = std::min(static_cast<std::size_t>(n), sizeof line - 1);
+    (void)syscall(SYS_write, fd, line, length);
+  }
+}
+
+// After a wrapped call on a descriptor: a line when libfiu failed it or cut it short.
+// Descriptors that bytes were written through since they were opened: a failed close
+// of one of them may lose what was written.
+constexpr int kTrackedFds = 4096;
+bool writtenThrough[kTrackedFds];
+
+void NoteWritten(int fd, bool written) {
+  if (fd >= 0 && fd < kTrackedFds) writtenThrough[fd] = written;
+}
+
+bool WasWritten(int fd) { return fd >= 0 && fd < kTrackedFds && writtenThrough[fd]; }
+
+template <typename R>
+R Observed(const char* call, int fd, R result, int savedErrno) {
+  const bool writes = std::strcmp(call, "write") == 0 || std::strcmp(call, "pwrite") == 0;
+  if (writes && result > 0) NoteWritten(fd, true);
+  if (injected != 0) {
+    char target[4096];
+    FdTarget(fd, target, sizeof target);
+    char what[32];
+    if (result < 0) {
+      std::snprintf(what, sizeof what, "%d", savedErrno);
+    } else {
+      std::snprintf(what, sizeof what, "short");
+    }
+    Log(call, what, target);
+  }
+  errno = savedErrno;
+  return result;
+}
+
+// An injected failure of one of the calls libfiu leaves alone, with an errno drawn from
+// those the call can give for a file that is there.
+bool Inject(const char* point, const int* errnos, unsigned count) {
+  if (fiu_fail(point) == 0) return false;
+  static auto failinfo = Next<void* (*)()>("fiu_failinfo");
+  const auto info = failinfo == nullptr ? 0L : reinterpret_cast<long>(failinfo());
+  static unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u;
+  errno = info != 0 ? static_cast<int>(info) : errnos[static_cast<unsigned>(rand_r(&seed)) % count];
+  return true;
+}
+
+constexpr int kOpenErrors[] = {EIO, EACCES, EMFILE, ENFILE, ENOSPC, ENOMEM};
+constexpr int kRenameErrors[] = {EIO, EACCES, EBUSY, ENOSPC, EROFS};
+constexpr int kUnlinkErrors[] = {EIO, EACCES, EBUSY, EROFS};
+constexpr int kMkdirErrors[] = {EIO, EACCES, ENOSPC, EROFS};
+
+template <std::size_t N>
+bool InjectOneOf(const char* point, const int (&errnos)[N]) {
+  return Inject(point, errnos, static_cast<unsigned>(N));
+}
+
+}  // namespace
+
+extern "C" {
+
+// Every question of libfiu's wrappers passes here on its way to libfiu.
+int fiu_fail(const char* name) {
+  static auto real = Next<int (*)(const char*)>("fiu_fail");
+  const int answer = real == nullptr ? 0 : real(name);
+  if (answer != 0) injected = 1;
+  return answer;
+}
+
+#define MORVANE_OBSERVE(call, fd, ...)             \
+  do {                                             \
+    injected = 0;                                  \
+    const auto result = real(__VA_ARGS__);         \
+    const int savedErrno = errno;                  \
+    return Observed(call, fd, result, savedErrno); \
+  } while (0)
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+  static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  MORVANE_OBSERVE("write", fd, fd, bytes, count);
+}
+
+ssize_t read(int fd, void* bytes, size_t count) {
+  static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
+  MORVANE_OBSERVE("read", fd, fd, bytes, count);
+}
+
+ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
+  static auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  MORVANE_OBSERVE("pwrite", fd, fd, bytes, count, offset);
+}
+
+ssize_t pread(int fd, void* bytes, size_t count, off_t offset) {
+  static auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  MORVANE_OBSERVE("pread", fd, fd, bytes, count, offset);
+}
+
+int fsync(int fd) {
+  static auto real = Next<int (*)(int)>("fsync");
+  MORVANE_OBSERVE("fsync", fd, fd);
+}
+
+int ftruncate(int fd, off_t length) {
+  static auto real = Next<int (*)(int, off_t)>("ftruncate");
+  MORVANE_OBSERVE("ftruncate", fd, fd, length);
+}
+
+// A close names the file before it is gone, and whether it was open for writing.
+int close(int fd) {
+  static auto real = Next<int (*)(int)>("close");
+  char target[4096];
+  FdTarget(fd, target, sizeof target);
+  const bool written = WasWritten(fd);
+  NoteWritten(fd, false);
+  injected = 0;
+  const int result = real(fd);
+  const int savedErrno = errno;
+  if (injected != 0 && result < 0) {
+    char what[32];
+    std::snprintf(what, sizeof what, "%d", savedErrno);
+    Log(written ? "close-written" : "close", what, target);
+  }
+  errno = savedErrno;
+  return result;
+}
+
+DIR* fdopendir(int fd) {
+  static auto real = Next<DIR* (*)(int)>("fdopendir");
+  char target[4096];
+  FdTarget(fd, target, sizeof target);
+  injected = 0;
+  DIR* d = real(fd);
+  const int savedErrno = errno;
+  if (injected != 0 && d == nullptr) {
+    char what[32];
+    std::snprintf(what, sizeof what, "%d", savedErrno);
+    Log("fdopendir", what, target);
+  }
+  errno = savedErrno;
+  return d;
+}
+
+DIR* opendir(const char* name) {
+  static auto real = Next<DIR* (*)(const char*)>("opendir");
+  injected = 0;
+  DIR* d = real(name);
+  const int savedErrno = errno;
+  if (injected != 0 && d == nullptr) {
+    char what[32];
+    std::snprintf(what, sizeof what, "%d", savedErrno);
+    Log("opendir", what, name);
+  }
+  errno = savedErrno;
+  return d;
+}
+
+struct dirent* readdir(DIR* d) {
+  static auto real = Next<struct dirent* (*)(DIR*)>("readdir");
+  injected = 0;
+  struct dirent* e = real(d);
+  const int savedErrno = errno;
+  if (injected != 0 && e == nullptr) {
+    char target[4096];
+    FdTarget(dirfd(d), target, sizeof target);
+    char what[32];
+    std::snprintf(what, sizeof what, "%d", savedErrno);
+    Log("readdir", what, target);
+  }
+  errno = savedErrno;
+  return e;
+}
+
+int openat(int dir, const char* name, int flags, ...) {
+  static auto real = Next<int (*)(int, const char*, int, ...)>("openat");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, unsigned));
+    va_end(args);
+  }
+  injected = 0;
+  if (InjectOneOf("posix/io/oc/openat", kOpenErrors)) {
+    const int savedErrno = errno;
+    char target[4096];
+    NameTarget(dir, name, target, sizeof target);
+    char what[32];
+    std::snprintf(what, sizeof what, "%d", savedErrno);
+    Log("openat", what, target);
+    errno = savedErrno;
+    return -1;
+  }
+  const int fd = real(dir, name, flags, mode);
+  NoteWritten(fd, false);
+  return fd;
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  static auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  if (InjectOneOf("posix/io/dir/renameat", kRenameErrors)) {
+    const int savedErrno = errno;
+    char target[4096];
+    NameTarget(toDir, to, target, sizeof target);
+    char what[32];
+    std::snprintf(what, sizeof what, "%d", savedErrno);
+    Log("renameat", what, target);
+    errno = savedErrno;
+    return -1;
+  }
+  return real(fromDir, from, toDir, to);
+}
+
+int unlinkat(int dir, const char* name, int flags) {
+  static auto real = Next<int (*)(int, const char*, int)>("unlinkat");
+  if (InjectOneOf("posix/io/dir/unlinkat", kUnlinkErrors)) {
+    const int savedErrno = errno;
+    char target[4096];
+    NameTarget(dir, name, target, sizeof target);
+    char what[32];
+    std::snprintf(what, sizeof what, "%d", savedErrno);
+    Log("unlinkat", what, target);
+    errno = savedErrno;
+    return -1;
+  }
+  return real(dir, name, flags);
+}
+
+int mkdirat(int dir, const char* name, mode_t mode) {
+  static auto real = Next<int (*)(int, const char*, mode_t)>("mkdirat");
+  if (InjectOneOf("posix/io/dir/mkdirat", kMkdirErrors)) {
+    const int savedErrno = errno;
+    char target[4096];
+    NameTarget(dir, name, target, sizeof target);
+    char what[32];
+    std::snprintf(what, sizeof what, "%d", savedErrno);
+    Log("mkdirat", what, target);
+    errno = savedErrno;
+    return -1;
+  }
+  return real(dir, name, mode);
+}
+
+}  // extern "C"
