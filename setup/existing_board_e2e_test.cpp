@@ -55,30 +55,37 @@ class ExistingBoard : public ::testing::Test {
     return tree;
   }
 
-  // A board in use: installed, then accounts converted from another board added, the
-  // sysop's own password set, boards of its own, its own menu, and a newer menu of the
-  // distribution unpacked into the home.
+  // A board in use: installed, then the accounts and boards of a Renegade board that
+  // R2M converted copied in as the README says (its file boards from record 1 on), the
+  // sysop's own password set, its own menu, and a newer menu of the distribution
+  // unpacked into the home.
   void MakeBoardInUse() {
     ASSERT_EQ(Run(kAcceptEverything).exitCode, 0);
+    RunOptions renegade;
+    renegade.args = {(drive_.Path() / "RG").string(), "C:\\RG\\DATA\\"};
+    renegade.cwd = drive_.Path();
+    ASSERT_EQ(testsupport::RunProgram(MAKE_RENEGADE_BOARD_EXE, renegade).exitCode, 0);
+    RunOptions r2m;
+    r2m.input = "y\n";
+    r2m.cwd = drive_.Path() / "RG";
+    r2m.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    const ProgramRun converted = testsupport::RunProgram(R2M_EXE, r2m);
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    const fs::path from = drive_.Path() / "RG" / "DATA";
     const fs::path data = Home() / "DATA";
-    std::string users = ReadFileBytes(data / "USERS.DAT");
-    for (const char* name : {"ANN OAK", "BEN ELM", "CY ASH"}) {
-      std::string record(1886, '\x5A');
-      record[0] = static_cast<char>(std::string(name).size());
-      record.replace(1, std::string(name).size(), name);
-      users += record;
-    }
-    WriteFileBytes(data / "USERS.DAT", users);
-    WriteFileBytes(data / "USERS.IDX", ReadFileBytes(data / "USERS.IDX") + std::string(226, 'I'));
+    WriteFileBytes(data / "USERS.DAT", ReadFileBytes(from / "USERS.MVD"));
+    WriteFileBytes(data / "USERS.IDX", ReadFileBytes(from / "USERS.NEX"));
+    WriteFileBytes(data / "MBOARDS.DAT", ReadFileBytes(from / "MBOARDS.DAT"));
+    constexpr std::size_t kFileBoardSize = 293;
+    WriteFileBytes(data / "FBOARDS.DAT",
+                   ReadFileBytes(data / "FBOARDS.DAT").substr(0, kFileBoardSize) +
+                       ReadFileBytes(from / "FBOARDS.DAT").substr(kFileBoardSize));
     std::string config = ReadFileBytes(Home() / "MORVANE.DAT");
     config.replace(857, 8, "\x07SECRETS");  // the sysop password
     WriteFileBytes(Home() / "MORVANE.DAT", config);
-    WriteFileBytes(data / "MBOARDS.DAT",
-                   ReadFileBytes(data / "MBOARDS.DAT") + std::string(494, 'M'));
-    WriteFileBytes(data / "FBOARDS.DAT",
-                   ReadFileBytes(data / "FBOARDS.DAT") + std::string(293, 'F'));
     WriteFileBytes(Home() / "MENUS" / "MAIN.MNU", "the board's own menu");
     WriteFileBytes(Home() / "main.mnu", "a newer menu of the distribution");
+    fs::remove_all(drive_.Path() / "RG");  // not part of the board
   }
 
   // The copy folder a run named, below the home ("MV261230.001"), from its transcript.
