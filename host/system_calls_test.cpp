@@ -401,5 +401,65 @@ TEST_F(SeamTest, FailedListingIsNeverAMissingName) {
   }
 }
 
+// A temporary name that is taken (another process made it first) is never opened: a
+// new one is drawn, each of them unlike the last, and when every draw is taken the
+// replace fails and the old file stays.
+TEST_F(SeamTest, TakenTemporaryNamesAreDrawnAnew) {
+  WriteFileBytes(dir_ / "STRING0.DAT", "old table");
+  std::vector<std::string> tried;
+  int taken = 3;
+  seam_.Calls().openat = [&](int dir, const char* name, int flags, mode_t mode) {
+    if ((flags & O_EXCL) != 0 && std::string(name).ends_with(".part")) {
+      tried.emplace_back(name);
+      if (taken-- > 0) {
+        errno = EEXIST;
+        return -1;
+      }
+    }
+    return ::openat(dir, name, flags, mode);
+  };
+  {
+    auto pending = PendingFile::TryCreate("STRING0.DAT");
+    ASSERT_TRUE(pending);
+    pending->File().WriteAll(Bytes("new table"));
+    pending->Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(dir_ / "STRING0.DAT"), "new table");
+  ASSERT_EQ(tried.size(), 4u);
+  EXPECT_EQ(std::set<std::string>(tried.begin(), tried.end()).size(), 4u) << "a name drawn twice";
+  for (const std::string& name : tried) {
+    EXPECT_TRUE(name.starts_with(".STRING0.DAT.")) << name;
+    EXPECT_EQ(name.size(), std::string(".STRING0.DAT.").size() + 12 + 5) << name;
+  }
+
+  taken = 1000;
+  tried.clear();
+  const auto refused = PendingFile::TryCreate("STRING0.DAT");
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.error(), dos_error::kAccessDenied);
+  EXPECT_EQ(tried.size(), 100u);
+  seam_.Calls() = SystemCalls::Host();  // before what its calls use goes
+  EXPECT_EQ(Entries(), std::set<std::string>{"STRING0.DAT"});
+}
+
+// A create that finds the name there, then gone at its second open (erased by another
+// process in between), makes the file anew rather than failing.
+TEST_F(SeamTest, ACreateWhoseFileVanishesBetweenItsOpensMakesItAnew) {
+  int exclusive = 0;
+  seam_.Calls().openat = [&](int dir, const char* name, int flags, mode_t mode) {
+    if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0 && exclusive++ == 0) {
+      errno = EEXIST;  // there at the first look...
+      return -1;
+    }
+    return ::openat(dir, name, flags, mode);  // ...and not at the second
+  };
+  auto created = DosFile::TryCreate("USERS.DAT");
+  ASSERT_TRUE(created) << created.error();
+  created->WriteAll(Bytes("accounts"));
+  EXPECT_EQ(exclusive, 2);
+  seam_.Calls() = SystemCalls::Host();  // before what its calls use goes
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "accounts");
+}
+
 }  // namespace
 }  // namespace morvane::host
