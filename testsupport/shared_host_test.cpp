@@ -325,6 +325,22 @@ TEST_F(SharedHostTest, ANewBoardInAFolderOfAnotherUserIsThatUsers) {
   }
 }
 
+// R2M run as root in a Renegade data folder of another user: the files it makes are
+// that user's.
+TEST_F(SharedHostTest, R2mFilesInAFolderOfAnotherUserAreThatUsers) {
+  RequireRoot();
+  const auto drive = FreshDrive();
+  const fs::path data = drive->Path() / "RG" / "DATA";
+  Own(data, kStranger, kStrangersGroup);
+  const ProgramRun run = RunIn(drive->Path(), kR2m);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* name : {"USERS.MVD", "USERS.NEX", "MBOARDS.DAT", "FBOARDS.DAT"}) {
+    const struct stat st = StatOf(data / name);
+    EXPECT_EQ(st.st_uid, kStranger) << name;
+    EXPECT_EQ(st.st_gid, kStrangersGroup) << name;
+  }
+}
+
 // The files of passwords that SETUP, R2M and morvane load make have no bits for others
 // (0660 less the umask), whatever the umask lets other files have; SETUP's kept copy of
 // one has the mode of the file it copies.
