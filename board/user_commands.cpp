@@ -845,6 +845,22 @@ int RunUserCommand(const std::vector<std::string>& args) {
     if (sub != list && sub != show) sub->add_flag("--dry-run", o.dryRun);
   }
 
+  // A mistyped command is named as such (the parser would ask for a command).
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--board") {
+      ++i;
+      continue;
+    }
+    if (args[i].starts_with("-")) continue;
+    const std::string_view commands[] = {"list", "show", "set", "rename", "add", "reindex"};
+    if (std::find(std::begin(commands), std::end(commands), args[i]) == std::end(commands)) {
+      throw host::Refused("morvane user: \"" + EscapedDisplay(args[i]) +
+                              "\" is no command (list, show, set, rename, add, reindex); see "
+                              "morvane user --help",
+                          kExitUsage);
+    }
+    break;
+  }
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);

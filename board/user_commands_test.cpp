@@ -261,6 +261,27 @@ TEST_P(UserCommand, PasswordFromStandardInput) {
   }
 }
 
+// A command line the tool cannot take is a usage error (exit 2) that names the mistake.
+TEST_P(UserCommand, UsageErrorsNameTheMistake) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"lst"}, "\"lst\" is no command (list, show, set, rename, add, reindex)"},
+      {{"--board", "list", "bogus"}, "\"bogus\" is no command"},
+      {{}, "A subcommand is required"},
+      {{"list", "--csv", "--json"}, "excludes"},
+      {{"rename", "#1"}, "NEWNAME is required"},
+      {{"add", "Third", "Password=x"}, "--like is required"},
+  };
+  for (const Case& c : cases) {
+    const auto run = Run(c.args);
+    EXPECT_EQ(run.exitCode, 2) << c.message << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("see morvane user --help"), std::string::npos) << run.err;
+  }
+}
+
 TEST_P(UserCommand, RefusalsLeaveBothFilesUnchanged) {
   const std::string users = ReadFileBytes(Users());
   const std::string index = ReadFileBytes(Index());
