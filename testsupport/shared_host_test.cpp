@@ -42,6 +42,7 @@ struct ProgramRunSpec {
 
 const ProgramRunSpec kSetup{"SETUP --defaults --reinstall", SETUP_EXE, "BBS",
                             {"--defaults", "--reinstall"},  "",        5};
+const ProgramRunSpec kFreshSetup{"SETUP --defaults", SETUP_EXE, "NEW", {"--defaults"}, "", 5};
 const ProgramRunSpec kR2m{"R2M", R2M_EXE, "RG", {}, "y\n", 5};
 const ProgramRunSpec kMvstr{"MVSTR", MVSTR_EXE, "BBS", {}, "", 5};
 const ProgramRunSpec kExport{"MVSTR /EXPORT 5", MVSTR_EXE, "BBS", {"/EXPORT", "5"}, "", 5};
@@ -94,6 +95,10 @@ class SharedHostTest : public ::testing::Test {
     const ProgramRunSpec change{
         "set", MORVANE_EXE, "BBS", {"user", "set", "SYSOP", "StartMenu=OLD"}, "", 0};
     ASSERT_EQ(RunIn(root, change).exitCode, 0);
+
+    // A home that holds a distribution and no board yet.
+    fs::create_directory(root / "NEW");
+    WriteFileBytes(root / "NEW" / "LOGON.MNU", "menu\r\n");
 
     RunOptions renegade;
     renegade.args = {(root / "RG").string(), "C:\\RG\\DATA\\"};
@@ -168,6 +173,8 @@ TEST_F(SharedHostTest, PlantedLinksAreRefusedAndWhatTheyLeadToStaysAsItWas) {
       {&kSetup, "DATA/USERS.DAT", "Runtime error 5 at open C:\\BBS\\DATA\\USERS.DAT"},
       {&kSetup, "MENUS/LOGON.MNU", "Runtime error 5 at open C:\\BBS\\MENUS\\LOGON.MNU"},
       {&kSetup, "DATA", "Runtime error 5 at find C:\\BBS\\DATA\\automail.dat"},
+      {&kFreshSetup, "MORVANE.DAT", "Runtime error 5 at open morvane.dat"},
+      {&kFreshSetup, "DATA", "Runtime error 5 at find C:\\NEW\\DATA\\automail.dat"},
       {&kR2m, "DATA/USERS.MVD", "Runtime error 5 at create C:\\RG\\DATA\\USERS.MVD"},
       {&kR2m, "DATA/USERS.NEX", "Runtime error 5 at create C:\\RG\\DATA\\USERS.NEX"},
       {&kR2m, "DATA/MBOARDS.DAT", "Runtime error 5 at create C:\\RG\\DATA\\MBOARDS.DAT"},
@@ -223,7 +230,7 @@ TEST_F(SharedHostTest, PlantedLinksAreRefusedAndWhatTheyLeadToStaysAsItWas) {
 TEST_F(SharedHostTest, TheSysopsOwnLinkToADataFolderElsewhereWorks) {
   RequireRoot();
   for (const ProgramRunSpec* p :
-       {&kSetup, &kR2m, &kMvstr, &kExport, &kMvflags, &kLoad, &kUserSet, &kReindex}) {
+       {&kFreshSetup, &kSetup, &kR2m, &kMvstr, &kExport, &kMvflags, &kLoad, &kUserSet, &kReindex}) {
     SCOPED_TRACE(p->what);
     const auto drive = FreshDrive();
     const fs::path root = drive->Path();
@@ -233,7 +240,11 @@ TEST_F(SharedHostTest, TheSysopsOwnLinkToADataFolderElsewhereWorks) {
     // What a run writes whole whatever it held, spoilt, so that the run shows there.
     if (p == &kMvstr) WriteFileBytes(data / "STRING0.DAT", "spoilt");
     if (p == &kReindex) WriteFileBytes(data / "USERS.IDX", "spoilt");
-    fs::rename(data, elsewhere);
+    if (fs::exists(data)) {
+      fs::rename(data, elsewhere);
+    } else {
+      fs::create_directory(elsewhere);  // a fresh install's data folder, made beforehand
+    }
     fs::create_directory_symlink(elsewhere, data);
     // The folder it is in belongs to another user: the owner of the link decides.
     Own(root / p->home, kStranger, kStrangersGroup);
@@ -355,15 +366,12 @@ TEST_F(SharedHostTest, FilesOfPasswordsHaveNoBitsForOthers) {
     const fs::path home = root / "BBS";
     ASSERT_EQ(::chmod((home / "MORVANE.DAT").c_str(), 0600), 0);
     fs::remove(home / "DATA" / "USERS.DAT");
-    fs::create_directory(root / "NEW");
-    WriteFileBytes(root / "NEW" / "LOGON.MNU", "menu\r\n");
     ASSERT_EQ(::chmod((root / "NEW" / "LOGON.MNU").c_str(), 0600), 0);
-    const ProgramRunSpec install{"SETUP", SETUP_EXE, "NEW", {"--defaults"}, "", 0};
 
     const mode_t saved = ::umask(mask);
     const ProgramRun load = RunIn(root, kLoad);
     const ProgramRun r2m = RunIn(root, kR2m);
-    const ProgramRun fresh = RunIn(root, install);
+    const ProgramRun fresh = RunIn(root, kFreshSetup);
     const ProgramRun reinstall = RunIn(root, kSetup);
     ::umask(saved);
     ASSERT_EQ(load.exitCode, 0) << load.err;
@@ -421,7 +429,6 @@ TEST_F(SharedHostTest, ClosedStandardDescriptorsAreNullDevices) {
       return entries;
     };
     const auto reference = FreshDrive();
-    fs::create_directory(reference->Path() / "NEW");
     const ProgramRun normal = RunIn(reference->Path(), *p);
     ASSERT_EQ(normal.exitCode, 0) << p->what << "\n" << normal.err;
 
@@ -430,7 +437,6 @@ TEST_F(SharedHostTest, ClosedStandardDescriptorsAreNullDevices) {
       SCOPED_TRACE(::testing::PrintToString(c));
       const auto drive = FreshDrive();
       const fs::path root = drive->Path();
-      fs::create_directory(root / "NEW");
       ProgramRunSpec closed = *p;
       closed.exe = "/bin/sh";
       closed.args = {"-c", "exec \"$0\" \"$@\" " + std::to_string(fd) + "<&-", p->exe};
