@@ -141,7 +141,7 @@ int TakeFolderOwner(int fd, int folder) {
 // and a file system that cannot sync folders says so: neither is a failure. 0 or errno.
 int SyncFolder(int folder) {
   HostFd dir(Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (!dir.IsOpen()) return 0;
+  if (!dir.IsOpen()) return errno;  // a folder not synced, as much as a failed sync
   int rc;
   do {
     rc = Sys().fsync(dir.Get());

@@ -331,6 +331,17 @@ TEST_F(SeamTest, RenameWhoseFolderCannotBeSyncedIsAWriteError) {
   seam_.Calls() = SystemCalls::Host();
   EXPECT_EQ(Entries(), std::set<std::string>{"DATA"});
   EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "OLD.MNU"), "the main menu");
+  // A folder that cannot even be opened for its sync is no more synced.
+  seam_.Calls().openat = [](int dir, const char* name, int flags, mode_t mode) {
+    if (std::strcmp(name, ".") == 0) {
+      errno = EIO;
+      return -1;
+    }
+    return ::openat(dir, name, flags, mode);
+  };
+  EXPECT_EQ(RenameFile("DATA\\OLD.MNU", "DATA\\MAIN.MNU"), dos_error::kDiskWrite);
+  seam_.Calls() = SystemCalls::Host();
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "MAIN.MNU"), "the main menu");
 }
 
 // Run as root in a folder of another user, a new file or folder is that user's; one

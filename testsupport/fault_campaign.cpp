@@ -364,64 +364,70 @@ std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files&
   return bad;
 }
 
+// One run under fiu-run: random failures at a probability, every call of one kind
+// failing (libfiu's "enable"), or the observer failing one chosen call alone.
 struct Job {
   Scenario* scenario;
-  double probability;
-  int number;
+  std::string label;       // how it names the run
+  std::string fiuCommand;  // a libfiu control command, or empty
+  std::string failOnce;    // CALL:K for the observer, or empty
+  bool count = false;      // the observer counts the calls
+};
+
+struct Result {
+  Outcome outcome;
+  std::vector<LogLine> log;
+  std::vector<std::string> bad;
 };
 
 std::mutex reportLock;
 std::atomic<int> keptRuns{0};
+std::atomic<int> runNumber{0};
 
-void RunOne(const Settings& settings, const Job& job) {
+Result RunOne(const Settings& settings, const Job& job) {
   Scenario& s = *job.scenario;
-  const fs::path dir = settings.work / "runs" / (s.name + "-" + std::to_string(job.number));
+  const fs::path dir = settings.work / "runs" / (s.name + "-" + std::to_string(runNumber++));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path drive = dir / "C";
   fs::copy(s.fixture, drive, fs::copy_options::recursive);
   WriteFile(dir / "keys", s.keys);
-  char probability[32];
-  std::snprintf(probability, sizeof probability, "%g", job.probability);
   // fiu-run sets LD_PRELOAD to libfiu's own libraries; the shell it starts puts the
   // observer in front of them before it becomes the program.
-  std::vector<std::string> argv = {
-      "fiu-run",
-      "-x",
-      "-f",
-      "",
-      "-c",
-      std::string("enable_random name=posix/io/*,probability=") + probability,
-      "/bin/sh",
-      "-c",
-      "LD_PRELOAD=\"$0 $LD_PRELOAD\" exec \"$@\"",
-      settings.observer.string()};
+  std::vector<std::string> argv = {"fiu-run", "-x", "-f", ""};
+  if (!job.fiuCommand.empty()) {
+    argv.push_back("-c");
+    argv.push_back(job.fiuCommand);
+  }
+  for (const std::string a : {"/bin/sh", "-c", "LD_PRELOAD=\"$0 $LD_PRELOAD\" exec \"$@\""}) {
+    argv.push_back(a);
+  }
+  argv.push_back(settings.observer.string());
   argv.insert(argv.end(), s.argv.begin(), s.argv.end());
   std::vector<std::string> env = BaseEnv(drive);
   env.push_back("MORVANE_FIU_LOG=" + (dir / "fiu.log").string());
-  const Outcome o = Run(argv, drive / s.cwd, env, dir / "keys", dir / "out", dir / "err",
-                        std::chrono::seconds(30));
-  const std::vector<LogLine> log = ReadLog(dir / "fiu.log");
-  const bool injected =
-      std::any_of(log.begin(), log.end(), [](const LogLine& l) { return l.what != "short"; });
-  const std::vector<std::string> bad =
-      Check(s, o, Snapshot(drive), ReadFile(dir / "out"), log, drive, dir / "err");
-  ++s.runs;
-  if (injected) ++s.injectedRuns;
-  if (o.exitCode != s.refExit) ++s.failedRuns;
-  if (bad.empty()) {
-    fs::remove_all(dir);
-    return;
+  if (!job.failOnce.empty()) env.push_back("MORVANE_FIU_FAIL=" + job.failOnce);
+  if (job.count) env.push_back("MORVANE_FIU_COUNT=1");
+  Result r;
+  r.outcome = Run(argv, drive / s.cwd, env, dir / "keys", dir / "out", dir / "err",
+                  std::chrono::seconds(30));
+  r.log = ReadLog(dir / "fiu.log");
+  std::vector<LogLine> failures;
+  for (const LogLine& l : r.log) {
+    if (l.call != "count") failures.push_back(l);
   }
-  ++s.badRuns;
+  r.bad = Check(s, r.outcome, Snapshot(drive), ReadFile(dir / "out"), failures, drive, dir / "err");
+  if (r.bad.empty()) {
+    fs::remove_all(dir);
+    return r;
+  }
   const std::lock_guard<std::mutex> hold(reportLock);
-  std::cout << "FAULT " << s.name << " run " << job.number << " (probability " << probability
-            << ", exit " << o.exitCode << "):\n";
-  for (const std::string& why : bad) std::cout << "  " << why << "\n";
+  std::cout << "FAULT " << s.name << " (" << job.label << ", exit " << r.outcome.exitCode << "):\n";
+  for (const std::string& why : r.bad) std::cout << "  " << why << "\n";
   std::string err = ReadFile(dir / "err");
   if (!err.empty()) std::cout << "  its standard error: " << err.substr(0, 400);
   std::cout << "  injected:";
-  for (const LogLine& l : log)
+  for (const LogLine& l : failures)
     std::cout << " [" << l.call << " " << l.what << " " << l.target << "]";
   std::cout << "\n";
   if (keptRuns++ < 20) {
@@ -434,6 +440,25 @@ void RunOne(const Settings& settings, const Job& job) {
     fs::remove_all(dir);
   }
   std::cout.flush();
+  return r;
+}
+
+// Runs the jobs on `workers` threads, until all are done or `deadline` has passed.
+void RunAll(const Settings& settings, const std::vector<Job>& jobs, std::vector<Result>& results,
+            Clock::time_point deadline) {
+  results.assign(jobs.size(), Result{});
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < settings.jobs; ++w) {
+    workers.emplace_back([&] {
+      for (;;) {
+        const std::size_t i = next++;
+        if (i >= jobs.size() || Clock::now() > deadline) return;
+        results[i] = RunOne(settings, jobs[i]);
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
 }
 
 [[noreturn]] void Usage() {
@@ -587,25 +612,97 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Each program's runs go through the probabilities in turn, the programs interleaved.
+  // The table of single failures: for each program, each call kind it makes fails
+  // alone at its first call, a third and two thirds of the way and its last, and then
+  // at every call of the kind through libfiu's own failure point.
+  struct Point {
+    const char* call;
+    const char* fiuName;
+  };
+  const Point kPoints[] = {
+      {"openat", "posix/io/oc/openat"},        {"read", "posix/io/rw/read"},
+      {"pread", "posix/io/rw/pread"},          {"write", "posix/io/rw/write"},
+      {"pwrite", "posix/io/rw/pwrite"},        {"fsync", "posix/io/sync/fsync"},
+      {"ftruncate", "posix/io/rw/ftruncate"},  {"renameat", "posix/io/dir/renameat"},
+      {"unlinkat", "posix/io/dir/unlinkat"},   {"mkdirat", "posix/io/dir/mkdirat"},
+      {"fdopendir", "posix/io/dir/fdopendir"}, {"readdir", "posix/io/dir/readdir"},
+      {"close", "posix/io/oc/close"}};
+  std::vector<Job> counting;
+  for (Scenario* s : scenarios) counting.push_back({s, "counting the calls", "", "", true});
+  std::vector<Result> counted;
+  RunAll(settings, counting, counted, Clock::time_point::max());
+  std::vector<Job> table;
+  std::vector<std::pair<Scenario*, std::string>> rows;  // a row of the table per job
+  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+    if (!counted[i].bad.empty()) {
+      std::cerr << "fault_campaign: " << scenarios[i]->name << " under fiu-run without a failure "
+                << "is not the run without faults\n";
+      return 1;
+    }
+    for (const Point& p : kPoints) {
+      long calls = 0;
+      for (const LogLine& l : counted[i].log) {
+        if (l.call == "count" && l.what == p.call) calls = std::atol(l.target.c_str());
+      }
+      if (calls == 0) continue;
+      std::vector<long> at = {1, (calls + 2) / 3, (2 * calls + 2) / 3, calls};
+      at.erase(std::unique(at.begin(), at.end()), at.end());
+      for (long k : at) {
+        const std::string once = std::string(p.call) + ":" + std::to_string(k);
+        table.push_back({scenarios[i], once + " of " + std::to_string(calls), "", once, false});
+      }
+      table.push_back({scenarios[i],
+                       std::string("every ") + p.call + " of " + std::to_string(calls),
+                       std::string("enable name=") + p.fiuName, "", false});
+    }
+  }
+  std::vector<Result> tabled;
+  RunAll(settings, table, tabled, Clock::time_point::max());
+  int tableBad = 0;
+  std::printf("%-20s %-34s %5s %s\n", "program", "failed call", "exit", "files checked");
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const Result& r = tabled[i];
+    const bool ok = r.bad.empty();
+    tableBad += ok ? 0 : 1;
+    const Scenario& s = *table[i].scenario;
+    std::string files =
+        ok ? (r.outcome.exitCode == s.refExit ? "as without faults"
+                                              : "inputs and outputs whole, none left")
+           : "FAULT: " + r.bad.front();
+    std::printf("%-20s %-34s %5d %s\n", s.name.c_str(), table[i].label.c_str(), r.outcome.exitCode,
+                files.c_str());
+  }
+  std::printf("single failures: %zu runs, %d broke a rule\n\n", table.size(), tableBad);
+
+  // The random campaign, each program's runs going through the probabilities in turn, the
+  // programs interleaved, for the time that is left.
   const double kProbabilities[] = {0.0005, 0.002, 0.01, 0.05};
   std::vector<Job> jobs;
   for (int n = 0; n < settings.runsPerProgram; ++n) {
-    for (Scenario* s : scenarios) jobs.push_back({s, kProbabilities[n % 4], n});
+    for (Scenario* s : scenarios) {
+      char command[96];
+      std::snprintf(command, sizeof command, "enable_random name=posix/io/*,probability=%g",
+                    kProbabilities[n % 4]);
+      jobs.push_back(
+          {s, std::string("run ") + std::to_string(n) + ", " + (command + 7), command, "", false});
+    }
   }
-  std::atomic<std::size_t> next{0};
-  const auto budget = std::chrono::duration<double>(settings.seconds);
-  std::vector<std::thread> workers;
-  for (int w = 0; w < settings.jobs; ++w) {
-    workers.emplace_back([&] {
-      for (;;) {
-        const std::size_t i = next++;
-        if (i >= jobs.size() || Clock::now() - start > budget) return;
-        RunOne(settings, jobs[i]);
-      }
-    });
+  std::vector<Result> results;
+  RunAll(settings, jobs, results,
+         start + std::chrono::duration_cast<Clock::duration>(
+                     std::chrono::duration<double>(settings.seconds)));
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    Scenario& s = *jobs[i].scenario;
+    const Result& r = results[i];
+    if (r.outcome.exitCode == -1 && r.outcome.how.empty()) continue;  // not run: out of time
+    ++s.runs;
+    if (std::any_of(r.log.begin(), r.log.end(),
+                    [](const LogLine& l) { return l.what != "short"; })) {
+      ++s.injectedRuns;
+    }
+    if (r.outcome.exitCode != s.refExit) ++s.failedRuns;
+    if (!r.bad.empty()) ++s.badRuns;
   }
-  for (std::thread& w : workers) w.join();
 
   int runs = 0, bad = 0;
   std::printf("%-20s %6s %9s %7s %7s\n", "program", "runs", "injected", "failed", "faults");
@@ -616,7 +713,10 @@ int main(int argc, char** argv) {
     bad += s->badRuns;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("fault campaign: %d runs in %.0f s, %d broke a rule\n", runs, seconds, bad);
+  std::printf("fault campaign: %d random runs and %zu single failures in %.0f s, %d broke a rule\n",
+              runs, table.size(), seconds, bad + tableBad);
+  runs += static_cast<int>(table.size());
+  bad += tableBad;
   std::printf("%d passed, %d failed\n", runs - bad, bad);
   for (Scenario* s : scenarios) delete s;
   if (bad == 0) fs::remove_all(settings.work / "runs");

@@ -99,6 +99,66 @@ void NoteWritten(int fd, bool written) {
 
 bool WasWritten(int fd) { return fd >= 0 && fd < kTrackedFds && writtenThrough[fd]; }
 
+// The calls counted, and the one chosen to fail.
+struct Count {
+  const char* call;
+  long calls;
+};
+Count counts[16];
+char chosenCall[32];
+long chosenNumber = -1;  // -1: not read yet, 0: none
+
+// True when this call of `call` is the one to fail.
+bool FailOnce(const char* call) {
+  if (chosenNumber < 0) {
+    chosenNumber = 0;
+    if (const char* chosen = std::getenv("MORVANE_FIU_FAIL")) {
+      const char* colon = std::strchr(chosen, ':');
+      const std::size_t length = colon == nullptr ? 0 : static_cast<std::size_t>(colon - chosen);
+      if (length > 0 && length < sizeof chosenCall) {
+        std::memcpy(chosenCall, chosen, length);
+        chosenNumber = std::atol(colon + 1);
+      }
+    }
+  }
+  long calls = 0;
+  for (Count& c : counts) {
+    if (c.call == nullptr) c.call = call;
+    if (std::strcmp(c.call, call) == 0) {
+      calls = ++c.calls;
+      break;
+    }
+  }
+  return chosenNumber > 0 && calls == chosenNumber && std::strcmp(chosenCall, call) == 0;
+}
+
+__attribute__((destructor)) void LogCounts() {
+  if (std::getenv("MORVANE_FIU_COUNT") == nullptr) return;
+  for (const Count& c : counts) {
+    if (c.call == nullptr) break;
+    char calls[32];
+    std::snprintf(calls, sizeof calls, "%ld", c.calls);
+    Log("count", c.call, calls);
+  }
+}
+
+// The chosen call on a descriptor, failed with EIO.
+int RefusedOn(const char* call, int fd) {
+  char target[4096];
+  FdTarget(fd, target, sizeof target);
+  Log(call, "5", target);
+  errno = EIO;
+  return -1;
+}
+
+int RefusedAt(const char* call, int dir, const char* name) {
+  char target[4096];
+  NameTarget(dir, name, target, sizeof target);
+  Log(call, "5", target);
+  errno = EIO;
+  return -1;
+}
+
 template <typename R>
 R Observed(const char* call, int fd, R result, int savedErrno) {
   const bool writes = std::strcmp(call, "write") == 0 || std::strcmp(call, "pwrite") == 0;
@@ -161,31 +221,37 @@ int fiu_fail(const char* name) {
 
 ssize_t write(int fd, const void* bytes, size_t count) {
   static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (FailOnce("write")) return RefusedOn("write", fd);
   MORVANE_OBSERVE("write", fd, fd, bytes, count);
 }
 
 ssize_t read(int fd, void* bytes, size_t count) {
   static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
+  if (FailOnce("read")) return RefusedOn("read", fd);
   MORVANE_OBSERVE("read", fd, fd, bytes, count);
 }
 
 ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
   static auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  if (FailOnce("pwrite")) return RefusedOn("pwrite", fd);
   MORVANE_OBSERVE("pwrite", fd, fd, bytes, count, offset);
 }
 
 ssize_t pread(int fd, void* bytes, size_t count, off_t offset) {
   static auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  if (FailOnce("pread")) return RefusedOn("pread", fd);
   MORVANE_OBSERVE("pread", fd, fd, bytes, count, offset);
 }
 
 int fsync(int fd) {
   static auto real = Next<int (*)(int)>("fsync");
+  if (FailOnce("fsync")) return RefusedOn("fsync", fd);
   MORVANE_OBSERVE("fsync", fd, fd);
 }
 
 int ftruncate(int fd, off_t length) {
   static auto real = Next<int (*)(int, off_t)>("ftruncate");
+  if (FailOnce("ftruncate")) return RefusedOn("ftruncate", fd);
   MORVANE_OBSERVE("ftruncate", fd, fd, length);
 }
 
@@ -196,6 +262,12 @@ int close(int fd) {
   FdTarget(fd, target, sizeof target);
   const bool written = WasWritten(fd);
   NoteWritten(fd, false);
+  if (FailOnce("close")) {
+    (void)real(fd);  // the descriptor is gone all the same, as on Linux
+    Log(written ? "close-written" : "close", "5", target);
+    errno = EIO;
+    return -1;
+  }
   injected = 0;
   const int result = real(fd);
   const int savedErrno = errno;
@@ -210,6 +282,10 @@ int close(int fd) {
 
 DIR* fdopendir(int fd) {
   static auto real = Next<DIR* (*)(int)>("fdopendir");
+  if (FailOnce("fdopendir")) {
+    (void)RefusedOn("fdopendir", fd);
+    return nullptr;
+  }
   char target[4096];
   FdTarget(fd, target, sizeof target);
   injected = 0;
@@ -240,6 +316,10 @@ DIR* opendir(const char* name) {
 
 struct dirent* readdir(DIR* d) {
   static auto real = Next<struct dirent* (*)(DIR*)>("readdir");
+  if (FailOnce("readdir")) {
+    (void)RefusedOn("readdir", dirfd(d));
+    return nullptr;
+  }
   injected = 0;
   struct dirent* e = real(d);
   const int savedErrno = errno;
@@ -263,6 +343,7 @@ int openat(int dir, const char* name, int flags, ...) {
     mode = static_cast<mode_t>(va_arg(args, unsigned));
     va_end(args);
   }
+  if (FailOnce("openat")) return RefusedAt("openat", dir, name);
   injected = 0;
   if (InjectOneOf("posix/io/oc/openat", kOpenErrors)) {
     const int savedErrno = errno;
@@ -281,6 +362,7 @@ int openat(int dir, const char* name, int flags, ...) {
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
   static auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  if (FailOnce("renameat")) return RefusedAt("renameat", toDir, to);
   if (InjectOneOf("posix/io/dir/renameat", kRenameErrors)) {
     const int savedErrno = errno;
     char target[4096];
@@ -296,6 +378,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) {
 
 int unlinkat(int dir, const char* name, int flags) {
   static auto real = Next<int (*)(int, const char*, int)>("unlinkat");
+  if (FailOnce("unlinkat")) return RefusedAt("unlinkat", dir, name);
   if (InjectOneOf("posix/io/dir/unlinkat", kUnlinkErrors)) {
     const int savedErrno = errno;
     char target[4096];
@@ -311,6 +394,7 @@ int unlinkat(int dir, const char* name, int flags) {
 
 int mkdirat(int dir, const char* name, mode_t mode) {
   static auto real = Next<int (*)(int, const char*, mode_t)>("mkdirat");
+  if (FailOnce("mkdirat")) return RefusedAt("mkdirat", dir, name);
   if (InjectOneOf("posix/io/dir/mkdirat", kMkdirErrors)) {
     const int savedErrno = errno;
     char target[4096];
