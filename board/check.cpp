@@ -40,8 +40,8 @@ std::string DosFolder(const fs::path& hostFolder) {
 // the file service's own lookup; nothing when there is none.
 std::optional<std::string> FindEntry(const fs::path& dir, std::string_view name) {
   host::DosFind find;
-  if (find.First(DosFolder(dir) + std::string(name),
-                 host::attr::kAnyFile & ~host::attr::kDirectory) != 0) {
+  if (!find.First(DosFolder(dir) + std::string(name),
+                  host::attr::kAnyFile & ~host::attr::kDirectory)) {
     return std::nullopt;
   }
   return find.Found().name;
@@ -49,8 +49,8 @@ std::optional<std::string> FindEntry(const fs::path& dir, std::string_view name)
 
 bool FolderExists(const fs::path& dir) {
   host::DosFind find;
-  const int code = find.First(DosFolder(dir) + "*.*", host::attr::kAnyFile);
-  return code == 0 || code == 18;
+  const host::Status found = find.First(DosFolder(dir) + "*.*", host::attr::kAnyFile);
+  return found || found.error() == host::dos_error::kNoMoreFiles;
 }
 
 template <class R>
@@ -251,7 +251,7 @@ class Doctor {
   void CheckRecordFiles(const fs::path& dir) {
     std::vector<host::FoundEntry> files;
     host::DosFind find;
-    for (int code = find.First(DosFolder(dir) + "*.*", 0); code == 0; code = find.Next()) {
+    for (host::Status found = find.First(DosFolder(dir) + "*.*", 0); found; found = find.Next()) {
       files.push_back(find.Found());
     }
     std::sort(files.begin(), files.end(),
@@ -289,8 +289,8 @@ class Doctor {
     if (!menuFiles_) {
       menuFiles_.emplace();
       host::DosFind find;
-      for (int code = find.First(DosFolder(*menusDir_) + "*.MNU", 0); code == 0;
-           code = find.Next()) {
+      for (host::Status found = find.First(DosFolder(*menusDir_) + "*.MNU", 0); found;
+           found = find.Next()) {
         menuFiles_->insert(host::DosUpper(find.Found().name));
       }
     }

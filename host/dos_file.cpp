@@ -625,24 +625,24 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   return MatchesPart(patternName, baseName) && MatchesPart(patternExt, ext);
 }
 
-int DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
+Status DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
   entries_.clear();
   next_ = 0;
   found_ = FoundEntry{};
   const auto [dirPart, namePattern] = SplitPattern(pattern);
   int error = 0;
   const auto dir = HostPath(dirPart, "find", &error);
-  if (!dir) return error;
+  if (!dir) return Failed{error};
   HostFd fd;
   const HostWalk walk = OpenHostFile(*dir / ".", O_RDONLY | O_DIRECTORY, 0, fd);
   if (!walk.Ok()) {
-    if (walk.err == ENOENT || walk.err == ENOTDIR) return dos_error::kPathNotFound;
-    return walk.DosError();
+    if (walk.err == ENOENT || walk.err == ENOTDIR) return Failed{dos_error::kPathNotFound};
+    return Failed{walk.DosError()};
   }
   std::unique_ptr<DIR, int (*)(DIR*)> d(Sys().fdopendir(fd.Get()), ::closedir);
   // The folder is open: whatever the listing says, it is there, and a listing that
   // cannot start is a failed one, never "nothing there".
-  if (!d) return ReadError(errno == ENOENT || errno == ENOTDIR ? EIO : errno);
+  if (!d) return Failed{ReadError(errno == ENOENT || errno == ENOTDIR ? EIO : errno)};
   const int dirFd = fd.Release();  // the listing owns it now
   const bool wantDirectories = (attributeMask & attr::kDirectory) != 0;
   for (;;) {
@@ -653,7 +653,7 @@ int DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
       if (errno != 0) {
         const int err = errno;
         entries_.clear();
-        return ReadError(err);
+        return Failed{ReadError(err)};
       }
       break;
     }
@@ -666,7 +666,7 @@ int DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
       // failed search.
       if (errno == ENOENT) continue;
       entries_.clear();
-      return DosErrorFromErrno(errno);
+      return Failed{DosErrorFromErrno(errno)};
     }
     bool refusedLink = false;
     if (S_ISLNK(st.st_mode)) {
@@ -704,13 +704,13 @@ int DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
   return Next();
 }
 
-int DosFind::Next() {
+Status DosFind::Next() {
   if (next_ >= entries_.size()) {
     found_ = FoundEntry{};
-    return 18;  // no more files
+    return Failed{dos_error::kNoMoreFiles};
   }
   found_ = entries_[next_++];
-  return 0;
+  return {};
 }
 
 namespace {

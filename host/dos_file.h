@@ -171,10 +171,11 @@ struct FoundEntry {
 // the mask has the directory bit. Entries come in the host's order.
 class DosFind {
  public:
-  // Both give 0 when an entry was found, else the DOS error number (18: no more files;
-  // 2 or 3: nothing there to search). Any other number is a listing that failed.
-  int First(std::string_view pattern, std::uint8_t attributeMask);
-  int Next();
+  // Both succeed when an entry was found, else give the DOS error number
+  // (dos_error::kNoMoreFiles; 2 or 3: nothing there to search). Any other number is a
+  // listing that failed.
+  Status First(std::string_view pattern, std::uint8_t attributeMask);
+  Status Next();
   const FoundEntry& Found() const { return found_; }
 
  private:

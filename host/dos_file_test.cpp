@@ -657,15 +657,15 @@ TEST(DosPatternTest, MatchesNameAndExtensionApart) {
 std::set<std::string> FindAll(const std::string& pattern, std::uint8_t mask, int* firstResult) {
   std::set<std::string> names;
   DosFind find;
-  int result = find.First(pattern, mask);
-  *firstResult = result;
-  while (result == 0) {
+  Status result = find.First(pattern, mask);
+  *firstResult = result.error();
+  while (result) {
     names.insert(find.Found().name);
     result = find.Next();
   }
   if (*firstResult == 0) {
-    EXPECT_EQ(result, 18) << pattern;
-    EXPECT_EQ(find.Next(), 18) << "no more stays no more: " << pattern;
+    EXPECT_EQ(result.error(), dos_error::kNoMoreFiles) << pattern;
+    EXPECT_EQ(find.Next().error(), dos_error::kNoMoreFiles) << "no more stays no more: " << pattern;
   }
   return names;
 }
@@ -724,7 +724,7 @@ TEST_F(DosFileTest, FindReportsAttributesAndSize) {
   };
   for (const auto& c : cases) {
     DosFind find;
-    ASSERT_EQ(find.First(c.name, attr::kAnyFile), 0) << c.name;
+    ASSERT_TRUE(find.First(c.name, attr::kAnyFile)) << c.name;
     EXPECT_EQ(find.Found().name, c.name);
     EXPECT_EQ(find.Found().attributes, c.attributes) << c.name;
     EXPECT_EQ(find.Found().size, c.size) << c.name;

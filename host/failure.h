@@ -20,8 +20,9 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
 inline constexpr int kInvalidDrive = 15;
-inline constexpr int kDiskRead = 100;   // read past the end, or a short record
-inline constexpr int kDiskWrite = 101;  // write failed, disk full
+inline constexpr int kNoMoreFiles = 18;  // a directory search found no (more) entry
+inline constexpr int kDiskRead = 100;    // read past the end, or a short record
+inline constexpr int kDiskWrite = 101;   // write failed, disk full
 inline constexpr int kFileNotOpen = 103;
 }  // namespace dos_error
 

@@ -105,7 +105,7 @@ const ServiceCase kServices[] = {
     {"find in it",
      [](const std::string& n) {
        DosFind find;
-       return find.First(n + "\\*.*", attr::kAnyFile);
+       return find.First(n + "\\*.*", attr::kAnyFile).error();
      }},
     {"erase in it", [](const std::string& n) { return EraseFile(n + "\\SECRET"); }},
     {"rename into it",
@@ -168,7 +168,7 @@ TEST_F(LinkRuleTest, PlantedLinksAreRefusedWithError5) {
 TEST_F(LinkRuleTest, FindListsARefusedLinkAsAnEmptyFile) {
   Link("GREET.ANS", elsewhere_ / "SECRET", kStranger);
   DosFind find;
-  ASSERT_EQ(find.First("BOARD\\*.ANS", attr::kAnyFile), 0);
+  ASSERT_TRUE(find.First("BOARD\\*.ANS", attr::kAnyFile));
   EXPECT_EQ(find.Found().name, "GREET.ANS");
   EXPECT_EQ(find.Found().size, 0u);
 }
@@ -206,7 +206,7 @@ TEST_F(LinkRuleTest, LinksOfThisUserRootOrTheFolderOwnerAreFollowed) {
     EXPECT_EQ(MakeDirectory("BOARD\\DATA\\SUB"), 0);
     EXPECT_TRUE(fs::is_directory(elsewhere_ / "SUB"));
     DosFind find;
-    EXPECT_EQ(find.First("BOARD\\DATA\\*.DAT", attr::kAnyFile), 0);
+    EXPECT_TRUE(find.First("BOARD\\DATA\\*.DAT", attr::kAnyFile));
     EXPECT_TRUE(SameFile("BOARD\\USERS.DAT", "BOARD\\DATA\\SECRET"));
     EXPECT_EQ(EraseFile("BOARD\\DATA\\MADE.DAT"), 0);
     EXPECT_FALSE(fs::exists(elsewhere_ / "MADE.DAT"));

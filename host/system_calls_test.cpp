@@ -266,13 +266,14 @@ TEST_F(SeamTest, ListingMakingErasingAndRenamingFailures) {
     return nullptr;
   };
   DosFind find;
-  EXPECT_EQ(find.First("*.DAT", attr::kAnyFile), dos_error::kDiskRead);
-  EXPECT_EQ(find.Next(), 18);
+  EXPECT_EQ(find.First("*.DAT", attr::kAnyFile).error(), dos_error::kDiskRead);
+  EXPECT_EQ(find.Next().error(), dos_error::kNoMoreFiles);
   seam_.Calls().readdir = [](DIR*) -> dirent* {
     errno = 0;
     return nullptr;
   };
-  EXPECT_EQ(find.First("*.DAT", attr::kAnyFile), 18) << "an empty folder";
+  EXPECT_EQ(find.First("*.DAT", attr::kAnyFile).error(), dos_error::kNoMoreFiles)
+      << "an empty folder";
 
   Failing(seam_.Calls().mkdirat, ENOSPC);
   EXPECT_EQ(MakeDirectory("DATA"), dos_error::kDiskWrite);
@@ -404,7 +405,7 @@ TEST_F(SeamTest, FailedListingIsNeverAMissingName) {
     EXPECT_EQ(opened.error(), dos_error::kDiskRead);
     EXPECT_EQ(ErrorOf([] { (void)DosFile::Create("USERS.DAT"); }).first, dos_error::kDiskRead);
     DosFind find;
-    EXPECT_EQ(find.First("*.DAT", attr::kAnyFile), dos_error::kDiskRead);
+    EXPECT_EQ(find.First("*.DAT", attr::kAnyFile).error(), dos_error::kDiskRead);
     seam_.Calls() = SystemCalls::Host();
     EXPECT_EQ(Entries(), std::set<std::string>{"users.dat"});
     // Once the folder can be read, the name is found again.

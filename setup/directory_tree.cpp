@@ -25,7 +25,6 @@ void MakeStored(std::string& entry) {
 }  // namespace
 
 bool MakeDir(std::string_view path) {
-  constexpr int kNoMoreFiles = 18;
   const std::string full = host::DosNames::Current().Expand(WithoutTrailingBackslashes(path));
   const int error = host::MakeDirectory(full);
   if (error == 0) return true;
@@ -33,10 +32,10 @@ bool MakeDir(std::string_view path) {
   // there already (a directory of an earlier run, or anything else).
   if (host::IsNotThere(error) || full.ends_with(":\\")) return false;
   host::DosFind find;
-  const int found = find.First(full, host::attr::kAnyFile);
-  if (found == 0) return false;
-  if (found != kNoMoreFiles && !host::IsNotThere(found)) {
-    throw host::RunTimeError(found, "find " + full, full);
+  const host::Status found = find.First(full, host::attr::kAnyFile);
+  if (found) return false;
+  if (found.error() != host::dos_error::kNoMoreFiles && !host::IsNotThere(found.error())) {
+    throw host::RunTimeError(found.error(), "find " + full, full);
   }
   // Any other failure (no right to write there, a disk error, a full disk) leaves the
   // board without a directory it needs: the installation is not complete.

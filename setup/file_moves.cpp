@@ -34,11 +34,11 @@ std::string Cut(std::string text, std::size_t length) {
 // True when anything of the name is there (a directory is, and costs its empty line).
 // A listing that fails says nothing of the file: it is a run-time error.
 bool IsThere(std::string_view name) {
-  constexpr int kNoMoreFiles = 18;
   host::DosFind find;
-  const int error = find.First(name, host::attr::kAnyFile);
-  if (error == 0) return true;
-  if (error == kNoMoreFiles || host::IsNotThere(error)) return false;
+  const host::Status found = find.First(name, host::attr::kAnyFile);
+  if (found) return true;
+  const int error = found.error();
+  if (error == host::dos_error::kNoMoreFiles || host::IsNotThere(error)) return false;
   throw host::RunTimeError(error, "find " + std::string(name), std::string(name));
 }
 

@@ -28,17 +28,18 @@ std::string StoredDirectory(std::string_view dir) {
 std::string Upper(std::string_view text) { return host::DosUpper(std::string(text)); }
 
 bool IsAbsent(int error) {
-  return error == 2 || error == host::dos_error::kPathNotFound || error == 18;
+  return error == host::dos_error::kFileNotFound || error == host::dos_error::kPathNotFound ||
+         error == host::dos_error::kNoMoreFiles;
 }
 
 // The files of the current directory that a name or pattern matches (files only).
 std::vector<std::string> Matching(std::string_view nameOrPattern) {
   std::vector<std::string> names;
   host::DosFind find;
-  int error = find.First(nameOrPattern, host::attr::kAnyFile & ~host::attr::kDirectory);
-  for (; error == 0; error = find.Next()) names.push_back(find.Found().name);
-  if (!IsAbsent(error)) {
-    throw host::RunTimeError(error, "find " + std::string(nameOrPattern),
+  host::Status found = find.First(nameOrPattern, host::attr::kAnyFile & ~host::attr::kDirectory);
+  for (; found; found = find.Next()) names.push_back(find.Found().name);
+  if (!IsAbsent(found.error())) {
+    throw host::RunTimeError(found.error(), "find " + std::string(nameOrPattern),
                              std::string(nameOrPattern));
   }
   return names;
@@ -52,10 +53,10 @@ std::string TwoDigitText(int n) {
 
 bool IsExistingFile(std::string_view dosName) {
   host::DosFind find;
-  const int error = find.First(dosName, host::attr::kAnyFile & ~host::attr::kDirectory);
-  if (error == 0) return true;
-  if (IsAbsent(error)) return false;
-  throw host::RunTimeError(error, "find " + std::string(dosName), std::string(dosName));
+  const host::Status found = find.First(dosName, host::attr::kAnyFile & ~host::attr::kDirectory);
+  if (found) return true;
+  if (IsAbsent(found.error())) return false;
+  throw host::RunTimeError(found.error(), "find " + std::string(dosName), std::string(dosName));
 }
 
 std::vector<std::string> FilesToReplace(const InstallState& state) {
@@ -114,9 +115,9 @@ std::string CopyFolderName(const InstallState& state) {
     number.insert(0, 3 - number.size(), '0');
     const std::string folder = home + base + "." + number;
     host::DosFind find;
-    const int error = find.First(folder, host::attr::kAnyFile);
-    if (IsAbsent(error)) return folder;
-    if (error != 0) throw host::RunTimeError(error, "find " + folder, folder);
+    const host::Status found = find.First(folder, host::attr::kAnyFile);
+    if (IsAbsent(found.error())) return folder;
+    if (!found) throw host::RunTimeError(found.error(), "find " + folder, folder);
   }
   throw host::RunTimeError(host::dos_error::kAccessDenied, "make " + home + base + ".*",
                            home + base);

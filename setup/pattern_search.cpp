@@ -6,13 +6,12 @@ namespace morvane::setup {
 
 namespace {
 
-constexpr int kNoMoreFiles = 18;
-
 // Whether a search's error says only that nothing (more) matches: any other error is a
 // listing that failed, and passing over what it would have found would lose files.
-bool Answer(int error, std::string_view pattern) {
-  if (error == 0) return true;
-  if (error == kNoMoreFiles || host::IsNotThere(error)) return false;
+bool Answer(const host::Status& found, std::string_view pattern) {
+  if (found) return true;
+  const int error = found.error();
+  if (error == host::dos_error::kNoMoreFiles || host::IsNotThere(error)) return false;
   throw host::RunTimeError(error, "find " + std::string(pattern), std::string(pattern));
 }
 

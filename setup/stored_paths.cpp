@@ -33,8 +33,7 @@ bool IsRoot(std::string_view full) { return full.size() == 3 && full.substr(1) =
 bool IsExistingDirectory(const std::string& full) {
   if (IsRoot(full)) return true;
   host::DosFind find;
-  int error = find.First(full, host::attr::kAnyFile);
-  for (; error == 0; error = find.Next()) {
+  for (host::Status found = find.First(full, host::attr::kAnyFile); found; found = find.Next()) {
     if ((find.Found().attributes & host::attr::kDirectory) != 0) return true;
   }
   return false;
