@@ -734,9 +734,12 @@ int Reindex(const UserOptions& o, Output& out) {
     return kExitDone;
   }
   files.index.reset();
+  // A signal from here on waits for the line that says the index was replaced.
+  host::InterruptHold hold;
   pending->Commit();
   out << index << ": wrote " << summary << "\n";
   out.Flush();
+  hold.Release();
   return kExitDone;
 }
 

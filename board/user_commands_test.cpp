@@ -755,10 +755,12 @@ TEST_P(UserCommand, EndingSignalsLeaveBothFilesInStep) {
           continue;
         }
         EXPECT_EQ(run.exitCode, 128 + sig) << run.err;
-        // The line is written only for a change that is on disk.
-        if (run.out.find(add ? "added" : reindex ? "wrote" : "renamed") != std::string::npos) {
-          EXPECT_TRUE(changed);
-        }
+        // The line that says what changed is written exactly when the change is on disk.
+        EXPECT_EQ(run.out.find(add       ? "added"
+                               : reindex ? "wrote"
+                                         : "renamed") != std::string::npos,
+                  changed)
+            << run.out;
         ++stoppedMidway;
       }
     }
