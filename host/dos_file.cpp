@@ -750,26 +750,26 @@ bool SameFile(std::string_view dosNameA, std::string_view dosNameB) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int RenameFile(std::string_view oldDosName, std::string_view newDosName) {
+Status RenameFile(std::string_view oldDosName, std::string_view newDosName) {
   int error = 0;
   const auto from = HostPath(oldDosName, "rename", &error);
-  if (!from) return error;
+  if (!from) return Failed{error};
   const auto to = HostPath(newDosName, "rename", &error);
-  if (!to) return error;
+  if (!to) return Failed{error};
   const HostWalk source = WalkHostPath(*from, LastLink::kKeep);
-  if (!source.Ok()) return source.DosError();
+  if (!source.Ok()) return Failed{source.DosError()};
   struct stat st {};
-  if (!StatName(source, st)) return DosErrorFromErrno(errno);
-  if (*from == *to) return 0;
+  if (!StatName(source, st)) return Failed{DosErrorFromErrno(errno)};
+  if (*from == *to) return {};
   const HostWalk dest = WalkHostPath(*to, LastLink::kKeep);
-  if (!dest.Ok()) return dest.DosError();
+  if (!dest.Ok()) return Failed{dest.DosError()};
   // DOS never renames over an existing file.
   struct stat existing {};
-  if (StatName(dest, existing)) return dos_error::kAccessDenied;
+  if (StatName(dest, existing)) return Failed{dos_error::kAccessDenied};
   const bool directory = S_ISDIR(st.st_mode);
   if (Sys().renameat(source.folder.Get(), source.name.c_str(), dest.folder.Get(),
                      dest.name.c_str()) != 0) {
-    return DosErrorFromErrno(errno);
+    return Failed{DosErrorFromErrno(errno)};
   }
   const DosNames& names = DosNames::Current();
   if (directory) {
@@ -778,22 +778,23 @@ int RenameFile(std::string_view oldDosName, std::string_view newDosName) {
     names.Forget(*from);
     names.Forget(*to);
   }
-  if (const int err = SyncFolders(source, dest); err != 0) return WriteError(err);
-  return 0;
+  if (const int err = SyncFolders(source, dest); err != 0) return Failed{WriteError(err)};
+  return {};
 }
 
-int EraseFile(std::string_view dosName) {
+Status EraseFile(std::string_view dosName) {
   int error = 0;
   const auto host = HostPath(dosName, "erase", &error);
-  if (!host) return error;
+  if (!host) return Failed{error};
   const HostWalk walk = WalkHostPath(*host, LastLink::kKeep);
-  if (!walk.Ok()) return walk.DosError();
+  if (!walk.Ok()) return Failed{walk.DosError()};
   struct stat st {};
-  if (!StatName(walk, st)) return DosErrorFromErrno(errno);
-  if (S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
-  if (Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), 0) != 0) return DosErrorFromErrno(errno);
+  if (!StatName(walk, st)) return Failed{DosErrorFromErrno(errno)};
+  if (S_ISDIR(st.st_mode)) return Failed{dos_error::kAccessDenied};
+  if (Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), 0) != 0)
+    return Failed{DosErrorFromErrno(errno)};
   DosNames::Current().Forget(*host);
-  return 0;
+  return {};
 }
 
 MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName) {
@@ -862,22 +863,22 @@ bool MoveByRename(const MoveFinding& found) {
   return true;
 }
 
-int MakeDirectory(std::string_view dosPath) {
+Status MakeDirectory(std::string_view dosPath) {
   int error = 0;
   const auto host = HostPath(dosPath, "mkdir", &error);
-  if (!host) return error;
+  if (!host) return Failed{error};
   const HostWalk walk = WalkHostPath(*host, LastLink::kKeep);
-  if (!walk.Ok()) return WalkError(walk, true);
+  if (!walk.Ok()) return Failed{WalkError(walk, true)};
   if (Sys().mkdirat(walk.folder.Get(), walk.name.c_str(), 0777) != 0) {
     const int err = errno;
-    return err == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(err);
+    return Failed{err == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(err)};
   }
   DosNames::Current().Forget(*host);
   // Run as root in a folder of another user, the new folder is that user's too.
   struct stat folder {};
-  if (::fstat(walk.folder.Get(), &folder) != 0) return DosErrorFromErrno(errno);
+  if (::fstat(walk.folder.Get(), &folder) != 0) return Failed{DosErrorFromErrno(errno)};
   const Owner owner = NewFileOwner(folder);
-  if (!owner.fromFolder) return 0;
+  if (!owner.fromFolder) return {};
   HostFd made(Sys().openat(walk.folder.Get(), walk.name.c_str(),
                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
   if (!made.IsOpen() || Sys().fchown(made.Get(), owner.uid, owner.gid) != 0) {
@@ -885,9 +886,9 @@ int MakeDirectory(std::string_view dosPath) {
     const int err = errno;
     (void)Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), AT_REMOVEDIR);
     DosNames::Current().Forget(*host);
-    return DosErrorFromErrno(err);
+    return Failed{DosErrorFromErrno(err)};
   }
-  return 0;
+  return {};
 }
 
 std::int32_t KilobytesSaturated(std::uint64_t blocks, std::uint64_t blockSize) {
@@ -899,18 +900,18 @@ std::int32_t KilobytesSaturated(std::uint64_t blocks, std::uint64_t blockSize) {
   return static_cast<std::int32_t>(std::min(kilobytes, kMax));
 }
 
-std::int32_t FreeKilobytes(int driveNumber) {
+Result<std::int32_t> FreeKilobytes(int driveNumber) {
   const DosNames& names = DosNames::Current();
   // Drive 0 is the current drive, as DOS counts them.
   const char drive = driveNumber == 0 ? names.CurrentDrive()
                      : (driveNumber >= 1 && driveNumber <= 26)
                          ? static_cast<char>('A' + driveNumber - 1)
                          : '\0';
-  if (drive == '\0') return -1;
+  if (drive == '\0') return Failed{dos_error::kInvalidDrive};
   const auto root = names.Drives().Root(drive);
-  if (!root) return -1;
+  if (!root) return Failed{dos_error::kInvalidDrive};
   struct statvfs vfs {};
-  if (::statvfs(root->c_str(), &vfs) != 0) return -1;
+  if (::statvfs(root->c_str(), &vfs) != 0) return Failed{DosErrorFromErrno(errno)};
   return KilobytesSaturated(vfs.f_bavail, vfs.f_frsize);
 }
 

@@ -188,9 +188,9 @@ class DosFind {
 // (another case, another drive mapping, a symbolic link on the way).
 bool SameFile(std::string_view dosNameA, std::string_view dosNameB);
 
-// Each gives 0 on success, else the DOS error number.
-int RenameFile(std::string_view oldDosName, std::string_view newDosName);
-int EraseFile(std::string_view dosName);
+// Each fails with the DOS error number.
+Status RenameFile(std::string_view oldDosName, std::string_view newDosName);
+Status EraseFile(std::string_view dosName);
 // What a move of a file to another name finds before it starts.
 struct MoveFinding {
   // The destination is the source's own file under another name (a copy onto it would
@@ -212,11 +212,11 @@ MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName
 // and the caller copies.
 bool MoveByRename(const MoveFinding& found);
 // One level; the parent must exist; an existing directory is error 5.
-int MakeDirectory(std::string_view dosPath);
+Status MakeDirectory(std::string_view dosPath);
 
 // Free space of drive number n (1 for A:, 0 for the current drive) in whole
-// kilobytes, saturating at the largest int32; an unmapped drive gives -1.
-std::int32_t FreeKilobytes(int driveNumber);
+// kilobytes, saturating at the largest int32; an unmapped drive is error 15.
+Result<std::int32_t> FreeKilobytes(int driveNumber);
 // blocks * blockSize bytes in whole kilobytes, saturating at the largest int32 (the
 // arithmetic of FreeKilobytes).
 std::int32_t KilobytesSaturated(std::uint64_t blocks, std::uint64_t blockSize);

@@ -425,22 +425,22 @@ TEST_F(DosFileTest, LookupsSeeTheProgramsOwnChanges) {
   for (const char* name : {"DATA\\USERS.DAT", "A.DAT", "MORVSTR.CTL"}) ASSERT_TRUE(opens(name));
   ASSERT_FALSE(opens("B.DAT"));
 
-  ASSERT_EQ(EraseFile("DATA\\USERS.DAT"), 0);
+  ASSERT_EQ(EraseFile("DATA\\USERS.DAT").error(), 0);
   EXPECT_FALSE(opens("DATA\\USERS.DAT")) << "erased";
   DosFile::Create("DATA\\USERS.DAT").Close();
   EXPECT_TRUE(fs::exists(dir_ / "data" / "USERS.DAT")) << "made anew after the erase";
 
-  ASSERT_EQ(RenameFile("A.DAT", "B.DAT"), 0);
+  ASSERT_EQ(RenameFile("A.DAT", "B.DAT").error(), 0);
   EXPECT_TRUE(opens("B.DAT")) << "renamed to";
   EXPECT_FALSE(opens("A.DAT")) << "renamed from";
   DosFile::Create("A.DAT").Close();
   EXPECT_TRUE(fs::exists(dir_ / "A.DAT")) << "made anew after the rename";
 
-  ASSERT_EQ(MakeDirectory("SUB"), 0);
+  ASSERT_EQ(MakeDirectory("SUB").error(), 0);
   DosFile::Create("SUB\\X.DAT").Close();
   EXPECT_TRUE(opens("sub\\x.dat")) << "made in the new directory";
 
-  ASSERT_EQ(EraseFile("MORVSTR.CTL"), 0);
+  ASSERT_EQ(EraseFile("MORVSTR.CTL").error(), 0);
   auto pending = PendingFile::TryCreate("MORVSTR.CTL");
   ASSERT_TRUE(pending);
   pending->Commit();
@@ -450,10 +450,10 @@ TEST_F(DosFileTest, LookupsSeeTheProgramsOwnChanges) {
   // Asked for in another case than the program made it, in a folder read before.
   DosFile::Create("C.DAT").Close();
   EXPECT_TRUE(opens("c.dat")) << "made";
-  ASSERT_EQ(EraseFile("c.dat"), 0);
+  ASSERT_EQ(EraseFile("c.dat").error(), 0);
   EXPECT_FALSE(opens("C.DAT")) << "erased";
   EXPECT_FALSE(opens("c.dat")) << "erased";
-  ASSERT_EQ(RenameFile("b.dat", "D.DAT"), 0);
+  ASSERT_EQ(RenameFile("b.dat", "D.DAT").error(), 0);
   EXPECT_TRUE(opens("d.dat")) << "renamed to";
   EXPECT_FALSE(opens("b.dat")) << "renamed from";
 }
@@ -752,7 +752,7 @@ TEST_F(DosFileTest, MakeDirectoryMakesOneLevel) {
       {"C:\\", dos_error::kAccessDenied},
       {"E:\\BBS", dos_error::kInvalidDrive},
   };
-  for (const auto& c : cases) EXPECT_EQ(MakeDirectory(c.name), c.result) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(MakeDirectory(c.name).error(), c.result) << c.name;
   EXPECT_TRUE(fs::is_directory(dir_ / "MSGS"));
   EXPECT_TRUE(fs::is_directory(dir_ / "MENUS"));
   EXPECT_TRUE(fs::is_directory(dir_ / "Data/NODE1/MSG"));
@@ -769,7 +769,7 @@ TEST_F(DosFileTest, EraseFile) {
       {"DATA", dos_error::kAccessDenied},
       {"E:\\USERS.DAT", dos_error::kInvalidDrive},
   };
-  for (const auto& c : cases) EXPECT_EQ(EraseFile(c.name), c.result) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(EraseFile(c.name).error(), c.result) << c.name;
   EXPECT_FALSE(fs::exists(dir_ / "users.dat"));
   EXPECT_TRUE(fs::is_directory(dir_ / "DATA"));
 }
@@ -791,7 +791,7 @@ TEST_F(DosFileTest, RenameFile) {
       {"USERS.OLD", "data\\users.dat", 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RenameFile(c.from, c.to), c.result) << c.from << " -> " << c.to;
+    EXPECT_EQ(RenameFile(c.from, c.to).error(), c.result) << c.from << " -> " << c.to;
   }
   EXPECT_EQ(ReadFileBytes(dir_ / "DATA/USERS.DAT"), "u");
   EXPECT_EQ(ReadFileBytes(dir_ / "OTHER.DAT"), "o");
@@ -822,11 +822,14 @@ TEST(FreeSpaceTest, KilobytesSaturateInsteadOfWrapping) {
 }
 
 TEST_F(DosFileTest, FreeKilobytesByDriveNumber) {
-  EXPECT_GE(FreeKilobytes(3), 0) << "C:";
-  EXPECT_GE(FreeKilobytes(0), 0) << "the current drive";
-  EXPECT_EQ(FreeKilobytes(4), -1) << "D: is not mapped";
-  EXPECT_EQ(FreeKilobytes(27), -1);
-  EXPECT_EQ(FreeKilobytes(-1), -1);
+  for (const int drive : {3, 0}) {  // C: and the current drive
+    const auto free = FreeKilobytes(drive);
+    ASSERT_TRUE(free) << drive;
+    EXPECT_GE(*free, 0) << drive;
+  }
+  for (const int drive : {4, 27, -1}) {  // D: is not mapped; no drive has 27 or -1
+    EXPECT_EQ(FreeKilobytes(drive).error(), dos_error::kInvalidDrive) << drive;
+  }
 }
 
 }  // namespace

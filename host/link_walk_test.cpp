@@ -101,17 +101,18 @@ const ServiceCase kServices[] = {
          file->Commit();
        });
      }},
-    {"make a folder in it", [](const std::string& n) { return MakeDirectory(n + "\\NEW"); }},
+    {"make a folder in it",
+     [](const std::string& n) { return MakeDirectory(n + "\\NEW").error(); }},
     {"find in it",
      [](const std::string& n) {
        DosFind find;
        return find.First(n + "\\*.*", attr::kAnyFile).error();
      }},
-    {"erase in it", [](const std::string& n) { return EraseFile(n + "\\SECRET"); }},
+    {"erase in it", [](const std::string& n) { return EraseFile(n + "\\SECRET").error(); }},
     {"rename into it",
      [](const std::string& n) {
        WriteFileBytes(DosNames::Current().ToHost("BOARD\\MINE.DAT"), "mine");
-       return RenameFile("BOARD\\MINE.DAT", n + "\\MINE.DAT");
+       return RenameFile("BOARD\\MINE.DAT", n + "\\MINE.DAT").error();
      }},
     {"move into it",
      [](const std::string& n) {
@@ -203,12 +204,12 @@ TEST_F(LinkRuleTest, LinksOfThisUserRootOrTheFolderOwnerAreFollowed) {
     EXPECT_TRUE(fs::is_symlink(board_ / "USERS.DAT"));
     DosFile::Create("BOARD\\DATA\\MADE.DAT").WriteAll(std::vector<std::uint8_t>{'m'});
     EXPECT_EQ(ReadFileBytes(elsewhere_ / "MADE.DAT"), "m");
-    EXPECT_EQ(MakeDirectory("BOARD\\DATA\\SUB"), 0);
+    EXPECT_EQ(MakeDirectory("BOARD\\DATA\\SUB").error(), 0);
     EXPECT_TRUE(fs::is_directory(elsewhere_ / "SUB"));
     DosFind find;
     EXPECT_TRUE(find.First("BOARD\\DATA\\*.DAT", attr::kAnyFile));
     EXPECT_TRUE(SameFile("BOARD\\USERS.DAT", "BOARD\\DATA\\SECRET"));
-    EXPECT_EQ(EraseFile("BOARD\\DATA\\MADE.DAT"), 0);
+    EXPECT_EQ(EraseFile("BOARD\\DATA\\MADE.DAT").error(), 0);
     EXPECT_FALSE(fs::exists(elsewhere_ / "MADE.DAT"));
   }
 }
@@ -217,9 +218,9 @@ TEST_F(LinkRuleTest, LinksOfThisUserRootOrTheFolderOwnerAreFollowed) {
 // the file it leads to.
 TEST_F(LinkRuleTest, EraseAndRenameTakeALinkItself) {
   Link("OLD.DAT", elsewhere_ / "SECRET", kStranger);
-  EXPECT_EQ(RenameFile("BOARD\\OLD.DAT", "BOARD\\NEW.DAT"), 0);
+  EXPECT_EQ(RenameFile("BOARD\\OLD.DAT", "BOARD\\NEW.DAT").error(), 0);
   EXPECT_TRUE(fs::is_symlink(board_ / "NEW.DAT"));
-  EXPECT_EQ(EraseFile("BOARD\\NEW.DAT"), 0);
+  EXPECT_EQ(EraseFile("BOARD\\NEW.DAT").error(), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(board_ / "NEW.DAT")));
   ExpectElsewhereUntouched();
 }

@@ -62,10 +62,4 @@ class [[nodiscard]] Result<void> {
 
 using Status = Result<void>;
 
-// Status from a DOS error number where 0 means success (a host call's own answer).
-inline Status StatusOf(int dosError) {
-  if (dosError == 0) return {};
-  return Failed{dosError};
-}
-
 }  // namespace morvane::host

@@ -276,11 +276,11 @@ TEST_F(SeamTest, ListingMakingErasingAndRenamingFailures) {
       << "an empty folder";
 
   Failing(seam_.Calls().mkdirat, ENOSPC);
-  EXPECT_EQ(MakeDirectory("DATA"), dos_error::kDiskWrite);
+  EXPECT_EQ(MakeDirectory("DATA").error(), dos_error::kDiskWrite);
   Failing(seam_.Calls().unlinkat, EIO);
-  EXPECT_EQ(EraseFile("A.DAT"), dos_error::kDiskRead);
+  EXPECT_EQ(EraseFile("A.DAT").error(), dos_error::kDiskRead);
   Failing(seam_.Calls().renameat, EACCES);
-  EXPECT_EQ(RenameFile("A.DAT", "C.DAT"), dos_error::kAccessDenied);
+  EXPECT_EQ(RenameFile("A.DAT", "C.DAT").error(), dos_error::kAccessDenied);
   seam_.Calls() = SystemCalls::Host();
   EXPECT_EQ(Entries(), (std::set<std::string>{"A.DAT", "B.DAT"}));
 }
@@ -328,7 +328,7 @@ TEST_F(SeamTest, RenameWhoseFolderCannotBeSyncedIsAWriteError) {
   FolderSyncFails(seam_.Calls());
   EXPECT_EQ(ErrorOf([&] { (void)MoveByRename(found); }),
             (std::pair<int, std::string>{dos_error::kDiskWrite, "write DATA\\MAIN.MNU"}));
-  EXPECT_EQ(RenameFile("DATA\\MAIN.MNU", "DATA\\OLD.MNU"), dos_error::kDiskWrite);
+  EXPECT_EQ(RenameFile("DATA\\MAIN.MNU", "DATA\\OLD.MNU").error(), dos_error::kDiskWrite);
   seam_.Calls() = SystemCalls::Host();
   EXPECT_EQ(Entries(), std::set<std::string>{"DATA"});
   EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "OLD.MNU"), "the main menu");
@@ -340,7 +340,7 @@ TEST_F(SeamTest, RenameWhoseFolderCannotBeSyncedIsAWriteError) {
     }
     return ::openat(dir, name, flags, mode);
   };
-  EXPECT_EQ(RenameFile("DATA\\OLD.MNU", "DATA\\MAIN.MNU"), dos_error::kDiskWrite);
+  EXPECT_EQ(RenameFile("DATA\\OLD.MNU", "DATA\\MAIN.MNU").error(), dos_error::kDiskWrite);
   seam_.Calls() = SystemCalls::Host();
   EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "MAIN.MNU"), "the main menu");
 }
@@ -357,12 +357,12 @@ TEST_F(SeamTest, NewFileOrFolderThatCannotTakeTheFoldersOwnerIsRemoved) {
   const auto created = DosFile::TryCreate("BOARD\\USERS.DAT", Secrecy::kSecret);
   EXPECT_FALSE(created);
   EXPECT_EQ(created.error(), dos_error::kAccessDenied);
-  EXPECT_EQ(MakeDirectory("BOARD\\DATA"), dos_error::kAccessDenied);
+  EXPECT_EQ(MakeDirectory("BOARD\\DATA").error(), dos_error::kAccessDenied);
   seam_.Calls() = SystemCalls::Host();
   EXPECT_TRUE(fs::is_empty(board));
   // With the call as the host makes it, both are the folder owner's.
   ASSERT_TRUE(DosFile::TryCreate("BOARD\\USERS.DAT", Secrecy::kSecret));
-  ASSERT_EQ(MakeDirectory("BOARD\\DATA"), 0);
+  ASSERT_EQ(MakeDirectory("BOARD\\DATA").error(), 0);
   for (const char* name : {"USERS.DAT", "DATA"}) {
     struct stat st {};
     ASSERT_EQ(::stat((board / name).c_str(), &st), 0);

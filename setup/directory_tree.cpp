@@ -26,8 +26,9 @@ void MakeStored(std::string& entry) {
 
 bool MakeDir(std::string_view path) {
   const std::string full = host::DosNames::Current().Expand(WithoutTrailingBackslashes(path));
-  const int error = host::MakeDirectory(full);
-  if (error == 0) return true;
+  const host::Status made = host::MakeDirectory(full);
+  if (made) return true;
+  const int error = made.error();
   // Passed over, as ever: a parent that is not there, a drive's root, a name that is
   // there already (a directory of an earlier run, or anything else).
   if (host::IsNotThere(error) || full.ends_with(":\\")) return false;

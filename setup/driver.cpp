@@ -664,8 +664,8 @@ bool AskYesNoDefaultNo(Console& con, std::string_view prompt) {
 
 void EraseFiles(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    if (int err = host::EraseFile(name); err != 0) {
-      throw host::RunTimeError(err, "erase " + name, name);
+    if (const host::Status erased = host::EraseFile(name); !erased) {
+      throw host::RunTimeError(erased.error(), "erase " + name, name);
     }
   }
 }

@@ -120,8 +120,8 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   out->Commit();
   in->Close();
   CopyFileTime(source, destination);
-  if (const int erased = host::EraseFile(source); erased != 0) {
-    throw host::RunTimeError(erased, "erase " + source, source);
+  if (const host::Status erased = host::EraseFile(source); !erased) {
+    throw host::RunTimeError(erased.error(), "erase " + source, source);
   }
 }
 
@@ -167,9 +167,9 @@ void CopyFileTime(std::string_view source, std::string_view destination) {
   }
 }
 
-bool HasRoomFor(std::uint64_t sourceBytes, std::int32_t freeKilobytes) {
+bool HasRoomFor(std::uint64_t sourceBytes, const host::Result<std::int32_t>& freeKilobytes) {
   const std::uint64_t needed = sourceBytes / 1024 + 1;
-  return freeKilobytes > 0 && needed < static_cast<std::uint64_t>(freeKilobytes);
+  return freeKilobytes && *freeKilobytes > 0 && needed < static_cast<std::uint64_t>(*freeKilobytes);
 }
 
 void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/console/console.h"
+#include "host/result.h"
 #include "setup/install_state.h"
 
 namespace morvane::setup {
@@ -33,8 +34,9 @@ int DriveOfPath(std::string_view path);
 void CopyFileTime(std::string_view source, std::string_view destination);
 
 // The free-space rule of a move: a file needs (size / 1024) + 1 kilobytes and moves
-// only when that is less than the free kilobytes of the destination drive.
-bool HasRoomFor(std::uint64_t sourceBytes, std::int32_t freeKilobytes);
+// only when that is less than the free kilobytes of the destination drive. A drive
+// whose free space cannot be told (one that does not exist) has no room.
+bool HasRoomFor(std::uint64_t sourceBytes, const host::Result<std::int32_t>& freeKilobytes);
 
 // Moves a file (a name or a path) into a directory whose text ends in a backslash,
 // showing "Moving ..." at the message position. A missing source costs one empty
@@ -44,8 +46,9 @@ bool HasRoomFor(std::uint64_t sourceBytes, std::int32_t freeKilobytes);
 void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
                 std::string_view dir);
 // The same, asking `freeKilobytes` for the destination drive's free space (tests); a
-// negative count, as the host gives for a drive that does not exist, is no room.
-using FreeSpaceQuery = std::function<std::int32_t(int driveNumber)>;
+// failure, as the host gives for a drive that does not exist, or a negative count is
+// no room.
+using FreeSpaceQuery = std::function<host::Result<std::int32_t>(int driveNumber)>;
 void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
                 std::string_view dir, const FreeSpaceQuery& freeKilobytes);
 

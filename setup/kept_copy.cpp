@@ -134,8 +134,8 @@ std::string PlaceInCopy(std::string_view fullDosName, std::string_view installDi
 void KeepCopies(std::string_view folder, const std::vector<std::string>& files,
                 std::string_view installDir) {
   const std::string root(folder);
-  if (const int error = host::MakeDirectory(root); error != 0) {
-    throw host::RunTimeError(error, "make " + root, root);
+  if (const host::Status made = host::MakeDirectory(root); !made) {
+    throw host::RunTimeError(made.error(), "make " + root, root);
   }
   std::set<std::string> made{root};
   std::vector<std::uint8_t> buffer(kCopyBufferBytes);
@@ -146,8 +146,8 @@ void KeepCopies(std::string_view folder, const std::vector<std::string>& files,
          sep = destination.find('\\', sep + 1)) {
       const std::string dir = destination.substr(0, sep);
       if (!made.insert(dir).second) continue;
-      if (const int error = host::MakeDirectory(dir); error != 0) {
-        throw host::RunTimeError(error, "make " + dir, dir);
+      if (const host::Status madeDir = host::MakeDirectory(dir); !madeDir) {
+        throw host::RunTimeError(madeDir.error(), "make " + dir, dir);
       }
     }
     host::DosFile in = host::DosFile::Open(file, host::OpenMode::kRead);
