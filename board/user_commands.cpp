@@ -171,7 +171,8 @@ std::string Numbers(const std::vector<std::uint64_t>& accounts) {
 
 // An account named by "#N" or by its name in any case. A name is looked up in the
 // index (a tenth of the user file's bytes) and confirmed in the user record; where the
-// index does not lead to it, the user file is searched.
+// index does not lead to it, or has another number of entries (then it may miss a
+// second account of the name), the user file is searched.
 Account FindAccount(AccountFiles& files, const std::string& spec) {
   const std::uint64_t count = files.Count();
   Account account;
@@ -196,9 +197,9 @@ Account FindAccount(AccountFiles& files, const std::string& spec) {
   if (!name) throw Refusal("no account is named \"" + Printable(spec) + "\"");
   const std::string wanted = Upper(*name);
   std::vector<std::uint64_t> found;
-  if (files.index) {
+  if (files.index && files.index->Count() == count) {
     std::vector<UserIndexRecord> block(kBlockRecords);
-    const std::uint64_t entries = std::min(files.index->Count(), count);
+    const std::uint64_t entries = count;
     for (std::uint64_t first = 1; first < entries;) {
       const auto n =
           static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, entries - first));

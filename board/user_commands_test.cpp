@@ -653,6 +653,8 @@ TEST_P(UserCommand, AnIndexOutOfStepIsRefusedUntilReindexed) {
   const std::string users = ReadFileBytes(Users());
   std::string index = ReadFileBytes(Index());
   WriteFileBytes(Index(), index.substr(0, index.size() - kEntry));
+  // An account is still found by its name, in the user file itself.
+  EXPECT_EQ(Run({"show", FirstNameTyped()}).exitCode, 0);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"rename", "#1", "Other"},
                                                {"add", "Third", "--like", "#1", "Password=x"},
                                                {"set", "#1", "StatusFlag=true"}}) {
