@@ -2,10 +2,10 @@
 // reindex), on the board's USERS.DAT and USERS.IDX, the index kept in step.
 //
 // How the two files stay in step. A change of one account that the index repeats (its
-// name, its status flag, a new account) writes the index entry first, then the user
-// record, each whole or not at all, with the ending signals held until both are on
-// disk. When the user record's write fails, the entry is put back before the failure is
-// reported: both files hold the old account. Only a kill that cannot be caught (or a
+// name, its status flag, a new account) writes the index entry first and forces it to
+// disk, then writes the user record, each whole or not at all, with the ending signals
+// held until both are written. When the user record's write fails, the entry is put back before the
+// failure is reported: both files hold the old account. Only a kill that cannot be caught (or a
 // power cut) between the two writes leaves the index one change ahead; USERS.DAT is
 // then as it was, `morvane check` names the entry, and `morvane user reindex` rebuilds
 // the index from USERS.DAT, so that both hold the old account again. A changing command
