@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -13,9 +14,12 @@
 #include <vector>
 
 #include "board/board_file.h"
+#include "board/check.h"
 #include "board/file_kinds.h"
 #include "board/record_json.h"
 #include "board/test_board.h"
+#include "host/dos_path.h"
+#include "host/failure.h"
 #include "host/system_calls.h"
 #include "testsupport/testsupport.h"
 
@@ -40,6 +44,24 @@ Json DocumentOfFile(const fs::path& file, const fs::path& cwd) {
 std::string ZeroDocument(std::string_view kind, std::size_t records) {
   const FileKind& k = *FindKind(kind);
   return DocumentText(k, "FILE", Bytes(records * k.layout->size, 0));
+}
+
+// A folder whose listing fails is no folder without files: check ends with the
+// listing's error rather than report as missing what it could not look for.
+TEST_F(FreshBoard, CheckStopsAtAListingThatFails) {
+  host::DriveMap drives;
+  drives.Map('C', drive_.Path());
+  std::vector<Finding> findings;
+  const auto sink = [&](const Finding& f) { findings.push_back(f); };
+  ASSERT_EQ(CheckBoard(Home(), drives, sink), 0u);
+  host::SystemCallOverride seam;
+  seam.Calls().readdir = [](DIR*) -> dirent* {
+    errno = EIO;
+    return nullptr;
+  };
+  host::DosNames::Current().ForgetAll();
+  EXPECT_THROW(CheckBoard(Home(), drives, sink), host::RunTimeError);
+  EXPECT_TRUE(findings.empty()) << FindingLine(findings.front());
 }
 
 // Each document the programs could not open, refused with every reason and the file

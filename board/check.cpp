@@ -38,19 +38,26 @@ std::string DosFolder(const fs::path& hostFolder) {
 
 // The host name of the entry of `dir` named `name` without regard to case, found by
 // the file service's own lookup; nothing when there is none.
+// A listing that fails is a run-time error: it says nothing of what is there, and a
+// check must not call a file missing that it could not look for.
 std::optional<std::string> FindEntry(const fs::path& dir, std::string_view name) {
   host::DosFind find;
-  if (!find.First(DosFolder(dir) + std::string(name),
-                  host::attr::kAnyFile & ~host::attr::kDirectory)) {
+  const std::string pattern = DosFolder(dir) + std::string(name);
+  const host::Status found = find.First(pattern, host::attr::kAnyFile & ~host::attr::kDirectory);
+  if (found) return find.Found().name;
+  if (found.error() == host::dos_error::kNoMoreFiles || host::IsNotThere(found.error())) {
     return std::nullopt;
   }
-  return find.Found().name;
+  throw host::RunTimeError(found.error(), "find " + pattern, pattern);
 }
 
 bool FolderExists(const fs::path& dir) {
   host::DosFind find;
-  const host::Status found = find.First(DosFolder(dir) + "*.*", host::attr::kAnyFile);
-  return found || found.error() == host::dos_error::kNoMoreFiles;
+  const std::string pattern = DosFolder(dir) + "*.*";
+  const host::Status found = find.First(pattern, host::attr::kAnyFile);
+  if (found || found.error() == host::dos_error::kNoMoreFiles) return true;
+  if (host::IsNotThere(found.error())) return false;
+  throw host::RunTimeError(found.error(), "find " + pattern, pattern);
 }
 
 template <class R>
@@ -251,8 +258,13 @@ class Doctor {
   void CheckRecordFiles(const fs::path& dir) {
     std::vector<host::FoundEntry> files;
     host::DosFind find;
-    for (host::Status found = find.First(DosFolder(dir) + "*.*", 0); found; found = find.Next()) {
+    const std::string pattern = DosFolder(dir) + "*.*";
+    host::Status found = find.First(pattern, 0);
+    for (; found; found = find.Next()) {
       files.push_back(find.Found());
+    }
+    if (found.error() != host::dos_error::kNoMoreFiles && !host::IsNotThere(found.error())) {
+      throw host::RunTimeError(found.error(), "find " + pattern, pattern);
     }
     std::sort(files.begin(), files.end(),
               [](const host::FoundEntry& a, const host::FoundEntry& b) { return a.name < b.name; });
@@ -289,9 +301,13 @@ class Doctor {
     if (!menuFiles_) {
       menuFiles_.emplace();
       host::DosFind find;
-      for (host::Status found = find.First(DosFolder(*menusDir_) + "*.MNU", 0); found;
-           found = find.Next()) {
+      const std::string pattern = DosFolder(*menusDir_) + "*.MNU";
+      host::Status found = find.First(pattern, 0);
+      for (; found; found = find.Next()) {
         menuFiles_->insert(host::DosUpper(find.Found().name));
+      }
+      if (found.error() != host::dos_error::kNoMoreFiles && !host::IsNotThere(found.error())) {
+        throw host::RunTimeError(found.error(), "find " + pattern, pattern);
       }
     }
     return *menuFiles_;

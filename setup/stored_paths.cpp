@@ -33,8 +33,13 @@ bool IsRoot(std::string_view full) { return full.size() == 3 && full.substr(1) =
 bool IsExistingDirectory(const std::string& full) {
   if (IsRoot(full)) return true;
   host::DosFind find;
-  for (host::Status found = find.First(full, host::attr::kAnyFile); found; found = find.Next()) {
+  host::Status found = find.First(full, host::attr::kAnyFile);
+  for (; found; found = find.Next()) {
     if ((find.Found().attributes & host::attr::kDirectory) != 0) return true;
+  }
+  // A listing that fails says nothing of the folder.
+  if (found.error() != host::dos_error::kNoMoreFiles && !host::IsNotThere(found.error())) {
+    throw host::RunTimeError(found.error(), "find " + full, full);
   }
   return false;
 }
