@@ -62,9 +62,12 @@ class Reader {
   }
 
  private:
+  static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
   void Space() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
-      ++i_;
+    const char* p = s_.data() + i_;
+    const char* const end = s_.data() + s_.size();
+    while (p < end && IsSpace(*p)) ++p;
+    i_ = static_cast<std::size_t>(p - s_.data());
   }
   bool Take(char c) {
     Space();
@@ -82,10 +85,19 @@ class Reader {
   bool Key(std::string_view name) {
     Space();
     if (s_.size() - i_ < name.size() + 2 || s_[i_] != '"') return false;
-    // Names are short: compared in place, without a call.
+    // Names are short: compared in place, eight bytes at a time, without a call.
     const char* at = s_.data() + i_ + 1;
-    for (const char c : name) {
-      if (*at++ != c) return false;
+    const char* want = name.data();
+    std::size_t left = name.size();
+    for (; left >= 8; left -= 8, at += 8, want += 8) {
+      std::uint64_t a = 0;
+      std::uint64_t b = 0;
+      std::memcpy(&a, at, 8);
+      std::memcpy(&b, want, 8);
+      if (a != b) return false;
+    }
+    for (; left > 0; --left) {
+      if (*at++ != *want++) return false;
     }
     if (*at != '"') return false;
     i_ += name.size() + 2;
@@ -272,9 +284,10 @@ class Reader {
       const char* const digits = p;
       std::size_t at = 0;
       while (p < end && *p >= '0' && *p <= '9') {
-        if (p - digits >= 12) return false;
         at = at * 10 + static_cast<std::size_t>(*p - '0');
         ++p;
+        // No set has 10,000 members: longer is the full reader's to refuse.
+        if (p - digits > 4) return false;
       }
       if (at >= count) return false;
       if (values) {
@@ -282,6 +295,11 @@ class Reader {
         bytes[at] = 1;
       } else {
         bytes[at / 8] = static_cast<std::uint8_t>(bytes[at / 8] | (1u << (at % 8)));
+      }
+      // show writes ", " between members.
+      if (end - p >= 2 && p[0] == ',' && p[1] == ' ') {
+        p += 2;
+        continue;
       }
       space();
       if (p >= end) return false;

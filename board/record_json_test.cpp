@@ -445,9 +445,25 @@ TEST(FastRecord, TakesShowsFormOfEveryKindAndLeavesTheRest) {
            edited("\"UserName\": \"\"", "\"UserName\": \"\xC0\x80\""),  // overlong UTF-8
            edited("\"UserName\": \"\"", "\"UserName\": \"\x01\""),      // raw control
            edited("\"set\": []", "\"set\": [3, 3]"),
+           edited("\"set\": []", "\"set\": [10000]"),
+           edited("\"set\": []", "\"set\": [007]"),
+           edited("\"ScreenWidth\"", "\"ScreenWidtX\""),  // a name wrong in its first eight
+           edited("\"ScreenWidth\"", "\"ScreenWidthX\""),
            text + "}",
        }) {
     EXPECT_FALSE(FastRecordFromText(*users.layout, other, out)) << other.substr(0, 200);
+  }
+  // Members and hex spaced or cased otherwise than show writes them: the same bytes as
+  // the full reader takes from the same text.
+  for (const std::string& other : {
+           edited("\"set\": []", "\"set\": [3,17 ,\n 449 ]"),
+           edited("\"set\": []", "\"set\": [ 0 ]"),
+       }) {
+    Bytes quick(users.layout->size, 0xAA);
+    ASSERT_TRUE(FastRecordFromText(*users.layout, other, quick)) << other.substr(0, 200);
+    Bytes full(users.layout->size, 0);
+    RecordFromJson(*users.layout, Json::parse(other), full, "record 0");
+    EXPECT_EQ(quick, full);
   }
 }
 
