@@ -312,10 +312,11 @@ std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files&
         if (cur->second != bytes) bad.push_back("moved file " + path + " changed at its place");
         continue;
       }
+      const std::string& moved = bytes;  // a lambda takes no structured binding (clang 14)
       const bool whole = std::any_of(s.refFiles.begin(), s.refFiles.end(), [&](const auto& r) {
-        if (s.before.contains(r.first) || r.second != bytes) return false;
+        if (s.before.contains(r.first) || r.second != moved) return false;
         const auto there = now.find(r.first);
-        return there != now.end() && there->second == bytes;
+        return there != now.end() && there->second == moved;
       });
       if (!whole)
         bad.push_back("file " + path + " is neither at its place nor whole where it goes");
@@ -327,8 +328,9 @@ std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files&
     if (ref == s.refFiles.end() && old == s.before.end()) {
       // A file written where the faultless run writes it before it moves it on: as a
       // file written there, whole or in whole records.
+      const std::string& name = path;
       const auto moved = std::find_if(s.refFiles.begin(), s.refFiles.end(), [&](const auto& r) {
-        return SameNameNoCase(r.first, path) && !s.before.contains(r.first);
+        return SameNameNoCase(r.first, name) && !s.before.contains(r.first);
       });
       if (moved != s.refFiles.end() && s.writtenFirstInHome) {
         if (bytes != moved->second &&
