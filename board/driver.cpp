@@ -16,6 +16,7 @@
 #include "host/dos_path.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
+#include "host/program.h"
 #include "host/tool_io.h"
 
 #ifndef MORVANE_VERSION

@@ -1,6 +1,6 @@
 // R2M: converts a Renegade v10.05 board's users, message bases and file bases.
 #include "convert/driver.h"
-#include "host/failure.h"
+#include "host/program.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // MVFLAGS: applies one change to every user account.
 #include "flagutil/mass_update.h"
-#include "host/failure.h"
+#include "host/program.h"
 
 namespace {
 

@@ -1,14 +1,11 @@
-// How a program fails: every failure travels as an exception to RunProgram, the one
-// place that reports it and picks the exit code.
+// How a program fails: the DOS error numbers and the errors that travel as exceptions
+// to RunProgram (host/program.h), the one place that reports them and picks the exit
+// code.
 #pragma once
 
-#include <functional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include "host/command_line.h"
 
 namespace morvane::host {
 
@@ -26,8 +23,6 @@ inline constexpr int kDiskWrite = 101;   // write failed, disk full
 inline constexpr int kFileNotOpen = 103;
 }  // namespace dos_error
 
-// Exit code when standard input ends while a program waits for a key or a line.
-inline constexpr int kInputEndedExitCode = 99;
 // Exit code when the working directory lies under no mapped drive.
 inline constexpr int kNoDriveExitCode = 3;
 
@@ -60,13 +55,6 @@ bool IsNotThere(int code);
 // One line that tells where a DOS path leads on the host and which drive mapping made
 // it so, with the variable that changes it.
 std::string HostPathNote(std::string_view dosPath);
-
-// A folder that the program passes over in silence, as its DOS original did, is named
-// in one warning line on standard error when the program ends.
-void WarnMissingFolder(std::string_view what, std::string_view dosFolder);
-// Any other line for standard error that waits, as those do, for the end of the run,
-// however it ends (also by a signal).
-void Warn(std::string line);
 
 // Standard input ended while the program waited for a key or a line.
 class InputEnded : public std::runtime_error {
@@ -102,25 +90,5 @@ class Refused : public std::runtime_error {
 
 // Maps a failed host call's errno to the DOS error number of the same failure.
 int DosErrorFromErrno(int err);
-
-// Puts /dev/null on each of descriptors 0, 1 and 2 that is closed (standard input then
-// ends at once: a program that waits for keys ends with "Input ended"). RunProgram does
-// it first of all; false when /dev/null cannot be opened.
-bool OccupyStandardDescriptors();
-
-// Runs a program's body: sets up the DOS world (drives, console), runs the body and
-// returns its exit code; any failure above is reported on standard error here and
-// turned into the exit code: "Runtime error N at PLACE" and N for a RunTimeError.
-int RunProgram(const std::function<int()>& body);
-
-// The same for a program's main: --help, --version and unknown "--" options are answered
-// first (before the DOS world is set up, a file is opened or the screen is touched);
-// otherwise the body runs with the arguments behind the program name.
-int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
-               const std::function<int(std::span<const std::string>)>& body);
-// The same for a program with "--" options of its own (info.options): the body gets
-// them taken out of its arguments, each checked for its value.
-int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
-               const std::function<int(const CommandLine&)>& body);
 
 }  // namespace morvane::host

@@ -19,6 +19,7 @@
 #include "host/console/key_input.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "host/program.h"
 #include "testsupport/scratch_drive.h"
 #include "testsupport/testsupport.h"
 

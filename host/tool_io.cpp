@@ -10,6 +10,7 @@
 #include "host/dos_path.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
+#include "host/program.h"
 
 namespace morvane::host {
 

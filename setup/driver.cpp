@@ -12,6 +12,7 @@
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
+#include "host/program.h"
 #include "setup/creation_steps.h"
 #include "setup/default_main_config.h"
 #include "setup/field_editor.h"

@@ -16,6 +16,7 @@
 
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/program.h"
 #include "host/system_calls.h"
 #include "records/main_config.h"
 #include "records/record_file.h"

@@ -1,5 +1,5 @@
 // SETUP: installs a new board in the current directory.
-#include "host/failure.h"
+#include "host/program.h"
 #include "setup/driver.h"
 
 namespace {

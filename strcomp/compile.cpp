@@ -9,6 +9,7 @@
 #include "host/console/console.h"
 #include "host/console/keys.h"
 #include "host/failure.h"
+#include "host/program.h"
 #include "records/main_config.h"
 
 namespace morvane::strcomp {

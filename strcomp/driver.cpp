@@ -9,6 +9,7 @@
 #include "host/dos_file.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
+#include "host/program.h"
 #include "records/main_config.h"
 #include "strcomp/compile.h"
 #include "strcomp/export.h"

@@ -1,5 +1,5 @@
 // MVSTR: compiles the board's prompt-string control files, or exports one back.
-#include "host/failure.h"
+#include "host/program.h"
 #include "strcomp/driver.h"
 
 namespace {

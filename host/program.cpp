@@ -1,0 +1,171 @@
+#include "host/program.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "host/console/console.h"
+#include "host/dos_path.h"
+#include "host/failure.h"
+#include "host/interrupt.h"
+
+namespace morvane::host {
+
+namespace {
+
+// Exit code of a failure that is no DOS error: a fault of the program itself.
+constexpr int kInternalErrorExitCode = 255;
+// Exit code of a program ended by signal n: 128 + n, as a shell reports it.
+constexpr int kSignalExitBase = 128;
+
+void PrintLine(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+std::vector<std::string>& Warnings() {
+  static std::vector<std::string> warnings;
+  return warnings;
+}
+
+// Warnings wait for the end: on a terminal they would land inside the screen.
+void PrintWarnings() {
+  for (const std::string& line : Warnings()) PrintLine(line);
+  Warnings().clear();
+}
+
+void ReportRunTimeError(const RunTimeError& e) {
+  PrintLine(e.what());
+  if (IsPathError(e.Code()) && !e.DosPath().empty()) PrintLine(HostPathNote(e.DosPath()));
+}
+
+// The terminal is left as it was found before anything is reported on it.
+void FinishConsole() noexcept {
+  try {
+    Console::FinishCurrent();
+  } catch (...) {
+    // Nothing more can be done for the terminal; the report still goes out.
+  }
+}
+
+}  // namespace
+
+void WarnMissingFolder(std::string_view what, std::string_view dosFolder) {
+  Warnings().push_back("Warning: " + std::string(what) + " " + std::string(dosFolder) +
+                       " does not exist. " + HostPathNote(dosFolder));
+}
+
+void Warn(std::string line) { Warnings().push_back(std::move(line)); }
+
+bool OccupyStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is the closed one (those below it are open).
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened < 0) return false;
+    if (opened != fd) {
+      const int moved = ::dup2(opened, fd);
+      ::close(opened);
+      if (moved != fd) return false;
+    }
+  }
+  return true;
+}
+
+int RunProgram(const std::function<int()>& body) {
+  // Before any descriptor is made: a file or the signal pipe opened on a closed 0, 1
+  // or 2 would take keys from it or have the screen written into it.
+  if (!OccupyStandardDescriptors()) return kInternalErrorExitCode;
+  // A host file size limit then fails the write (error 101) instead of killing the
+  // program with a half-written record.
+  std::signal(SIGXFSZ, SIG_IGN);
+  InstallInterruptHandlers();
+
+  try {
+    DosNames::Current();
+  } catch (const HostSetupError& e) {
+    PrintLine(e.what());
+    return e.ExitCode();
+  }
+
+  try {
+    const int code = body();
+    Console::FlushCurrent();
+    FinishConsole();
+    PrintWarnings();
+    return code;
+  } catch (const RunTimeError& e) {
+    FinishConsole();
+    PrintWarnings();
+    ReportRunTimeError(e);
+    // An exit code of 0 would tell a script that all went well.
+    return e.Code() > 0 && e.Code() < 256 ? e.Code() : kInternalErrorExitCode;
+  } catch (const Interrupted& e) {
+    // Ended between records; the terminal is left as it was found.
+    FinishConsole();
+    PrintWarnings();
+    return kSignalExitBase + e.Signal();
+  } catch (const InputEnded& e) {
+    FinishConsole();
+    PrintWarnings();
+    PrintLine(e.what());
+    return kInputEndedExitCode;
+  } catch (const HostSetupError& e) {
+    FinishConsole();
+    PrintWarnings();
+    PrintLine(e.what());
+    return e.ExitCode();
+  } catch (const Refused& e) {
+    FinishConsole();
+    PrintWarnings();
+    PrintLine(e.what());
+    return e.ExitCode();
+  } catch (const std::exception& e) {
+    FinishConsole();
+    PrintWarnings();
+    PrintLine(std::string("Internal error: ") + e.what());
+    return kInternalErrorExitCode;
+  } catch (...) {
+    FinishConsole();
+    PrintWarnings();
+    PrintLine("Internal error: unknown failure");
+    return kInternalErrorExitCode;
+  }
+}
+
+int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
+               const std::function<int(const CommandLine&)>& body) {
+  if (!OccupyStandardDescriptors()) return kInternalErrorExitCode;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const OptionDecision decision = DecideOptions(args, info.options);
+  switch (decision.action) {
+    case OptionAction::kHelp:
+      std::fputs(HelpText(info).c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : dos_error::kDiskWrite;
+    case OptionAction::kVersion:
+      std::fputs(VersionText(info).c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : dos_error::kDiskWrite;
+    case OptionAction::kRefuse:
+      PrintLine(RefusalLine(info, decision.option, decision.problem));
+      return kUsageExitCode;
+    case OptionAction::kRun:
+      break;
+  }
+  return RunProgram([&] { return body(decision.line); });
+}
+
+int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
+               const std::function<int(std::span<const std::string>)>& body) {
+  return RunProgram(argc, argv, info,
+                    std::function<int(const CommandLine&)>(
+                        [&](const CommandLine& line) { return body(line.args); }));
+}
+
+}  // namespace morvane::host
