@@ -97,10 +97,8 @@ std::vector<TextField> PathFields(const records::Layout& layout,
         f.name.find("Path") == std::string_view::npos) {
       continue;
     }
-    const std::uint8_t* text = bytes.data() + f.offset;
-    const std::size_t length = std::min<std::size_t>(text[0], f.kind->count);
     paths.push_back({std::string(f.name),
-                     std::string(reinterpret_cast<const char*>(text + 1), length), f.kind->count});
+                     records::GetShortText(bytes.subspan(f.offset, f.kind->size)), f.kind->count});
   }
   return paths;
 }
@@ -110,9 +108,7 @@ std::string TextOf(const records::Layout& layout, std::span<const std::uint8_t> 
                    std::string_view name) {
   for (const records::Field& f : layout.fields) {
     if (f.name != name || f.kind->type != records::FieldType::kText) continue;
-    const std::uint8_t* text = bytes.data() + f.offset;
-    const std::size_t length = std::min<std::size_t>(text[0], f.kind->count);
-    return std::string(reinterpret_cast<const char*>(text + 1), length);
+    return records::GetShortText(bytes.subspan(f.offset, f.kind->size));
   }
   return {};
 }

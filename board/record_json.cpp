@@ -120,6 +120,8 @@ void Put(std::span<std::uint8_t> bytes, const T& value) {
   std::memcpy(bytes.data(), &value, sizeof(T));
 }
 
+constexpr std::int64_t kByteMax = std::numeric_limits<std::uint8_t>::max();
+
 template <class L>
 void PutInteger(std::span<std::uint8_t> bytes, std::int64_t v) {
   L field{};
@@ -136,7 +138,7 @@ std::string TextOf(const Json& value, const std::string& where) {
 
 Json TextToJson(const Kind& kind, std::span<const std::uint8_t> bytes) {
   const std::uint8_t length = bytes[0];
-  const std::size_t shown = std::min<std::size_t>(length, kind.count);
+  const std::size_t shown = records::ShortTextLength(bytes);
   const auto chars = bytes.subspan(1);
   const std::string text(reinterpret_cast<const char*>(chars.data()), shown);
   const bool tail = std::any_of(chars.begin() + static_cast<std::ptrdiff_t>(shown), chars.end(),
@@ -288,13 +290,13 @@ void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
           Problems& problems) {
   switch (kind.type) {
     case FieldType::kByte:
-      bytes[0] = static_cast<std::uint8_t>(WholeNumber(value, 0, 255, where, kind));
+      bytes[0] = static_cast<std::uint8_t>(WholeNumber(value, 0, kByteMax, where, kind));
       return;
     case FieldType::kBool:
       if (value.is_boolean()) {
         bytes[0] = value.get<bool>() ? 1 : 0;
       } else {
-        bytes[0] = static_cast<std::uint8_t>(WholeNumber(value, 0, 255, where, kind));
+        bytes[0] = static_cast<std::uint8_t>(WholeNumber(value, 0, kByteMax, where, kind));
       }
       return;
     case FieldType::kInt16:
@@ -303,7 +305,8 @@ void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
                                             std::numeric_limits<std::int16_t>::max(), where, kind));
       return;
     case FieldType::kWord16:
-      PutInteger<records::LeU16>(bytes, WholeNumber(value, 0, 65535, where, kind));
+      PutInteger<records::LeU16>(
+          bytes, WholeNumber(value, 0, std::numeric_limits<std::uint16_t>::max(), where, kind));
       return;
     case FieldType::kInt32:
       PutInteger<records::Le32>(bytes,
@@ -337,7 +340,7 @@ void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
       for (const Json& n : value) {
         const auto option = static_cast<std::size_t>(
             WholeNumber(n, 0, static_cast<std::int64_t>(kind.count) - 1, where, kind));
-        bytes[option / 8] = static_cast<std::uint8_t>(bytes[option / 8] | (1u << (option % 8)));
+        records::InsertOption(bytes, option);
       }
       return;
     }
@@ -518,17 +521,12 @@ Json FieldToJson(const Kind& kind, std::span<const std::uint8_t> bytes,
     case FieldType::kText:
       return TextToJson(kind, bytes);
     case FieldType::kLetters: {
-      const auto set = As<records::FlagLetterSet>(bytes);
-      std::string letters;
-      for (char c = '@'; c <= '_'; ++c) {
-        if (set.Has(c)) letters += c;
-      }
-      return letters;
+      return As<records::FlagLetterSet>(bytes).Letters();
     }
     case FieldType::kOptions: {
       Json options = Json::array();
       for (std::size_t n = 0; n < kind.count; ++n) {
-        if ((bytes[n / 8] >> (n % 8)) & 1u) options.push_back(n);
+        if (records::HasOption(bytes, n)) options.push_back(n);
       }
       return options;
     }
@@ -781,7 +779,7 @@ void AppendField(std::string& out, const Kind& kind, std::span<const std::uint8_
       AppendCp437Quoted(out, bytes.first(1));
       return;
     case FieldType::kText: {
-      const std::size_t shown = std::min<std::size_t>(bytes[0], kind.count);
+      const std::size_t shown = records::ShortTextLength(bytes);
       if (TextIsString(kind, bytes)) {
         AppendCp437Quoted(out, bytes.subspan(1, shown));
         return;
@@ -802,10 +800,8 @@ void AppendField(std::string& out, const Kind& kind, std::span<const std::uint8_
       return;
     }
     case FieldType::kLetters: {
-      const auto set = As<records::FlagLetterSet>(bytes);
       out += '"';
-      for (char c = '@'; c <= '_'; ++c) {
-        if (!set.Has(c)) continue;
+      for (const char c : As<records::FlagLetterSet>(bytes).Letters()) {
         if (c == '\\') out += '\\';
         out += c;
       }
@@ -816,7 +812,7 @@ void AppendField(std::string& out, const Kind& kind, std::span<const std::uint8_
       out += '[';
       bool first = true;
       for (std::size_t n = 0; n < kind.count; ++n) {
-        if (!((bytes[n / 8] >> (n % 8)) & 1u)) continue;
+        if (!records::HasOption(bytes, n)) continue;
         if (!first) out += ", ";
         first = false;
         AppendNumber(out, static_cast<std::int64_t>(n));

@@ -91,12 +91,11 @@ struct ShortText {
 // character c is bit (c mod 8) of byte ((c - 64) div 8). Characters outside that range
 // are never members and inserting or removing them changes nothing.
 struct FlagLetterSet {
+  static constexpr char kFirst = '@';
+  static constexpr char kLast = '_';
   std::array<std::uint8_t, 4> bits{};
 
-  static constexpr bool InRange(char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return code >= 64 && code <= 95;
-  }
+  static constexpr bool InRange(char c) { return c >= kFirst && c <= kLast; }
   bool Has(char c) const { return InRange(c) && (bits[Byte(c)] & Mask(c)) != 0; }
   void Insert(char c) {
     if (InRange(c)) bits[Byte(c)] = static_cast<std::uint8_t>(bits[Byte(c)] | Mask(c));
@@ -115,6 +114,14 @@ struct FlagLetterSet {
       bits[i] = static_cast<std::uint8_t>(bits[i] & ~other.bits[i]);
     }
   }
+  // The members in order, from kFirst to kLast.
+  std::string Letters() const {
+    std::string letters;
+    for (char c = kFirst; c <= kLast; ++c) {
+      if (Has(c)) letters += c;
+    }
+    return letters;
+  }
 
  private:
   static constexpr std::size_t Byte(char c) { return (static_cast<unsigned char>(c) - 64u) / 8u; }
@@ -123,7 +130,14 @@ struct FlagLetterSet {
   }
 };
 
-// A set of numbered options: option n is bit (n mod 8) of byte (n div 8).
+// A set of numbered options: option n is bit (n mod 8) of byte (n div 8). The rule on
+// a set's bytes of any length, for code that walks a field table:
+inline bool HasOption(std::span<const std::uint8_t> bits, std::size_t n) {
+  return n / 8 < bits.size() && ((bits[n / 8] >> (n % 8)) & 1u) != 0;
+}
+inline void InsertOption(std::span<std::uint8_t> bits, std::size_t n) {
+  if (n / 8 < bits.size()) bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] | (1u << (n % 8)));
+}
 template <std::size_t Bytes>
 struct OptionSet {
   static_assert(Bytes >= 1 && Bytes <= 4);
