@@ -447,9 +447,10 @@ class Doctor {
           FindEntry(data, "MORVSTR.CTL") ? "compile it with MVSTR"
                                          : "put MORVSTR.CTL in the data folder and run MVSTR");
     }
-    for (int n = 0; n <= 9; ++n) {
-      const std::string control = "MORVSTR" + std::to_string(n) + ".CTL";
-      const std::string table = "STRING" + std::to_string(n) + ".DAT";
+    // The numbered sets; the unnumbered one (the board's own prompts) is checked above.
+    for (std::int16_t n = records::kFirstStringSet; n < records::kLastStringSet; ++n) {
+      const std::string control = records::ControlFileName(n);
+      const std::string table = records::StringTableName(n);
       if (FindEntry(data, control) && !FindEntry(data, table)) {
         Add((data / table).string(), {}, "", "is missing although " + control + " is there",
             "compile it with MVSTR");

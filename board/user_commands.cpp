@@ -289,14 +289,6 @@ void WriteAccountWithEntry(AccountFiles& files, std::uint64_t k, const UserRecor
 // ---------------------------------------------------------------------------------
 // list
 
-std::string Letters(const records::FlagLetterSet& set) {
-  std::string out;
-  for (int c = 64; c <= 95; ++c) {
-    if (set.Has(static_cast<char>(c))) out += static_cast<char>(c);
-  }
-  return out;
-}
-
 // A column of the text form, cut with a mark where the value is wider.
 std::string Column(const std::string& utf8, std::size_t width) {
   const std::string fitted = FitToWidth(utf8, width);
@@ -391,14 +383,14 @@ int List(const UserOptions& o, Output& out) {
       const std::string startMenu = Cp437ToUtf8Text(u.StartMenu.Get());
       if (o.csv) {
         lines += std::to_string(k) + "," + CsvField(Printable(name)) + "," +
-                 CsvField(Letters(u.ARFlags)) + "," + CsvField(Letters(u.AFFlags)) + "," +
+                 CsvField(u.ARFlags.Letters()) + "," + CsvField(u.AFFlags.Letters()) + "," +
                  CsvField(Printable(startMenu)) + "," + std::to_string(u.SchemeConference) + "\r\n";
       } else if (o.json) {
         Json item = Json::object();
         item["number"] = k;
         item["name"] = name;
-        item["ARFlags"] = Letters(u.ARFlags);
-        item["AFFlags"] = Letters(u.AFFlags);
+        item["ARFlags"] = u.ARFlags.Letters();
+        item["AFFlags"] = u.AFFlags.Letters();
         item["StartMenu"] = startMenu;
         item["SchemeConference"] = u.SchemeConference;
         lines += (first ? "\n  " : ",\n  ") + item.dump(-1, ' ', false);
@@ -406,8 +398,8 @@ int List(const UserOptions& o, Output& out) {
         std::string number = std::to_string(k);
         lines += std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') + number + " " +
                  Column(Printable(name), 27) + " " +
-                 Column(CompactLetters(Letters(u.ARFlags)), 15) + " " +
-                 Column(CompactLetters(Letters(u.AFFlags)), 15) + " " +
+                 Column(CompactLetters(u.ARFlags.Letters()), 15) + " " +
+                 Column(CompactLetters(u.AFFlags.Letters()), 15) + " " +
                  Column(Printable(startMenu), 8) + " " +
                  std::string(u.SchemeConference < 10    ? 3
                              : u.SchemeConference < 100 ? 2

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "records/fields.h"
@@ -82,6 +83,25 @@ inline constexpr std::string_view kStringKeywordsRun8[] = {
     "xtra1",
 };
 // clang-format on
+
+// String set index: 0 to 9 name MORVSTR0.CTL / STRING0.DAT and so on, 10 names
+// MORVSTR.CTL / STRING.DAT; no other value names a file.
+inline constexpr std::int16_t kFirstStringSet = 0;
+inline constexpr std::int16_t kLastStringSet = 10;
+inline bool NamesStringSet(std::int16_t index) {
+  return index >= kFirstStringSet && index <= kLastStringSet;
+}
+// Bare file names of a string set; empty for an index that names none.
+inline std::string ControlFileName(std::int16_t index) {
+  if (!NamesStringSet(index)) return {};
+  if (index == kLastStringSet) return "MORVSTR.CTL";
+  return "MORVSTR" + std::to_string(index) + ".CTL";
+}
+inline std::string StringTableName(std::int16_t index) {
+  if (!NamesStringSet(index)) return {};
+  if (index == kLastStringSet) return "STRING.DAT";
+  return "STRING" + std::to_string(index) + ".DAT";
+}
 
 // The record of a string table file, run by run. The character bytes behind a text's
 // length keep whatever was stored there before; the board ignores them.

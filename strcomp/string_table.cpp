@@ -66,22 +66,6 @@ const std::map<std::string_view, FieldRef>& KeywordTable() {
 
 }  // namespace
 
-bool NamesStringSet(std::int16_t index) {
-  return index >= kFirstStringSet && index <= kLastStringSet;
-}
-
-std::string ControlFileName(std::int16_t index) {
-  if (!NamesStringSet(index)) return {};
-  if (index == kLastStringSet) return "MORVSTR.CTL";
-  return "MORVSTR" + std::to_string(index) + ".CTL";
-}
-
-std::string StringTableName(std::int16_t index) {
-  if (!NamesStringSet(index)) return {};
-  if (index == kLastStringSet) return "STRING.DAT";
-  return "STRING" + std::to_string(index) + ".DAT";
-}
-
 std::string KeptTableName(std::int16_t index) {
   std::string name = StringTableName(index);
   if (!name.empty()) name.replace(name.size() - 3, 3, "BAK");

@@ -20,14 +20,12 @@ namespace morvane::strcomp {
 
 using records::ShortText;
 
-// String set index: 0 to 9 name MORVSTR0.CTL / STRING0.DAT and so on, 10 names
-// MORVSTR.CTL / STRING.DAT; no other value names a file.
-inline constexpr std::int16_t kFirstStringSet = 0;
-inline constexpr std::int16_t kLastStringSet = 10;
-bool NamesStringSet(std::int16_t index);
-// Bare file names of a string set; empty for an index that names none.
-std::string ControlFileName(std::int16_t index);
-std::string StringTableName(std::int16_t index);
+// The string sets and their file names (records/string_table.h).
+using records::ControlFileName;
+using records::kFirstStringSet;
+using records::kLastStringSet;
+using records::NamesStringSet;
+using records::StringTableName;
 // Where a compile keeps the table it replaces, one generation per set: STRING0.BAK for
 // STRING0.DAT, STRING.BAK for STRING.DAT. No program reads it as a table or control file.
 std::string KeptTableName(std::int16_t index);
