@@ -31,6 +31,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -55,11 +56,18 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+// The regular files under the drive with their bytes, and its folders as "NAME/",
+// which hold nothing: a folder a run should have made and did not shows too.
 Files Snapshot(const fs::path& drive) {
   Files files;
   for (const auto& entry : fs::recursive_directory_iterator(drive)) {
-    if (entry.is_symlink() || !entry.is_regular_file()) continue;
-    files[fs::relative(entry.path(), drive).string()] = ReadFile(entry.path());
+    const std::string name = fs::relative(entry.path(), drive).string();
+    if (entry.is_symlink()) continue;
+    if (entry.is_directory()) {
+      files[name + "/"] = "";
+    } else if (entry.is_regular_file()) {
+      files[name] = ReadFile(entry.path());
+    }
   }
   return files;
 }
@@ -169,6 +177,8 @@ struct Scenario {
   std::string successText;
   // SETUP writes its files in the home, then moves them into their folders.
   bool writtenFirstInHome = false;
+  // The files the faultless run opens for writing (under the drive).
+  std::set<std::string> written;
   // What the run without faults gives.
   int refExit = 0;
   Files refFiles;
@@ -228,8 +238,8 @@ std::vector<LogLine> ReadLog(const fs::path& path) {
 bool WritesSomething(const LogLine& l, const fs::path& errFile) {
   // A failed rename or erase leaves files that differ from the faultless run's (or is
   // made good by a copy): the files tell. A failed sync does not show in the files.
-  static const char* kCalls[] = {"write",     "pwrite",  "fsync",
-                                 "ftruncate", "mkdirat", "close-written"};
+  // A folder that could not be made may be there already; the snapshot tells.
+  static const char* kCalls[] = {"write", "pwrite", "fsync", "ftruncate", "close-written"};
   if (l.what == "short") return false;
   if (l.what == std::to_string(EINTR) || l.what == std::to_string(EAGAIN)) return false;
   if (l.target == errFile.string()) return false;  // the report of the failure itself
@@ -301,7 +311,17 @@ std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files&
   for (const auto& [path, bytes] : s.before) {
     const auto ref = s.refFiles.find(path);
     const auto cur = now.find(path);
-    if (ref != s.refFiles.end() && ref->second == bytes) {  // an input
+    if (ref != s.refFiles.end() && ref->second == bytes && s.written.contains(path)) {
+      // Written anew with the same bytes: as it was, or cut to whole records of them.
+      const auto cur2 = now.find(path);
+      if (cur2 == now.end()) {
+        bad.push_back(path + " is gone");
+      } else if (cur2->second != bytes &&
+                 !WholeRecords(cur2->second, &bytes, bytes, RecordSize(path))) {
+        bad.push_back("half-written " + path + " (" + std::to_string(cur2->second.size()) +
+                      " bytes, " + std::to_string(bytes.size()) + " when whole)");
+      }
+    } else if (ref != s.refFiles.end() && ref->second == bytes) {  // an input
       if (cur == now.end()) {
         bad.push_back("input " + path + " is gone");
       } else if (cur->second != bytes) {
@@ -328,17 +348,19 @@ std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files&
     if (ref == s.refFiles.end() && old == s.before.end()) {
       // A file written where the faultless run writes it before it moves it on: as a
       // file written there, whole or in whole records.
-      const std::string& name = path;
-      const auto moved = std::find_if(s.refFiles.begin(), s.refFiles.end(), [&](const auto& r) {
-        return SameNameNoCase(r.first, name) && !s.before.contains(r.first);
-      });
-      if (moved != s.refFiles.end() && s.writtenFirstInHome) {
-        if (bytes != moved->second &&
-            !WholeRecords(bytes, nullptr, moved->second, RecordSize(path))) {
-          bad.push_back("half-written " + path + " (" + std::to_string(bytes.size()) + " bytes, " +
-                        std::to_string(moved->second.size()) + " when whole)");
+      if (s.writtenFirstInHome) {
+        bool named = false, whole = false;
+        for (const auto& [other, otherBytes] : s.refFiles) {
+          if (!SameNameNoCase(other, path)) continue;
+          named = true;
+          whole |=
+              bytes == otherBytes || WholeRecords(bytes, nullptr, otherBytes, RecordSize(path));
         }
-        continue;
+        if (named) {
+          if (!whole)
+            bad.push_back("half-written " + path + " (" + std::to_string(bytes.size()) + " bytes)");
+          continue;
+        }
       }
       bool cleanupFailed = false;
       for (const LogLine& l : log) {
@@ -558,6 +580,9 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
   scenarios.back()->writtenFirstInHome = true;
   add("SETUP-over-a-board", board, "BBS", {b + "/SETUP", "--defaults"}, "",
       "Installation complete");
+  add("SETUP-reinstall", board, "BBS", {b + "/SETUP", "--defaults", "--reinstall"}, "",
+      "Installation complete");
+  scenarios.back()->writtenFirstInHome = true;
   add("MVSTR", strings, "BBS", {b + "/MVSTR"}, "", "All Strings have been updated");
   add("MVSTR-export", strings, "BBS", {b + "/MVSTR", "/EXPORT", "0"}, "",
       "All Strings have been updated");
@@ -640,6 +665,13 @@ int main(int argc, char** argv) {
       std::cerr << "fault_campaign: " << scenarios[i]->name << " under fiu-run without a failure "
                 << "is not the run without faults\n";
       return 1;
+    }
+    const std::string drivePrefix = "/C/";
+    for (const LogLine& l : counted[i].log) {
+      if (l.call != "written") continue;
+      const std::size_t at = l.target.find(drivePrefix);
+      if (at != std::string::npos)
+        scenarios[i]->written.insert(l.target.substr(at + drivePrefix.size()));
     }
     for (const Point& p : kPoints) {
       long calls = 0;

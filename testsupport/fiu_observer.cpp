@@ -357,6 +357,12 @@ int openat(int dir, const char* name, int flags, ...) {
   }
   const int fd = real(dir, name, flags, mode);
   NoteWritten(fd, false);
+  // Counting, it names each file opened for writing ("written PATH" in the log).
+  if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY && std::getenv("MORVANE_FIU_COUNT") != nullptr) {
+    char target[4096];
+    FdTarget(fd, target, sizeof target);
+    Log("written", "-", target);
+  }
   return fd;
 }
 

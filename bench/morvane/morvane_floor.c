@@ -482,7 +482,8 @@ static size_t String(unsigned char* to, size_t capacity) {
       code = (c & 0x1F) << 6 | (doc[docAt + 1] & 0x3F);
       docAt += 2;
     } else {
-      code = (c & 0x0F) << 12 | (doc[docAt + 1] & 0x3F) << 6 | (doc[docAt + 2] & 0x3F);
+      code = (c & 0x0F) << 12 | (unsigned)(doc[docAt + 1] & 0x3F) << 6 |
+             (unsigned)(doc[docAt + 2] & 0x3F);
       docAt += 3;
     }
     if (code > 0xFFFF || byteOf[code] < 0 || n >= capacity) Bad();
