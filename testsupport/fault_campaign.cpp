@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -115,6 +116,14 @@ bool SameNameNoCase(const std::string& a, const std::string& b) {
          });
 }
 
+// The local date as SETUP takes it for the files it writes.
+int LocalDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
 struct Outcome {
   int exitCode = -1;  // -1: ended by a signal or hung
   std::string how;    // what ended it, when not an exit
@@ -179,6 +188,7 @@ struct Scenario {
   bool writtenFirstInHome = false;
   // The files the faultless run opens for writing (under the drive).
   std::set<std::string> written;
+  int refDay = 0;  // the date of the faultless run, which SETUP stores
   // What the run without faults gives.
   int refExit = 0;
   Files refFiles;
@@ -435,6 +445,10 @@ Result RunOne(const Settings& settings, const Job& job) {
   Result r;
   r.outcome = Run(argv, drive / s.cwd, env, dir / "keys", dir / "out", dir / "err",
                   std::chrono::seconds(30));
+  if (LocalDay() != s.refDay) {  // past midnight: the faultless run's dates no longer hold
+    fs::remove_all(dir);
+    return Result{};
+  }
   r.log = ReadLog(dir / "fiu.log");
   std::vector<LogLine> failures;
   for (const LogLine& l : r.log) {
@@ -625,6 +639,7 @@ int main(int argc, char** argv) {
   MakeFixtures(settings, scenarios);
   for (Scenario* s : scenarios) {
     s->before = Snapshot(s->fixture);
+    s->refDay = LocalDay();
     const Outcome o = Plain(*s, settings.work / "reference" / s->name, &s->refFiles, &s->refOut);
     if (o.exitCode < 0) {
       std::cerr << "fault_campaign: " << s->name << " without faults: " << o.how << "\n";
@@ -703,6 +718,7 @@ int main(int argc, char** argv) {
         ok ? (r.outcome.exitCode == s.refExit ? "as without faults"
                                               : "inputs and outputs whole, none left")
            : "FAULT: " + r.bad.front();
+    if (r.outcome.exitCode == -1 && r.outcome.how.empty()) files = "not run: the date changed";
     std::printf("%-20s %-34s %5d %s\n", s.name.c_str(), table[i].label.c_str(), r.outcome.exitCode,
                 files.c_str());
   }
