@@ -138,23 +138,18 @@ inline bool HasOption(std::span<const std::uint8_t> bits, std::size_t n) {
 inline void InsertOption(std::span<std::uint8_t> bits, std::size_t n) {
   if (n / 8 < bits.size()) bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] | (1u << (n % 8)));
 }
+inline void RemoveOption(std::span<std::uint8_t> bits, std::size_t n) {
+  if (n / 8 < bits.size()) bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] & ~(1u << (n % 8)));
+}
 template <std::size_t Bytes>
 struct OptionSet {
   static_assert(Bytes >= 1 && Bytes <= 4);
   static constexpr unsigned kOptions = Bytes * 8;
   std::array<std::uint8_t, Bytes> bits{};
 
-  // bits.data() rather than bits[]: GCC 12 folds the operator[] of arrays of the same
-  // element type and then warns (-Warray-bounds) about a set of another size.
-  bool Has(unsigned n) const { return n < kOptions && (bits.data()[n / 8] & Mask(n)) != 0; }
-  void Insert(unsigned n) {
-    if (n < kOptions) bits.data()[n / 8] = static_cast<std::uint8_t>(bits.data()[n / 8] | Mask(n));
-  }
-  void Remove(unsigned n) {
-    if (n < kOptions) {
-      bits.data()[n / 8] = static_cast<std::uint8_t>(bits.data()[n / 8] & ~Mask(n));
-    }
-  }
+  bool Has(unsigned n) const { return HasOption(bits, n); }
+  void Insert(unsigned n) { InsertOption(bits, n); }
+  void Remove(unsigned n) { RemoveOption(bits, n); }
 
   // The whole set as a number whose bit n is option n (the bytes read little-endian),
   // for sets that are given as a mask such as 0130h.
@@ -170,9 +165,6 @@ struct OptionSet {
       mask >>= 8;
     }
   }
-
- private:
-  static constexpr unsigned Mask(unsigned n) { return 1u << (n % 8); }
 };
 
 // What every record type must be to be copied to and from a file as it stands.
