@@ -1,0 +1,314 @@
+#include "host/program.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "host/console/console.h"
+#include "host/console/display.h"
+#include "host/console/key_input.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "host/failure.h"
+#include "testsupport/scratch_drive.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testsupport::ReadFileBytes;
+using morvane::testsupport::ScratchDir;
+
+struct Outcome {
+  int exitCode;
+  std::string err;
+};
+
+Outcome RunCaptured(const std::function<int()>& body) {
+  ::testing::internal::CaptureStderr();
+  const int code = RunProgram(body);
+  return {code, ::testing::internal::GetCapturedStderr()};
+}
+
+// Drive C: is the scratch directory, which is also the current directory.
+class RunProgramTest : public ::testing::Test {
+ protected:
+  morvane::testsupport::ScratchDrive drive_;
+  const fs::path& dir_ = drive_.Drive();
+};
+
+TEST_F(RunProgramTest, RunTimeErrorIsReportedOnOneLineWithItsNumberAsExitCode) {
+  struct Case {
+    int code;
+    const char* place;
+  };
+  const Case cases[] = {
+      {2, "open C:\\BBS\\DATA\\USERS.DAT"},
+      {100, "read users.dat"},
+      {101, "write STRING.DAT"},
+      {103, "close MORVANE.DAT"},
+  };
+  for (const auto& c : cases) {
+    const Outcome out = RunCaptured([&]() -> int { throw RunTimeError(c.code, c.place); });
+    EXPECT_EQ(out.exitCode, c.code) << c.place;
+    EXPECT_EQ(out.err, "Runtime error " + std::to_string(c.code) + " at " + c.place + "\n");
+  }
+}
+
+TEST_F(RunProgramTest, FailingFileOperationEndsTheProgramWithItsReport) {
+  const Outcome out = RunCaptured([] {
+    DosFile file = DosFile::Open("MORVANE.DAT", OpenMode::kRead);
+    return 0;
+  });
+  EXPECT_EQ(out.exitCode, 2);
+  EXPECT_EQ(morvane::testsupport::FirstLine(out.err), "Runtime error 2 at open MORVANE.DAT\n");
+}
+
+TEST_F(RunProgramTest, FilesWrittenBeforeTheFailureStay) {
+  const Outcome out = RunCaptured([] {
+    DosFile file = DosFile::Create("users.dat");
+    const std::uint8_t record[3] = {1, 2, 3};
+    file.WriteAll(record);
+    file.Close();
+    std::uint8_t more[4];
+    DosFile again = DosFile::Open("USERS.DAT", OpenMode::kRead);
+    again.ReadExact(more);
+    return 0;
+  });
+  EXPECT_EQ(out.exitCode, 100);
+  EXPECT_EQ(out.err, "Runtime error 100 at read USERS.DAT\n");
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), std::string("\x01\x02\x03", 3));
+}
+
+// Every error about a name that led nowhere gets a second line: the full DOS name, the
+// host path it became and the drive mapping that made it so.
+TEST_F(RunProgramTest, PathErrorsNameTheHostPathAndTheMapping) {
+  fs::create_directories(dir_ / "Data");
+  const std::string drive = dir_.string();
+  const std::string mapping = ": drive C: is " + drive + ", set by MORVANE_DRIVE_C.";
+  struct Case {
+    const char* dosPath;
+    bool create;
+    int code;
+    std::string second;
+  };
+  const Case cases[] = {
+      {"data\\USERS.DAT", false, 2,
+       "C:\\DATA\\USERS.DAT is the host path " + drive + "/Data/USERS.DAT" + mapping},
+      {"C:\\BBS\\DATA\\users.dat", false, 3,
+       "C:\\BBS\\DATA\\USERS.DAT is the host path " + drive + "/BBS/DATA/USERS.DAT" + mapping},
+      {"DATA", false, 5, "C:\\DATA is the host path " + drive + "/Data" + mapping},
+      {"C:\\NEW\\MORVANE.DAT", true, 3,
+       "C:\\NEW\\MORVANE.DAT is the host path " + drive + "/NEW/MORVANE.DAT" + mapping},
+      {"D:\\FILES\\X.DIR", true, 15,
+       "D:\\FILES\\X.DIR names drive D:, which no variable maps (drives now: C: " + drive +
+           "); set MORVANE_DRIVE_D to the host folder of the board's drive D:."},
+  };
+  for (const auto& c : cases) {
+    const Outcome out = RunCaptured([&] {
+      if (c.create) {
+        DosFile::Create(c.dosPath);
+      } else {
+        DosFile::Open(c.dosPath, OpenMode::kRead);
+      }
+      return 0;
+    });
+    EXPECT_EQ(out.exitCode, c.code) << c.dosPath;
+    const std::string first = std::string("Runtime error ") + std::to_string(c.code) + " at " +
+                              (c.create ? "create " : "open ") + c.dosPath + "\n";
+    EXPECT_EQ(out.err, first + c.second + "\n") << c.dosPath;
+  }
+}
+
+TEST_F(RunProgramTest, ErrorsAboutAFileThatWasFoundGetNoHostLine) {
+  const Outcome out = RunCaptured(
+      []() -> int { throw RunTimeError(dos_error::kDiskWrite, "write USERS.DAT", "USERS.DAT"); });
+  EXPECT_EQ(out.err, "Runtime error 101 at write USERS.DAT\n");
+}
+
+TEST_F(RunProgramTest, WarningOfAMissingFolderComesAtTheEndOnItsOwnLine) {
+  const Outcome out = RunCaptured([] {
+    WarnMissingFolder("the data directory", "C:\\BBS\\DATA\\");
+    return 0;
+  });
+  EXPECT_EQ(out.exitCode, 0);
+  EXPECT_EQ(out.err,
+            "Warning: the data directory C:\\BBS\\DATA\\ does not exist. C:\\BBS\\DATA is "
+            "the host path " +
+                dir_.string() + "/BBS/DATA: drive C: is " + dir_.string() +
+                ", set by MORVANE_DRIVE_C.\n");
+}
+
+TEST_F(RunProgramTest, OrderlyEndPassesTheExitCodeAndPrintsNothing) {
+  for (const int code : {0, 1, 10}) {
+    const Outcome out = RunCaptured([code] { return code; });
+    EXPECT_EQ(out.exitCode, code);
+    EXPECT_EQ(out.err, "");
+  }
+}
+
+TEST_F(RunProgramTest, InputEndedIsOnePlainLine) {
+  const Outcome out = RunCaptured([]() -> int { throw InputEnded(); });
+  EXPECT_EQ(out.exitCode, kInputEndedExitCode);
+  EXPECT_EQ(out.err, "Input ended while waiting for a key or a line.\n");
+}
+
+TEST_F(RunProgramTest, OtherFailuresAreInternalErrors) {
+  const Outcome out = RunCaptured([]() -> int { throw std::logic_error("table overflow"); });
+  EXPECT_EQ(out.exitCode, 255);
+  EXPECT_EQ(out.err, "Internal error: table overflow\n");
+}
+
+TEST_F(RunProgramTest, ErrorNumberZeroDoesNotEndAsSuccess) {
+  const Outcome out = RunCaptured([]() -> int { throw RunTimeError(0, "seek X"); });
+  EXPECT_NE(out.exitCode, 0);
+  EXPECT_EQ(out.err, "Runtime error 0 at seek X\n");
+}
+
+TEST(RunProgramSetupTest, WorkingDirectoryUnderNoDriveEndsBeforeTheBody) {
+  ScratchDir dir;
+  fs::create_directories(dir / "board");
+  fs::create_directories(dir / "elsewhere");
+  const fs::path savedCwd = fs::current_path();
+  std::map<std::string, std::string> saved;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    const std::string var = std::string("MORVANE_DRIVE_") + d;
+    if (const char* v = std::getenv(var.c_str())) saved[var] = v;
+    ::unsetenv(var.c_str());
+  }
+  ::setenv("MORVANE_DRIVE_C", (dir / "board").c_str(), 1);
+  fs::current_path(dir / "elsewhere");
+  DosNames::ResetCurrent();
+
+  bool ran = false;
+  const Outcome out = RunCaptured([&] {
+    ran = true;
+    return 0;
+  });
+
+  ::unsetenv("MORVANE_DRIVE_C");
+  for (const auto& [var, value] : saved) ::setenv(var.c_str(), value.c_str(), 1);
+  fs::current_path(savedCwd);
+  DosNames::ResetCurrent();
+
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(out.exitCode, kNoDriveExitCode);
+  EXPECT_NE(out.err.find((dir / "elsewhere").string()), std::string::npos) << out.err;
+  EXPECT_NE(out.err.find("MORVANE_DRIVE_C"), std::string::npos) << out.err;
+  EXPECT_EQ(out.err.back(), '\n');
+  EXPECT_EQ(out.err.find('\n'), out.err.size() - 1) << "one line: " << out.err;
+}
+
+// In a child: RunProgram over a body that says it is ready on `ready` and then waits for
+// a key from a pipe that never brings one; the parent sends `sig` once it is ready.
+TEST(EndingSignals, EndAWaitForAKeyAtOnceWith128PlusTheSignal) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    int keys[2], ready[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(keys[1]);
+      ::close(ready[0]);
+      static std::string transcript;
+      Console::Install(
+          std::make_unique<Console>(MakeStringDisplay(&transcript), MakeFdByteSource(keys[0])));
+      static int readyFd = ready[1];
+      ::_exit(RunProgram([] {
+        (void)!::write(readyFd, "r", 1);
+        Console::Get().ReadKey();
+        return 0;
+      }));
+    }
+    ::close(keys[0]);
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    ::close(keys[1]);
+    ::close(ready[0]);
+  }
+}
+
+// Output to a pipe that nobody reads fills it; an ending signal then still ends the
+// program (the text it could not write is lost), rather than waiting for a reader.
+// The last words of a run sit in the transcript's buffer until the end: when they
+// cannot be written (a full disk behind standard output), the run is no success.
+TEST(RunProgramOutput, AFailedFinalFlushIsError101) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(err[0]);
+    ::dup2(err[1], STDERR_FILENO);
+    const int full = ::open("/dev/full", O_WRONLY);
+    Console::Install(
+        std::make_unique<Console>(MakeTranscriptDisplay(full), MakeStringByteSource("")));
+    ::_exit(RunProgram([] {
+      Console::Get().WriteLn("All done");
+      return 0;
+    }));
+  }
+  ::close(err[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(n));
+  ::close(err[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), dos_error::kDiskWrite);
+  EXPECT_EQ(report, "Runtime error 101 at write CON\n");
+}
+
+TEST(EndingSignals, EndAProgramWhoseOutputIsNotRead) {
+  int out[2], ready[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    ::close(ready[0]);
+    Console::Install(
+        std::make_unique<Console>(MakeTranscriptDisplay(out[1]), MakeStringByteSource("")));
+    static int readyFd = ready[1];
+    ::_exit(RunProgram([] {
+      (void)!::write(readyFd, "r", 1);
+      for (int line = 0; line < 100000; ++line) Console::Get().WriteLn("Converting ACCOUNT");
+      Console::Get().Flush();
+      return 0;
+    }));
+  }
+  ::close(out[1]);
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  ::close(out[0]);
+  ::close(ready[0]);
+}
+
+}  // namespace
+}  // namespace morvane::host
