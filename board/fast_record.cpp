@@ -294,7 +294,7 @@ class Reader {
         if (bytes[at] != 0) return false;  // given twice: the full reader says so
         bytes[at] = 1;
       } else {
-        bytes[at / 8] = static_cast<std::uint8_t>(bytes[at / 8] | (1u << (at % 8)));
+        records::InsertOption(bytes, at);
       }
       // show writes ", " between members.
       if (end - p >= 2 && p[0] == ',' && p[1] == ' ') {
@@ -315,15 +315,13 @@ class Reader {
     std::string& text = text_;
     if (!Peek('{')) {
       if (!String(text) || text.size() > kind.count) return false;
-      bytes[0] = static_cast<std::uint8_t>(text.size());
-      std::memcpy(bytes.data() + 1, text.data(), text.size());
+      records::SetShortText(bytes, text);
       return true;
     }
     Take('{');
     if (!Key("text") || !String(text) || text.size() > kind.count) return false;
     if (!Take(',') || !Key("stored") || !Hex(bytes.subspan(1))) return false;
-    std::memcpy(bytes.data() + 1, text.data(), text.size());
-    bytes[0] = static_cast<std::uint8_t>(text.size());
+    records::SetShortText(bytes, text);
     if (Take(',')) {
       std::int64_t length = 0;
       if (!Key("length") || !Integer(0, 255, length)) return false;
