@@ -466,6 +466,16 @@ TEST_F(FreshBoard, CheckFindsMissingMenusAndAUserFilePastTheIndex) {
             "USERS.DAT: holds 32770 records; the index numbers accounts with 16 bits, so records "
             "32768 to 32769 cannot be reached through it; keep at most 32767 accounts (records 1 "
             "to 32767)\n");
+
+  // A finding for every account, written as each is found: one whole document of them.
+  fs::remove(Home() / "MENUS" / "logon.mnu");
+  const auto json = Morvane({"check", "--json", Home().string()}, scratch_.Path(), DriveC());
+  EXPECT_EQ(json.exitCode, 1) << json.err;
+  const Json findings = Json::parse(json.out)["findings"];
+  ASSERT_EQ(findings.size(), 1u + 32769u);
+  EXPECT_EQ(findings[1]["record"], 1);
+  EXPECT_EQ(findings[32769]["record"], 32769);
+  EXPECT_EQ(findings[32769]["field"], "StartMenu");
 }
 
 // What SETUP stores, check takes; what check refuses, SETUP refuses: both hold stored
