@@ -48,9 +48,9 @@ int DosErrorFromErrno(int err) {
     case EBADF:
       return dos_error::kInvalidHandle;
     case ENOMEM:
-      return 8;  // insufficient memory
+      return dos_error::kInsufficientMemory;
     case EXDEV:
-      return 17;  // not the same device
+      return dos_error::kNotSameDevice;
     case ENOSPC:
     case EFBIG:
 #ifdef EDQUOT
