@@ -156,16 +156,21 @@ int WalkError(const HostWalk& walk, bool creating) {
   return walk.DosError();
 }
 
-// Opens or creates; gives the descriptor and the file's size, or -1 and the DOS error
-// number. A file that existed is cut only after it was found to be a regular file.
-int OpenHost(std::string_view dosName, std::string_view op, int flags, Secrecy secrecy,
-             int* dosError, std::uint64_t* size) {
+// An open host file: its descriptor and its size.
+struct OpenedHost {
+  int fd = -1;
+  std::uint64_t size = 0;
+};
+
+// Opens or creates; gives the descriptor and the file's size, or the DOS error number.
+// A file that existed is cut only after it was found to be a regular file.
+Result<OpenedHost> OpenHost(std::string_view dosName, std::string_view op, int flags,
+                            Secrecy secrecy) {
   fs::path host;
   try {
     host = DosNames::Current().ToHost(dosName, op);
   } catch (const RunTimeError& e) {
-    *dosError = e.Code();
-    return -1;
+    return Failed{e.Code()};
   }
   const bool creating = (flags & O_CREAT) != 0;
   // Non-blocking, so that a FIFO or a device in a board file's place cannot hold the
@@ -178,23 +183,20 @@ int OpenHost(std::string_view dosName, std::string_view op, int flags, Secrecy s
   // A created (or emptied) name may not have existed when it was last looked up.
   if (walk.Ok() && creating) DosNames::Current().Forget(host);
   if (!walk.Ok()) {
-    *dosError = WalkError(walk, creating);
-    return -1;
+    return Failed{WalkError(walk, creating)};
   }
   // Only a regular file is a board file: DOS could open no directory, and a device
   // or a FIFO would block or never end.
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    *dosError = dos_error::kAccessDenied;
-    return -1;
+    return Failed{dos_error::kAccessDenied};
   }
   if (walk.created) {
     if (const int err = TakeFolderOwner(fd.Get(), walk.folder.Get()); err != 0) {
       // A file the board's account could not open is no file to leave behind.
       (void)Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), 0);
       DosNames::Current().Forget(host);
-      *dosError = DosErrorFromErrno(err);
-      return -1;
+      return Failed{DosErrorFromErrno(err)};
     }
   } else if ((flags & O_TRUNC) != 0 && st.st_size > 0) {
     int rc;
@@ -202,15 +204,14 @@ int OpenHost(std::string_view dosName, std::string_view op, int flags, Secrecy s
       rc = Sys().ftruncate(fd.Get(), 0);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-      *dosError = errno == EIO ? dos_error::kDiskWrite : DosErrorFromErrno(errno);
-      return -1;
+      return Failed{errno == EIO ? dos_error::kDiskWrite : DosErrorFromErrno(errno)};
     }
     st.st_size = 0;
   }
   // Blocking again: the status flags as opened, without O_NONBLOCK.
   ::fcntl(fd.Get(), F_SETFL, flags & ~(O_NONBLOCK | O_CREAT | O_TRUNC | O_EXCL));
-  *size = static_cast<std::uint64_t>(st.st_size);
-  return fd.Release();
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  return OpenedHost{fd.Release(), size};
 }
 
 // The copy of replaced bytes that WriteAll keeps for an undo; it grows to the largest
@@ -255,11 +256,9 @@ DosFile DosFile::Open(std::string_view dosName, OpenMode mode) {
 }
 
 Result<DosFile> DosFile::TryOpen(std::string_view dosName, OpenMode mode) {
-  int error = 0;
-  std::uint64_t size = 0;
-  const int fd = OpenHost(dosName, "open", OpenFlags(mode), Secrecy::kPlain, &error, &size);
-  if (fd < 0) return Failed{error};
-  return DosFile(fd, std::string(dosName), size, mode != OpenMode::kWrite);
+  const auto opened = OpenHost(dosName, "open", OpenFlags(mode), Secrecy::kPlain);
+  if (!opened) return Failed{opened.error()};
+  return DosFile(opened->fd, std::string(dosName), opened->size, mode != OpenMode::kWrite);
 }
 
 DosFile DosFile::Create(std::string_view dosName, Secrecy secrecy) {
@@ -269,11 +268,9 @@ DosFile DosFile::Create(std::string_view dosName, Secrecy secrecy) {
 }
 
 Result<DosFile> DosFile::TryCreate(std::string_view dosName, Secrecy secrecy) {
-  int error = 0;
-  std::uint64_t size = 0;
-  const int fd = OpenHost(dosName, "create", O_RDWR | O_CREAT | O_TRUNC, secrecy, &error, &size);
-  if (fd < 0) return Failed{error};
-  return DosFile(fd, std::string(dosName), size);
+  const auto opened = OpenHost(dosName, "create", O_RDWR | O_CREAT | O_TRUNC, secrecy);
+  if (!opened) return Failed{opened.error()};
+  return DosFile(opened->fd, std::string(dosName), opened->size);
 }
 
 void DosFile::Fail(std::string_view op, int dosError) const {
@@ -606,13 +603,12 @@ std::pair<std::string_view, std::string_view> SplitExtension(std::string_view na
 }
 
 // Runs a name-taking service: the host path, or the DOS error (15 for an unmapped
-// drive) in *error.
-std::optional<fs::path> HostPath(std::string_view dosName, std::string_view op, int* error) {
+// drive).
+Result<fs::path> HostPath(std::string_view dosName, std::string_view op) {
   try {
     return DosNames::Current().ToHost(dosName, op);
   } catch (const RunTimeError& e) {
-    *error = e.Code();
-    return std::nullopt;
+    return Failed{e.Code()};
   }
 }
 
@@ -630,9 +626,8 @@ Status DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
   next_ = 0;
   found_ = FoundEntry{};
   const auto [dirPart, namePattern] = SplitPattern(pattern);
-  int error = 0;
-  const auto dir = HostPath(dirPart, "find", &error);
-  if (!dir) return Failed{error};
+  const auto dir = HostPath(dirPart, "find");
+  if (!dir) return Failed{dir.error()};
   HostFd fd;
   const HostWalk walk = OpenHostFile(*dir / ".", O_RDONLY | O_DIRECTORY, 0, fd);
   if (!walk.Ok()) {
@@ -738,9 +733,8 @@ int SyncFolders(const HostWalk& from, const HostWalk& to) {
 }  // namespace
 
 bool SameFile(std::string_view dosNameA, std::string_view dosNameB) {
-  int error = 0;
-  const auto a = HostPath(dosNameA, "open", &error);
-  const auto b = HostPath(dosNameB, "open", &error);
+  const auto a = HostPath(dosNameA, "open");
+  const auto b = HostPath(dosNameB, "open");
   if (!a || !b) return false;
   const HostWalk wa = WalkHostPath(*a, LastLink::kFollow);
   const HostWalk wb = WalkHostPath(*b, LastLink::kFollow);
@@ -751,11 +745,10 @@ bool SameFile(std::string_view dosNameA, std::string_view dosNameB) {
 }
 
 Status RenameFile(std::string_view oldDosName, std::string_view newDosName) {
-  int error = 0;
-  const auto from = HostPath(oldDosName, "rename", &error);
-  if (!from) return Failed{error};
-  const auto to = HostPath(newDosName, "rename", &error);
-  if (!to) return Failed{error};
+  const auto from = HostPath(oldDosName, "rename");
+  if (!from) return Failed{from.error()};
+  const auto to = HostPath(newDosName, "rename");
+  if (!to) return Failed{to.error()};
   const HostWalk source = WalkHostPath(*from, LastLink::kKeep);
   if (!source.Ok()) return Failed{source.DosError()};
   struct stat st {};
@@ -783,9 +776,8 @@ Status RenameFile(std::string_view oldDosName, std::string_view newDosName) {
 }
 
 Status EraseFile(std::string_view dosName) {
-  int error = 0;
-  const auto host = HostPath(dosName, "erase", &error);
-  if (!host) return Failed{error};
+  const auto host = HostPath(dosName, "erase");
+  if (!host) return Failed{host.error()};
   const HostWalk walk = WalkHostPath(*host, LastLink::kKeep);
   if (!walk.Ok()) return Failed{walk.DosError()};
   struct stat st {};
@@ -799,9 +791,8 @@ Status EraseFile(std::string_view dosName) {
 
 MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName) {
   MoveFinding found;
-  int error = 0;
-  const auto from = HostPath(fromDosName, "rename", &error);
-  const auto to = HostPath(toDosName, "rename", &error);
+  const auto from = HostPath(fromDosName, "rename");
+  const auto to = HostPath(toDosName, "rename");
   if (!from || !to) return found;
   found.fromHost = from->native();
   found.toHost = to->native();
@@ -864,9 +855,8 @@ bool MoveByRename(const MoveFinding& found) {
 }
 
 Status MakeDirectory(std::string_view dosPath) {
-  int error = 0;
-  const auto host = HostPath(dosPath, "mkdir", &error);
-  if (!host) return Failed{error};
+  const auto host = HostPath(dosPath, "mkdir");
+  if (!host) return Failed{host.error()};
   const HostWalk walk = WalkHostPath(*host, LastLink::kKeep);
   if (!walk.Ok()) return Failed{WalkError(walk, true)};
   if (Sys().mkdirat(walk.folder.Get(), walk.name.c_str(), 0777) != 0) {
