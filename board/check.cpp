@@ -442,12 +442,16 @@ class Doctor {
   }
 
   void CheckStringTables(const fs::path& data) {
-    if (!FindEntry(data, "STRING.DAT")) {
-      Add((data / "STRING.DAT").string(), {}, "", "is missing: the board has no prompts",
-          FindEntry(data, "MORVSTR.CTL") ? "compile it with MVSTR"
-                                         : "put MORVSTR.CTL in the data folder and run MVSTR");
+    // The unnumbered set holds the board's own prompts.
+    const std::string prompts = records::StringTableName(records::kLastStringSet);
+    const std::string promptsControl = records::ControlFileName(records::kLastStringSet);
+    if (!FindEntry(data, prompts)) {
+      Add((data / prompts).string(), {}, "", "is missing: the board has no prompts",
+          FindEntry(data, promptsControl)
+              ? "compile it with MVSTR"
+              : "put " + promptsControl + " in the data folder and run MVSTR");
     }
-    // The numbered sets; the unnumbered one (the board's own prompts) is checked above.
+    // The numbered sets.
     for (std::int16_t n = records::kFirstStringSet; n < records::kLastStringSet; ++n) {
       const std::string control = records::ControlFileName(n);
       const std::string table = records::StringTableName(n);
