@@ -227,7 +227,10 @@ int main(int argc, char** argv) try {
       if (accounts == 100000) {
         if (f && t.Median() > 3 * f->Median()) speedMet = false;
         if (py && py->Median() < 20 * t.Median()) speedMet = false;
-        memoryMet = memoryMet && t.peakKb * 10 <= peaks10[what] * 12;
+        // Against the run at 10,000 accounts, when there was one.
+        if (const auto at10 = peaks10.find(what); at10 != peaks10.end()) {
+          memoryMet = memoryMet && t.peakKb * 10 <= at10->second * 12;
+        }
         peaks100[what] = t.peakKb;
       } else {
         peaks10[what] = t.peakKb;
