@@ -797,21 +797,47 @@ MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName
   found.fromHost = from->native();
   found.toHost = to->native();
   found.toDosName = std::string(toDosName);
+  // A walk or a look that fails for another reason than a name not there leaves it
+  // unknown whether both names are one file: the caller must not copy.
+  // (A refused link is no such failure: the copy refuses it in its turn.)
+  const auto failed = [&found](const HostWalk& walk) {
+    if (!walk.refusedLink.empty() || walk.err == ENOENT || walk.err == ENOTDIR) return false;
+    found.error = walk.DosError();
+    return true;
+  };
+  const auto lookFailed = [&found](int err) {
+    if (err == ENOENT || err == ENOTDIR) return false;
+    found.error = DosErrorFromErrno(err);
+    return true;
+  };
   // Each name as it stands (a link is a link), and the file it leads to.
   const HostWalk fromName = WalkHostPath(*from, LastLink::kKeep);
   const HostWalk toName = WalkHostPath(*to, LastLink::kKeep);
-  if (!fromName.Ok() || !toName.Ok()) return found;
+  if (!fromName.Ok()) {
+    failed(fromName);
+    return found;
+  }
+  if (!toName.Ok()) {
+    failed(toName);
+    return found;
+  }
   struct stat source {};
   struct stat dest {};
-  if (!StatName(fromName, source)) return found;
+  if (!StatName(fromName, source)) {
+    lookFailed(errno);
+    return found;
+  }
   const bool destExists = StatName(toName, dest);
-  if (!destExists && errno != ENOENT) return found;
+  if (!destExists && lookFailed(errno)) return found;
   if (destExists) {
     const HostWalk a = WalkHostPath(*from, LastLink::kFollow);
     const HostWalk b = WalkHostPath(*to, LastLink::kFollow);
+    if ((!a.Ok() && failed(a)) || (!b.Ok() && failed(b))) return found;
     struct stat sa {};
     struct stat sb {};
-    found.sameFile = a.Ok() && b.Ok() && StatName(a, sa) && StatName(b, sb) &&
+    if (a.Ok() && !StatName(a, sa) && lookFailed(errno)) return found;
+    if (b.Ok() && !StatName(b, sb) && lookFailed(errno)) return found;
+    found.sameFile = a.Ok() && b.Ok() && sa.st_ino != 0 && sb.st_ino != 0 &&
                      sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     if (found.sameFile) return found;
   }

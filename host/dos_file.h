@@ -202,6 +202,10 @@ struct MoveFinding {
   // the source's own mode and the owner and group of a new file in that folder); the
   // destination absent or a regular file, never a link, which is replaced.
   bool byRename = false;
+  // The DOS error when the names could not be looked at for another reason than being
+  // not there (a disk error on the way): whether the destination is the source's own
+  // file is then unknown, and a copy onto it could empty it.
+  int error = 0;
   std::string fromHost;
   std::string toHost;
   std::string toDosName;  // names a failure after the rename

@@ -318,6 +318,23 @@ TEST_F(SeamTest, FailedRewriteInsideTheFileIsPutBack) {
   EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "0123456789");
 }
 
+// A move whose names cannot be looked at (a disk error on the way) is not made: it is
+// unknown whether the destination is the source's own file, which a copy would empty.
+TEST_F(SeamTest, MoveWhoseNamesCannotBeLookedAtIsRefused) {
+  fs::create_directory(dir_ / "DATA");
+  WriteFileBytes(dir_ / "MAIN.MNU", "the main menu");
+  fs::create_symlink(dir_ / "MAIN.MNU", dir_ / "DATA" / "MAIN.MNU");
+  Failing(seam_.Calls().openat, EIO);
+  const MoveFinding found = ExamineMove("MAIN.MNU", "DATA\\MAIN.MNU");
+  EXPECT_EQ(found.error, dos_error::kDiskRead);
+  EXPECT_FALSE(found.sameFile || found.byRename);
+  seam_.Calls() = SystemCalls::Host();
+  EXPECT_TRUE(ExamineMove("MAIN.MNU", "DATA\\MAIN.MNU").sameFile);
+  // A destination folder that is not there is no such failure: the copy names it.
+  EXPECT_EQ(ExamineMove("MAIN.MNU", "NOWHERE\\MAIN.MNU").error, 0);
+  EXPECT_EQ(ReadFileBytes(dir_ / "MAIN.MNU"), "the main menu");
+}
+
 // A rename that is done but whose folder cannot be synced is a write error, with the
 // file under its new name: a move by rename, and a rename.
 TEST_F(SeamTest, RenameWhoseFolderCannotBeSyncedIsAWriteError) {

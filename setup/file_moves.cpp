@@ -81,6 +81,7 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   // A destination that is the file itself, under whatever name, would be emptied by
   // its creation.
   const host::MoveFinding found = host::ExamineMove(source, destination);
+  if (found.error != 0) throw host::RunTimeError(found.error, "open " + destination, destination);
   if (found.sameFile) {
     (void)in->TryClose();
     return;

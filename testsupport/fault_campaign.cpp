@@ -592,6 +592,10 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
   };
   add("SETUP", fx / "dist", "BBS", {b + "/SETUP", "--defaults"}, "", "Installation complete");
   scenarios.back()->writtenFirstInHome = true;
+  // The same with the sysop's keys piped in: the questions, the pauses.
+  add("SETUP-keys", fx / "dist", "BBS", {b + "/SETUP"}, "\n\n\n\n\n\n\n\n\n",
+      "Installation complete");
+  scenarios.back()->writtenFirstInHome = true;
   add("SETUP-over-a-board", board, "BBS", {b + "/SETUP", "--defaults"}, "",
       "Installation complete");
   add("SETUP-reinstall", board, "BBS", {b + "/SETUP", "--defaults", "--reinstall"}, "",
