@@ -173,15 +173,15 @@ std::string Numbers(const std::vector<std::uint64_t>& accounts) {
 // index (a tenth of the user file's bytes) and confirmed in the user record; where the
 // index does not lead to it, or has another number of entries (then it may miss a
 // second account of the name), the user file is searched.
-Account FindAccount(AccountFiles& files, const std::string& spec) {
+Account FindAccount(AccountFiles& files, const std::string& named) {
   const std::uint64_t count = files.Count();
   Account account;
-  if (spec.starts_with('#')) {
+  if (named.starts_with('#')) {
     std::uint64_t k = 0;
-    const char* end = spec.data() + spec.size();
-    const auto [ptr, ec] = std::from_chars(spec.data() + 1, end, k);
-    if (ec != std::errc() || ptr != end || spec.size() == 1) {
-      throw Refusal("\"" + Printable(spec) + "\" is no account number (#1 to #" +
+    const char* end = named.data() + named.size();
+    const auto [ptr, ec] = std::from_chars(named.data() + 1, end, k);
+    if (ec != std::errc() || ptr != end || named.size() == 1) {
+      throw Refusal("\"" + Printable(named) + "\" is no account number (#1 to #" +
                     std::to_string(count > 0 ? count - 1 : 0) + ")");
     }
     if (k == 0 || k >= count) {
@@ -193,8 +193,8 @@ Account FindAccount(AccountFiles& files, const std::string& spec) {
     files.users.Read(k, account.user);
     return account;
   }
-  const auto name = Utf8ToCp437Text(spec);
-  if (!name) throw Refusal("no account is named \"" + Printable(spec) + "\"");
+  const auto name = Utf8ToCp437Text(named);
+  if (!name) throw Refusal("no account is named \"" + Printable(named) + "\"");
   const std::string wanted = Upper(*name);
   std::vector<std::uint64_t> found;
   if (files.index && files.index->Count() == count) {
@@ -216,13 +216,13 @@ Account FindAccount(AccountFiles& files, const std::string& spec) {
   if (found.empty()) found = AccountsNamed(files.users, wanted);
   if (found.empty()) {
     // A sysop who types a record number without its "#" is told how to name it.
-    const bool digits = !spec.empty() && std::all_of(spec.begin(), spec.end(),
-                                                     [](char c) { return c >= '0' && c <= '9'; });
-    throw Refusal("no account is named \"" + Printable(spec) + "\"" +
-                  (digits ? " (#" + spec + " names record " + spec + ")" : ""));
+    const bool digits = !named.empty() && std::all_of(named.begin(), named.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+    throw Refusal("no account is named \"" + Printable(named) + "\"" +
+                  (digits ? " (#" + named + " names record " + named + ")" : ""));
   }
   if (found.size() > 1) {
-    throw Refusal(std::to_string(found.size()) + " accounts are named \"" + Printable(spec) +
+    throw Refusal(std::to_string(found.size()) + " accounts are named \"" + Printable(named) +
                   "\" (" + Numbers(found) + "): name one by its number");
   }
   account.number = found.front();

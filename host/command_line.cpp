@@ -48,17 +48,17 @@ OptionDecision DecideOptions(std::span<const std::string> args,
     }
     if (arg == "--help") return {OptionAction::kHelp, {}, {}, {}};
     if (arg == "--version") return {OptionAction::kVersion, {}, {}, {}};
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* known = nullptr;
     for (const OptionSpec& o : options) {
-      if (o.name == arg) spec = &o;
+      if (o.name == arg) known = &o;
     }
-    if (spec == nullptr) return refuse(arg, "");
+    if (known == nullptr) return refuse(arg, "");
     if (decision.line.Has(arg)) return refuse(arg, "option '" + arg + "' is given twice");
     std::string value;
-    if (!spec->value.empty()) {
+    if (!known->value.empty()) {
       // A value that looks like an option is a forgotten one.
       if (i + 1 == args.size() || args[i + 1].rfind("--", 0) == 0) {
-        return refuse(arg, "option '" + arg + "' needs " + std::string(spec->value));
+        return refuse(arg, "option '" + arg + "' needs " + std::string(known->value));
       }
       value = args[++i];
     }
