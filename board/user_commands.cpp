@@ -109,6 +109,13 @@ struct AccountFiles {
 
   std::uint64_t Count() const { return users.Count(); }
 
+  // After a change of both: a close that fails may have lost what was written, so it
+  // is a failure of the command, reported before the line that says what changed.
+  void CloseBoth() {
+    users.Close();
+    if (index) index->Close();
+  }
+
   // A changing command starts only when entry k can stand for user record k.
   void RequireIndexInStep() {
     RequireWholeRecords(users.File(), UserFile::kRecordSize);
@@ -537,8 +544,10 @@ int Set(const UserOptions& o, Output& out) {
     UserIndexRecord entry = oldEntry;
     records::FillIndexEntry(changed, static_cast<std::int16_t>(account.number), entry);
     WriteAccountWithEntry(files, account.number, changed, entry, &oldEntry);
+    files.CloseBoth();
   } else {
     files.users.Write(account.number, changed);
+    files.users.Close();
   }
   out << who << ": set " << changes << "\n";
   out.Flush();
@@ -576,6 +585,7 @@ int Rename(const UserOptions& o, Output& out) {
   records::FillIndexEntry(changed, static_cast<std::int16_t>(account.number), entry);
   host::InterruptHold hold;
   WriteAccountWithEntry(files, account.number, changed, entry, &oldEntry);
+  files.CloseBoth();
   out << who << ": renamed " << newName << " in " << files.names.users << " and "
       << files.names.index << "\n";
   out.Flush();
@@ -647,6 +657,7 @@ int Add(const UserOptions& o, Output& out) {
       records::NewIndexEntry(number, user, record0, number > 1 ? &record1 : &user);
   host::InterruptHold hold;
   WriteAccountWithEntry(files, number, user, entry, nullptr);
+  files.CloseBoth();
   out << "added " << what << " to " << files.names.users << " and " << files.names.index << "\n";
   out.Flush();
   hold.Release();

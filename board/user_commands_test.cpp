@@ -591,6 +591,43 @@ TEST_P(UserCommand, FailedCallsAndSignalsBetweenTheTwoWritesLeaveBothFilesInStep
   }
 }
 
+// A written file whose close fails (a network file system reports a lost write there)
+// fails the command: no line says the change was made.
+TEST_P(UserCommand, AFailedCloseOfAWrittenFileIsAFailure) {
+  const std::string users = ReadFileBytes(Users());
+  const std::string index = ReadFileBytes(Index());
+  const host::SystemCalls real = host::SystemCalls::Host();
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;  // whose close fails
+  };
+  const Case cases[] = {
+      {{"set", "#1", "StatusFlag=true"}, "USERS.DAT"},
+      {{"set", "#1", "StatusFlag=true"}, "USERS.IDX"},
+      {{"set", "#1", "Password=newpass"}, "USERS.DAT"},  // the user record alone
+      {{"rename", "#1", "New Name"}, "USERS.DAT"},
+      {{"rename", "#1", "New Name"}, "USERS.IDX"},
+      {{"add", "Third", "--like", "#1", "Password=x"}, "USERS.DAT"},
+      {{"add", "Third", "--like", "#1", "Password=x"}, "USERS.IDX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2] + ", the close of " + c.file + " failing");
+    WriteFileBytes(Users(), users);
+    WriteFileBytes(Index(), index);
+    const auto run = RunWithCalls(c.args, [&real, &c](host::SystemCalls& calls) {
+      calls.close = [&real, file = c.file](int fd) {
+        if (FileNameOf(fd) != file) return real.close(fd);
+        real.close(fd);
+        errno = EIO;
+        return -1;
+      };
+    });
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.find("Runtime error 101 at close C:\\BBS\\DATA\\" + c.file), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST_P(UserCommand, ReindexWritesTheIndexTheProgramsWrote) {
   const std::string users = ReadFileBytes(Users());
   const std::string index = ReadFileBytes(Index());

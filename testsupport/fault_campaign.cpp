@@ -9,7 +9,8 @@
 //   as it was (a file moved whole, or not moved), every file it writes either as it
 //   was, as the faultless run leaves it, or, record by record, a mix of whole old and
 //   whole new records (never half a record), and no file that neither run has (no
-//   temporary file left);
+//   temporary file left); files that change as one (a user record and its index
+//   entry) are all as they were or all changed;
 // - no run crashes or hangs.
 // What was injected comes from the observer library (fiu_observer.cpp), loaded in front
 // of libfiu's wrappers. A run that breaks a rule is kept for a look and named.
@@ -188,7 +189,11 @@ struct Scenario {
   bool writtenFirstInHome = false;
   // The files the faultless run opens for writing (under the drive).
   std::set<std::string> written;
-  int refDay = 0;  // the date of the faultless run, which SETUP stores
+  // Files that change as one: a failed run leaves all of them as they were or all as
+  // the faultless run leaves them (a user record and its index entry).
+  std::vector<std::string> together;
+  std::string togetherExcuse;  // the error that tells of the one exception (see Check)
+  int refDay = 0;              // the date of the faultless run, which SETUP stores
   // What the run without faults gives.
   int refExit = 0;
   Files refFiles;
@@ -395,6 +400,31 @@ std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files&
       bad.push_back(path + " is gone");
     }
   }
+  // Files that change as one: all as they were, or all changed. One exception, which
+  // the program reports as such: the user record could not be written and then the
+  // index entry could not be put back either (two failures in a row); USERS.DAT is as
+  // it was, the index one change ahead, and the error names reindex, which mends it.
+  std::vector<std::string> asBefore, changed;
+  for (const std::string& path : s.together) {
+    const auto cur = now.find(path), old = s.before.find(path), ref = s.refFiles.find(path);
+    if (cur == now.end() || old == s.before.end() || ref == s.refFiles.end()) continue;
+    if (old->second == ref->second) continue;  // not changed by this command
+    if (cur->second == old->second) {
+      asBefore.push_back(path);
+    } else if (cur->second == ref->second) {
+      changed.push_back(path);
+    }
+  }
+  const bool indexAhead = !s.togetherExcuse.empty() && asBefore.size() == 1 &&
+                          asBefore.front() == s.together.front() &&
+                          ReadFile(errFile).find(s.togetherExcuse) != std::string::npos;
+  if (!asBefore.empty() && !changed.empty() && !indexAhead) {
+    std::string line;
+    for (const std::string& p : asBefore) line += (line.empty() ? "" : " and ") + p;
+    line += " as before, but";
+    for (const std::string& p : changed) line += " " + p;
+    bad.push_back(line + " as the run without faults leaves it");
+  }
   return bad;
 }
 
@@ -529,9 +559,9 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
   const std::vector<std::string> env = BaseEnv(board);
   WriteFile(fx / "none", "");
   auto must = [&](const std::vector<std::string>& argv, const fs::path& cwd,
-                  const std::string& what) {
-    const Outcome o =
-        Run(argv, cwd, env, fx / "none", fx / "out", fx / "err", std::chrono::seconds(60));
+                  const std::string& what, const std::vector<std::string>& on = {}) {
+    const Outcome o = Run(argv, cwd, on.empty() ? env : on, fx / "none", fx / "out", fx / "err",
+                          std::chrono::seconds(60));
     if (o.exitCode != 0) {
       std::cerr << "fault_campaign: " << what << " failed (" << o.exitCode << o.how
                 << "): " << ReadFile(fx / "err");
@@ -553,6 +583,32 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
   Replace(changed, "One moment, please...", "Hold on a moment...");
   WriteFile(strings / "BBS" / "DATA" / "MORVSTR.CTL", changed);
   WriteFile(strings / "BBS" / "DATA" / "MORVSTR0.CTL", changed + "\r\n*pause*\r\nPress a key.\r\n");
+
+  // MVSTR /INIT: string set 1 of three records, its control file changed since.
+  const fs::path stringsInit = fx / "strings-init";
+  fs::copy(strings, stringsInit, fs::copy_options::recursive);
+  {
+    const fs::path data = stringsInit / "BBS" / "DATA";
+    WriteFile(data / "MORVSTR1.CTL", sample);
+    must({(bin / "MVSTR").string()}, stringsInit / "BBS", "MVSTR for string set 1",
+         BaseEnv(stringsInit));
+    const std::string one = ReadFile(data / "STRING1.DAT");
+    std::string other = one;
+    std::replace(other.begin(), other.end(), 'e', 'E');
+    WriteFile(data / "STRING1.DAT", one + other + other);
+    WriteFile(data / "MORVSTR1.CTL", changed);
+  }
+
+  // morvane user: the board SETUP makes, with a few accounts added as a sysop adds them.
+  const fs::path accounts = fx / "user-accounts";
+  fs::copy(fx / "dist", accounts, fs::copy_options::recursive);
+  must({(bin / "SETUP").string(), "--defaults"}, accounts / "BBS", "SETUP --defaults",
+       BaseEnv(accounts));
+  for (const char* name : {"ALICE", "BOB", "CAROL"}) {
+    must({(bin / "morvane").string(), "user", "add", name, "--like", "SYSOP",
+          std::string("Password=") + name + "PW", "ARFlags=ABC", "AFFlags=A"},
+         accounts / "BBS", std::string("morvane user add ") + name, BaseEnv(accounts));
+  }
 
   // R2M: a Renegade board.
   const fs::path renegade = fx / "renegade";
@@ -604,6 +660,24 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
   add("MVSTR", strings, "BBS", {b + "/MVSTR"}, "", "All Strings have been updated");
   add("MVSTR-export", strings, "BBS", {b + "/MVSTR", "/EXPORT", "0"}, "",
       "All Strings have been updated");
+  add("MVSTR-init", stringsInit, "BBS", {b + "/MVSTR", "/INIT"}, "",
+      "All Strings have been updated");
+  // A user record and its index entry change together (the status flag is in both).
+  const std::vector<std::string> userFiles = {"BBS/DATA/USERS.DAT", "BBS/DATA/USERS.IDX"};
+  const std::string putBackFailed = "could not be put back: rebuild it with morvane user reindex";
+  add("user-set", accounts, "BBS",
+      {b + "/morvane", "user", "set", "bob", "StatusFlag=true", "ARFlags=+D"}, "", ": set ");
+  scenarios.back()->together = userFiles;
+  scenarios.back()->togetherExcuse = putBackFailed;
+  add("user-rename", accounts, "BBS", {b + "/morvane", "user", "rename", "#3", "ROBERT SMITH"}, "",
+      ": renamed ");
+  scenarios.back()->together = userFiles;
+  scenarios.back()->togetherExcuse = putBackFailed;
+  add("user-add", accounts, "BBS",
+      {b + "/morvane", "user", "add", "DAVE", "--like", "CAROL", "--password-stdin"}, "DAVEPW\n",
+      "added #5");
+  scenarios.back()->together = userFiles;
+  scenarios.back()->togetherExcuse = putBackFailed;
   add("R2M", renegade, "RG", {b + "/R2M"}, "y\n", "R2M converted");
   add("MVFLAGS", board, "BBS", {b + "/MVFLAGS"}, "1AB\nQ", "Done");
   add("morvane-load", load, "BBS", {b + "/morvane", "load", "../users.json", "DATA/USERS.DAT"}, "",
