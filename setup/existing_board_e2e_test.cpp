@@ -15,22 +15,20 @@
 #include "host/dos_path.h"
 #include "records/main_config.h"
 #include "records/record_file.h"
+#include "setup/scripted_keys.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::kAcceptEverything;
 using morvane::testsupport::ProgramRun;
 using morvane::testsupport::ReadFileBytes;
 using morvane::testsupport::RunOptions;
 using morvane::testsupport::ScratchDir;
 using morvane::testsupport::SnapshotTree;
 using morvane::testsupport::WriteFileBytes;
-
-// Two introduction pages, the start question, the four directory answers and the two
-// closing pauses, each answered with Enter.
-constexpr const char* kAcceptEverything = "\n\n\n\n\n\n\n\n\n";
 
 using Tree = std::map<std::string, std::string>;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "setup/expected_default_files.h"
+#include "setup/scripted_keys.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
@@ -19,15 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::ExpectedInstall;
 using fixtures::FirstDifference;
+using fixtures::kAcceptEverything;
 using morvane::testsupport::ReadFileBytes;
 using morvane::testsupport::RunOptions;
 using morvane::testsupport::ScratchDir;
 using morvane::testsupport::SnapshotTree;
 using morvane::testsupport::WriteFileBytes;
-
-// Two introduction pages, the start question, the four directory answers and the two
-// closing pauses, each answered with Enter.
-constexpr const char* kAcceptEverything = "\n\n\n\n\n\n\n\n\n";
 
 class InstallTest : public ::testing::Test {
  protected:
