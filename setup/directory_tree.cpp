@@ -5,6 +5,7 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "setup/pattern_search.h"
 
 namespace morvane::setup {
 
@@ -32,12 +33,9 @@ bool MakeDir(std::string_view path) {
   // Passed over, as ever: a parent that is not there, a drive's root, a name that is
   // there already (a directory of an earlier run, or anything else).
   if (host::IsNotThere(error) || full.ends_with(":\\")) return false;
-  host::DosFind find;
-  const host::Status found = find.First(full, host::attr::kAnyFile);
-  if (found) return false;
-  if (found.error() != host::dos_error::kNoMoreFiles && !host::IsNotThere(found.error())) {
-    throw host::RunTimeError(found.error(), "find " + full, full);
-  }
+  PatternSearch search;  // a listing that fails is a run-time error of its own
+  search.Start(full);
+  if (search.Found()) return false;
   // Any other failure (no right to write there, a disk error, a full disk) leaves the
   // board without a directory it needs: the installation is not complete.
   throw host::RunTimeError(error, "mkdir " + full, full);

@@ -34,12 +34,9 @@ std::string Cut(std::string text, std::size_t length) {
 // True when anything of the name is there (a directory is, and costs its empty line).
 // A listing that fails says nothing of the file: it is a run-time error.
 bool IsThere(std::string_view name) {
-  host::DosFind find;
-  const host::Status found = find.First(name, host::attr::kAnyFile);
-  if (found) return true;
-  const int error = found.error();
-  if (error == host::dos_error::kNoMoreFiles || host::IsNotThere(error)) return false;
-  throw host::RunTimeError(error, "find " + std::string(name), std::string(name));
+  PatternSearch search;
+  search.Start(name);
+  return search.Found();
 }
 
 void ShowMoving(host::Console& con, const InstallState& state, std::string_view fileName,
@@ -175,7 +172,7 @@ bool HasRoomFor(std::uint64_t sourceBytes, const host::Result<std::int32_t>& fre
 
 void MoveFileTo(host::Console& con, InstallState& state, std::string_view name,
                 std::string_view dir) {
-  MoveFileTo(con, state, name, dir, [](int drive) { return host::FreeKilobytes(drive); });
+  MoveFileTo(con, state, name, dir, host::FreeKilobytes);
 }
 
 namespace {
@@ -209,9 +206,7 @@ void MoveMatching(host::Console& con, InstallState& state, std::string_view patt
   PatternSearch search;
   search.Start(pattern);
   while (search.Found()) {
-    MoveOne(
-        con, state, search.Name(), dir, [](int drive) { return host::FreeKilobytes(drive); },
-        search.IsDirectory());
+    MoveOne(con, state, search.Name(), dir, host::FreeKilobytes, search.IsDirectory());
     search.Continue();
   }
 }

@@ -1,8 +1,8 @@
 // The one directory search of the installer: a pattern in the current directory,
 // searched with every attribute bit set, so hidden, system, read-only, volume and
-// directory entries are found too. The relocation and the decline path both search
-// this way. A search that fails for any reason but "nothing matches" is a run-time
-// error.
+// directory entries are found too. The relocation, the decline path and the checks of
+// what is there already all search this way. A search that fails for any reason but
+// "nothing matches" is a run-time error.
 #pragma once
 
 #include <string>

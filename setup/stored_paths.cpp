@@ -8,6 +8,7 @@
 #include "setup/default_boards.h"
 #include "setup/driver.h"
 #include "setup/kept_copy.h"
+#include "setup/pattern_search.h"
 
 namespace morvane::setup {
 
@@ -32,14 +33,10 @@ bool IsRoot(std::string_view full) { return full.size() == 3 && full.substr(1) =
 // True when the full DOS name is an existing directory; a drive's root always is.
 bool IsExistingDirectory(const std::string& full) {
   if (IsRoot(full)) return true;
-  host::DosFind find;
-  host::Status found = find.First(full, host::attr::kAnyFile);
-  for (; found; found = find.Next()) {
-    if ((find.Found().attributes & host::attr::kDirectory) != 0) return true;
-  }
-  // A listing that fails says nothing of the folder.
-  if (found.error() != host::dos_error::kNoMoreFiles && !host::IsNotThere(found.error())) {
-    throw host::RunTimeError(found.error(), "find " + full, full);
+  // A listing that fails says nothing of the folder: the search makes it a run-time error.
+  PatternSearch search;
+  for (search.Start(full); search.Found(); search.Continue()) {
+    if (search.IsDirectory()) return true;
   }
   return false;
 }
