@@ -36,28 +36,33 @@ std::string DosFolder(const fs::path& hostFolder) {
   return dos;
 }
 
+// A find of `pattern` that ended with `found`: no more entries, or no such folder, is
+// its end; any other failure is a run-time error, since it says nothing of what is
+// there and a check must not call a file missing that it could not look for.
+void RequireFindEnded(const host::Status& found, const std::string& pattern) {
+  if (found || found.error() == host::dos_error::kNoMoreFiles || host::IsNotThere(found.error())) {
+    return;
+  }
+  throw host::RunTimeError(found.error(), "find " + pattern, pattern);
+}
+
 // The host name of the entry of `dir` named `name` without regard to case, found by
 // the file service's own lookup; nothing when there is none.
-// A listing that fails is a run-time error: it says nothing of what is there, and a
-// check must not call a file missing that it could not look for.
 std::optional<std::string> FindEntry(const fs::path& dir, std::string_view name) {
   host::DosFind find;
   const std::string pattern = DosFolder(dir) + std::string(name);
   const host::Status found = find.First(pattern, host::attr::kAnyFile & ~host::attr::kDirectory);
   if (found) return find.Found().name;
-  if (found.error() == host::dos_error::kNoMoreFiles || host::IsNotThere(found.error())) {
-    return std::nullopt;
-  }
-  throw host::RunTimeError(found.error(), "find " + pattern, pattern);
+  RequireFindEnded(found, pattern);
+  return std::nullopt;
 }
 
 bool FolderExists(const fs::path& dir) {
   host::DosFind find;
   const std::string pattern = DosFolder(dir) + "*.*";
   const host::Status found = find.First(pattern, host::attr::kAnyFile);
-  if (found || found.error() == host::dos_error::kNoMoreFiles) return true;
-  if (host::IsNotThere(found.error())) return false;
-  throw host::RunTimeError(found.error(), "find " + pattern, pattern);
+  RequireFindEnded(found, pattern);
+  return found || found.error() == host::dos_error::kNoMoreFiles;
 }
 
 template <class R>
@@ -259,9 +264,7 @@ class Doctor {
     for (; found; found = find.Next()) {
       files.push_back(find.Found());
     }
-    if (found.error() != host::dos_error::kNoMoreFiles && !host::IsNotThere(found.error())) {
-      throw host::RunTimeError(found.error(), "find " + pattern, pattern);
-    }
+    RequireFindEnded(found, pattern);
     std::sort(files.begin(), files.end(),
               [](const host::FoundEntry& a, const host::FoundEntry& b) { return a.name < b.name; });
     for (const host::FoundEntry& entry : files) {
@@ -302,9 +305,7 @@ class Doctor {
       for (; found; found = find.Next()) {
         menuFiles_->insert(host::DosUpper(find.Found().name));
       }
-      if (found.error() != host::dos_error::kNoMoreFiles && !host::IsNotThere(found.error())) {
-        throw host::RunTimeError(found.error(), "find " + pattern, pattern);
-      }
+      RequireFindEnded(found, pattern);
     }
     return *menuFiles_;
   }
