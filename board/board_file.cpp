@@ -589,8 +589,7 @@ class DocumentScan {
     if (used == 0 || !KeepsRules(layout)) return false;
     in_.at += used;
     in_.offset += used;
-    if (problems_.total == 0 && reading_.bytes) reading_.bytes(record_);
-    ++count_;
+    RecordDone();
     return true;
   }
 
@@ -601,14 +600,17 @@ class DocumentScan {
   void Record(const FileKind& kind, const std::string& text) {
     const Layout& layout = *kind.layout;
     record_.assign(layout.size, 0);
-    bool done = FastRecordFromText(layout, text, record_);
-    if (done && problems_.valueRules) done = RecordKeepsRules(layout, record_);
-    if (!done) {
+    if (!FastRecordFromText(layout, text, record_) || !KeepsRules(layout)) {
       const std::string where = "record " + std::to_string(count_);
       const Json value = ParseValue(text, where + ": ");
       std::fill(record_.begin(), record_.end(), std::uint8_t{0});
       RecordFromJson(layout, value, record_, where, &problems_);
     }
+    RecordDone();
+  }
+
+  // The record in record_ is whole: handed on while the document has no problem.
+  void RecordDone() {
     if (problems_.total == 0 && reading_.bytes) reading_.bytes(record_);
     ++count_;
   }
