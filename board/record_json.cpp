@@ -468,14 +468,22 @@ std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) {
   return out;
 }
 
-std::string ToHex(std::span<const std::uint8_t> bytes) {
+namespace {
+
+void AppendHex(std::string& out, std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (std::uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0x0F];
+  }
+}
+
+}  // namespace
+
+std::string ToHex(std::span<const std::uint8_t> bytes) {
   std::string hex;
   hex.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0x0F];
-  }
+  AppendHex(hex, bytes);
   return hex;
 }
 
@@ -684,18 +692,13 @@ void AppendCp437Quoted(std::string& out, std::span<const std::uint8_t> cp437) {
     out += '"';
     return;
   }
-  std::string utf8;
-  for (const std::uint8_t b : cp437) utf8 += Glyphs()[b];
-  AppendQuoted(out, utf8);
+  AppendQuoted(out, Cp437ToUtf8Text(std::string_view(reinterpret_cast<const char*>(cp437.data()),
+                                                     cp437.size())));
 }
 
 void AppendHexQuoted(std::string& out, std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   out += '"';
-  for (const std::uint8_t b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0x0F];
-  }
+  AppendHex(out, bytes);
   out += '"';
 }
 
