@@ -134,31 +134,7 @@ static void PutEscapedByte(unsigned char u) {
 }
 
 static void PutEscaped(const char* s) {
-  static const char hex[] = "0123456789abcdef";
-  for (; *s; ++s) {
-    const unsigned char u = (unsigned char)*s;
-    if (u == '"')
-      PutS("\\\"");
-    else if (u == '\\')
-      PutS("\\\\");
-    else if (u == '\b')
-      PutS("\\b");
-    else if (u == '\f')
-      PutS("\\f");
-    else if (u == '\n')
-      PutS("\\n");
-    else if (u == '\r')
-      PutS("\\r");
-    else if (u == '\t')
-      PutS("\\t");
-    else if (u < 0x20) {
-      PutS("\\u00");
-      PutC(hex[u >> 4]);
-      PutC(hex[u & 15]);
-    } else {
-      PutC((char)u);
-    }
-  }
+  for (; *s; ++s) PutEscapedByte((unsigned char)*s);
 }
 
 static void PutText(const unsigned char* p, size_t n) {
@@ -430,12 +406,10 @@ static long Number(void) {
   while (doc[docAt] >= '0' && doc[docAt] <= '9') v = v * 10 + (doc[docAt++] - '0');
   return negative ? -v : v;
 }
+static unsigned HexDigit(unsigned c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 static unsigned Hex4(const unsigned char* p) {
   unsigned v = 0;
-  for (int i = 0; i < 4; ++i) {
-    const unsigned c = p[i];
-    v = v * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-  }
+  for (int i = 0; i < 4; ++i) v = v * 16 + HexDigit(p[i]);
   return v;
 }
 /* A JSON string as CP437 bytes into `to` (at most `capacity`); gives how many. */
@@ -490,7 +464,6 @@ static size_t String(unsigned char* to, size_t capacity) {
     to[n++] = (unsigned char)byteOf[code];
   }
 }
-static unsigned HexDigit(unsigned c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 static void HexBytes(unsigned char* to, size_t n) {
   Expect('"');
   for (size_t i = 0; i < n; ++i, docAt += 2)
