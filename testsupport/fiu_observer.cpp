@@ -87,6 +87,23 @@ void Log(const char* call, const char* what, const char* target) {
   }
 }
 
+// A line for a failed call with the errno it gave ("pwrite 5 PATH").
+void LogErrno(const char* call, int error, const char* target) {
+  char what[32];
+  std::snprintf(what, sizeof what, "%d", error);
+  Log(call, what, target);
+}
+
+// A failed call on a name, with errno as it stands: logged, errno kept for the caller.
+int FailedAt(const char* call, int dir, const char* name) {
+  const int savedErrno = errno;
+  char target[4096];
+  NameTarget(dir, name, target, sizeof target);
+  LogErrno(call, savedErrno, target);
+  errno = savedErrno;
+  return -1;
+}
+
 // After a wrapped call on a descriptor: a line when libfiu failed it or cut it short.
 // Descriptors that bytes were written through since they were opened: a failed close
 // of one of them may lose what was written.
@@ -152,11 +169,8 @@ int RefusedOn(const char* call, int fd) {
 }
 
 int RefusedAt(const char* call, int dir, const char* name) {
-  char target[4096];
-  NameTarget(dir, name, target, sizeof target);
-  Log(call, "5", target);
   errno = EIO;
-  return -1;
+  return FailedAt(call, dir, name);
 }
 
 template <typename R>
@@ -166,13 +180,11 @@ R Observed(const char* call, int fd, R result, int savedErrno) {
   if (injected != 0) {
     char target[4096];
     FdTarget(fd, target, sizeof target);
-    char what[32];
     if (result < 0) {
-      std::snprintf(what, sizeof what, "%d", savedErrno);
+      LogErrno(call, savedErrno, target);
     } else {
-      std::snprintf(what, sizeof what, "short");
+      Log(call, "short", target);
     }
-    Log(call, what, target);
   }
   errno = savedErrno;
   return result;
@@ -271,11 +283,8 @@ int close(int fd) {
   injected = 0;
   const int result = real(fd);
   const int savedErrno = errno;
-  if (injected != 0 && result < 0) {
-    char what[32];
-    std::snprintf(what, sizeof what, "%d", savedErrno);
-    Log(written ? "close-written" : "close", what, target);
-  }
+  if (injected != 0 && result < 0)
+    LogErrno(written ? "close-written" : "close", savedErrno, target);
   errno = savedErrno;
   return result;
 }
@@ -291,11 +300,7 @@ DIR* fdopendir(int fd) {
   injected = 0;
   DIR* d = real(fd);
   const int savedErrno = errno;
-  if (injected != 0 && d == nullptr) {
-    char what[32];
-    std::snprintf(what, sizeof what, "%d", savedErrno);
-    Log("fdopendir", what, target);
-  }
+  if (injected != 0 && d == nullptr) LogErrno("fdopendir", savedErrno, target);
   errno = savedErrno;
   return d;
 }
@@ -305,11 +310,7 @@ DIR* opendir(const char* name) {
   injected = 0;
   DIR* d = real(name);
   const int savedErrno = errno;
-  if (injected != 0 && d == nullptr) {
-    char what[32];
-    std::snprintf(what, sizeof what, "%d", savedErrno);
-    Log("opendir", what, name);
-  }
+  if (injected != 0 && d == nullptr) LogErrno("opendir", savedErrno, name);
   errno = savedErrno;
   return d;
 }
@@ -326,9 +327,7 @@ struct dirent* readdir(DIR* d) {
   if (injected != 0 && e == nullptr) {
     char target[4096];
     FdTarget(dirfd(d), target, sizeof target);
-    char what[32];
-    std::snprintf(what, sizeof what, "%d", savedErrno);
-    Log("readdir", what, target);
+    LogErrno("readdir", savedErrno, target);
   }
   errno = savedErrno;
   return e;
@@ -345,16 +344,7 @@ int openat(int dir, const char* name, int flags, ...) {
   }
   if (FailOnce("openat")) return RefusedAt("openat", dir, name);
   injected = 0;
-  if (InjectOneOf("posix/io/oc/openat", kOpenErrors)) {
-    const int savedErrno = errno;
-    char target[4096];
-    NameTarget(dir, name, target, sizeof target);
-    char what[32];
-    std::snprintf(what, sizeof what, "%d", savedErrno);
-    Log("openat", what, target);
-    errno = savedErrno;
-    return -1;
-  }
+  if (InjectOneOf("posix/io/oc/openat", kOpenErrors)) return FailedAt("openat", dir, name);
   const int fd = real(dir, name, flags, mode);
   NoteWritten(fd, false);
   // Counting, it names each file opened for writing ("written PATH" in the log).
@@ -369,48 +359,21 @@ int openat(int dir, const char* name, int flags, ...) {
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
   static auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
   if (FailOnce("renameat")) return RefusedAt("renameat", toDir, to);
-  if (InjectOneOf("posix/io/dir/renameat", kRenameErrors)) {
-    const int savedErrno = errno;
-    char target[4096];
-    NameTarget(toDir, to, target, sizeof target);
-    char what[32];
-    std::snprintf(what, sizeof what, "%d", savedErrno);
-    Log("renameat", what, target);
-    errno = savedErrno;
-    return -1;
-  }
+  if (InjectOneOf("posix/io/dir/renameat", kRenameErrors)) return FailedAt("renameat", toDir, to);
   return real(fromDir, from, toDir, to);
 }
 
 int unlinkat(int dir, const char* name, int flags) {
   static auto real = Next<int (*)(int, const char*, int)>("unlinkat");
   if (FailOnce("unlinkat")) return RefusedAt("unlinkat", dir, name);
-  if (InjectOneOf("posix/io/dir/unlinkat", kUnlinkErrors)) {
-    const int savedErrno = errno;
-    char target[4096];
-    NameTarget(dir, name, target, sizeof target);
-    char what[32];
-    std::snprintf(what, sizeof what, "%d", savedErrno);
-    Log("unlinkat", what, target);
-    errno = savedErrno;
-    return -1;
-  }
+  if (InjectOneOf("posix/io/dir/unlinkat", kUnlinkErrors)) return FailedAt("unlinkat", dir, name);
   return real(dir, name, flags);
 }
 
 int mkdirat(int dir, const char* name, mode_t mode) {
   static auto real = Next<int (*)(int, const char*, mode_t)>("mkdirat");
   if (FailOnce("mkdirat")) return RefusedAt("mkdirat", dir, name);
-  if (InjectOneOf("posix/io/dir/mkdirat", kMkdirErrors)) {
-    const int savedErrno = errno;
-    char target[4096];
-    NameTarget(dir, name, target, sizeof target);
-    char what[32];
-    std::snprintf(what, sizeof what, "%d", savedErrno);
-    Log("mkdirat", what, target);
-    errno = savedErrno;
-    return -1;
-  }
+  if (InjectOneOf("posix/io/dir/mkdirat", kMkdirErrors)) return FailedAt("mkdirat", dir, name);
   return real(dir, name, mode);
 }
 
