@@ -11,6 +11,7 @@
 #include "host/failure.h"
 #include "setup/creation_steps.h"
 #include "setup/file_moves.h"
+#include "setup/stored_paths.h"
 
 namespace morvane::setup {
 
@@ -18,12 +19,6 @@ namespace {
 
 constexpr std::size_t kCopyBufferBytes = 16384;
 constexpr int kMaxCopiesADay = 999;
-
-// A directory entry in its stored form: one trailing backslash.
-std::string StoredDirectory(std::string_view dir) {
-  while (!dir.empty() && dir.back() == '\\') dir.remove_suffix(1);
-  return std::string(dir) + '\\';
-}
 
 std::string Upper(std::string_view text) { return host::DosUpper(std::string(text)); }
 

@@ -23,11 +23,6 @@ std::string Shown(std::string_view name) {
   return text;
 }
 
-std::string StoredDirectory(std::string_view answer) {
-  while (!answer.empty() && answer.back() == '\\') answer.remove_suffix(1);
-  return std::string(answer) + '\\';
-}
-
 bool IsRoot(std::string_view full) { return full.size() == 3 && full.substr(1) == ":\\"; }
 
 // True when the full DOS name is an existing directory; a drive's root always is.
@@ -67,6 +62,11 @@ std::vector<std::string> MadeBefore(const InstallState& state, int entry) {
 }
 
 }  // namespace
+
+std::string StoredDirectory(std::string_view dir) {
+  while (!dir.empty() && dir.back() == '\\') dir.remove_suffix(1);
+  return std::string(dir) + '\\';
+}
 
 std::optional<std::string> AnswerHostFault(const InstallState& state, int entry,
                                            std::string_view answer) {

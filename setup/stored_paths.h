@@ -15,6 +15,9 @@ namespace morvane::setup {
 inline constexpr std::size_t kConfigPathLength = 79;
 inline constexpr std::size_t kFileBoardPathLength = 40;
 
+// A directory entry in its stored form: one trailing backslash (an empty one becomes "\").
+std::string StoredDirectory(std::string_view dir);
+
 // Why an answer to a directory question cannot be stored, or nothing. `entry` is the
 // directory table entry it goes to (data, archive, protocol), or 0 for the attach
 // directory (also the path of the private file board); each is stored with one
