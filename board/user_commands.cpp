@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <exception>
 #include <optional>
 #include <vector>
 
@@ -206,10 +205,9 @@ Account FindAccount(AccountFiles& files, const std::string& named) {
   std::vector<std::uint64_t> found;
   if (files.index && files.index->Count() == count) {
     std::vector<UserIndexRecord> block(kBlockRecords);
-    const std::uint64_t entries = count;
-    for (std::uint64_t first = 1; first < entries;) {
+    for (std::uint64_t first = 1; first < count;) {
       const auto n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, entries - first));
+          static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, count - first));
       records::ReadBlock(*files.index, first, std::span(block).first(n));
       for (std::size_t i = 0; i < n; ++i) {
         if (Upper(block[i].UserName.Get()) != wanted) continue;
@@ -251,45 +249,45 @@ void SetName(UserRecord& user, const std::string& name) {
   user.UserName.Set(name);
 }
 
+// Puts index entry k back as it was (`oldEntry`, or none: the index then ends before
+// it); false when that fails too.
+bool PutEntryBack(AccountFiles& files, std::uint64_t k, const UserIndexRecord* oldEntry) {
+  try {
+    if (oldEntry) {
+      files.index->Write(k, *oldEntry);
+    } else {
+      files.index->File().Seek(k * UserIndexFile::kRecordSize);
+      files.index->File().Truncate();
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Writes user record k and index entry k as one change (see user_commands.h); `oldEntry`
 // is the entry as it was, or nothing when the change appends both. The caller holds the
 // ending signals.
 void WriteAccountWithEntry(AccountFiles& files, std::uint64_t k, const UserRecord& user,
                            const UserIndexRecord& entry, const UserIndexRecord* oldEntry) {
   files.index->Write(k, entry);
+  // The user record is as it was when its write fails (a record is written whole or not
+  // at all): the entry goes back too.
   try {
     // The entry is on the disk before the record changes, so that a power cut leaves
     // at worst the index one change ahead, which reindex mends from USERS.DAT.
     files.index->File().Sync();
     files.users.Write(k, user);
+  } catch (const host::RunTimeError& e) {
+    if (PutEntryBack(files, k, oldEntry)) throw;
+    throw host::RunTimeError(e.Code(),
+                             e.Place() + " (and " + files.names.index + " entry " +
+                                 std::to_string(k) +
+                                 " could not be put back: rebuild it with morvane user reindex)",
+                             e.DosPath());
   } catch (...) {
-    // The user record is as it was (a record is written whole or not at all): the
-    // entry goes back too.
-    const std::exception_ptr failure = std::current_exception();
-    bool putBack = true;
-    try {
-      if (oldEntry) {
-        files.index->Write(k, *oldEntry);
-      } else {
-        files.index->File().Seek(k * UserIndexFile::kRecordSize);
-        files.index->File().Truncate();
-      }
-    } catch (...) {
-      putBack = false;
-    }
-    if (!putBack) {
-      try {
-        std::rethrow_exception(failure);
-      } catch (const host::RunTimeError& e) {
-        throw host::RunTimeError(e.Code(),
-                                 e.Place() + " (and " + files.names.index + " entry " +
-                                     std::to_string(k) +
-                                     " could not be put back: rebuild it with morvane user "
-                                     "reindex)",
-                                 e.DosPath());
-      }
-    }
-    std::rethrow_exception(failure);
+    (void)PutEntryBack(files, k, oldEntry);
+    throw;
   }
 }
 
