@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixtures::kAcceptEverything;
+using fixtures::kProceedAndAcceptEverything;
 using morvane::testsupport::ProgramRun;
 using morvane::testsupport::ReadFileBytes;
 using morvane::testsupport::RunOptions;
@@ -125,7 +126,7 @@ TEST_F(ExistingBoard, EnterAtEveryQuestionKeepsEveryFileItReplaces) {
   fs::permissions(Home() / "DATA" / "USERS.DAT", fs::perms(0640));
   fs::permissions(Home() / "MENUS" / "MAIN.MNU", fs::perms(0644));
   const Tree before = Snapshot();
-  const ProgramRun run = Run(std::string("\n") + kAcceptEverything);
+  const ProgramRun run = Run(kProceedAndAcceptEverything);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("Proceed? Yes"), std::string::npos) << run.out;
   const std::string copy = NamedCopy(run.out);
@@ -149,7 +150,7 @@ TEST_F(ExistingBoard, EnterAtEveryQuestionKeepsEveryFileItReplaces) {
   }
 
   // A second run the same day keeps its copy in a folder of its own.
-  const ProgramRun second = Run(std::string("\n") + kAcceptEverything);
+  const ProgramRun second = Run(kProceedAndAcceptEverything);
   ASSERT_EQ(second.exitCode, 0) << second.err;
   const std::string next = NamedCopy(second.out);
   EXPECT_NE(next, copy);
@@ -175,7 +176,7 @@ TEST_F(ExistingBoard, RunInTheDataFolderWarnsFirst) {
                                "exist\\.\\.\n")))
       << declined.out;
 
-  const ProgramRun run = Run(std::string("\n") + kAcceptEverything, {}, data);
+  const ProgramRun run = Run(kProceedAndAcceptEverything, {}, data);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::smatch m;
   ASSERT_TRUE(
@@ -313,7 +314,7 @@ TEST_F(ExistingBoard, AFailedCopyEndsTheRunBeforeAnythingIsReplaced) {
   MakeBoardInUse();
   const Tree before = Snapshot();
   RunOptions options;
-  options.input = std::string("\n") + kAcceptEverything;
+  options.input = kProceedAndAcceptEverything;
   options.cwd = Home();
   options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
   options.fileSizeLimit = 4096;
@@ -418,7 +419,7 @@ TEST(DriveMapping, NamedWithoutASettingOnly) {
 // left half made, and that a new run finishes it.
 TEST_F(ExistingBoard, AnInterruptedCreationSaysWhatIsHalfMade) {
   MakeBoardInUse();
-  const ProgramRun reference = Run(std::string("\n") + kAcceptEverything);
+  const ProgramRun reference = Run(kProceedAndAcceptEverything);
   ASSERT_EQ(reference.exitCode, 0);
   std::size_t creation = reference.out.find("[ Creating Paths ]");
   ASSERT_NE(creation, std::string::npos);
@@ -431,7 +432,7 @@ TEST_F(ExistingBoard, AnInterruptedCreationSaysWhatIsHalfMade) {
   for (const std::size_t extra :
        {std::size_t{0}, std::size_t{4000}, std::size_t{12000}, std::size_t{30000}}) {
     RunOptions options;
-    options.input = std::string("\n") + kAcceptEverything;
+    options.input = kProceedAndAcceptEverything;
     options.cwd = Home();
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
     options.signal = SIGINT;

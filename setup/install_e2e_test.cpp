@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 using fixtures::ExpectedInstall;
 using fixtures::FirstDifference;
 using fixtures::kAcceptEverything;
+using fixtures::kProceedAndAcceptEverything;
 using morvane::testsupport::ReadFileBytes;
 using morvane::testsupport::RunOptions;
 using morvane::testsupport::ScratchDir;
@@ -271,7 +272,7 @@ TEST_F(InstallTest, SecondRunOverAnExistingInstallationRewritesTheFilesInTheSame
     if (name.back() == '/') dirs.push_back(name);
   }
   // "Proceed? " answered with Enter, then as before.
-  const auto run = Install(std::string("\n") + kAcceptEverything);
+  const auto run = Install(kProceedAndAcceptEverything);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> dirsAfter;
   std::string kept;
