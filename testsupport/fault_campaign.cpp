@@ -214,13 +214,20 @@ std::vector<std::string> BaseEnv(const fs::path& drive) {
   return {"MORVANE_DRIVE_C=" + drive.string(), "MORVANE_NO_DELAY=1", "LC_ALL=C"};
 }
 
-// The run without faults, in a copy of the fixture.
-Outcome Plain(const Scenario& s, const fs::path& dir, Files* files, std::string* out) {
+// A run's folder afresh: a copy of the fixture as its drive C: (which it gives) and
+// the keys the run reads.
+fs::path FreshDrive(const Scenario& s, const fs::path& dir) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path drive = dir / "C";
   fs::copy(s.fixture, drive, fs::copy_options::recursive);
   WriteFile(dir / "keys", s.keys);
+  return drive;
+}
+
+// The run without faults, in a copy of the fixture.
+Outcome Plain(const Scenario& s, const fs::path& dir, Files* files, std::string* out) {
+  const fs::path drive = FreshDrive(s, dir);
   const Outcome o = Run(s.argv, drive / s.cwd, BaseEnv(drive), dir / "keys", dir / "out",
                         dir / "err", std::chrono::seconds(60));
   if (files != nullptr) *files = Snapshot(drive);
@@ -328,12 +335,11 @@ std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files&
     const auto cur = now.find(path);
     if (ref != s.refFiles.end() && ref->second == bytes && s.written.contains(path)) {
       // Written anew with the same bytes: as it was, or cut to whole records of them.
-      const auto cur2 = now.find(path);
-      if (cur2 == now.end()) {
+      if (cur == now.end()) {
         bad.push_back(path + " is gone");
-      } else if (cur2->second != bytes &&
-                 !WholeRecords(cur2->second, &bytes, bytes, RecordSize(path))) {
-        bad.push_back("half-written " + path + " (" + std::to_string(cur2->second.size()) +
+      } else if (cur->second != bytes &&
+                 !WholeRecords(cur->second, &bytes, bytes, RecordSize(path))) {
+        bad.push_back("half-written " + path + " (" + std::to_string(cur->second.size()) +
                       " bytes, " + std::to_string(bytes.size()) + " when whole)");
       }
     } else if (ref != s.refFiles.end() && ref->second == bytes) {  // an input
@@ -451,11 +457,7 @@ std::atomic<int> runNumber{0};
 Result RunOne(const Settings& settings, const Job& job) {
   Scenario& s = *job.scenario;
   const fs::path dir = settings.work / "runs" / (s.name + "-" + std::to_string(runNumber++));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path drive = dir / "C";
-  fs::copy(s.fixture, drive, fs::copy_options::recursive);
-  WriteFile(dir / "keys", s.keys);
+  const fs::path drive = FreshDrive(s, dir);
   // fiu-run sets LD_PRELOAD to libfiu's own libraries; the shell it starts puts the
   // observer in front of them before it becomes the program.
   std::vector<std::string> argv = {"fiu-run", "-x", "-f", ""};
