@@ -149,6 +149,16 @@ int SyncFolder(int folder) {
   return rc == 0 || errno == EINVAL ? 0 : errno;
 }
 
+// Runs a name-taking service: the host path, or the DOS error (15 for an unmapped
+// drive).
+Result<fs::path> HostPath(std::string_view dosName, std::string_view op) {
+  try {
+    return DosNames::Current().ToHost(dosName, op);
+  } catch (const RunTimeError& e) {
+    return Failed{e.Code()};
+  }
+}
+
 // The DOS error of a walk that failed (a missing folder on the way of a create, too,
 // is "path not found").
 int WalkError(const HostWalk& walk, bool creating) {
@@ -166,12 +176,9 @@ struct OpenedHost {
 // A file that existed is cut only after it was found to be a regular file.
 Result<OpenedHost> OpenHost(std::string_view dosName, std::string_view op, int flags,
                             Secrecy secrecy) {
-  fs::path host;
-  try {
-    host = DosNames::Current().ToHost(dosName, op);
-  } catch (const RunTimeError& e) {
-    return Failed{e.Code()};
-  }
+  const auto hostPath = HostPath(dosName, op);
+  if (!hostPath) return Failed{hostPath.error()};
+  const fs::path& host = *hostPath;
   const bool creating = (flags & O_CREAT) != 0;
   // Non-blocking, so that a FIFO or a device in a board file's place cannot hold the
   // open; it is refused below.
@@ -494,12 +501,9 @@ int GiveRights(int fd, uid_t uid, gid_t gid, mode_t mode) {
 Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy secrecy,
                                            std::optional<std::uint32_t> newFilePermissions) {
   const auto fail = [](int code) -> Result<PendingFile> { return Failed{code}; };
-  fs::path host;
-  try {
-    host = DosNames::Current().ToHost(dosName, "create");
-  } catch (const RunTimeError& e) {
-    return fail(e.Code());
-  }
+  const auto hostPath = HostPath(dosName, "create");
+  if (!hostPath) return fail(hostPath.error());
+  const fs::path& host = *hostPath;
   // Through a symbolic link the rule follows, the file it leads to is replaced and the
   // link stays; one it refuses is error 5.
   HostWalk walk = WalkHostPath(host, LastLink::kFollow);
@@ -600,16 +604,6 @@ std::pair<std::string_view, std::string_view> SplitExtension(std::string_view na
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return {name, std::string_view{}};
   return {name.substr(0, dot), name.substr(dot + 1)};
-}
-
-// Runs a name-taking service: the host path, or the DOS error (15 for an unmapped
-// drive).
-Result<fs::path> HostPath(std::string_view dosName, std::string_view op) {
-  try {
-    return DosNames::Current().ToHost(dosName, op);
-  } catch (const RunTimeError& e) {
-    return Failed{e.Code()};
-  }
 }
 
 }  // namespace
