@@ -25,10 +25,9 @@ namespace morvane::host {
 namespace {
 
 namespace fs = std::filesystem;
+using morvane::testsupport::Bytes;
 using morvane::testsupport::ReadFileBytes;
 using morvane::testsupport::WriteFileBytes;
-
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Drive C: is the scratch directory, which is also the current directory.
 class DosFileTest : public ::testing::Test {

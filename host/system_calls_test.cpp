@@ -26,10 +26,9 @@ namespace morvane::host {
 namespace {
 
 namespace fs = std::filesystem;
+using morvane::testsupport::Bytes;
 using morvane::testsupport::ReadFileBytes;
 using morvane::testsupport::WriteFileBytes;
-
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 // A disk that holds `capacity` bytes of any file: a write goes as far as that byte,
 // then the disk is full.

@@ -34,6 +34,10 @@ std::filesystem::path OtherFileSystem();
 
 std::string ReadFileBytes(const std::filesystem::path& file);
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+// The bytes of a text, as the file services take them.
+inline std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 // Every regular file below root with its contents, keyed by the path relative to root
 // ("DATA/USERS.DAT"); directories appear with a trailing "/" and no contents.
 std::vector<std::pair<std::string, std::string>> SnapshotTree(const std::filesystem::path& root);
