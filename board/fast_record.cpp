@@ -274,7 +274,7 @@ class Reader {
     const char* p = s_.data() + i_;
     const char* const end = s_.data() + s_.size();
     const auto space = [&] {
-      while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+      while (p < end && IsSpace(*p)) ++p;
     };
     for (;;) {
       space();
@@ -333,13 +333,7 @@ class Reader {
   bool Field(const Kind& kind, std::span<std::uint8_t> bytes,
              std::span<const std::string_view> names) {
     switch (kind.type) {
-      case FieldType::kByte: {
-        std::int64_t v = 0;
-        if (!Integer(0, 255, v)) return false;
-        bytes[0] = static_cast<std::uint8_t>(v);
-        return true;
-      }
-      case FieldType::kBool: {
+      case FieldType::kBool:
         if (Word("true")) {
           bytes[0] = 1;
           return true;
@@ -348,6 +342,8 @@ class Reader {
           bytes[0] = 0;
           return true;
         }
+        [[fallthrough]];  // a byte other than 0 or 1 is shown as its number
+      case FieldType::kByte: {
         std::int64_t v = 0;
         if (!Integer(0, 255, v)) return false;
         bytes[0] = static_cast<std::uint8_t>(v);
