@@ -667,19 +667,20 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
   // A user record and its index entry change together (the status flag is in both).
   const std::vector<std::string> userFiles = {"BBS/DATA/USERS.DAT", "BBS/DATA/USERS.IDX"};
   const std::string putBackFailed = "could not be put back: rebuild it with morvane user reindex";
-  add("user-set", accounts, "BBS",
-      {b + "/morvane", "user", "set", "bob", "StatusFlag=true", "ARFlags=+D"}, "", ": set ");
-  scenarios.back()->together = userFiles;
-  scenarios.back()->togetherExcuse = putBackFailed;
-  add("user-rename", accounts, "BBS", {b + "/morvane", "user", "rename", "#3", "ROBERT SMITH"}, "",
-      ": renamed ");
-  scenarios.back()->together = userFiles;
-  scenarios.back()->togetherExcuse = putBackFailed;
-  add("user-add", accounts, "BBS",
-      {b + "/morvane", "user", "add", "DAVE", "--like", "CAROL", "--password-stdin"}, "DAVEPW\n",
-      "added #5");
-  scenarios.back()->together = userFiles;
-  scenarios.back()->togetherExcuse = putBackFailed;
+  auto addUserCommand = [&](std::string name, std::vector<std::string> argv, std::string keys,
+                            std::string success) {
+    add(std::move(name), accounts, "BBS", std::move(argv), std::move(keys), std::move(success));
+    scenarios.back()->together = userFiles;
+    scenarios.back()->togetherExcuse = putBackFailed;
+  };
+  addUserCommand("user-set",
+                 {b + "/morvane", "user", "set", "bob", "StatusFlag=true", "ARFlags=+D"}, "",
+                 ": set ");
+  addUserCommand("user-rename", {b + "/morvane", "user", "rename", "#3", "ROBERT SMITH"}, "",
+                 ": renamed ");
+  addUserCommand("user-add",
+                 {b + "/morvane", "user", "add", "DAVE", "--like", "CAROL", "--password-stdin"},
+                 "DAVEPW\n", "added #5");
   add("R2M", renegade, "RG", {b + "/R2M"}, "y\n", "R2M converted");
   add("MVFLAGS", board, "BBS", {b + "/MVFLAGS"}, "1AB\nQ", "Done");
   add("morvane-load", load, "BBS", {b + "/morvane", "load", "../users.json", "DATA/USERS.DAT"}, "",
