@@ -824,15 +824,21 @@ MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName
   const bool destExists = StatName(toName, dest);
   if (!destExists && lookFailed(errno)) return found;
   if (destExists) {
-    const HostWalk a = WalkHostPath(*from, LastLink::kFollow);
-    const HostWalk b = WalkHostPath(*to, LastLink::kFollow);
-    if ((!a.Ok() && failed(a)) || (!b.Ok() && failed(b))) return found;
-    struct stat sa {};
-    struct stat sb {};
-    if (a.Ok() && !StatName(a, sa) && lookFailed(errno)) return found;
-    if (b.Ok() && !StatName(b, sb) && lookFailed(errno)) return found;
-    found.sameFile = a.Ok() && b.Ok() && sa.st_ino != 0 && sb.st_ino != 0 &&
-                     sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // The file a name leads to: the name itself, unless it is a link, which is then
+    // walked again to follow it under the rule (none there leaves `st` empty); false
+    // when the look failed.
+    const auto leadsTo = [&](const fs::path& host, struct stat& st) {
+      if (!S_ISLNK(st.st_mode)) return true;
+      const HostWalk walk = WalkHostPath(host, LastLink::kFollow);
+      st = {};
+      if (!walk.Ok()) return !failed(walk);
+      return StatName(walk, st) || !lookFailed(errno);
+    };
+    struct stat sa = source;
+    struct stat sb = dest;
+    if (!leadsTo(*from, sa) || !leadsTo(*to, sb)) return found;
+    found.sameFile =
+        sa.st_ino != 0 && sb.st_ino != 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     if (found.sameFile) return found;
   }
   // The source: a regular file with no other name (a link is copied through, and a
