@@ -54,6 +54,18 @@ void FinishConsole() noexcept {
   }
 }
 
+// The end of a run, however it ended: the terminal as it was found, then the warnings,
+// then the line that says why it ended (if any).
+void EndRun() {
+  FinishConsole();
+  PrintWarnings();
+}
+
+void EndRun(const std::string& line) {
+  EndRun();
+  PrintLine(line);
+}
+
 }  // namespace
 
 void WarnMissingFolder(std::string_view what, std::string_view dosFolder) {
@@ -97,44 +109,31 @@ int RunProgram(const std::function<int()>& body) {
   try {
     const int code = body();
     Console::FlushCurrent();
-    FinishConsole();
-    PrintWarnings();
+    EndRun();
     return code;
   } catch (const RunTimeError& e) {
-    FinishConsole();
-    PrintWarnings();
+    EndRun();
     ReportRunTimeError(e);
     // An exit code of 0 would tell a script that all went well.
     return e.Code() > 0 && e.Code() < 256 ? e.Code() : kInternalErrorExitCode;
   } catch (const Interrupted& e) {
     // Ended between records; the terminal is left as it was found.
-    FinishConsole();
-    PrintWarnings();
+    EndRun();
     return kSignalExitBase + e.Signal();
   } catch (const InputEnded& e) {
-    FinishConsole();
-    PrintWarnings();
-    PrintLine(e.what());
+    EndRun(e.what());
     return kInputEndedExitCode;
   } catch (const HostSetupError& e) {
-    FinishConsole();
-    PrintWarnings();
-    PrintLine(e.what());
+    EndRun(e.what());
     return e.ExitCode();
   } catch (const Refused& e) {
-    FinishConsole();
-    PrintWarnings();
-    PrintLine(e.what());
+    EndRun(e.what());
     return e.ExitCode();
   } catch (const std::exception& e) {
-    FinishConsole();
-    PrintWarnings();
-    PrintLine(std::string("Internal error: ") + e.what());
+    EndRun(std::string("Internal error: ") + e.what());
     return kInternalErrorExitCode;
   } catch (...) {
-    FinishConsole();
-    PrintWarnings();
-    PrintLine("Internal error: unknown failure");
+    EndRun("Internal error: unknown failure");
     return kInternalErrorExitCode;
   }
 }
