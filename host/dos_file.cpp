@@ -85,6 +85,23 @@ int WriteAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
   return 0;
 }
 
+// fsync and ftruncate, tried again when a signal broke them off; 0 or -1 with errno.
+int SyncFd(int fd) {
+  int rc;
+  do {
+    rc = Sys().fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+int TruncateFd(int fd, off_t length) {
+  int rc;
+  do {
+    rc = Sys().ftruncate(fd, length);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
 int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kRead:
@@ -142,10 +159,7 @@ int TakeFolderOwner(int fd, int folder) {
 int SyncFolder(int folder) {
   HostFd dir(Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (!dir.IsOpen()) return errno;  // a folder not synced, as much as a failed sync
-  int rc;
-  do {
-    rc = Sys().fsync(dir.Get());
-  } while (rc != 0 && errno == EINTR);
+  const int rc = SyncFd(dir.Get());
   return rc == 0 || errno == EINVAL ? 0 : errno;
 }
 
@@ -206,11 +220,7 @@ Result<OpenedHost> OpenHost(std::string_view dosName, std::string_view op, int f
       return Failed{DosErrorFromErrno(err)};
     }
   } else if ((flags & O_TRUNC) != 0 && st.st_size > 0) {
-    int rc;
-    do {
-      rc = Sys().ftruncate(fd.Get(), 0);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    if (TruncateFd(fd.Get(), 0) != 0) {
       return Failed{errno == EIO ? dos_error::kDiskWrite : DosErrorFromErrno(errno)};
     }
     st.st_size = 0;
@@ -386,21 +396,13 @@ void DosFile::Undo(std::span<const std::uint8_t> replaced, int err) {
 
 void DosFile::Truncate() {
   RequireOpen("truncate");
-  int rc;
-  do {
-    rc = Sys().ftruncate(fd_, Offset(position_));
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) Fail("truncate", WriteError(errno));
+  if (TruncateFd(fd_, Offset(position_)) != 0) Fail("truncate", WriteError(errno));
   size_ = position_;
 }
 
 void DosFile::Sync() {
   RequireOpen("write");
-  int rc;
-  do {
-    rc = Sys().fsync(fd_);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) Fail("write", WriteError(errno));
+  if (SyncFd(fd_) != 0) Fail("write", WriteError(errno));
 }
 
 FileTime DosFile::GetTime() const {
@@ -551,11 +553,7 @@ Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy sec
 void PendingFile::Commit() {
   if (tempName_.empty()) file_.Fail("close", dos_error::kFileNotOpen);
   file_.RequireOpen("close");
-  int rc;
-  do {
-    rc = Sys().fsync(file_.fd_);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) file_.Fail("write", WriteError(errno));
+  file_.Sync();
   const std::string name = file_.Name();
   if (const Status closed = file_.TryClose(); !closed) {
     throw RunTimeError(closed.error(), Place("close", name));
