@@ -246,8 +246,6 @@ TEST(EndingSignals, EndAWaitForAKeyAtOnceWith128PlusTheSignal) {
   }
 }
 
-// Output to a pipe that nobody reads fills it; an ending signal then still ends the
-// program (the text it could not write is lost), rather than waiting for a reader.
 // The last words of a run sit in the transcript's buffer until the end: when they
 // cannot be written (a full disk behind standard output), the run is no success.
 TEST(RunProgramOutput, AFailedFinalFlushIsError101) {
@@ -279,6 +277,8 @@ TEST(RunProgramOutput, AFailedFinalFlushIsError101) {
   EXPECT_EQ(report, "Runtime error 101 at write CON\n");
 }
 
+// Output to a pipe that nobody reads fills it; an ending signal then still ends the
+// program (the text it could not write is lost), rather than waiting for a reader.
 TEST(EndingSignals, EndAProgramWhoseOutputIsNotRead) {
   int out[2], ready[2];
   ASSERT_EQ(::pipe(out), 0);
