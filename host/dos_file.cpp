@@ -147,7 +147,7 @@ Owner NewFileOwner(const struct stat& folder) {
 // Gives a file just made in `folder` the owner and group NewFileOwner says; 0 or errno.
 int TakeFolderOwner(int fd, int folder) {
   struct stat st {};
-  if (::fstat(folder, &st) != 0) return errno;
+  if (Sys().fstat(folder, &st) != 0) return errno;
   const Owner owner = NewFileOwner(st);
   if (!owner.fromFolder) return 0;
   return Sys().fchown(fd, owner.uid, owner.gid) == 0 ? 0 : errno;
@@ -209,7 +209,7 @@ Result<OpenedHost> OpenHost(std::string_view dosName, std::string_view op, int f
   // Only a regular file is a board file: DOS could open no directory, and a device
   // or a FIFO would block or never end.
   struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (Sys().fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return Failed{dos_error::kAccessDenied};
   }
   if (walk.created) {
@@ -226,7 +226,7 @@ Result<OpenedHost> OpenHost(std::string_view dosName, std::string_view op, int f
     st.st_size = 0;
   }
   // Blocking again: the status flags as opened, without O_NONBLOCK.
-  ::fcntl(fd.Get(), F_SETFL, flags & ~(O_NONBLOCK | O_CREAT | O_TRUNC | O_EXCL));
+  Sys().fcntl(fd.Get(), F_SETFL, flags & ~(O_NONBLOCK | O_CREAT | O_TRUNC | O_EXCL));
   const auto size = static_cast<std::uint64_t>(st.st_size);
   return OpenedHost{fd.Release(), size};
 }
@@ -301,14 +301,14 @@ void DosFile::RequireOpen(std::string_view op) const {
 std::uint64_t DosFile::Size() const {
   RequireOpen("size");
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) Fail("size", DosErrorFromErrno(errno));
+  if (Sys().fstat(fd_, &st) != 0) Fail("size", DosErrorFromErrno(errno));
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::uint32_t DosFile::Permissions() const {
   RequireOpen("get mode");
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) Fail("get mode", DosErrorFromErrno(errno));
+  if (Sys().fstat(fd_, &st) != 0) Fail("get mode", DosErrorFromErrno(errno));
   return static_cast<std::uint32_t>(st.st_mode & 07777);
 }
 
@@ -388,7 +388,7 @@ void DosFile::RewriteAll(std::span<std::uint8_t> bytes, const std::function<void
 void DosFile::Undo(std::span<const std::uint8_t> replaced, int err) {
   if (!replaced.empty()) (void)WriteAt(fd_, replaced, position_);
   struct stat st {};
-  if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > size_) {
+  if (Sys().fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > size_) {
     (void)Sys().ftruncate(fd_, Offset(size_));
   }
   Fail("write", WriteError(err));
@@ -408,7 +408,7 @@ void DosFile::Sync() {
 FileTime DosFile::GetTime() const {
   RequireOpen("get time");
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) Fail("get time", DosErrorFromErrno(errno));
+  if (Sys().fstat(fd_, &st) != 0) Fail("get time", DosErrorFromErrno(errno));
   FileTime time;
   time.stamp = st.st_mtim;
   return time;
@@ -466,7 +466,7 @@ namespace {
 std::string UnpredictableSuffix() {
   static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::uint8_t random[12] = {};
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+  if (Sys().getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     // No entropy to be had: the clock and the process, which O_EXCL still keeps safe.
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -488,7 +488,7 @@ std::string UnpredictableSuffix() {
 // it may, and the file is then its own.
 int GiveRights(int fd, uid_t uid, gid_t gid, mode_t mode) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
+  if (Sys().fstat(fd, &st) != 0) return errno;
   if (st.st_uid != uid || st.st_gid != gid) {
     if (Sys().fchown(fd, uid, gid) != 0) {
       if (errno != EPERM) return errno;
@@ -512,11 +512,11 @@ Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy sec
   if (!walk.Ok()) return fail(WalkError(walk, true));
   struct stat old {};
   const bool exists =
-      ::fstatat(walk.folder.Get(), walk.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+      Sys().fstatat(walk.folder.Get(), walk.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return fail(DosErrorFromErrno(errno));
   if (exists && !S_ISREG(old.st_mode)) return fail(dos_error::kAccessDenied);
   struct stat folder {};
-  if (::fstat(walk.folder.Get(), &folder) != 0) return fail(DosErrorFromErrno(errno));
+  if (Sys().fstat(walk.folder.Get(), &folder) != 0) return fail(DosErrorFromErrno(errno));
 
   // The replaced file's owner, group and mode, or those of a new file there.
   uid_t uid = old.st_uid;
@@ -648,7 +648,7 @@ Status DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
     if (name == "." || name == "..") continue;
     if (!MatchesDosPattern(namePattern, name)) continue;
     struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (Sys().fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       // An entry gone since the listing is no file; one that cannot be looked at is a
       // failed search.
       if (errno == ENOENT) continue;
@@ -664,8 +664,8 @@ Status DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
         refusedLink = true;
         st = {};
         st.st_mode = S_IFREG | 0444;
-      } else if (!target.Ok() || ::fstatat(target.folder.Get(), target.name.c_str(), &st,
-                                           AT_SYMLINK_NOFOLLOW) != 0) {
+      } else if (!target.Ok() || Sys().fstatat(target.folder.Get(), target.name.c_str(), &st,
+                                               AT_SYMLINK_NOFOLLOW) != 0) {
         continue;  // a dangling link is no file
       }
     }
@@ -683,7 +683,7 @@ Status DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
     // Read-only as DOS sees it: no write bit at all (even when this process, run by
     // the administrator, could still write it), or not writable by this process.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-        (!refusedLink && ::faccessat(dirFd, name.c_str(), W_OK, 0) != 0)) {
+        (!refusedLink && Sys().faccessat(dirFd, name.c_str(), W_OK, 0) != 0)) {
       entry.attributes |= attr::kReadOnly;
     }
     entries_.push_back(std::move(entry));
@@ -705,14 +705,14 @@ namespace {
 // The status of the name a walk ended at, as it stands (a link is a link); false with
 // errno when it has none.
 bool StatName(const HostWalk& walk, struct stat& st) {
-  return ::fstatat(walk.folder.Get(), walk.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  return Sys().fstatat(walk.folder.Get(), walk.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Whether two walks reached the same folder.
 bool SameFolder(const HostWalk& a, const HostWalk& b) {
   struct stat sa {};
   struct stat sb {};
-  return ::fstat(a.folder.Get(), &sa) == 0 && ::fstat(b.folder.Get(), &sb) == 0 &&
+  return Sys().fstat(a.folder.Get(), &sa) == 0 && Sys().fstat(b.folder.Get(), &sb) == 0 &&
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -846,7 +846,7 @@ MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName
   // have the file it leads to replaced, and anything else refuses the copy).
   if (destExists && !S_ISREG(dest.st_mode)) return found;
   struct stat folder {};
-  if (::fstat(toName.folder.Get(), &folder) != 0) return found;
+  if (Sys().fstat(toName.folder.Get(), &folder) != 0) return found;
   // What the copy leaves: the replaced file's owner, group and mode; or the source's
   // mode, with the owner and group of a new file in that folder.
   const Owner owner = NewFileOwner(folder);
@@ -890,7 +890,7 @@ Status MakeDirectory(std::string_view dosPath) {
   DosNames::Current().Forget(*host);
   // Run as root in a folder of another user, the new folder is that user's too.
   struct stat folder {};
-  if (::fstat(walk.folder.Get(), &folder) != 0) return Failed{DosErrorFromErrno(errno)};
+  if (Sys().fstat(walk.folder.Get(), &folder) != 0) return Failed{DosErrorFromErrno(errno)};
   const Owner owner = NewFileOwner(folder);
   if (!owner.fromFolder) return {};
   HostFd made(Sys().openat(walk.folder.Get(), walk.name.c_str(),
@@ -925,7 +925,7 @@ Result<std::int32_t> FreeKilobytes(int driveNumber) {
   const auto root = names.Drives().Root(drive);
   if (!root) return Failed{dos_error::kInvalidDrive};
   struct statvfs vfs {};
-  if (::statvfs(root->c_str(), &vfs) != 0) return Failed{DosErrorFromErrno(errno)};
+  if (Sys().statvfs(root->c_str(), &vfs) != 0) return Failed{DosErrorFromErrno(errno)};
   return KilobytesSaturated(vfs.f_bavail, vfs.f_frsize);
 }
 

@@ -76,12 +76,12 @@ DosPathParts Split(std::string_view path) {
 
 bool Exists(const fs::path& p) {
   struct stat st {};
-  return ::lstat(p.c_str(), &st) == 0;
+  return Sys().lstat(p.c_str(), &st) == 0;
 }
 
 bool IsDirectory(const fs::path& p) {
   struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return Sys().stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A listing of a folder that failed for another reason than being barred or gone: the

@@ -56,7 +56,7 @@ class Walker {
       HostFd next(Sys().openat(folder_.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
       if (!next.IsOpen()) return Fail(errno, true);
       struct stat st {};
-      if (::fstat(next.Get(), &st) != 0) return Fail(errno, true);
+      if (Sys().fstat(next.Get(), &st) != 0) return Fail(errno, true);
       if (S_ISLNK(st.st_mode)) {
         if (!Follow(next, st, name)) return false;
         continue;
@@ -79,7 +79,7 @@ class Walker {
   // Opens the last name as a link (without following it); false when it is none.
   bool OpenLastIfLink(HostFd& link, struct stat& st) {
     link = HostFd(Sys().openat(folder_.Get(), Last().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
-    return link.IsOpen() && ::fstat(link.Get(), &st) == 0 && S_ISLNK(st.st_mode);
+    return link.IsOpen() && Sys().fstat(link.Get(), &st) == 0 && S_ISLNK(st.st_mode);
   }
 
   bool Fail(int err, bool inFolders) {
@@ -108,7 +108,7 @@ class Walker {
 
   bool Follow(const HostFd& link, const struct stat& st, const std::string& name) {
     struct stat folder {};
-    if (::fstat(folder_.Get(), &folder) != 0) return Fail(errno, true);
+    if (Sys().fstat(folder_.Get(), &folder) != 0) return Fail(errno, true);
     if (!MayFollowLink(st.st_uid, folder.st_uid)) {
       out_.refusedLink = Join(shown_, name);
       out_.refusedOwner = st.st_uid;
@@ -117,7 +117,7 @@ class Walker {
     if (++links_ > kMaxLinks) return Fail(ELOOP, true);
     // The target of the very link whose owner was checked: a link's text never changes.
     char target[PATH_MAX];
-    const ssize_t n = ::readlinkat(link.Get(), "", target, sizeof target);
+    const ssize_t n = Sys().readlinkat(link.Get(), "", target, sizeof target);
     if (n < 0) return Fail(errno, true);
     if (n == 0 || static_cast<std::size_t>(n) >= sizeof target) return Fail(ENOENT, true);
     const std::string text(target, static_cast<std::size_t>(n));

@@ -1,7 +1,9 @@
 #include "host/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +27,19 @@ SystemCalls SystemCalls::Host() {
   calls.fchown = ::fchown;
   calls.fchmod = ::fchmod;
   calls.close = ::close;
+  calls.fstat = [](int fd, struct stat* st) { return ::fstat(fd, st); };
+  calls.fstatat = [](int dir, const char* name, struct stat* st, int flags) {
+    return ::fstatat(dir, name, st, flags);
+  };
+  calls.stat = [](const char* path, struct stat* st) { return ::stat(path, st); };
+  calls.lstat = [](const char* path, struct stat* st) { return ::lstat(path, st); };
+  calls.faccessat = ::faccessat;
+  calls.readlinkat = ::readlinkat;
+  calls.fcntl = [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); };
+  calls.statvfs = [](const char* path, struct statvfs* vfs) { return ::statvfs(path, vfs); };
+  calls.getrandom = ::getrandom;
+  calls.read = ::read;
+  calls.write = ::write;
   return calls;
 }
 

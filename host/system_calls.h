@@ -1,9 +1,15 @@
-// The system calls of the file service, through one table: tests put their own in
-// its place to make a chosen call fail (EIO, ENOSPC at a chosen byte, EACCES at a
-// rename, a failed fsync) and so reach every undo and cleanup path in process.
+// The system calls of the file service (dos_file, dos_path, link_walk) and of a tool's
+// standard input and output (tool_io), every one through one table: tests put their own
+// in its place to make a chosen call fail (EIO, ENOSPC at a chosen byte, EACCES at a
+// rename, a failed fsync or fstat, a short read) and so reach every undo and cleanup
+// path in process. Left out are the calls that cannot fail (umask, geteuid, getegid)
+// and those of a run's life (program.cpp, interrupt.cpp, the console), which happen
+// before and around the file service.
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -24,6 +30,19 @@ struct SystemCalls {
   std::function<int(int fd, uid_t owner, gid_t group)> fchown;
   std::function<int(int fd, mode_t mode)> fchmod;
   std::function<int(int fd)> close;
+  std::function<int(int fd, struct stat* st)> fstat;
+  std::function<int(int dir, const char* name, struct stat* st, int flags)> fstatat;
+  std::function<int(const char* path, struct stat* st)> stat;
+  std::function<int(const char* path, struct stat* st)> lstat;
+  std::function<int(int dir, const char* name, int mode, int flags)> faccessat;
+  std::function<ssize_t(int dir, const char* name, char* target, size_t size)> readlinkat;
+  // fcntl with an int argument: F_SETFL, the only command the file service gives.
+  std::function<int(int fd, int command, int argument)> fcntl;
+  std::function<int(const char* path, struct statvfs* vfs)> statvfs;
+  std::function<ssize_t(void* bytes, size_t count, unsigned flags)> getrandom;
+  // A tool's standard input and output, read and written whole (tool_io).
+  std::function<ssize_t(int fd, void* bytes, size_t count)> read;
+  std::function<ssize_t(int fd, const void* bytes, size_t count)> write;
 
   // The host's own calls.
   static SystemCalls Host();

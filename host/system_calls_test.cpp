@@ -19,6 +19,7 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/tool_io.h"
 #include "testsupport/scratch_drive.h"
 #include "testsupport/testsupport.h"
 
@@ -487,6 +488,64 @@ TEST_F(SeamTest, ACreateWhoseFileVanishesBetweenItsOpensMakesItAnew) {
   EXPECT_EQ(exclusive, 2);
   seam_.Calls() = SystemCalls::Host();  // before what its calls use goes
   EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "accounts");
+}
+
+// The calls that look at a file, the disk and the tool's standard streams go through the
+// table too: each failing is the run-time error of what it served, and a temporary name
+// without the host's random bytes is still drawn and used.
+TEST_F(SeamTest, LookingReadingAndWritingOfTheToolFailThroughTheTable) {
+  WriteFileBytes(dir_ / "USERS.DAT", "0123456789");
+  {
+    DosFile file = DosFile::Open("USERS.DAT", OpenMode::kRead);
+    Failing(seam_.Calls().fstat, EIO);
+    EXPECT_EQ(ErrorOf([&] { (void)file.Size(); }),
+              std::make_pair(int{dos_error::kDiskRead}, std::string("size USERS.DAT")));
+    EXPECT_EQ(ErrorOf([&] { (void)file.GetTime(); }).second, "get time USERS.DAT");
+    seam_.Calls() = SystemCalls::Host();
+  }
+  Failing(seam_.Calls().statvfs, EIO);
+  EXPECT_FALSE(FreeKilobytes(0));
+  seam_.Calls() = SystemCalls::Host();
+
+  Failing(seam_.Calls().write, EPIPE);
+  EXPECT_EQ(ErrorOf([] { WriteStandardOutput("line\n"); }),
+            std::make_pair(int{dos_error::kDiskWrite}, std::string("write standard output")));
+  Failing(seam_.Calls().read, EIO);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(ErrorOf([&] { (void)ReadStandardInput({&byte, 1}); }).second, "read standard input");
+  seam_.Calls() = SystemCalls::Host();
+
+  int draws = 0;
+  seam_.Calls().getrandom = [&](void*, size_t, unsigned) -> ssize_t {
+    ++draws;
+    errno = ENOSYS;
+    return -1;
+  };
+  auto pending = PendingFile::TryCreate("USERS.DAT");
+  ASSERT_TRUE(pending) << pending.error();
+  pending->File().WriteAll(Bytes("accounts"));
+  pending->Commit();
+  seam_.Calls() = SystemCalls::Host();
+  EXPECT_GT(draws, 0);
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "accounts");
+  EXPECT_EQ(Entries(), std::set<std::string>{"USERS.DAT"});
+}
+
+// A link on the way is read through the table: its target unreadable, the name is not
+// followed.
+TEST_F(SeamTest, ALinkWhoseTargetCannotBeReadIsNotFollowed) {
+  WriteFileBytes(dir_ / "REAL.DAT", "accounts");
+  fs::create_symlink("REAL.DAT", dir_ / "USERS.DAT");
+  int reads = 0;
+  seam_.Calls().readlinkat = [&](int, const char*, char*, size_t) -> ssize_t {
+    ++reads;
+    errno = EIO;
+    return -1;
+  };
+  const auto opened = DosFile::TryOpen("USERS.DAT", OpenMode::kRead);
+  seam_.Calls() = SystemCalls::Host();
+  EXPECT_GT(reads, 0);
+  EXPECT_FALSE(opened);
 }
 
 }  // namespace

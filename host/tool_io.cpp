@@ -11,6 +11,7 @@
 #include "host/failure.h"
 #include "host/interrupt.h"
 #include "host/program.h"
+#include "host/system_calls.h"
 
 namespace morvane::host {
 
@@ -99,7 +100,7 @@ std::string DosNameOfHostPath(std::string_view hostPath) {
 std::uint64_t HostLinkCount(std::string_view dosName) {
   const fs::path host = DosNames::Current().ToHost(dosName);
   struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) return 0;
+  if (Sys().stat(host.c_str(), &st) != 0) return 0;
   return static_cast<std::uint64_t>(st.st_nlink);
 }
 
@@ -107,7 +108,7 @@ void WriteStandardOutput(std::string_view bytes) {
   ActOnInterrupt();
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = Sys().write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     // Whatever the host says (a full disk, a broken pipe, an I/O error), the output is
     // cut: a write error.
@@ -119,7 +120,7 @@ void WriteStandardOutput(std::string_view bytes) {
 std::size_t ReadStandardInput(std::span<std::uint8_t> bytes) {
   ActOnInterrupt();
   for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = Sys().read(STDIN_FILENO, bytes.data(), bytes.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) {
       throw RunTimeError(DosErrorFromErrno(errno), "read standard input");
