@@ -27,6 +27,15 @@ using morvane::testsupport::RunOptions;
 using morvane::testsupport::ScratchDir;
 using morvane::testsupport::WriteFileBytes;
 
+// The names in a folder, hidden ones too.
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 TEST_F(FreshBoard, EveryFileComesBackByteForByte) {
   std::set<std::string> kinds;
   for (const fs::path& file : FilesBelow(Home())) {
@@ -125,15 +134,60 @@ TEST_F(FreshBoard, RefusedLoadLeavesTheFileUntouched) {
   EXPECT_NE(wrongKind.err.find("the document is of kind user-index"), std::string::npos)
       << wrongKind.err;
   EXPECT_TRUE(ReadFileBytes(boards) == before);
-  // Nothing is left beside the file.
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(Home() / "DATA")) {
-    names.push_back(entry.path().filename().string());
+  // Nothing is left beside the file (the temporary is a hidden ".part" file).
+  for (const std::string& name : Names(Home() / "DATA")) {
+    EXPECT_EQ(name.find(".part"), std::string::npos) << name;
   }
-  EXPECT_EQ(
-      std::count_if(names.begin(), names.end(),
-                    [](const std::string& n) { return n.find("morvane-") != std::string::npos; }),
-      0);
+}
+
+// Documents no file can be end the run at once: exit 1, what is wrong, the file as it
+// was and nothing beside it, from a file or from standard input.
+TEST_F(FreshBoard, BadDocumentsEndCleanly) {
+  const fs::path users = Data("USERS.DAT");
+  const std::string before = ReadFileBytes(users);
+  const std::set<std::string> names = Names(Data(""));
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct Case {
+    std::string what;
+    std::string text;
+    bool piped;
+    std::string message;
+  } cases[] = {
+      {"100,000 nested arrays", "{\"kind\": \"users\", \"records\": [" + deep + "]}", false,
+       "nests deeper than 4 levels"},
+      {"100,000 nested objects",
+       "{\"kind\": \"users\", \"records\": [" +
+           [] {
+             std::string text;
+             for (int i = 0; i < 100000; ++i) text += "{\"a\": ";
+             return text + "1" + std::string(100000, '}');
+           }() +
+           "]}",
+       false, "nests deeper than 4 levels"},
+      {"zeros on standard input", std::string(1 << 20, '\0'), true,
+       "-: a NUL byte at line 1 (byte 0)"},
+      {"blanks on standard input",
+       "{\"kind\": \"users\", \"records\": [" + std::string(8 << 20, ' '), true,
+       "-: the document runs past"},
+      {"a byte-order mark", "\xEF\xBB\xBF{}", false, "a byte-order mark"},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.cwd = scratch_.Path();
+    if (c.piped) {
+      options.args = {"load", "-", users.string()};
+      options.input = c.text;
+    } else {
+      WriteFileBytes(scratch_ / "bad.json", c.text);
+      options.args = {"load", (scratch_ / "bad.json").string(), users.string()};
+    }
+    const auto run = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n  got: " << run.err;
+    EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << c.what;
+    EXPECT_TRUE(ReadFileBytes(users) == before) << c.what;
+    EXPECT_EQ(Names(Data("")), names) << c.what << ": a file left beside USERS.DAT";
+  }
 }
 
 // Each broken board and the line check gives for it.

@@ -4,7 +4,9 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <unordered_set>
 
 #include "board/display_text.h"
@@ -329,7 +331,10 @@ std::string DocumentText(const FileKind& kind, std::string_view fileName,
 
 namespace {
 
-// The text of a document, read a piece at a time as the scan needs it.
+// The text of a document, read a piece at a time as the scan needs it. A NUL byte,
+// which no JSON text holds, is refused as soon as its piece is read, and so is text
+// beyond `limit` bytes, so that no input (a device of zeros, a stream of blanks) is
+// read without end.
 struct TextCursor {
   TextSource* source = nullptr;
   std::span<const std::uint8_t> memory;  // a text in memory instead
@@ -337,11 +342,15 @@ struct TextCursor {
   std::size_t at = 0;
   bool ended = false;
   std::uint64_t offset = 0;  // of the next character, for messages
+  std::uint64_t line = 1;    // of the next character
+  std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+  std::function<std::string()> overLimit;  // what the refusal of a longer text says
 
   // The next character, or -1 at the end.
   int Peek() {
     if (at < piece.size()) return piece[at];
     if (ended) return -1;
+    if (offset > limit) throw Refusal(overLimit());
     if (source) {
       piece = source->Next();
     } else {
@@ -350,6 +359,11 @@ struct TextCursor {
     }
     at = 0;
     ended = piece.empty();
+    if (const void* nul = std::memchr(piece.data(), 0, piece.size())) {
+      const auto k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - piece.data());
+      throw Refusal("a NUL byte at " + Where(offset + k, line + Lines(piece.first(k))) +
+                    ", which no JSON text holds");
+    }
     return ended ? -1 : piece[at];
   }
   int Get() {
@@ -357,8 +371,23 @@ struct TextCursor {
     if (c >= 0) {
       ++at;
       ++offset;
+      if (c == '\n') ++line;
     }
     return c;
+  }
+  // Passes over the next n characters of the piece.
+  void Skip(std::size_t n) {
+    line += Lines(piece.subspan(at, n));
+    at += n;
+    offset += n;
+  }
+  std::string Here() const { return Where(offset, line); }
+
+  static std::uint64_t Lines(std::span<const std::uint8_t> text) {
+    return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+  static std::string Where(std::uint64_t byte, std::uint64_t lineNumber) {
+    return "line " + std::to_string(lineNumber) + " (byte " + std::to_string(byte) + ")";
   }
 };
 
@@ -382,15 +411,55 @@ struct RepeatedKeys {
   }
 };
 
-Json ParseValue(const std::string& text, const std::string& where) {
+// `line` is the line of the file the text starts on, for a syntax error's place.
+Json ParseValue(const std::string& text, const std::string& where, std::uint64_t line) {
   RepeatedKeys keys{where, {}};
   try {
     return Json::parse(text, std::ref(keys));
+  } catch (const Json::parse_error& e) {
+    // The reader's own place is within the value: the file's line is told instead.
+    std::string what = e.what();
+    if (const std::size_t column = what.find(", column "); column != std::string::npos) {
+      if (const std::size_t colon = what.find(": ", column); colon != std::string::npos) {
+        what = what.substr(colon + 2);
+      }
+    }
+    const std::size_t end = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    const auto lines =
+        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
+    throw Refusal(where + "no JSON document: " + what + " at line " +
+                  std::to_string(line + static_cast<std::uint64_t>(lines)));
   } catch (const Json::exception& e) {
-    // A syntax error, or a number too large for any field (out_of_range 406).
-    throw Refusal(where + "no JSON document: " + e.what());
+    // A number too large for any field (out_of_range 406).
+    throw Refusal(where + "no JSON document: " + e.what() + " at line " + std::to_string(line));
   }
 }
+
+// How deep any record nests, in any form load takes: deeper nesting is refused before
+// the reader sees it.
+std::size_t MaxRecordDepth() {
+  static const std::size_t depth = [] {
+    std::size_t d = 0;
+    for (const FileKind& kind : FileKinds()) d = std::max(d, LayoutDepth(*kind.layout));
+    return d;
+  }();
+  return depth;
+}
+
+std::size_t MaxRecordSize() {
+  static const std::size_t size = [] {
+    std::size_t n = 0;
+    for (const FileKind& kind : FileKinds()) n = std::max(n, kind.layout->size);
+    return n;
+  }();
+  return size;
+}
+
+// The most text a record can take in any form and layout a sysop or a script gives it
+// (every byte a member of a set, each on an indented line of its own, is under 1 KB a
+// byte), and the most the document's other members take.
+constexpr std::uint64_t kTextPerRecordByte = 1024;
+constexpr std::uint64_t kTextBesideRecords = 1 << 20;
 
 // The bytes that start or end a string, an object or an array.
 constexpr auto kStructural = [] {
@@ -407,15 +476,29 @@ class DocumentScan {
   DocumentScan(TextCursor& cursor, const DocumentReading& reading)
       : in_(cursor), reading_(reading) {
     problems_.valueRules = reading.valueRules;
+    in_.overLimit = [this] {
+      const std::size_t size = kind_ ? kind_->layout->size : MaxRecordSize();
+      return "the document runs past " + std::to_string(in_.limit) + " bytes with " +
+             Plural(count_ + kept_.size(), "record") + " read, more than records of " +
+             (kind_ ? "kind " + std::string(kind_->id) : std::string("any kind")) + " can take (" +
+             std::to_string(kTextPerRecordByte * size) + " bytes of text a record at most)";
+    };
+    SetLimit();
   }
 
   DocumentSummary Run() {
+    if (in_.Peek() == 0xEF) {
+      throw Refusal(
+          "the document starts with a byte-order mark (EF BB BF), which JSON text does not "
+          "have: save it as UTF-8 without one");
+    }
     Space();
-    if (in_.Peek() != '{') {
-      // Not an object: the full reader says what it is (or that it is no JSON).
-      const Json value = ParseValue(Rest(), "");
-      (void)value;
-      throw Refusal("the document is not a JSON object");
+    if (const int c = in_.Peek(); c != '{') {
+      if (c == '[' || c == '"' || c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' ||
+          c == 'n') {
+        throw Refusal("the document is not a JSON object");
+      }
+      Syntax(c < 0 ? "a JSON object" : "a { (the document is a JSON object)");
     }
     in_.Get();
     Space();
@@ -425,7 +508,7 @@ class DocumentScan {
       for (;;) {
         Space();
         if (in_.Peek() != '"') Syntax("a member's name in quotes");
-        const std::string key = ParseValue(Value(), "").get<std::string>();
+        const std::string key = Parsed("").get<std::string>();
         if (!topKeys_.insert(key).second) {
           throw Refusal("the key \"" + EscapedDisplay(key) +
                         "\" is given twice (which value is meant cannot be told)");
@@ -435,9 +518,10 @@ class DocumentScan {
         if (key == "records" && in_.Peek() == '[') {
           Records();
         } else {
-          top_[key] = ParseValue(Value(), "");
+          top_[key] = Parsed("");
           if (key == "kind" && top_[key].is_string())
             kind_ = FindKind(top_[key].get<std::string>());
+          SetLimit();
         }
         Space();
         const int c = in_.Get();
@@ -452,8 +536,17 @@ class DocumentScan {
 
  private:
   [[noreturn]] void Syntax(const std::string& expected) {
-    throw Refusal("no JSON document: " + expected + " expected at byte " +
-                  std::to_string(in_.offset));
+    throw Refusal("no JSON document: " + expected + " expected at " + in_.Here());
+  }
+  // The next value, parsed by the full reader.
+  Json Parsed(const std::string& where) {
+    const std::uint64_t line = in_.line;
+    return ParseValue(Value(), where, line);
+  }
+  void SetLimit() {
+    const std::uint64_t records = count_ + kept_.size() + 1;
+    const std::size_t size = kind_ ? kind_->layout->size : MaxRecordSize();
+    in_.limit = kTextBesideRecords + records * kTextPerRecordByte * size;
   }
   void Expect(char c) {
     Space();
@@ -464,12 +557,6 @@ class DocumentScan {
       in_.Get();
     }
   }
-  std::string Rest() {
-    std::string text;
-    for (int c = in_.Get(); c >= 0; c = in_.Get()) text += static_cast<char>(c);
-    return text;
-  }
-
   // The text of one value: a string, an object or array to its matching end, or a
   // word or number up to what ends it. The full reader or the quick one checks it.
   std::string Value() {
@@ -482,7 +569,8 @@ class DocumentScan {
     }
     if (first == '{' || first == '[') {
       // A piece at a time: the bytes up to the matching end are copied in runs.
-      int depth = 0;
+      const std::uint64_t line = in_.line;
+      std::size_t depth = 0;
       bool inString = false;
       bool escaped = false;
       for (;;) {
@@ -514,14 +602,17 @@ class DocumentScan {
           if (c == '"') {
             inString = true;
           } else if (c == '{' || c == '[') {
-            ++depth;
+            if (++depth > MaxRecordDepth()) {
+              throw Refusal("the value that starts at line " + std::to_string(line) +
+                            " nests deeper than " + std::to_string(MaxRecordDepth()) +
+                            " levels, deeper than a record of any kind");
+            }
           } else if (--depth == 0) {
             closed = true;
           }
         }
         text.append(reinterpret_cast<const char*>(piece.data()), k);
-        in_.at += k;
-        in_.offset += k;
+        in_.Skip(k);
         if (closed) return text;
       }
     }
@@ -564,10 +655,13 @@ class DocumentScan {
       if (streamed_ && QuickRecord(*kind_)) {
         // Taken straight from the piece read.
       } else if (streamed_) {
-        Record(*kind_, Value());
+        const std::uint64_t line = in_.line;
+        Record(*kind_, Value(), line);
       } else {
+        const std::uint64_t line = in_.line;
         std::string text = Value();
-        kept_.push_back(std::move(text));
+        kept_.emplace_back(std::move(text), line);
+        SetLimit();
       }
       Space();
       const int c = in_.Get();
@@ -587,8 +681,7 @@ class DocumentScan {
         layout, std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()),
         record_);
     if (used == 0 || !KeepsRules(layout)) return false;
-    in_.at += used;
-    in_.offset += used;
+    in_.Skip(used);
     RecordDone();
     return true;
   }
@@ -597,12 +690,12 @@ class DocumentScan {
     return !problems_.valueRules || RecordKeepsRules(layout, record_);
   }
 
-  void Record(const FileKind& kind, const std::string& text) {
+  void Record(const FileKind& kind, const std::string& text, std::uint64_t line) {
     const Layout& layout = *kind.layout;
     record_.assign(layout.size, 0);
     if (!FastRecordFromText(layout, text, record_) || !KeepsRules(layout)) {
       const std::string where = "record " + std::to_string(count_);
-      const Json value = ParseValue(text, where + ": ");
+      const Json value = ParseValue(text, where + ": ", line);
       std::fill(record_.begin(), record_.end(), std::uint8_t{0});
       RecordFromJson(layout, value, record_, where, &problems_);
     }
@@ -613,6 +706,7 @@ class DocumentScan {
   void RecordDone() {
     if (problems_.total == 0 && reading_.bytes) reading_.bytes(record_);
     ++count_;
+    SetLimit();
   }
 
   DocumentSummary Finish() {
@@ -646,7 +740,7 @@ class DocumentScan {
     if (!streamed_) {
       // The document named its kind after its records, which were kept until now.
       if (reading_.kindKnown) reading_.kindKnown(*kind);
-      for (const std::string& text : kept_) Record(*kind, text);
+      for (const auto& [text, line] : kept_) Record(*kind, text, line);
     }
     DocumentSummary summary;
     summary.kind = kind;
@@ -675,7 +769,7 @@ class DocumentScan {
   const FileKind* kind_ = nullptr;
   bool recordsSeen_ = false;
   bool streamed_ = false;
-  std::vector<std::string> kept_;
+  std::vector<std::pair<std::string, std::uint64_t>> kept_;  // each record's text and line
   std::uint64_t count_ = 0;
   Bytes record_;
 };

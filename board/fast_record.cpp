@@ -325,6 +325,10 @@ class Reader {
     if (Take(',')) {
       std::int64_t length = 0;
       if (!Key("length") || !Integer(0, 255, length)) return false;
+      // A length that shows more or less than the text: the full reader refuses it.
+      if (std::min<std::size_t>(static_cast<std::size_t>(length), kind.count) != text.size()) {
+        return false;
+      }
       bytes[0] = static_cast<std::uint8_t>(length);
     }
     return Take('}');

@@ -98,7 +98,9 @@ std::int64_t WholeNumber(const Json& value, std::int64_t low, std::int64_t high,
   } else if (value.is_number_integer()) {
     const auto v = value.get<std::int64_t>();
     if (v >= low && v <= high) return v;
-  } else if (!value.is_number()) {
+  } else if (value.is_number_float()) {
+    Refuse(where, value.dump() + " is no integer: " + KindName(kind));
+  } else {
     Refuse(where, "expected " + KindName(kind));
   }
   Refuse(where, value.dump() + " is out of range: " + KindName(kind));
@@ -183,8 +185,17 @@ void TextFromJson(const Kind& kind, const Json& value, std::span<std::uint8_t> b
   bytes[0] = static_cast<std::uint8_t>(text.size());
   if (value.is_object() && value.contains("length")) {
     static const Kind kByteKind{FieldType::kByte, 1};
-    bytes[0] = static_cast<std::uint8_t>(
+    const auto length = static_cast<std::uint8_t>(
         WholeNumber(value["length"], 0, 255, where + " length", kByteKind));
+    // The board shows the text up to its length or its capacity, whichever is less: a
+    // length that shows more or less than the text given cannot be both.
+    if (std::min<std::size_t>(length, kind.count) != text.size()) {
+      Refuse(where, "a length of " + std::to_string(length) + " contradicts the text of " +
+                        std::to_string(text.size()) + " characters (the board shows " +
+                        std::to_string(std::min<std::size_t>(length, kind.count)) +
+                        "); give the text alone, or a length that fits it");
+    }
+    bytes[0] = length;
   }
 }
 
@@ -396,6 +407,34 @@ void Fill(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t DepthOf(const Kind& kind, bool named) {
+  switch (kind.type) {
+    case FieldType::kText:
+    case FieldType::kOptions:
+      return 1;  // {"text", ...} or [n, ...]
+    case FieldType::kArray:
+      // {"set": [...], "other": [[entry, byte], ...]} nests three deep.
+      return std::max<std::size_t>(IsBooleanTable(kind) && !named ? 3 : 0,
+                                   1 + DepthOf(*kind.element, false));
+    case FieldType::kRecord:
+      return LayoutDepth(*kind.layout);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::size_t LayoutDepth(const Layout& layout) {
+  std::size_t depth = 0;
+  for (const records::Field& f : layout.fields) {
+    depth = std::max(depth, DepthOf(*f.kind, !f.entryNames.empty()));
+  }
+  return 1 + depth;
+}
 
 bool IsBooleanTable(const Kind& kind) {
   return kind.type == FieldType::kArray && kind.element->type == FieldType::kBool &&

@@ -67,6 +67,10 @@ std::optional<std::string> FromHex(std::string_view hex);
 inline constexpr std::size_t kBooleanTableEntries = 32;
 bool IsBooleanTable(const records::Kind& kind);
 
+// How deep a record of the layout nests in any form load takes: 1 for an object of
+// plain values, one more for each array or object inside it.
+std::size_t LayoutDepth(const records::Layout& layout);
+
 // The JSON value of a field's bytes (bytes.size() == kind.size).
 Json FieldToJson(const records::Kind& kind, std::span<const std::uint8_t> bytes,
                  std::span<const std::string_view> entryNames = {});

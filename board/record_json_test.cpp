@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -154,6 +155,95 @@ TEST(DocumentText, RefusalsNameTheRecordAndFieldAsForAWholeDocument) {
   }
 }
 
+// Text that is no document, or one no file can be, is refused at once with what is
+// wrong and where, before it is read to its end.
+TEST(DocumentText, BrokenTextIsNamedWithItsPlace) {
+  const FileKind& users = *FindKind("users");
+  const std::string good = DocumentText(users, "USERS.DAT", Bytes(2 * users.layout->size, 0));
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  const std::size_t screenWidthLine =
+      1 + static_cast<std::size_t>(std::count(
+              good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.find("ScreenWidth")),
+              '\n'));
+  struct Case {
+    std::string what;
+    std::string text;
+    std::string expected;
+  };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const Case cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF" + good, "starts with a byte-order mark (EF BB BF)"},
+      {"NUL byte", good.substr(0, 40) + std::string(1, '\0') + good.substr(40),
+       "a NUL byte at line 3 (byte 40), which no JSON text holds"},
+      {"nothing", "", "no JSON document: a JSON object expected at line 1 (byte 0)"},
+      {"no object", "hello", "no JSON document: a { (the document is a JSON object) expected"},
+      {"records nested without end", "{\"kind\": \"users\", \"records\": [" + deep + "]}",
+       "the value that starts at line 1 nests deeper than 4 levels"},
+      {"a member nested without end", "{\"file\": " + deep + "}", "nests deeper than"},
+      {"kind after nested records", "{\"records\": [" + deep + "], \"kind\": \"users\"}",
+       "nests deeper than"},
+      {"an exponent", edited("\"ScreenWidth\": 0", "\"ScreenWidth\": 1e3"),
+       "record 0, field ScreenWidth: 1000.0 is no integer"},
+      {"a syntax error in a record", edited("\"ScreenWidth\": 0", "\"ScreenWidth\": 0x"),
+       "record 0: no JSON document: syntax error while parsing object - invalid literal; last "
+       "read: '0x'; expected '}' at line " +
+           std::to_string(screenWidthLine)},
+      {"a syntax error between records", edited("\n    },\n    {", "\n    }\n    {"),
+       "no JSON document: a , or ] between records expected at line "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(TextRefusal(c.text).find(c.expected), std::string::npos)
+        << c.what << "\n  got: " << TextRefusal(c.text);
+  }
+  // Blanks without end: refused once past what any record can take, not read to the end.
+  const std::string blanks = "{\"kind\": \"users\", \"records\": [" + std::string(3 << 20, ' ');
+  EXPECT_NE(TextRefusal(blanks).find("the document runs past 2979840 bytes with 0 records read, "
+                                     "more than records of kind users can take"),
+            std::string::npos)
+      << TextRefusal(blanks);
+}
+
+// A text object's length and text must agree: the length cannot settle a text that it
+// does not show.
+TEST(TextForm, ALengthThatContradictsTheTextIsRefused) {
+  const FileKind& users = *FindKind("users");
+  Bytes record(2 * users.layout->size, 0);
+  record[users.layout->size + 1] = 'X';  // behind UserName's length: the object form
+  const std::string good = DocumentText(users, "USERS.DAT", record);
+  ASSERT_NE(good.find("\"stored\""), std::string::npos);
+  struct Case {
+    std::string length;
+    std::string text;
+    std::string expected;  // empty: taken
+  } cases[] = {
+      {"5", "ABC", "a length of 5 contradicts the text of 3 characters (the board shows 5)"},
+      {"2", "ABC", "a length of 2 contradicts the text of 3 characters"},
+      {"3", "ABC", ""},
+      {"200", "ABC", "a length of 200 contradicts the text of 3 characters (the board shows 36)"},
+      {"200", std::string(36, 'N'), ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = good;
+    const std::string from = "\"text\": \"\"";
+    text.replace(text.find(from), from.size(), "\"text\": \"" + c.text + "\"");
+    const std::string close = "\"\n      },";
+    const std::size_t end = text.find(close, text.find("\"stored\""));
+    text.insert(end + 1, ",\n        \"length\": " + c.length);
+    const std::string refusal = TextRefusal(text);
+    if (c.expected.empty()) {
+      EXPECT_EQ(refusal, "") << c.length << " " << c.text;
+    } else {
+      EXPECT_NE(refusal.find(c.expected), std::string::npos)
+          << c.length << " " << c.text << "\n  got: " << refusal;
+    }
+  }
+}
+
 TEST(DocumentRoundTrip, AllZeroAndAllOnesRecords) {
   for (const FileKind& kind : FileKinds()) {
     for (std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
@@ -223,7 +313,8 @@ TEST(LoadRefusal, EachKindOfValueThatDoesNotFitNamesRecordFieldAndLimit) {
        "field UserName: the text holds a character that the PC character set lacks"},
       {"ScreenWidth", 256, "field ScreenWidth: 256 is out of range: a byte (0 to 255)"},
       {"ScreenWidth", -1, "field ScreenWidth: -1 is out of range"},
-      {"ScreenWidth", 1.5, "field ScreenWidth: 1.5 is out of range"},
+      {"ScreenWidth", 1.5, "field ScreenWidth: 1.5 is no integer: a byte (0 to 255)"},
+      {"ScreenWidth", 1000.0, "field ScreenWidth: 1000.0 is no integer"},
       {"Value395", 32768,
        "field Value395: 32768 is out of range: a 16-bit integer (-32768 to 32767)"},
       {"Value391", 2147483648LL, "field Value391: 2147483648 is out of range: a 32-bit integer"},
