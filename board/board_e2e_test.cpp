@@ -15,6 +15,7 @@
 #include "board/record_json.h"
 #include "board/test_board.h"
 #include "convert/test_board.h"
+#include "records/system_files.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::board {
@@ -77,8 +78,9 @@ TEST_F(FreshBoard, OneFieldEditedLeavesEveryOtherByte) {
   expected.replace(field + 1, 5, std::string("MAIN\0", 5));
   EXPECT_TRUE(ReadFileBytes(users) == expected) << "the file differs beyond StartMenu";
 
-  // Loaded through a symbolic link, the file it leads to is written; the link stays.
-  const fs::path link = scratch_ / "users-link.dat";
+  // Loaded through a symbolic link (a user file's name in another folder), the file it
+  // leads to is written; the link stays.
+  const fs::path link = scratch_ / "users.dat";
   fs::create_symlink(users, link);
   WriteFileBytes(scratch_ / "before.json", show.out);
   const auto back =
@@ -335,6 +337,8 @@ TEST_F(FreshBoard, TableListsTheAccounts) {
 TEST(ConvertedBoard, EveryFileComesBackByteForByte) {
   ScratchDir board;
   convert::test::RenegadeBoard renegade;
+  // R2M keeps a password as Renegade held it, lower case too.
+  renegade.users->at(1).Password.Set("secret1");
   renegade.WriteTo(board.Path());
   const auto r2m = convert::test::RunR2MIn(board.Path());
   ASSERT_EQ(r2m.exitCode, 0) << r2m.err;
@@ -342,6 +346,26 @@ TEST(ConvertedBoard, EveryFileComesBackByteForByte) {
   std::set<std::string> kinds;
   for (const fs::path& file : FilesBelow(board.Path()))
     kinds.insert(RoundTrip(file, scratch.Path()));
+  // A lower-case password other than the one the file holds is still refused.
+  const fs::path users = board.Path() / "DATA" / "USERS.MVD";
+  ASSERT_NE(ReadFileBytes(users).find("secret1"), std::string::npos);
+  Json document = Json::parse(Morvane({"show", "--json", users.string()}, scratch.Path()).out);
+  ASSERT_EQ(document["records"][1]["Password"], "secret1");
+  document["records"][1]["Password"] = "secret2";
+  WriteFileBytes(scratch / "edited.json", document.dump());
+  const auto edited =
+      Morvane({"load", (scratch / "edited.json").string(), users.string()}, scratch.Path());
+  EXPECT_EQ(edited.exitCode, 1);
+  EXPECT_NE(edited.err.find("record 1, field Password: the board compares passwords in upper case"),
+            std::string::npos)
+      << edited.err;
+  // Into a new file the rule holds for every password.
+  document["records"][1]["Password"] = "secret1";
+  WriteFileBytes(scratch / "same.json", document.dump());
+  EXPECT_EQ(Morvane({"load", (scratch / "same.json").string(), (scratch / "USERS.MVD").string()},
+                    scratch.Path())
+                .exitCode,
+            1);
   const std::set<std::string> expected = {"renegade-config",
                                           "renegade-users",
                                           "renegade-user-index",
@@ -353,6 +377,68 @@ TEST(ConvertedBoard, EveryFileComesBackByteForByte) {
                                           "message-boards",
                                           "file-boards"};
   EXPECT_EQ(kinds, expected);
+}
+
+// Where a name and a size fit two kinds, the records tell them apart: a board of 44
+// accounts has 45 index entries, which are as many bytes as 226 of Renegade's.
+TEST(KindOfFile, ANameAndSizeThatFitTwoKindsAreToldByTheRecords) {
+  ScratchDir scratch;
+  std::string index;
+  for (int k = 0; k < 45; ++k) {
+    std::string entry(226, '\0');
+    entry[0] = 4;
+    entry.replace(1, 4, "USER");
+    index += entry;
+  }
+  WriteFileBytes(scratch / "USERS.IDX", index);
+  // Renegade's index of as many bytes, its entries as R2M's tests write them.
+  fs::create_directory(scratch / "rg");
+  WriteFileBytes(scratch / "rg" / "USERS.IDX", std::string(index.size(), 'i'));
+  // 1,566 accounts and the reserved record: as many bytes as 1,886 Renegade accounts.
+  WriteFileBytes(scratch / "USERS.DAT", std::string(1567 * 1886, '\0'));
+  std::string renegade;
+  for (int k = 0; k < 1886; ++k)
+    renegade += testsupport::RecordBytes(convert::test::SampleUser(k % 9));
+  WriteFileBytes(scratch / "rg" / "USERS.DAT", renegade);
+  struct Case {
+    std::string file;
+    std::string kind;
+  } cases[] = {
+      {"USERS.IDX", "user-index"},
+      {"rg/USERS.IDX", "renegade-user-index"},
+      {"USERS.DAT", "users"},
+      {"rg/USERS.DAT", "renegade-users"},
+  };
+  for (const Case& c : cases) {
+    const auto run = Morvane({"show", "--record", "1", c.file}, scratch.Path());
+    EXPECT_EQ(run.exitCode, 0) << c.file << "\n" << run.err;
+    EXPECT_NE(run.out.find("(" + c.kind + ")"), std::string::npos) << c.file << "\n"
+                                                                   << run.out.substr(0, 200);
+  }
+}
+
+// load replaces no file whose name names no board file, unless --as names the kind.
+TEST(LoadTarget, AFileNamedAsNoBoardFileIsReplacedOnlyWithAs) {
+  ScratchDir scratch;
+  WriteFileBytes(scratch / "LASTON.DAT", std::string(2 * sizeof(records::LastOnRecord), '\0'));
+  const auto show = Morvane({"show", "--json", "LASTON.DAT"}, scratch.Path());
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  WriteFileBytes(scratch / "doc.json", show.out);
+  for (const std::string name : {"MAIN.MNU", "NEWS.TXT", "MORVSTR.CTL"}) {
+    WriteFileBytes(scratch / name, "text of the board\r\n");
+    const auto refused = Morvane({"load", "doc.json", name}, scratch.Path());
+    EXPECT_EQ(refused.exitCode, 1) << name;
+    EXPECT_NE(refused.err.find(name + ": no board file is named so; name its kind with --as "
+                                      "laston to replace it all the same; nothing was written"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadFileBytes(scratch / name), "text of the board\r\n");
+    const auto forced = Morvane({"load", "--as", "laston", "doc.json", name}, scratch.Path());
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(ReadFileBytes(scratch / name), ReadFileBytes(scratch / "LASTON.DAT"));
+  }
+  // A new file is made under any name.
+  EXPECT_EQ(Morvane({"load", "doc.json", "COPY.BIN"}, scratch.Path()).exitCode, 0);
 }
 
 TEST(CommandLine, HelpVersionAndUsageErrors) {

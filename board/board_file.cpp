@@ -686,8 +686,18 @@ class DocumentScan {
     return true;
   }
 
-  bool KeepsRules(const Layout& layout) const {
-    return !problems_.valueRules || RecordKeepsRules(layout, record_);
+  // The held record is read only for a record that breaks a rule without it.
+  bool KeepsRules(const Layout& layout) {
+    return !problems_.valueRules || RecordKeepsRules(layout, record_) ||
+           RecordKeepsRules(layout, record_, Held());
+  }
+  std::span<const std::uint8_t> Held() {
+    if (!reading_.heldRecord) return {};
+    if (heldFor_ != count_) {
+      held_ = reading_.heldRecord(count_);
+      heldFor_ = count_;
+    }
+    return held_;
   }
 
   void Record(const FileKind& kind, const std::string& text, std::uint64_t line) {
@@ -697,7 +707,9 @@ class DocumentScan {
       const std::string where = "record " + std::to_string(count_);
       const Json value = ParseValue(text, where + ": ", line);
       std::fill(record_.begin(), record_.end(), std::uint8_t{0});
+      problems_.heldRecord = Held();
       RecordFromJson(layout, value, record_, where, &problems_);
+      problems_.heldRecord = {};
     }
     RecordDone();
   }
@@ -772,6 +784,8 @@ class DocumentScan {
   std::vector<std::pair<std::string, std::uint64_t>> kept_;  // each record's text and line
   std::uint64_t count_ = 0;
   Bytes record_;
+  Bytes held_;
+  std::uint64_t heldFor_ = std::numeric_limits<std::uint64_t>::max();
 };
 
 DocumentSummary Read(TextCursor& cursor, const DocumentReading& reading) {

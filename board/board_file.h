@@ -44,6 +44,9 @@ struct DocumentReading {
   std::function<void(std::span<const std::uint8_t>)> bytes;
   // Each value within its field's rules too (board/value_rules.h).
   bool valueRules = false;
+  // Record k of the file being replaced, when it has one and is of the document's kind
+  // (empty otherwise): the rules let a value the file already holds stay.
+  std::function<Bytes(std::uint64_t k)> heldRecord;
 };
 struct DocumentSummary {
   const FileKind* kind = nullptr;

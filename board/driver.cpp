@@ -175,7 +175,7 @@ std::vector<OpenFile> OpenAll(const Options& o, bool& noted) {
         f.kind = FindKind(o.as);
       } else {
         std::string why;
-        f.kind = KindOfFile(FileNameOf(path), f.file.Size(), &why);
+        f.kind = KindOfOpenFile(FileNameOf(path), f.file, &why);
         if (!f.kind) throw Refusal(EscapedDisplay(path) + ": " + why);
       }
       files.push_back(std::move(f));
@@ -222,15 +222,17 @@ int Show(const Options& o) {
   return noted ? kExitFailed : kExitDone;
 }
 
-// The kind a file to be replaced is taken for: the one --as names, or the one its
-// name and size tell (as show tells it); nothing when neither decides.
+// The kind an existing file to be replaced is taken for: the one --as names, or the one
+// its name, size and records tell (as show tells it); nothing when none decides.
 const FileKind* TargetKind(const Options& o, std::optional<std::uint64_t> size) {
   if (!o.as.empty()) return FindKind(o.as);
   if (!size) return nullptr;
-  return KindOfFile(FileNameOf(o.target), *size, nullptr);
+  host::DosFile file = OpenForReading(o.target);
+  return KindOfOpenFile(FileNameOf(o.target), file, nullptr);
 }
 
-void RequireKind(const Options& o, std::optional<std::uint64_t> size, const FileKind& kind) {
+void RequireKind(const Options& o, std::optional<std::uint64_t> size, const FileKind* existing,
+                 const FileKind& kind) {
   const std::string target = EscapedDisplay(o.target);
   const std::string also = "; nothing was written";
   if (!o.as.empty()) {
@@ -240,7 +242,13 @@ void RequireKind(const Options& o, std::optional<std::uint64_t> size, const File
     }
     return;
   }
-  if (const FileKind* existing = TargetKind(o, size); existing && existing != &kind) {
+  // A file that is no board file (a menu, a text, a control file) is not replaced by a
+  // guess: show would not read it either.
+  if (size && KindsNamed(FileNameOf(o.target)).empty()) {
+    throw Refusal(target + ": no board file is named so; name its kind with --as " +
+                  std::string(kind.id) + " to replace it all the same" + also);
+  }
+  if (existing && existing != &kind) {
     throw Refusal(target + " holds " + std::string(existing->description) + " (kind " +
                   std::string(existing->id) + ", by its name and size), the document is of kind " +
                   std::string(kind.id) + "; give --as " + std::string(kind.id) +
@@ -291,6 +299,7 @@ void RewriteInPlace(const std::string& dosName, host::DosFile& replacement, std:
 int Load(const Options& o) {
   const std::string dosName = DosNameOf(o.target);
   const std::optional<std::uint64_t> size = ExistingSize(o.target);
+  const FileKind* const existing = TargetKind(o, size);
   TextSource text(o.document);
   std::optional<host::PendingFile> pending;
   Bytes block;
@@ -302,8 +311,10 @@ int Load(const Options& o) {
   };
   DocumentReading reading;
   reading.valueRules = true;
+  const FileKind* documentKind = nullptr;
   reading.kindKnown = [&](const FileKind& kind) {
-    RequireKind(o, size, kind);
+    RequireKind(o, size, existing, kind);
+    documentKind = &kind;
     auto created = host::PendingFile::TryCreate(dosName, kind.secrecy);
     if (!created && created.error() == host::dos_error::kPathNotFound) {
       throw Refusal(EscapedDisplay(o.target) +
@@ -312,6 +323,20 @@ int Load(const Options& o) {
     }
     if (!created) throw host::RunTimeError(created.error(), "create " + dosName, dosName);
     pending.emplace(std::move(*created));
+  };
+  // The file being replaced, read only where a record breaks a rule that a value it
+  // already holds may keep (a lower-case password R2M kept).
+  std::optional<host::DosFile> held;
+  std::optional<RecordReader> heldRecords;
+  reading.heldRecord = [&](std::uint64_t k) -> Bytes {
+    if (!documentKind || existing != documentKind) return {};
+    if (!heldRecords) {
+      held.emplace(OpenForReading(o.target));
+      heldRecords.emplace(*held, documentKind->layout->size);
+    }
+    if (k >= heldRecords->Count()) return {};
+    const auto record = heldRecords->At(k);
+    return Bytes(record.begin(), record.end());
   };
   reading.bytes = [&](std::span<const std::uint8_t> bytes) {
     block.insert(block.end(), bytes.begin(), bytes.end());

@@ -131,6 +131,62 @@ const FileKind* KindOfFile(std::string_view fileName, std::uint64_t size, std::s
   return nullptr;
 }
 
+namespace {
+
+// True when every text of the value has a length byte within its capacity.
+bool TextsFit(const records::Kind& kind, std::span<const std::uint8_t> bytes) {
+  switch (kind.type) {
+    case records::FieldType::kText:
+      return bytes[0] <= kind.count;
+    case records::FieldType::kArray:
+      for (std::size_t i = 0; i < kind.count; ++i) {
+        const auto entry = bytes.subspan(i * kind.element->size, kind.element->size);
+        if (!TextsFit(*kind.element, entry)) return false;
+      }
+      return true;
+    case records::FieldType::kRecord:
+      for (const records::Field& f : kind.layout->fields) {
+        if (!TextsFit(*f.kind, bytes.subspan(f.offset, f.kind->size))) return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+// The records looked at to tell two kinds apart.
+constexpr std::uint64_t kRecordsLookedAt = 64;
+
+bool ReadsAs(const FileKind& kind, host::DosFile& file) {
+  const std::size_t size = kind.layout->size;
+  const std::uint64_t records = std::min(file.Size() / size, kRecordsLookedAt);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(records) * size);
+  file.Seek(0);
+  file.ReadExact(bytes);
+  const records::Kind record{records::FieldType::kRecord, size, 0, nullptr, kind.layout};
+  for (std::uint64_t k = 0; k < records; ++k) {
+    if (!TextsFit(record, std::span(bytes).subspan(static_cast<std::size_t>(k) * size, size))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+const FileKind* KindOfOpenFile(std::string_view fileName, host::DosFile& file, std::string* why) {
+  if (const FileKind* kind = KindOfFile(fileName, file.Size(), why)) return kind;
+  std::vector<const FileKind*> fitting;
+  for (const FileKind* kind : KindsNamed(fileName)) {
+    if (file.Size() > 0 && file.Size() % kind->layout->size == 0) fitting.push_back(kind);
+  }
+  if (fitting.size() < 2) return nullptr;
+  for (const FileKind* kind : fitting) {
+    if (ReadsAs(*kind, file)) return kind;
+  }
+  return nullptr;
+}
+
 std::optional<std::string> CountProblem(const FileKind& kind, std::uint64_t records,
                                         std::uint64_t partialBytes) {
   const std::string size = std::to_string(kind.layout->size);

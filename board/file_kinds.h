@@ -49,6 +49,12 @@ std::vector<const FileKind*> KindsNamed(std::string_view fileName);
 const FileKind* KindOfFile(std::string_view fileName, std::uint64_t size, std::string* why);
 // "users, renegade-users": the ids of the kinds, for messages and --help.
 std::string KindIds(std::span<const FileKind* const> kinds);
+
+// The kind of an open file: as KindOfFile, and where its name and size fit several
+// kinds, the one whose first records read as that kind's (every text's length byte
+// within its capacity); of several that still fit, the first the name names (the
+// board's own USERS.DAT before Renegade's).
+const FileKind* KindOfOpenFile(std::string_view fileName, host::DosFile& file, std::string* why);
 std::string AllKindIds();
 
 }  // namespace morvane::board

@@ -289,7 +289,10 @@ void RecordFields(const Layout& layout, const Json& value, std::span<std::uint8_
     Noting(problems,
            [&] { Fill(*f.kind, *found, fieldBytes, fieldWhere, f.entryNames, problems); });
     if (problems.valueRules && problems.total == before) {
-      if (auto problem = ValueRuleProblem(layout, f, fieldBytes)) {
+      const auto held = top && !problems.heldRecord.empty()
+                            ? problems.heldRecord.subspan(f.offset, f.kind->size)
+                            : std::span<const std::uint8_t>{};
+      if (auto problem = ValueRuleProblem(layout, f, fieldBytes, held)) {
         problems.Add(fieldWhere + ": " + *problem);
       }
     }

@@ -44,8 +44,10 @@ struct Problems {
   static constexpr std::size_t kKept = 50;
   std::vector<std::string> lines;
   std::size_t total = 0;
-  // Each field's rules are kept too (board/value_rules.h), as load keeps them.
+  // Each field's rules are kept too (board/value_rules.h), as load keeps them, with the
+  // record in the file being replaced, when it has one.
   bool valueRules = false;
+  std::span<const std::uint8_t> heldRecord;
   void Add(std::string line);
   // One line each, and how many more when more were found than kept.
   std::string Text() const;

@@ -60,18 +60,23 @@ const std::vector<RuledField>& RuledFields() {
 
 }  // namespace
 
-bool RecordKeepsRules(const records::Layout& layout, std::span<const std::uint8_t> record) {
+bool RecordKeepsRules(const records::Layout& layout, std::span<const std::uint8_t> record,
+                      std::span<const std::uint8_t> held) {
   for (const RuledField& r : RuledFields()) {
     if (r.layout != &layout) continue;
     const records::Field& f = *r.field;
-    if (ValueRuleProblem(layout, f, record.subspan(f.offset, f.kind->size))) return false;
+    const auto heldField = held.empty() ? held : held.subspan(f.offset, f.kind->size);
+    if (ValueRuleProblem(layout, f, record.subspan(f.offset, f.kind->size), heldField)) {
+      return false;
+    }
   }
   return true;
 }
 
 std::optional<std::string> ValueRuleProblem(const records::Layout& layout,
                                             const records::Field& field,
-                                            std::span<const std::uint8_t> bytes) {
+                                            std::span<const std::uint8_t> bytes,
+                                            std::span<const std::uint8_t> held) {
   const auto found = std::find_if(std::begin(kRules), std::end(kRules), [&](const FieldRule& r) {
     return r.layout == &layout && r.field == field.name;
   });
@@ -100,6 +105,10 @@ std::optional<std::string> ValueRuleProblem(const records::Layout& layout,
     case Rule::kPassword: {
       const std::size_t length = std::min<std::size_t>(bytes[0], field.kind->count);
       const auto text = bytes.subspan(1, length);
+      const auto shown = [&](std::span<const std::uint8_t> b) {
+        return b.subspan(1, std::min<std::size_t>(b[0], field.kind->count));
+      };
+      if (!held.empty() && std::ranges::equal(shown(held), text)) return std::nullopt;
       if (std::any_of(text.begin(), text.end(),
                       [](std::uint8_t b) { return b >= 'a' && b <= 'z'; })) {
         return "the board compares passwords in upper case: write this one in upper case";
