@@ -264,6 +264,26 @@ TEST_F(FreshBoard, CheckNamesEachFault) {
        DriveC(),
        {"FBOARDS.DAT record 3, field Path1: \"C:\\BBS\\DLS\\MISC\\\" is the host folder",
         "FBOARDS.DAT record 3, field Path2:", "FBOARDS.DAT record 3, field Path3:"}},
+      {"active account without a password",
+       [&] {
+         std::string users = ReadFileBytes(Data("USERS.DAT"));
+         users[1886 + 74] = 0;
+         WriteFileBytes(Data("USERS.DAT"), users);
+       },
+       DriveC(),
+       {"USERS.DAT record 1, field Password: the active account (SYSOP) has no password; give "
+        "it one (morvane user set #1 Password=...), or delete it (morvane user set #1 "
+        "StatusFlag=true)"}},
+      {"active account whose name is blank",
+       [&] {
+         std::string users = ReadFileBytes(Data("USERS.DAT"));
+         users.replace(1886, 3, "\x02 \xFF");
+         WriteFileBytes(Data("USERS.DAT"), users);
+       },
+       DriveC(),
+       {"USERS.DAT record 1, field UserName: the active account has no name; give it one "
+        "(morvane user rename #1 NEWNAME), or delete it (morvane user set #1 StatusFlag=true)",
+        "USERS.IDX record 1, field UserName: names \"SYSOP\""}},
       {"board file name DOS refuses",
        [&] {
          std::string boards = ReadFileBytes(Data("MBOARDS.DAT"));
@@ -304,6 +324,37 @@ TEST_F(FreshBoard, CheckNamesEachFault) {
         << c.what << "\n"
         << run.out;
   }
+}
+
+// A deleted account needs neither a name nor a password; the PC's letters are names DOS
+// takes, found whether the host spells them in CP437 or in UTF-8.
+TEST_F(FreshBoard, CheckTakesDeletedAccountsWithoutANameAndThePcsLetters) {
+  std::string users = ReadFileBytes(Data("USERS.DAT"));
+  users[1886] = 0;        // no name
+  users[1886 + 74] = 0;   // no password
+  users[1886 + 366] = 1;  // deleted
+  WriteFileBytes(Data("USERS.DAT"), users);
+  std::string index = ReadFileBytes(Data("USERS.IDX"));
+  index[226] = 0;
+  index[226 + 225] = 1;
+  WriteFileBytes(Data("USERS.IDX"), index);
+  std::string boards = ReadFileBytes(Data("MBOARDS.DAT"));
+  boards.replace(2 * 494 + 42, 7, "GEN\x8ERAL");
+  WriteFileBytes(Data("MBOARDS.DAT"), boards);
+  // The file board on C:\BBS\DLS\MISC\ now on C:\BBS\DLS\MÄSC\, the host folder in UTF-8.
+  std::string files = ReadFileBytes(Data("FBOARDS.DAT"));
+  std::string record = files.substr(3 * 293, 293);
+  ASSERT_NE(record.find("DLS\\MISC\\"), std::string::npos);
+  for (auto at = record.find("DLS\\MISC\\"); at != std::string::npos;
+       at = record.find("DLS\\MISC\\", at)) {
+    record.replace(at, 9, "DLS\\M\x8ESC\\");
+  }
+  files.replace(3 * 293, 293, record);
+  WriteFileBytes(Data("FBOARDS.DAT"), files);
+  fs::rename(Home() / "DLS" / "MISC", Home() / "DLS" / "M\xC3\x84SC");
+  const auto run = Check(DriveC());
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
 }
 
 // The board's home folder under a name DOS cannot open (its stored paths still lead to

@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The names a board file may hold: any DOS takes, the PC's letters among them.
+constexpr host::NameCharacters kNames = host::NameCharacters::kDos;
+
 // The index numbers accounts with a signed 16-bit UserNumber.
 constexpr std::uint64_t kIndexedRecords = records::kMaxUserRecords;
 
@@ -223,7 +226,7 @@ class Doctor {
                                     std::size_t capacity) {
     if (path.empty()) return std::nullopt;
     const std::string shown = Cp437Display(path);
-    if (auto problem = host::StoredPathFault(path, capacity)) {
+    if (auto problem = host::StoredPathFault(path, capacity, kNames)) {
       Add(file, record, field, "\"" + shown + "\" is no DOS path: " + Cp437Display(*problem),
           "correct " + field + " (morvane show --json, edit, morvane load)");
       return std::nullopt;
@@ -398,11 +401,27 @@ class Doctor {
                     const records::UserRecord& user) {
     const std::string name = user.UserName.Get();
     const std::string who = " (" + Cp437Display(name) + ")";
+    // A deleted account (its status flag set) logs nobody on; an active one without a
+    // name or a password lets anybody on, or nobody.
+    if (!user.StatusFlag.Get()) {
+      if (records::IsBlankText(name)) {
+        Add(usersName, k, "UserName", "the active account has no name",
+            "give it one (morvane user rename #" + std::to_string(k) +
+                " NEWNAME), or delete it (morvane user set #" + std::to_string(k) +
+                " StatusFlag=true)");
+      }
+      if (records::IsBlankText(user.Password.Get())) {
+        Add(usersName, k, "Password", "the active account" + who + " has no password",
+            "give it one (morvane user set #" + std::to_string(k) +
+                " Password=...), or delete it (morvane user set #" + std::to_string(k) +
+                " StatusFlag=true)");
+      }
+    }
     const std::string menu = user.StartMenu.Get();
     if (menu.empty()) {
       Add(usersName, k, "StartMenu", "the account" + who + " has no start menu",
           "set one for every account with MVFLAGS, or for this one with morvane user set");
-    } else if (host::DosNameFault(menu) || menu.find('.') != std::string::npos) {
+    } else if (host::DosNameFault(menu, kNames) || menu.find('.') != std::string::npos) {
       Add(usersName, k, "StartMenu",
           "the account" + who + " starts in \"" + Cp437Display(menu) +
               "\", which names no DOS menu file",
@@ -467,7 +486,7 @@ class Doctor {
                       const std::string& name) {
     if (name.empty()) {
       Add(file, k, field, "is empty", "give the board a file name of up to 8 characters");
-    } else if (auto problem = host::DosNameFault(name);
+    } else if (auto problem = host::DosNameFault(name, kNames);
                problem || name.find('.') != std::string::npos) {
       Add(file, k, field,
           "\"" + Cp437Display(name) + "\" is no DOS base name" +
@@ -496,7 +515,7 @@ class Doctor {
       for (const records::Field& f : layout.fields) {
         if (f.name != "FileListName") continue;
         const std::string list = TextOf(layout, bytes, f.name);
-        if (auto problem = host::DosNameFault(list); problem && !list.empty()) {
+        if (auto problem = host::DosNameFault(list, kNames); problem && !list.empty()) {
           Add(*found, k, "FileListName",
               "\"" + Cp437Display(list) + "\" is no DOS file name: " + Cp437Display(*problem),
               "name the file list as DOS would, such as FILES.BBS");

@@ -1,8 +1,12 @@
 #include "convert/convert_message_bases.h"
 
+#include <algorithm>
 #include <string>
 
 #include "convert/converter.h"
+#include "host/console/cp437.h"
+#include "host/dos_text.h"
+#include "host/program.h"
 
 namespace morvane::convert {
 namespace {
@@ -10,6 +14,10 @@ namespace {
 constexpr std::uint8_t kHighestBaseType = 4;
 
 }  // namespace
+
+std::string MessagePathOf(const RenegadeMessageBaseRecord& base, std::string_view msgPath) {
+  return std::string(msgPath) + base.FileName.Get() + "\\";
+}
 
 std::uint16_t MessageBoardFlagsFrom(const OptionSet<2>& options) {
   // Renegade option n -> the output bits it sets; 0 where it has no counterpart.
@@ -25,12 +33,10 @@ std::uint16_t MessageBoardFlagsFrom(const OptionSet<2>& options) {
 
 void FillMessageBoard(const RenegadeMessageBaseRecord& base, const RenegadeNetworkRecord& network,
                       std::string_view msgPath, records::MessageBoardRecord& board) {
-  const std::string fileName = base.FileName.Get();
   CopyText(board.BoardName, base.BaseName);
-  board.BoardFileName.Set(fileName);
+  CopyText(board.BoardFileName, base.FileName);
   board.Conference = 'G';
-  // The whole file name goes into the path, which is cut to its field afterwards.
-  board.MessagePath.Set(std::string(msgPath) + fileName + "\\");
+  board.MessagePath.Set(MessagePathOf(base, msgPath));
   board.QuoteLine1.Set("On @D at @T");
   board.QuoteLine2.Set("@S wrote this to @R");
   CopyText(board.ACS1, base.Text91);
@@ -75,10 +81,36 @@ void Converter::ConvertMessageBases() {
   auto boards = records::MessageBoardFile::Create(dataPath + "MBOARDS.DAT");
   const std::uint64_t count = bases.Count();
   RenegadeMessageBaseRecord base{};
+  const std::string boardsName = host::Cp437TextToUtf8(dataPath) + "MBOARDS.DAT";
   for (std::uint64_t k = 0; k < count; ++k) {
     bases.Read(k, base);
     FillMessageBoard(base, network, msgPath, messageBoard_);
     boards.Write(k, messageBoard_);
+
+    // What the board will not find as Renegade left it, said once the run ends.
+    const std::string where = boardsName + " record " + std::to_string(k) + " (" +
+                              host::Cp437TextToUtf8(base.BaseName.Get()) + ")";
+    const std::string path = MessagePathOf(base, msgPath);
+    const std::string stored = messageBoard_.MessagePath.Get();
+    if (path.size() > stored.size()) {
+      host::Warn(where + ", field MessagePath: \"" + host::Cp437TextToUtf8(path) + "\" has " +
+                 std::to_string(path.size()) + " characters, and the board keeps " +
+                 std::to_string(stored.size()) + ": it is stored as \"" +
+                 host::Cp437TextToUtf8(stored) +
+                 "\", without its closing backslash; give the board a shorter path "
+                 "(morvane show --json, edit, morvane load)");
+    } else if (std::none_of(messageFolders_.begin(), messageFolders_.end(),
+                            [&](const MessageFolder& f) {
+                              return host::DosUpper(f.dosPath) == host::DosUpper(stored);
+                            })) {
+      messageFolders_.push_back({stored, k, base.BaseName.Get()});
+    }
+    if (const std::string own = base.BasePath.Get(); !own.empty()) {
+      host::Warn(where + ": Renegade's own message folder of this base, \"" +
+                 host::Cp437TextToUtf8(own) +
+                 "\", is not converted; the board keeps the base's messages in \"" +
+                 host::Cp437TextToUtf8(stored) + "\"");
+    }
   }
   boards.Close();
   bases.Close();

@@ -5,12 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "convert/renegade_records.h"
 #include "records/message_board.h"
 
 namespace morvane::convert {
+
+// The folder a converted board keeps the base's messages in: RenegadeMsgPath, the
+// base's file name (at most 8 characters) and a backslash, in full (its field may cut
+// it).
+std::string MessagePathOf(const RenegadeMessageBaseRecord& base, std::string_view msgPath);
 
 // MessageBoardFlags from the Renegade option set: 0130h, plus the bits of options 0 to
 // 12 (options 13 to 15 are not looked at).

@@ -158,23 +158,22 @@ TEST_F(R2MMessageBasesTest, TextsAreCutAndShorterOnesKeepTheTailBefore) {
   auto first = SampleMessageBase(1);
   const std::string longOrigin(50, 'O');
   first.Text203.Set(longOrigin);
-  first.FileName.Set("AVERYLONGFILENAME");
+  first.FileName.Set("AVERYLON");
   auto second = SampleMessageBase(2);
   second.Text203.Set("Short origin");
-  second.FileName.Set("GENERAL");
+  second.FileName.Set("GEN");
   auto third = SampleMessageBase(3);
   SetRawText(third.BaseName, 255, 'N');  // a length byte above the field
   *board.messageBases = {first, second, third};
-  board.config.RenegadeMsgPath.Set("C:\\RENEGADE\\MESSAGES\\AREAS\\");
+  board.config.RenegadeMsgPath.Set("C:\\RENEGADE\\MESSAGES\\AREAS\\MORE\\");
   Convert(board);
 
   const auto boards = ReadRecords<MessageBoardRecord>(Data("MBOARDS.DAT"));
   ASSERT_EQ(boards.size(), 3u);
   EXPECT_EQ(boards[0].BoardFileName.Get(), "AVERYLON");
-  // The whole file name goes into the path, which is cut to 40 afterwards.
-  EXPECT_EQ(boards[0].MessagePath.Get(),
-            std::string("C:\\RENEGADE\\MESSAGES\\AREAS\\AVERYLONGFILENAME\\").substr(0, 40));
-  EXPECT_EQ(boards[1].MessagePath.Get(), "C:\\RENEGADE\\MESSAGES\\AREAS\\GENERAL\\");
+  // The path is built whole and cut to 40 afterwards.
+  EXPECT_EQ(boards[0].MessagePath.Get(), "C:\\RENEGADE\\MESSAGES\\AREAS\\MORE\\AVERYLON");
+  EXPECT_EQ(boards[1].MessagePath.Get(), "C:\\RENEGADE\\MESSAGES\\AREAS\\MORE\\GEN\\");
 
   const auto& origin = boards[1].OriginLine;
   EXPECT_EQ(origin.Get(), "Short origin");

@@ -9,8 +9,10 @@
 
 #include "convert/converter.h"
 #include "host/console/console.h"
+#include "host/console/cp437.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
+#include "host/program.h"
 #include "records/record_blocks.h"
 #include "records/user_rules.h"
 
@@ -67,6 +69,17 @@ constexpr std::string_view kNoLetters = "@[\\]^_";
 
 }  // namespace
 
+std::optional<std::string_view> UnusableAccount(const RenegadeUserRecord& renegade,
+                                                std::int64_t k) {
+  if (k == 0) return std::nullopt;
+  const auto text = [](const auto& field) {
+    return std::string_view(field.chars.data(), field.Length());
+  };
+  if (records::IsBlankText(text(renegade.UserName))) return "no name";
+  if (records::IsBlankText(text(renegade.Password))) return "no password";
+  return std::nullopt;
+}
+
 records::OptionSet<4> OptionFlagsFrom(const OptionSet<3>& userFlags) {
   records::OptionSet<4> options{};
   options.SetValue(kOptionTable[0][userFlags.bits[0]] | kOptionTable[1][userFlags.bits[1]] |
@@ -98,8 +111,10 @@ void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserR
   CopyText(user.Occupation, renegade.Occupation);
   CopyText(user.Reference, renegade.Reference);
   user.Date325.Set(ConversionDateDigits());
-  user.Flag365.Set(renegade.Text361.Length() != 0);
-  user.StatusFlag.Set(Bit(statusByte, status::kBit1));
+  // Locked out is Renegade's own flag: its user editor keeps the lockout file's name
+  // when the sysop lets the account on again.
+  user.Flag365.Set(Bit(statusByte, status::kLockedOut));
+  user.StatusFlag.Set(Bit(statusByte, status::kBit1) || UnusableAccount(renegade, k));
   CopyText(user.Text367, renegade.Text361);
   user.OptionFlags = OptionFlagsFrom(renegade.UserFlags);
   user.ARFlags = renegade.ARFlags;
@@ -192,6 +207,12 @@ void Converter::ConvertUsers() {
   const std::string renegadeUsersName = dataPath + "USERS.DAT";
   auto renegadeUsers = RenegadeUserFile::Open(renegadeUsersName, host::OpenMode::kRead);
   const std::uint64_t count = renegadeUsers.Count();
+  if (const std::uint64_t rest = renegadeUsers.File().Size() % sizeof(RenegadeUserRecord)) {
+    host::Warn(host::Cp437TextToUtf8(renegadeUsersName) + ": the last " + std::to_string(rest) +
+               " bytes, a partial record, were passed over; the file may not be a Renegade "
+               "10.05 user file (records of " +
+               std::to_string(sizeof(RenegadeUserRecord)) + " bytes)");
+  }
   if (count > kMaxConvertedUsers) {
     // Refused before any output is made: the index could not number these accounts.
     throw host::RunTimeError(kRangeCheckError, "user number " + std::to_string(kMaxConvertedUsers) +
@@ -217,9 +238,24 @@ void Converter::ConvertUsers() {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, count - first));
     records::ReadBlock(renegadeUsers, first, std::span(renegadeBlock).first(n));
     for (std::size_t i = 0; i < n; ++i) {
-      FillUser(renegadeBlock[i], static_cast<std::int16_t>(first + i), user_, entry_);
+      const RenegadeUserRecord& renegade = renegadeBlock[i];
+      const std::uint64_t k = first + i;
+      FillUser(renegade, static_cast<std::int16_t>(k), user_, entry_);
       userBlock[i] = user_;
       indexBlock[i] = entry_;
+      const auto unusable = UnusableAccount(renegade, static_cast<std::int64_t>(k));
+      if (unusable) {
+        const auto& name = renegade.UserName;
+        const std::string who =
+            records::IsBlankText(std::string_view(name.chars.data(), name.Length()))
+                ? ""
+                : " (" + host::Cp437TextToUtf8(name.Get()) + ")";
+        host::Warn(host::Cp437TextToUtf8(dataPath) + "USERS.MVD record " + std::to_string(k) + who +
+                   ": the Renegade account has " + std::string(*unusable) +
+                   ", so it is converted as a deleted account; give it a name and a "
+                   "password, then StatusFlag=false, with morvane user set #" +
+                   std::to_string(k) + " to let it log on");
+      }
     }
     {
       // A signal waits until both files hold the block.

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "convert/renegade_records.h"
 #include "records/user.h"
@@ -19,8 +21,14 @@ inline constexpr std::uint64_t kMaxConvertedUsers = records::kMaxUserRecords;
 // OptionFlags from the Renegade user flags 0 to 23 (flag 10 has no counterpart).
 records::OptionSet<4> OptionFlagsFrom(const OptionSet<3>& userFlags);
 
+// Why Renegade user k (an account: k above 0, record 0 being the reserved one) cannot
+// be an account of this board: "no name" or "no password" (empty, or blank as a wiped
+// record is); nothing when it can.
+std::optional<std::string_view> UnusableAccount(const RenegadeUserRecord& renegade, std::int64_t k);
+
 // Sets the fields of `user` and `entry` that a converted account takes from Renegade
-// user k; every other byte keeps what it held. k must be below kMaxConvertedUsers.
+// user k; every other byte keeps what it held. An unusable account (above) converts as
+// a deleted one, with its record number. k must be below kMaxConvertedUsers.
 void FillUser(const RenegadeUserRecord& renegade, std::int16_t k, records::UserRecord& user,
               records::UserIndexRecord& entry);
 

@@ -74,7 +74,7 @@ TEST_F(R2MUsersTest, EveryByteOfEachAccountAndItsIndexEntry) {
       EXPECT_EQ(static_cast<std::uint8_t>(out[at]), status[i]) << "offset " << at;
     }
     EXPECT_EQ(static_cast<std::uint8_t>(entry[expected::kIndexStatusByte]), status[0]);
-    EXPECT_EQ(out[365], '\x01') << "the text at 367 is there";
+    EXPECT_EQ(out[365], statuses[k] & 0x01) << "the locked-out flag";
     EXPECT_EQ(out.substr(376, 4), std::string(4, '\0')) << "no option";
     EXPECT_EQ(out.substr(380, 4), "\xfe\xff\xff\x07") << "the AR flags' letters only";
     // Nothing was ever written where an account keeps the bytes of the one before.
@@ -202,9 +202,8 @@ TEST_F(R2MUsersTest, TextsAreCutAndShorterOnesKeepTheTailBefore) {
   // A shorter name: its length and characters, then the longer name's tail.
   EXPECT_EQ(two.substr(0, 37), "\x02" + ("Bo" + longName.substr(2))) << "user name";
   EXPECT_EQ(RecordOf(index, 1, kIndexEntrySize).substr(0, 37), two.substr(0, 37)) << "index";
-  // An empty text at Renegade 361 clears the flag at 365 that says it is there.
-  EXPECT_EQ(one[365], '\x01');
-  EXPECT_EQ(two[365], '\0');
+  // An empty lockout file's name at Renegade 361 is copied as such.
+  EXPECT_EQ(one.substr(367, 7), "\x06T361-1");
   EXPECT_EQ(two[367], '\0') << "the text's length";
   // A length byte above the field reads as the field's capacity.
   EXPECT_EQ(three.substr(37, 37), "\x24" + std::string(36, 'R')) << "real name";

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "convert/renegade_records.h"
 #include "host/console/console.h"
@@ -17,6 +19,15 @@ struct ConversionCounts {
   std::uint64_t users = 0;
   std::uint64_t messageBases = 0;
   std::uint64_t fileBases = 0;
+};
+
+// A folder that a converted message board keeps its messages in: Renegade keeps every
+// base's messages as files in one folder, so the board's folder of each is not there
+// until the sysop (or R2M --into) makes it.
+struct MessageFolder {
+  std::string dosPath;  // as MessagePath holds it, with its closing backslash
+  std::uint64_t board;  // the first message board that names it
+  std::string boardName;
 };
 
 // Holds the Renegade configuration the driver read, which every conversion uses
@@ -36,11 +47,15 @@ class Converter {
   void ConvertUsers();
   // What the conversions so far have written.
   const ConversionCounts& Counts() const { return counts_; }
+  // The message boards' folders, each once, in the boards' order (paths that were cut
+  // to their field name no folder).
+  const std::vector<MessageFolder>& MessageFolders() const { return messageFolders_; }
 
  private:
   const RenegadeConfigRecord config_;
   host::Console& console_;
   ConversionCounts counts_;
+  std::vector<MessageFolder> messageFolders_;
   records::FileBoardRecord fileBoard_{};
   records::MessageBoardRecord messageBoard_{};
   records::UserRecord user_{};

@@ -8,11 +8,18 @@
 
 #include "convert/converter.h"
 #include "host/console/console.h"
+#include "host/console/cp437.h"
 #include "host/dos_file.h"
 #include "host/failure.h"
+#include "host/program.h"
 
 namespace morvane::convert {
 namespace {
+
+// Exit codes of their own: the sysop declined at the question (as SETUP's decline), and
+// a RENEGADE.DAT of another version.
+constexpr int kDeclinedExitCode = 10;
+constexpr int kNotRenegade1005ExitCode = 11;
 
 void WriteLines(host::Console& console, std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) console.WriteLn(line);
@@ -53,9 +60,28 @@ host::Status ReadRenegadeConfig(RenegadeConfigRecord& config) {
     throw host::RunTimeError(file.error(), "open " + std::string(kName), std::string(kName));
   }
   if (!file) return host::Failed{file.error()};
+  // Another layout of the file is another version of Renegade, whose other files differ
+  // too: nothing of such a board is converted.
+  if (const std::uint64_t size = file->File().Size(); size != sizeof(RenegadeConfigRecord)) {
+    throw host::Refused("this is not a Renegade 10.05 board: RENEGADE.DAT is " +
+                            std::to_string(size) + " bytes, 10.05's is " +
+                            std::to_string(sizeof(RenegadeConfigRecord)),
+                        kNotRenegade1005ExitCode);
+  }
   file->Read(0, config);
   file->Close();
   return {};
+}
+
+// Whether a DOS folder is there: a search in it finds an entry or none, not "no such
+// path".
+bool FolderExists(const std::string& dosPath) {
+  host::DosFind find;
+  const std::string pattern = dosPath + "*.*";
+  const host::Status found = find.First(pattern, host::attr::kAnyFile);
+  if (found || found.error() == host::dos_error::kNoMoreFiles) return true;
+  if (host::IsNotThere(found.error())) return false;
+  throw host::RunTimeError(found.error(), "find " + pattern, pattern);
 }
 
 // "3 users", "1 file base".
@@ -76,24 +102,26 @@ void ShowClosingScreen(host::Console& console, const ConversionCounts* converted
   }
   // The first paragraph names the files the conversion really writes: the Renegade
   // files are left as they are, so there is nothing to rename back.
-  WriteLines(console, {
-                          "",
-                          "The conversion writes USERS.MVD, USERS.NEX, MBOARDS.DAT and FBOARDS.DAT",
-                          "into your Renegade /DATA/ directory.  Copy USERS.MVD into your Morvane",
-                          "/DATA/ directory as USERS.DAT and USERS.NEX as USERS.IDX; MBOARDS.DAT",
-                          "and FBOARDS.DAT keep their names.  The Renegade USERS.DAT and USERS.IDX",
-                          "are left as they were.",
-                          "",
-                          "You will then want to move the FBOARDS.DAT and the MBOARDS.DAT into",
-                          "your Morvane /DATA/ directory.",
-                          "",
-                          "Not EVERYTHING will convert from Renegade, such as some flags and",
-                          "Subscription Level Settings in the USERS.DAT.",
-                          "",
-                          "Thank you for trying the Morvane BBS!",
-                          "",
-                          "",
-                      });
+  WriteLines(console,
+             {
+                 "",
+                 "The conversion writes USERS.MVD, USERS.NEX, MBOARDS.DAT and FBOARDS.DAT",
+                 "into your Renegade /DATA/ directory.  Copy USERS.MVD into your Morvane",
+                 "/DATA/ directory as USERS.DAT and USERS.NEX as USERS.IDX; MBOARDS.DAT",
+                 "keeps its name.  The Renegade USERS.DAT and USERS.IDX stay as they were.",
+                 "",
+                 // Moving FBOARDS.DAT in would replace the board's private file
+                 // board, its record 0, with the empty one of the conversion.
+                 "Or run R2M --into HOME (HOME: your Morvane home directory, C:\\BBS):",
+                 "it puts all four in and keeps the private file board of your FBOARDS.DAT.",
+                 "",
+                 "Not EVERYTHING will convert from Renegade, such as some flags and",
+                 "Subscription Level Settings in the USERS.DAT.",
+                 "",
+                 "Thank you for trying the Morvane BBS!",
+                 "",
+                 "",
+             });
   console.WriteLn("Press any key...");
   (void)console.ReadLine();
   WriteLines(console, {
@@ -127,9 +155,18 @@ int RunConverter() {
     converter.ConvertMessageBases();
     converter.ConvertUsers();
     converted = converter.Counts();
+    for (const MessageFolder& folder : converter.MessageFolders()) {
+      if (FolderExists(folder.dosPath)) continue;
+      host::Warn(host::Cp437TextToUtf8(config.RenegadeDataPath.Get()) + "MBOARDS.DAT record " +
+                 std::to_string(folder.board) + " (" + host::Cp437TextToUtf8(folder.boardName) +
+                 "), field MessagePath: the folder \"" + host::Cp437TextToUtf8(folder.dosPath) +
+                 "\" is not there (Renegade keeps its messages as files in \"" +
+                 host::Cp437TextToUtf8(config.RenegadeMsgPath.Get()) +
+                 "\"); make it once, or let R2M --into HOME make it");
+    }
   }
   ShowClosingScreen(console, converted ? &*converted : nullptr);
-  return 0;
+  return converted ? 0 : kDeclinedExitCode;
 }
 
 }  // namespace morvane::convert

@@ -47,10 +47,13 @@ const std::vector<std::string> kOpeningTail = {
     "",
     "Do you wish to continue? [Y/N] :",
 };
+// The DOS program's advice to move FBOARDS.DAT into the board's data folder replaced
+// the board's private file board, its record 0, with an empty one: the screen names
+// the import that keeps it instead.
 const std::vector<std::string> kClosingMiddle = {
     "",
-    "You will then want to move the FBOARDS.DAT and the MBOARDS.DAT into",
-    "your Morvane /DATA/ directory.",
+    "Or run R2M --into HOME (HOME: your Morvane home directory, C:\\BBS):",
+    "it puts all four in and keeps the private file board of your FBOARDS.DAT.",
     "",
     "Not EVERYTHING will convert from Renegade, such as some flags and",
     "Subscription Level Settings in the USERS.DAT.",
@@ -70,7 +73,8 @@ void ExpectClosingScreen(const std::vector<std::string>& lines, std::size_t from
   }
   EXPECT_NE(first.find("as USERS.DAT"), std::string::npos) << first;
   EXPECT_NE(first.find("as USERS.IDX"), std::string::npos) << first;
-  for (const char* stale : {"USER.DAT", "USER.IDX", "USERS.RGD", "USERS.RGI"}) {
+  for (const char* stale :
+       {"USER.DAT", "USER.IDX", "USERS.RGD", "USERS.RGI", "FBOARDS.DAT keep", "move the FBOARDS"}) {
     EXPECT_EQ(first.find(stale), std::string::npos) << stale << " in\n" << first;
   }
   const std::size_t thanks = middle + kClosingMiddle.size();
@@ -90,7 +94,14 @@ using R2MDriverTest = R2MTest;
 
 TEST_F(R2MDriverTest, ConversionRunShowsEveryStepInOrder) {
   const auto run = Convert(RenegadeBoard{});
-  EXPECT_EQ(run.err, "");
+  // The message folders the board expects, named once the screen is done with.
+  EXPECT_EQ(run.err,
+            "C:\\DATA\\MBOARDS.DAT record 0 (Message Base 1), field MessagePath: the folder "
+            "\"C:\\RG\\MSGS\\MSGB1\\\" is not there (Renegade keeps its messages as files in "
+            "\"C:\\RG\\MSGS\\\"); make it once, or let R2M --into HOME make it\n"
+            "C:\\DATA\\MBOARDS.DAT record 1 (Message Base 2), field MessagePath: the folder "
+            "\"C:\\RG\\MSGS\\MSGB2\\\" is not there (Renegade keeps its messages as files in "
+            "\"C:\\RG\\MSGS\\\"); make it once, or let R2M --into HOME make it\n");
   const auto lines = Lines(run.out);
 
   std::size_t at = 0;
@@ -135,6 +146,8 @@ TEST_F(R2MDriverTest, UpperCaseYConvertsToo) {
   EXPECT_TRUE(fs::exists(Data("USERS.MVD")));
 }
 
+// Declining ends as SETUP's decline does, with a status of its own: a script can tell
+// that nothing was converted.
 TEST_F(R2MDriverTest, AnyOtherAnswerConvertsNothingAndShowsTheClosingScreen) {
   RenegadeBoard{}.WriteTo(scratch_.Path());
   const auto before = morvane::testsupport::SnapshotTree(scratch_.Path());
@@ -144,7 +157,8 @@ TEST_F(R2MDriverTest, AnyOtherAnswerConvertsNothingAndShowsTheClosingScreen) {
        {"n\n", "N\n", "\n\n", "x\n", " \n", "\x1b\n", "\t\n", "\x1b[A\n"}) {
     SCOPED_TRACE("keys: " + keys);
     const auto run = Run(keys);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 10) << run.err;
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.find("Converting"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("R2M converted"), std::string::npos) << run.out;
     const auto lines = Lines(run.out);
@@ -195,13 +209,15 @@ TEST_F(R2MDriverTest, TheDataPathIsAPlainPrefix) {
             "Runtime error 2 at open C:\\DATAFBASES.DAT\n");
 }
 
-TEST_F(R2MDriverTest, ShortRenegadeDatIsARunTimeError) {
+// Shorter than one record is another layout than 10.05's (the cases of other sizes are
+// with the real boards' tests).
+TEST_F(R2MDriverTest, ShortRenegadeDatIsRefused) {
   RenegadeBoard{}.WriteTo(scratch_.Path());
   morvane::testsupport::WriteFileBytes(scratch_ / "RENEGADE.DAT", std::string(9470, '\0'));
   const auto run = Run();
-  EXPECT_EQ(run.exitCode, 100);
-  EXPECT_EQ(run.err.rfind("Runtime error 100 at ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("RENEGADE.DAT"), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitCode, 11);
+  EXPECT_EQ(run.err,
+            "this is not a Renegade 10.05 board: RENEGADE.DAT is 9470 bytes, 10.05's is 9471\n");
   EXPECT_EQ(run.out.find("Converting"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Press any key..."), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(Data("FBOARDS.DAT")));

@@ -34,8 +34,10 @@ using records::RenegadeUserIndexFile;
 using records::RenegadeUserIndexRecord;
 using records::RenegadeUserRecord;
 
-// The bits of RenegadeStatusByte that the converter reads.
+// The bits of RenegadeStatusByte that the converter reads: bit 0 is the account's
+// locked-out flag (the one Renegade's logon tests), bit 1 its deleted flag.
 namespace renegade_status {
+inline constexpr std::uint8_t kLockedOut = 0x01;
 inline constexpr std::uint8_t kBit1 = 0x02;
 inline constexpr std::uint8_t kBit2 = 0x04;
 inline constexpr std::uint8_t kBit3 = 0x08;

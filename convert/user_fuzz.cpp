@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(entry.UserName.Get() == renegade->UserName.Get());
     fuzz::Require(user.ComputerType.Get() == renegade->ComputerType.Get().substr(0, 30));
     fuzz::Require(user.Text367.Get() == renegade->Text361.Get());
-    fuzz::Require(user.Flag365.Get() == !renegade->Text361.Get().empty());
+    fuzz::Require(user.Flag365.Get() == ((renegade->RenegadeStatusByte & 1) != 0));
     fuzz::Require(entry.UserNumber.Get() == k);
     // Letters only: "@" and the five characters after "Z" never come through.
     fuzz::Require((user.ARFlags.bits[0] & 0x01) == 0 && (user.ARFlags.bits[3] & 0xF8) == 0);

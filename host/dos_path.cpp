@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "host/console/cp437.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "host/link_walk.h"
@@ -30,6 +31,16 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     if (DosUpper(a[i]) != DosUpper(b[i])) return false;
   }
   return true;
+}
+
+// Whether a host entry is the DOS name `dosName` (CP437 bytes), without regard to case:
+// the entry holds the same bytes, or it spells the name's PC letters in UTF-8, as unzip
+// and the emulators write them ("DÄTEN" for the bytes 44 8E 54 45 4E).
+bool IsDosName(std::string_view entry, std::string_view dosName) {
+  if (EqualNoCase(entry, dosName)) return true;
+  if (entry.size() <= dosName.size()) return false;  // no PC letter in it as UTF-8
+  const auto cp437 = Utf8TextToCp437(entry);
+  return cp437 && EqualNoCase(*cp437, dosName);
 }
 
 int DriveIndex(char drive) {
@@ -119,13 +130,14 @@ std::optional<std::vector<std::string>> ReadEntries(const fs::path& dir) {
   return entries;
 }
 
-// The entry that differs from `name` only in case (the smallest by bytes when several
-// do, so the choice does not depend on the directory's order), or nothing.
+// The entry that differs from `name` only in case or in the spelling of its PC letters
+// (the smallest by bytes when several do, so the choice does not depend on the
+// directory's order), or nothing.
 std::optional<std::string> MatchNoCase(const std::vector<std::string>& entries,
                                        std::string_view name) {
   const std::string* best = nullptr;
   for (const std::string& entry : entries) {
-    if (EqualNoCase(entry, name) && (best == nullptr || entry < *best)) best = &entry;
+    if (IsDosName(entry, name) && (best == nullptr || entry < *best)) best = &entry;
   }
   if (best == nullptr) return std::nullopt;
   return *best;
@@ -321,7 +333,7 @@ std::optional<std::string> DosNames::LookUpKnown(const fs::path& dir, std::strin
       // Names the program changed since the directory was read are looked at when
       // asked for.
       std::erase_if(known.unsure, [&](const std::string& changed) {
-        if (!EqualNoCase(changed, name)) return false;
+        if (!IsDosName(changed, name)) return false;
         if (Exists(dir / changed)) known.entries->push_back(changed);
         return true;
       });
@@ -341,7 +353,7 @@ void DosNames::Forget(const fs::path& hostPath) const {
   const std::string changed = normal.filename().string();
   KnownDirectory& known = parent->second;
   std::erase_if(known.names, [&](const auto& asked) {
-    return EqualNoCase(asked.first, changed) ||
+    return IsDosName(changed, asked.first) ||
            (asked.second.has_value() && EqualNoCase(*asked.second, changed));
   });
   if (known.entries) {
@@ -386,7 +398,7 @@ fs::path DosNames::ToHost(std::string_view dosPath, std::string_view op) const {
     const std::size_t depth = parts.size();
     if (drive == drive_ && depth < cwdHostParts_.size() &&
         std::equal(parts.begin(), parts.end(), cwdHostParts_.begin()) &&
-        EqualNoCase(part, cwdHostParts_[depth])) {
+        IsDosName(cwdHostParts_[depth], part)) {
       found = cwdHostParts_[depth];
     } else if (!missing) {
       try {

@@ -122,6 +122,34 @@ TEST_F(DosPathTest, ToHostKeepsTheHostSpellingOfTheCurrentDirectory) {
   EXPECT_EQ(Rel(names.ToHost("..\\MENUS")), "c/bbs/Menus");
 }
 
+// A DOS name holds the PC's letters as CP437 bytes ("DÄTEN": Ä is 8Eh); unzip and the
+// emulators write such a folder's name in UTF-8. Either spelling is the folder.
+TEST_F(DosPathTest, PcLettersFindTheHostNameInEitherSpelling) {
+  fs::create_directories(dir_ / "c/utf8/D\xC3\x84TEN");   // Ä in UTF-8
+  fs::create_directories(dir_ / "c/raw/D\x8ETEN");        // the PC's byte
+  fs::create_directories(dir_ / "c/lower/d\xC3\x84ten");  // letters in another case
+  fs::create_directories(dir_ / "c/both/D\x8ETEN");       // both: the PC's byte is exact
+  fs::create_directories(dir_ / "c/both/D\xC3\x84TEN");
+  fs::create_directories(dir_ / "c/other/D\xC3\xA4TEN");  // ä is another letter (84h)
+  const ToHostCase cases[] = {
+      {"C:\\UTF8\\D\x8ETEN\\USERS.DAT", "c/utf8/D\xC3\x84TEN/USERS.DAT"},
+      {"C:\\RAW\\D\x8ETEN\\USERS.DAT", "c/raw/D\x8ETEN/USERS.DAT"},
+      {"C:\\LOWER\\D\x8ETEN", "c/lower/d\xC3\x84ten"},
+      {"C:\\BOTH\\D\x8ETEN", "c/both/D\x8ETEN"},
+      {"C:\\OTHER\\D\x8ETEN", "c/other/D\x8ETEN"},  // not there: as DOS would make it
+      {"C:\\OTHER\\D\x84TEN", "c/other/D\xC3\xA4TEN"},
+  };
+  const DosNames names = Names("c");
+  for (const auto& c : cases) {
+    EXPECT_EQ(Rel(names.ToHost(c.dos)), c.host) << "DOS path: \"" << c.dos << "\"";
+  }
+  // A folder the program makes in the UTF-8 spelling is found once it is there.
+  EXPECT_EQ(Rel(names.ToHost("C:\\UTF8\\N\x8EU")), "c/utf8/N\x8EU");
+  fs::create_directories(dir_ / "c/utf8/N\xC3\x84U");
+  names.Forget(dir_ / "c/utf8/N\xC3\x84U");
+  EXPECT_EQ(Rel(names.ToHost("C:\\UTF8\\N\x8EU")), "c/utf8/N\xC3\x84U");
+}
+
 TEST_F(DosPathTest, UnmappedDriveIsInvalidDriveAtTheOperation) {
   const DosNames names = Names("c/bbs");
   try {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/console/console.h"
+#include "host/console/cp437.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
@@ -24,8 +25,9 @@ constexpr int kInternalErrorExitCode = 255;
 // Exit code of a program ended by signal n: 128 + n, as a shell reports it.
 constexpr int kSignalExitBase = 128;
 
+// Standard error is read on a UTF-8 host: a DOS name's CP437 letters are shown as such.
 void PrintLine(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stderr);
+  std::fputs((ShownAsUtf8(line) + "\n").c_str(), stderr);
   std::fflush(stderr);
 }
 

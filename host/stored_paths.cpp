@@ -18,10 +18,17 @@ bool IsPrintableAscii(char c) { return c >= ' ' && c <= '~'; }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A name as it can be shown: bytes the screen cannot show become "?".
-std::string Shown(std::string_view name) {
+bool IsControl(char c) { return static_cast<unsigned char>(c) < ' '; }
+
+// A name as it can be shown: bytes the screen cannot show become "?" (the PC's letters
+// stay where they are taken).
+std::string Shown(std::string_view name, NameCharacters characters) {
   std::string text;
-  for (const char c : name) text += IsPrintableAscii(c) ? c : '?';
+  for (const char c : name) {
+    const bool shown =
+        characters == NameCharacters::kDos ? !IsControl(c) && c != 0x7F : IsPrintableAscii(c);
+    text += shown ? c : '?';
+  }
   return text;
 }
 
@@ -38,12 +45,16 @@ bool IsDosDeviceName(std::string_view name) {
          base[3] >= '1' && base[3] <= '9';
 }
 
-std::optional<std::string> DosNameFault(std::string_view name) {
+std::optional<std::string> DosNameFault(std::string_view name, NameCharacters characters) {
   if (name == "." || name == "..") return std::nullopt;
-  const std::string quoted = "\"" + Shown(name) + "\" ";
+  const std::string quoted = "\"" + Shown(name, characters) + "\" ";
   if (name.empty()) return "an empty name";
   for (const char c : name) {
-    if (!IsPrintableAscii(c)) return quoted + "holds a character outside printable ASCII";
+    if (characters == NameCharacters::kDos) {
+      if (IsControl(c)) return quoted + "holds a control character";
+    } else if (!IsPrintableAscii(c)) {
+      return quoted + "holds a character outside printable ASCII";
+    }
     if (c == ' ') return quoted + "holds a blank";
     if (kNotInNames.find(c) != std::string_view::npos) {
       return quoted + "holds \"" + std::string(1, c) + "\"";
@@ -66,7 +77,8 @@ std::optional<std::string> DosNameFault(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::string> StoredPathFault(std::string_view path, std::size_t capacity) {
+std::optional<std::string> StoredPathFault(std::string_view path, std::size_t capacity,
+                                           NameCharacters characters) {
   std::string_view rest = path;
   if (rest.size() >= 2 && rest[1] == ':' && IsLetter(rest[0])) rest.remove_prefix(2);
   // Names between separators. A separator may open the path (the root) and close it (a
@@ -76,7 +88,7 @@ std::optional<std::string> StoredPathFault(std::string_view path, std::size_t ca
     std::size_t j = i;
     while (j < rest.size() && !IsSeparator(rest[j])) ++j;
     if (j > i) {
-      if (auto fault = DosNameFault(rest.substr(i, j - i))) return fault;
+      if (auto fault = DosNameFault(rest.substr(i, j - i), characters)) return fault;
     } else if (i > 0) {
       return std::string("the path has two separators in a row");
     }

@@ -57,6 +57,30 @@ TEST(StoredPathFault, NamesAndLengthsAtTheirLimits) {
   }
 }
 
+// What a board file may hold is any name DOS takes, the PC's letters among them; what
+// SETUP lets a sysop type stays printable ASCII.
+TEST(StoredPathFault, DosCharactersTakeThePcsLettersAndRefuseControlCharacters) {
+  struct Case {
+    std::string path;
+    std::string fault;  // empty: taken
+  };
+  const Case cases[] = {
+      {"C:\\RG\\D\x8ETEN\\", ""},
+      {"C:\\\x80\x9A\xE1\xFF\\", ""},
+      {"C:\\DEL\x7F\\", ""},
+      {"C:\\TAB\tX", "\"TAB?X\" holds a control character"},
+      {"C:\\D\x8E*N", "\"D\x8E*N\" holds \"*\""},
+      {"C:\\D\x8ETENLANG\\", "\"D\x8ETENLANG\" has more than 8 characters before the dot"},
+      {"C:\\MY BBS", "\"MY BBS\" holds a blank"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(StoredPathFault(c.path, 79, NameCharacters::kDos).value_or(""), c.fault);
+  }
+  EXPECT_EQ(DosNameFault("D\x8ETEN").value_or(""),
+            "\"D?TEN\" holds a character outside printable ASCII");
+}
+
 TEST(StoredPathFault, RefusesADosDeviceAsAnyName) {
   // DOS opens these devices in place of a file in every folder, whatever the extension.
   for (const std::string_view device :

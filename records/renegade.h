@@ -4,7 +4,8 @@
 //
 // Only the fields the converter reads are named; every stretch it skips is kept as a
 // spare member so that each record has its full size. Texts whose capacity the Renegade
-// files leave open take the room up to the next field that is read. The converter only
+// files leave open take the room up to the next field that is read; a length byte above
+// a text's capacity reads as the capacity, never as the next field. The converter only
 // reads these files.
 #pragma once
 
@@ -186,7 +187,8 @@ MORVANE_LAYOUT(RenegadeNetworkRecord,
 // MBASES.DAT, 272 bytes per message base.
 struct RenegadeMessageBaseRecord {
   ShortText<40> BaseName{};                 // base name
-  ShortText<49> FileName{};                 // file name of the base
+  ShortText<8> FileName{};                  // file name of the base's message files
+  ShortText<40> BasePath{};                 // the base's own message folder (echo bases)
   ShortText<20> Text91{};                   // access text, copied unchanged
   ShortText<20> Text112{};                  // access text, copied unchanged
   ShortText<20> Text133{};                  // access text, copied unchanged
@@ -210,6 +212,7 @@ static_assert(kIsRecord<RenegadeMessageBaseRecord>);
 MORVANE_LAYOUT(RenegadeMessageBaseRecord,
   MORVANE_FIELD(RenegadeMessageBaseRecord, BaseName, 0),
   MORVANE_FIELD(RenegadeMessageBaseRecord, FileName, 41),
+  MORVANE_FIELD(RenegadeMessageBaseRecord, BasePath, 50),
   MORVANE_FIELD(RenegadeMessageBaseRecord, Text91, 91),
   MORVANE_FIELD(RenegadeMessageBaseRecord, Text112, 112),
   MORVANE_FIELD(RenegadeMessageBaseRecord, Text133, 133),

@@ -54,6 +54,14 @@ inline std::optional<std::string> UserNameProblem(std::string_view name) {
   return std::nullopt;
 }
 
+// A name or a password with nothing in it to type: empty, or only blanks, zero bytes and
+// 255 (the PC's blank that is no space), as a record left empty or wiped with 0 or FFh
+// bytes holds. No account can have one: nobody could log on by that name, or anybody
+// by that password.
+inline bool IsBlankText(std::string_view text) {
+  return text.find_first_not_of(std::string_view(" \0\xFF", 3)) == std::string_view::npos;
+}
+
 // UserNumber is a 16-bit signed integer: records 0 to 32767 can be numbered.
 inline constexpr std::uint64_t kMaxUserRecords = 32768;
 

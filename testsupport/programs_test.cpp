@@ -132,7 +132,7 @@ TEST_F(ProgramsTest, DosArgumentsKeepTheirMeaning) {
       // Compiles all, and the new board's data directory holds no control file.
       {MVSTR_EXE, {"-?"}, "", 2, updated, usage, "MVSTR: no control file "},
       {SETUP_EXE, {"/?"}, "n", 1, "Proceed? ", "Usage", ""},
-      {R2M_EXE, {"?"}, "n\n", 0, "Press any key...", "Usage", ""},
+      {R2M_EXE, {"?"}, "n\n", 10, "Press any key...", "Usage", ""},
       {MVFLAGS_EXE, {"/?"}, "Q", 0, "Done", "Usage", ""},
   };
   for (const auto& c : cases) {
@@ -239,7 +239,7 @@ TEST_F(ProgramsTest, ARunThatDidNothingEndsWithANonZeroStatus) {
        "MVSTR: no control file (MORVSTR0.CTL to MORVSTR9.CTL, MORVSTR.CTL) in the data "
        "directory C:\\BBSZQ\\DATA\\; nothing was compiled."},
       {"R2M outside a Renegade board", R2M_EXE, "y\n", "EMPTY", true, 2, noRenegade, ""},
-      {"R2M answered no", R2M_EXE, "n\n", "EMPTY", true, 0, "Press any key...", ""},
+      {"R2M answered no", R2M_EXE, "n\n", "EMPTY", true, 10, "Press any key...", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

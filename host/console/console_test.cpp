@@ -157,6 +157,25 @@ TEST(Transcript, Cp437GlyphsAsUtf8) {
   });
 }
 
+// DOS names on a UTF-8 host: a text's PC letters as UTF-8 and back, and a line for
+// standard error in which valid UTF-8 (a host name) stays and any other byte is CP437.
+TEST(Cp437Text, DosNamesAndUtf8BothWays) {
+  EXPECT_EQ(Cp437TextToUtf8("C:\\D\x8ETEN\\\x82"), "C:\\DÄTEN\\é");
+  EXPECT_EQ(Utf8TextToCp437("DÄTEN é"), std::optional<std::string>("D\x8ETEN \x82"));
+  EXPECT_EQ(Utf8TextToCp437("plain"), std::optional<std::string>("plain"));
+  EXPECT_EQ(Utf8TextToCp437("D\x8ETEN"), std::nullopt);  // no UTF-8
+  EXPECT_EQ(Utf8TextToCp437("€"), std::nullopt);         // no byte of the PC's
+  EXPECT_EQ(Utf8TextToCp437("\xC3"), std::nullopt);      // cut short
+  const testsupport::TestCase<std::string, std::string> shown[] = {
+      {"Runtime error 2 at open C:\\D\x8ETEN\\X", "Runtime error 2 at open C:\\DÄTEN\\X"},
+      {"/srv/dos/DÄTEN", "/srv/dos/DÄTEN"},
+      {"C:\\D\x8ETEN is /srv/dos/DÄTEN", "C:\\DÄTEN is /srv/dos/DÄTEN"},
+      {"\xC3(", "├("},  // a lead byte with no continuation is a CP437 byte too
+      {"", ""},
+  };
+  testsupport::ExpectResultsMatch(shown, [](const std::string& line) { return ShownAsUtf8(line); });
+}
+
 TEST(Transcript, EveryByteHasAGlyph) {
   for (int b = 0; b < 256; ++b) {
     const std::string_view glyph = Cp437ToUtf8(static_cast<std::uint8_t>(b));

@@ -43,6 +43,32 @@ constexpr std::string_view kGlyphs[256] = {
 };
 // clang-format on
 
+// The length of the valid UTF-8 character at the start of `s` (not empty), or 0.
+std::size_t Utf8Length(std::string_view s) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  std::size_t n = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+  } else {
+    return 0;
+  }
+  if (s.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
+  }
+  const auto second = static_cast<unsigned char>(s[1]);
+  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
+  if (lead == 0xED && second > 0x9F) return 0;  // a surrogate half
+  if (lead == 0xF0 && second < 0x90) return 0;
+  if (lead == 0xF4 && second > 0x8F) return 0;
+  return n;
+}
+
 }  // namespace
 
 std::string_view Cp437ToUtf8(std::uint8_t ch) { return kGlyphs[ch]; }
@@ -52,6 +78,54 @@ std::optional<std::uint8_t> Utf8ToCp437(std::string_view utf8) {
   for (int ch = 128; ch < 256; ++ch)
     if (kGlyphs[ch] == utf8) return static_cast<std::uint8_t>(ch);
   return std::nullopt;
+}
+
+std::string Cp437TextToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (const char c : cp437) {
+    const auto ch = static_cast<std::uint8_t>(c);
+    if (ch < 0x80) {
+      out += c;
+    } else {
+      out += Cp437ToUtf8(ch);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8TextToCp437(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t n = Utf8Length(utf8.substr(i));
+    if (n == 0) return std::nullopt;
+    if (n == 1) {
+      out += utf8[i];
+    } else {
+      const auto ch = Utf8ToCp437(utf8.substr(i, n));
+      if (!ch) return std::nullopt;
+      out += static_cast<char>(*ch);
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string ShownAsUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = Utf8Length(text.substr(i));
+    if (n == 0) {
+      out += Cp437ToUtf8(static_cast<std::uint8_t>(text[i]));
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
 }
 
 }  // namespace morvane::host
