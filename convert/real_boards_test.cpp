@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/renegade_bytes.h"
 #include "convert/test_board.h"
+#include "convert/test_renegade_bytes.h"
 #include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
