@@ -371,7 +371,8 @@ TEST_F(FreshBoard, CheckNamesAHomeFolderWithoutADosName) {
                 "characters, a dot and 3 more\n");
   // The copy's paths still lead to the original board, and check says so.
   EXPECT_NE(run.out.find("MORVANE.DAT field DataPath: \"C:\\BBS\\DATA\\\" is the host folder " +
-                         Home().string() + "/DATA, outside this board's folder " + copy.string()),
+                         Home().string() + "/DATA, the data folder of the board whose home is " +
+                         Home().string() + ", not of this one in " + copy.string()),
             std::string::npos)
       << run.out;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;

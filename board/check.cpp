@@ -9,6 +9,7 @@
 #include "board/board_io.h"
 #include "board/display_text.h"
 #include "board/file_kinds.h"
+#include "host/board_lock.h"
 #include "host/dos_file.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
@@ -76,18 +77,6 @@ R RecordOf(std::span<const std::uint8_t> bytes) {
   return record;
 }
 
-// Lexically below (or at) `folder`.
-bool IsWithin(const fs::path& path, const fs::path& folder) {
-  const fs::path p = path.lexically_normal();
-  const fs::path f = folder.lexically_normal();
-  auto pi = p.begin();
-  for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
-    if (fi->empty()) continue;
-    if (pi == p.end() || *pi != *fi) return false;
-  }
-  return true;
-}
-
 // A text field of a record, walked from its field table.
 struct TextField {
   std::string name;
@@ -123,8 +112,9 @@ std::string TextOf(const records::Layout& layout, std::span<const std::uint8_t> 
 
 class Doctor {
  public:
-  Doctor(fs::path folder, const host::DriveMap& drives, const FindingSink& sink)
-      : folder_(std::move(folder)), drives_(drives), sink_(sink) {}
+  Doctor(fs::path folder, const host::DriveMap& drives, std::chrono::milliseconds wait,
+         const FindingSink& sink)
+      : folder_(std::move(folder)), drives_(drives), wait_(wait), sink_(sink) {}
 
   std::uint64_t Found() const { return found_; }
 
@@ -181,15 +171,20 @@ class Doctor {
     if (config.DataPath.Get().empty()) dataDir = hostFolder_;
     if (!dataDir) return;
     // A copied board whose paths still lead to the original's folders checks (and
-    // runs on) the original's data.
-    if (!IsWithin(*dataDir, hostFolder_)) {
+    // runs on) the original's data; a data folder elsewhere that belongs to no other
+    // board is this board's own.
+    if (const auto other = host::OtherBoardHome(hostFolder_, *dataDir)) {
       Add(*configName, {}, "DataPath",
           "\"" + Cp437Display(config.DataPath.Get()) + "\" is the host folder " +
-              dataDir->string() + ", outside this board's folder " + hostFolder_.string() +
+              dataDir->string() + ", the data folder of the board whose home is " +
+              other->string() + ", not of this one in " + hostFolder_.string() +
               ": the files checked below, and those the board opens, are that board's",
           "correct the paths of MORVANE.DAT (morvane show --json, edit, morvane load) if this "
           "board is a copy");
     }
+    // The files are read while no program changes them.
+    const host::BoardLock lock =
+        host::BoardLock::Take(DosFolder(*dataDir), host::LockMode::kShared, "morvane check", wait_);
 
     CheckRecordFiles(hostFolder_);
     if (!host::SameFile(DosFolder(*dataDir), DosFolder(hostFolder_))) CheckRecordFiles(*dataDir);
@@ -530,6 +525,7 @@ class Doctor {
   fs::path folder_;
   fs::path hostFolder_;
   const host::DriveMap& drives_;
+  std::chrono::milliseconds wait_;
   std::optional<host::DosNames> names_;
   std::optional<fs::path> menusDir_;
   std::optional<std::set<std::string>> menuFiles_;
@@ -544,7 +540,12 @@ class Doctor {
 
 std::uint64_t CheckBoard(const fs::path& folder, const host::DriveMap& drives,
                          const FindingSink& sink) {
-  Doctor doctor(folder, drives, sink);
+  return CheckBoard(folder, drives, std::chrono::seconds(host::kDefaultWaitSeconds), sink);
+}
+
+std::uint64_t CheckBoard(const fs::path& folder, const host::DriveMap& drives,
+                         std::chrono::milliseconds wait, const FindingSink& sink) {
+  Doctor doctor(folder, drives, wait, sink);
   doctor.Run();
   return doctor.Found();
 }

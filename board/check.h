@@ -3,6 +3,7 @@
 // to do about it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,7 +29,10 @@ struct Finding {
 using FindingSink = std::function<void(const Finding&)>;
 
 // Checks the board whose home folder is `folder`, with DOS paths mapped by `drives`,
-// handing each finding to `sink`; gives how many there were.
+// handing each finding to `sink`; gives how many there were. The data folder is read
+// under the board's shared lock, waiting up to `wait` for a change under way.
+std::uint64_t CheckBoard(const std::filesystem::path& folder, const host::DriveMap& drives,
+                         std::chrono::milliseconds wait, const FindingSink& sink);
 std::uint64_t CheckBoard(const std::filesystem::path& folder, const host::DriveMap& drives,
                          const FindingSink& sink);
 

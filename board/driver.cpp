@@ -12,6 +12,7 @@
 #include "board/check.h"
 #include "board/display_text.h"
 #include "board/user_commands.h"
+#include "host/board_lock.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
@@ -28,9 +29,10 @@ namespace morvane::board {
 namespace {
 
 constexpr std::string_view kShowUsage =
-    "morvane show [--as KIND] [--record N] [--field NAME] [--json | --table] FILE...";
-constexpr std::string_view kLoadUsage = "morvane load [--as KIND] JSON FILE";
-constexpr std::string_view kCheckUsage = "morvane check [--json] [FOLDER]";
+    "morvane show [--as KIND] [--record N] [--field NAME] [--json | --table]\n"
+    "                    [--wait SECONDS] FILE...";
+constexpr std::string_view kLoadUsage = "morvane load [--as KIND] [--wait SECONDS] JSON FILE";
+constexpr std::string_view kCheckUsage = "morvane check [--json] [--wait SECONDS] [FOLDER]";
 
 std::string UsageLines() {
   return "Usage: " + std::string(kShowUsage) + "\n       " + std::string(kLoadUsage) + "\n       " +
@@ -71,6 +73,8 @@ std::string ShowHelp() {
          "  --field NAME   only the fields of this name, a part of one or a keyword\n"
          "  --json         one JSON document per file that holds every byte\n"
          "  --table        user files: number, name, AR and AF flags, start menu\n"
+         "  --wait SECONDS wait up to SECONDS (default 5) while a program changes\n"
+         "                 the files (they are read under the board's shared lock)\n"
          "\n" +
          Wrapped("Kinds: ", AllKindIds()) + "\nManual: man morvane\n";
 }
@@ -88,6 +92,15 @@ std::string LoadHelp() {
          "place).\n"
          "\n"
          "  --as KIND      write FILE as this kind, whatever it holds now\n"
+         "  --wait SECONDS wait up to SECONDS (default 5) while another program\n"
+         "                 changes the board in FILE's folder\n"
+         "\n"
+         "The run names the folder it changes on standard error and holds the board\n"
+         "lock (MVLOCK.DAT in that folder) while it writes. It refuses, with nothing\n"
+         "written, a FILE that another process holds open (the board online): the\n"
+         "process would go on writing into the file replaced.\n"
+         "\nExit status: 0 written, 1 refused or failed, 2 usage error, 75 another\n"
+         "program held the board for the whole wait, 76 another process holds FILE open.\n"
          "\nManual: man morvane\n";
 }
 
@@ -100,6 +113,12 @@ std::string CheckHelp() {
          "account's start menu and scheme conference. One line per finding.\n"
          "\n"
          "  --json         the findings as JSON\n"
+         "  --wait SECONDS wait up to SECONDS (default 5) while a program changes the\n"
+         "                 board\n"
+         "\n"
+         "A data folder outside the home is the board's own unless the folder that\n"
+         "holds it, or the home its MVLOCK.DAT records, holds another board's\n"
+         "MORVANE.DAT (a copy of a board still naming the original's folders).\n"
          "\n"
          "Settings (environment variables):\n"
          "  MORVANE_DRIVE_C=/srv/dos  DOS drive C: is that host folder, as a DOS emulator\n"
@@ -126,8 +145,15 @@ std::string MainHelp() {
          "  MORVANE_DRIVE_C=/srv/dos  DOS drive C: is that host folder, as a DOS emulator\n"
          "                            mounts it (any letter A to Z); with none set, C: is /\n"
          "\n"
+         "A run that changes a board names its data folder on standard error and holds\n"
+         "the board lock; a second one waits (--wait SECONDS), and none replaces a file\n"
+         "that the board online holds open. See man morvane.\n"
+         "\n"
          "Exit status: 0 done (check: nothing found); 1 a file could not be read or\n"
-         "written, a document was refused, or check found something; 2 usage error.\n"
+         "written, a document was refused, or check found something; 2 usage error;\n"
+         "75 another program held the board for the whole wait; 76 another process (the\n"
+         "board online) holds a file the run would change open; 77 the data folder\n"
+         "belongs to another board's home (--other-board changes it all the same).\n"
          "\nManual: man morvane\n";
 }
 
@@ -149,6 +175,8 @@ struct Options {
   std::string document;
   std::string target;
   std::string folder = ".";
+  std::string wait;
+  std::chrono::milliseconds waitFor{std::chrono::seconds(host::kDefaultWaitSeconds)};
 };
 
 // The name a file goes by in messages and documents: its last component.
@@ -191,6 +219,24 @@ std::vector<OpenFile> OpenAll(const Options& o, bool& noted) {
 }
 
 int Show(const Options& o) {
+  // A shared lock on each folder named, before any file is opened: a change under way
+  // there ends first.
+  std::vector<std::string> folders;
+  for (const std::string& path : o.files) {
+    std::string folder;
+    try {
+      folder = host::DosNames::Current().Expand(host::FolderOfFile(DosNameOf(path)));
+    } catch (const host::RunTimeError&) {
+      continue;  // named with the file below
+    }
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  }
+  std::vector<host::BoardLock> locks;
+  for (const std::string& folder : folders) {
+    locks.push_back(
+        host::BoardLock::Take(folder, host::LockMode::kShared, "morvane show", o.waitFor));
+  }
   Selection selection;
   selection.record = o.record;
   if (!o.field.empty()) selection.field = o.field;
@@ -298,6 +344,14 @@ void RewriteInPlace(const std::string& dosName, host::DosFile& replacement, std:
 
 int Load(const Options& o) {
   const std::string dosName = DosNameOf(o.target);
+  // The folder of the file is the board it changes.
+  host::BoardChange change;
+  change.program = "morvane load";
+  change.dataFolder = host::FolderOfFile(dosName);
+  change.replaced = {dosName};
+  host::BoardAccess access;
+  access.wait = o.waitFor;
+  const host::BoardLock lock = host::BeginBoardChange(change, access);
   const std::optional<std::uint64_t> size = ExistingSize(o.target);
   const FileKind* const existing = TargetKind(o, size);
   TextSource text(o.document);
@@ -376,7 +430,7 @@ int Check(const Options& o) {
   }
   bool any = false;
   const std::uint64_t found =
-      CheckBoard(o.folder, host::DriveMap::FromEnvironment(), [&](const Finding& f) {
+      CheckBoard(o.folder, host::DriveMap::FromEnvironment(), o.waitFor, [&](const Finding& f) {
         if (o.json) {
           out.Text() += any ? ",\n    " : "\n    ";
           any = true;
@@ -404,9 +458,9 @@ void Print(std::string_view text) {
 
 // The "--" options some subcommand takes; any other is refused before anything else.
 constexpr std::string_view kKnownOptions[] = {
-    "--help",  "--version",       "--as", "--record", "--field", "--json", "--table",
-    "--board", "--dry-run",       "--ar", "--af",     "--menu",  "--name", "--csv",
-    "--like",  "--password-stdin"};
+    "--help",  "--version",        "--as",   "--record", "--field",      "--json", "--table",
+    "--board", "--dry-run",        "--ar",   "--af",     "--menu",       "--name", "--csv",
+    "--like",  "--password-stdin", "--wait", "--online", "--other-board"};
 
 // One subcommand: its parser, its --help text and what it runs.
 struct Command {
@@ -436,6 +490,7 @@ int RunCommandLine(int argc, const char* const* argv) {
   show->add_option("--field", o.field, "Only the fields of this name (or below it)");
   auto* json = show->add_flag("--json", o.json, "One JSON document that holds every byte");
   show->add_flag("--table", o.table, "User files: one line per account")->excludes(json);
+  show->add_option("--wait", o.wait, "Seconds to wait while another program changes the board");
 
   auto* load = app.add_subcommand("load");
   load->add_option("JSON", o.document, "The document (- for standard input)")->required();
@@ -443,10 +498,12 @@ int RunCommandLine(int argc, const char* const* argv) {
   load->add_option("--as", o.as, "Write the file as this kind, whatever it holds now")
       ->check(CLI::IsMember(kindIds))
       ->option_text("KIND");
+  load->add_option("--wait", o.wait, "Seconds to wait while another program changes the board");
 
   auto* check = app.add_subcommand("check");
   check->add_option("FOLDER", o.folder, "The board's home folder (default: the current one)");
   check->add_flag("--json", o.json, "The findings as JSON");
+  check->add_option("--wait", o.wait, "Seconds to wait while another program changes the board");
 
   // The account commands parse the rest of the line themselves.
   auto* user = app.add_subcommand("user")->prefix_command();
@@ -493,6 +550,14 @@ int RunCommandLine(int argc, const char* const* argv) {
     UsageError(EscapedDisplay(what));
   }
 
+  if (!o.wait.empty()) {
+    const auto wait = host::WaitFromText(o.wait);
+    if (!wait) {
+      UsageError("--wait takes whole seconds, 0 to " + std::to_string(host::kMaxWaitSeconds) +
+                 ", not \"" + EscapedDisplay(o.wait) + "\"");
+    }
+    o.waitFor = *wait;
+  }
   for (const Command& c : commands) {
     if (c.app->parsed()) return c.run();
   }

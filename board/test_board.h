@@ -32,10 +32,13 @@ inline ProgramRun Morvane(const std::vector<std::string>& args, const fs::path& 
   return morvane::testsupport::RunProgram(MORVANE_EXE, options);
 }
 
+// Every board file below root (the board lock's file is none).
 inline std::vector<fs::path> FilesBelow(const fs::path& root) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
+    if (entry.is_regular_file() && !morvane::testsupport::IsBoardLockFile(entry.path())) {
+      files.push_back(entry.path());
+    }
   }
   std::sort(files.begin(), files.end());
   return files;

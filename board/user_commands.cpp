@@ -14,6 +14,7 @@
 #include "board/file_kinds.h"
 #include "board/record_json.h"
 #include "board/user_fields.h"
+#include "host/board_lock.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/dos_text.h"
@@ -39,6 +40,9 @@ constexpr std::size_t kBlockRecords = 1024;
 struct UserOptions {
   std::string board;
   bool dryRun = false;
+  // the board lock: --wait, --online, --other-board
+  std::string wait;
+  host::BoardAccess access;
   // list
   std::string ar, af, menu, name;
   bool csv = false;
@@ -69,6 +73,7 @@ std::string Who(std::uint64_t k, const UserRecord& user) {
 struct UserFileNames {
   std::string users;
   std::string index;
+  std::string dataFolder;  // the folder that holds them
 };
 
 // MORVANE.DAT in the board's home (the current folder, or --board's as if the tool ran
@@ -88,8 +93,8 @@ UserFileNames LocateUserFiles(const std::string& board) {
     }
     throw host::RunTimeError(error, "open MORVANE.DAT", "MORVANE.DAT");
   }
-  return {records::DataFilePath(config.DataPath, "USERS.DAT"),
-          records::DataFilePath(config.DataPath, "USERS.IDX")};
+  const std::string users = records::DataFilePath(config.DataPath, "USERS.DAT");
+  return {users, records::DataFilePath(config.DataPath, "USERS.IDX"), host::FolderOfFile(users)};
 }
 
 // A file that ends in part of a record is broken: an append would land over that part.
@@ -102,6 +107,7 @@ void RequireWholeRecords(const host::DosFile& file, std::uint64_t recordSize) {
 }
 
 struct AccountFiles {
+  host::BoardLock lock;  // first: it goes last, after both files are closed
   UserFileNames names;
   UserFile users;
   std::optional<UserIndexFile> index;
@@ -130,8 +136,37 @@ struct AccountFiles {
   }
 };
 
-AccountFiles OpenAccountFiles(const std::string& board, bool forChange) {
-  UserFileNames names = LocateUserFiles(board);
+// What a command does to the board's files, for its lock.
+enum class Work {
+  kLook,          // reads them: a shared lock
+  kInPlace,       // rewrites or adds records of both files in place
+  kReplaceIndex,  // writes USERS.IDX anew and puts it in place of the old one
+};
+
+// The board lock before any account file is opened: exclusive for a change (after the
+// line that names the board), shared for a look.
+host::BoardLock LockBoard(const UserOptions& o, const UserFileNames& names,
+                          std::string_view command, Work work) {
+  const std::string program = "morvane user " + std::string(command);
+  if (work == Work::kLook) {
+    return host::BoardLock::Take(names.dataFolder, host::LockMode::kShared, program, o.access.wait);
+  }
+  host::BoardChange change;
+  change.program = program;
+  change.dataFolder = names.dataFolder;
+  change.home = host::DosNames::Current().CurrentDirectory();
+  if (work == Work::kInPlace) {
+    change.inPlace = {names.users, names.index};
+  } else {
+    change.replaced = {names.index};
+  }
+  return host::BeginBoardChange(change, o.access);
+}
+
+AccountFiles OpenAccountFiles(const UserOptions& o, std::string_view command, Work work) {
+  UserFileNames names = LocateUserFiles(o.board);
+  host::BoardLock lock = LockBoard(o, names, command, o.dryRun ? Work::kLook : work);
+  const bool forChange = work == Work::kInPlace && !o.dryRun;
   const auto mode = forChange ? host::OpenMode::kReadWrite : host::OpenMode::kRead;
   auto users = UserFile::Open(names.users, mode);
   auto opened = UserIndexFile::TryOpen(names.index, mode);
@@ -140,7 +175,7 @@ AccountFiles OpenAccountFiles(const std::string& board, bool forChange) {
   }
   std::optional<UserIndexFile> index;
   if (opened) index.emplace(std::move(*opened));
-  return AccountFiles{std::move(names), std::move(users), std::move(index)};
+  return AccountFiles{std::move(lock), std::move(names), std::move(users), std::move(index)};
 }
 
 std::string Upper(const std::string& cp437) { return host::DosUpper(cp437); }
@@ -359,7 +394,7 @@ int List(const UserOptions& o, Output& out) {
     if (!menu) throw Refusal("--menu: the name holds a character the PC character set lacks");
     menu = Upper(*menu);
   }
-  AccountFiles files = OpenAccountFiles(o.board, false);
+  AccountFiles files = OpenAccountFiles(o, "list", Work::kLook);
   const std::uint64_t count = files.Count();
 
   if (o.csv) {
@@ -426,7 +461,7 @@ int List(const UserOptions& o, Output& out) {
 // show
 
 int Show(const UserOptions& o, Output& out) {
-  AccountFiles files = OpenAccountFiles(o.board, false);
+  AccountFiles files = OpenAccountFiles(o, "show", Work::kLook);
   const Account account = FindAccount(files, o.account);
   const FileKind& kind = *FindKind("users");
   if (o.json) {
@@ -507,7 +542,7 @@ int Set(const UserOptions& o, Output& out) {
         "user --help",
         kExitUsage);
   }
-  AccountFiles files = OpenAccountFiles(o.board, !o.dryRun);
+  AccountFiles files = OpenAccountFiles(o, "set", Work::kInPlace);
   RequireWholeRecords(files.users.File(), UserFile::kRecordSize);
   const Account account = FindAccount(files, o.account);
   UserRecord changed = account.user;
@@ -558,7 +593,7 @@ int Set(const UserOptions& o, Output& out) {
 
 int Rename(const UserOptions& o, Output& out) {
   const std::string name = AccountNameOrRefuse(o.newName);
-  AccountFiles files = OpenAccountFiles(o.board, !o.dryRun);
+  AccountFiles files = OpenAccountFiles(o, "rename", Work::kInPlace);
   const Account account = FindAccount(files, o.account);
   RequireFreeName(files, name, account.number);
   files.RequireIndexInStep();
@@ -601,7 +636,7 @@ int Add(const UserOptions& o, Output& out) {
                    [](const FieldAssignment& a) { return a.field->path == "Password"; })) {
     throw Refusal("a new account needs its password: give Password=... or --password-stdin");
   }
-  AccountFiles files = OpenAccountFiles(o.board, !o.dryRun);
+  AccountFiles files = OpenAccountFiles(o, "add", Work::kInPlace);
   const std::uint64_t number = files.Count();
   if (number == 0) {
     throw Refusal(files.names.users + " holds not even the reserved record 0: restore it first");
@@ -666,7 +701,7 @@ int Add(const UserOptions& o, Output& out) {
 // reindex
 
 int Reindex(const UserOptions& o, Output& out) {
-  AccountFiles files = OpenAccountFiles(o.board, false);
+  AccountFiles files = OpenAccountFiles(o, "reindex", Work::kReplaceIndex);
   const std::uint64_t count = files.Count();
   // An index of no whole number of entries (another board's file, a cut copy) gives
   // nothing to keep.
@@ -815,6 +850,9 @@ int RunUserCommand(const std::vector<std::string>& args) {
   app.fallthrough();
   UserOptions o;
   app.add_option("--board", o.board, "The board's home folder");
+  app.add_option("--wait", o.wait, "Seconds to wait for another program that holds the board");
+  app.add_flag("--online", o.access.online, "Rewrite records in place of files held open");
+  app.add_flag("--other-board", o.access.otherBoard, "Change another board's data folder");
 
   auto* list = app.add_subcommand("list");
   list->add_option("--ar", o.ar);
@@ -852,7 +890,7 @@ int RunUserCommand(const std::vector<std::string>& args) {
 
   // A mistyped command is named as such (the parser would ask for a command).
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--board") {
+    if (args[i] == "--board" || args[i] == "--wait") {
       ++i;
       continue;
     }
@@ -879,6 +917,17 @@ int RunUserCommand(const std::vector<std::string>& args) {
     std::replace(what.begin(), what.end(), '\n', ' ');
     throw host::Refused("morvane user: " + EscapedDisplay(what) + "; see morvane user --help",
                         kExitUsage);
+  }
+
+  if (!o.wait.empty() || std::find(args.begin(), args.end(), "--wait") != args.end()) {
+    const auto wait = host::WaitFromText(o.wait);
+    if (!wait) {
+      throw host::Refused("morvane user: --wait takes whole seconds, 0 to " +
+                              std::to_string(host::kMaxWaitSeconds) + ", not \"" +
+                              EscapedDisplay(o.wait) + "\"; see morvane user --help",
+                          kExitUsage);
+    }
+    o.access.wait = *wait;
   }
 
   Output out;

@@ -161,8 +161,10 @@ class UserCommand : public ::testing::TestWithParam<std::string> {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
+    std::string errText = ReadFileBytes(err);
+    (void)morvane::testsupport::TakeBoardLine(errText);
     ChildRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                 ReadFileBytes(out), ReadFileBytes(err)};
+                 ReadFileBytes(out), errText};
     fs::remove(out);
     fs::remove(err);
     return run;

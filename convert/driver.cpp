@@ -131,9 +131,25 @@ void ShowClosingScreen(host::Console& console, const ConversionCounts* converted
                       });
 }
 
+// The lock of the Renegade data directory, named before the conversion writes into it:
+// each of the four files is made anew (an existing one emptied), so none may be held
+// open by another process.
+host::BoardLock LockConversion(const RenegadeConfigRecord& config,
+                               const host::BoardAccess& access) {
+  const std::string dataPath = config.RenegadeDataPath.Get();
+  host::BoardChange change;
+  change.program = "R2M";
+  change.dataFolder = host::FolderOfFile(dataPath + "USERS.MVD");
+  change.dosScreen = true;
+  for (const char* name : {"FBOARDS.DAT", "MBOARDS.DAT", "USERS.MVD", "USERS.NEX"}) {
+    change.replaced.push_back(dataPath + name);
+  }
+  return host::BeginBoardChange(change, access);
+}
+
 }  // namespace
 
-int RunConverter() {
+int RunConverter(const host::BoardAccess& access) {
   host::Console& console = host::Console::Get();
   ShowOpeningScreen(console);
   std::optional<ConversionCounts> converted;
@@ -150,6 +166,7 @@ int RunConverter() {
       // script so, as MVFLAGS ends outside a board.
       return read.error();
     }
+    const host::BoardLock lock = LockConversion(config, access);
     Converter converter(config, console);
     converter.ConvertFileBases();
     converter.ConvertMessageBases();

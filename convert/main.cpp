@@ -1,8 +1,11 @@
 // R2M: converts a Renegade v10.05 board's users, message bases and file bases.
 #include "convert/driver.h"
+#include "host/board_lock.h"
 #include "host/program.h"
 
 namespace {
+
+constexpr morvane::host::OptionSpec kOptions[] = {morvane::host::kWaitOption};
 
 constexpr morvane::host::ProgramInfo kInfo{
     .name = "R2M",
@@ -19,15 +22,21 @@ constexpr morvane::host::ProgramInfo kInfo{
         "\n"
         "Keys: Y or y at \"Do you wish to continue? [Y/N] :\" converts, any other key\n"
         "goes straight to the closing screen; Enter ends it. With the keys piped in, a\n"
-        "newline is Enter. It takes no parameters.\n",
+        "newline is Enter. It takes no DOS parameters.\n"
+        "\n"
+        "Before it converts, it names the Renegade data directory on standard error and\n"
+        "takes the lock of that directory (MVLOCK.DAT there), waiting for another\n"
+        "program that writes there (status 75 when the wait ends first); it refuses\n"
+        "(status 76) while another process holds one of the four files open.\n",
     .settings = "",
     .manual = "man R2M (the R2M.DOC that the opening screen asks you to read)",
+    .options = kOptions,
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return morvane::host::RunProgram(argc, argv, kInfo, [](std::span<const std::string>) {
-    return morvane::convert::RunConverter();
+  return morvane::host::RunProgram(argc, argv, kInfo, [](const morvane::host::CommandLine& line) {
+    return morvane::convert::RunConverter(morvane::host::BoardAccessFrom(line, "R2M"));
   });
 }

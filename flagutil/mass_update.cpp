@@ -7,6 +7,7 @@
 #include <span>
 
 #include "host/console/console.h"
+#include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "records/main_config.h"
 #include "records/record_blocks.h"
@@ -213,7 +214,19 @@ void MassUpdate(MassOption option, std::string_view userFileName, host::Console&
   file.Close();
 }
 
-int RunMassUpdateUtility() {
+// The board lock for the whole run: every change of the menu rewrites USERS.DAT in
+// place, so the board online may go on with --online.
+host::BoardLock LockBoard(const std::string& userFile, const host::BoardAccess& access) {
+  host::BoardChange change;
+  change.program = "MVFLAGS";
+  change.dataFolder = host::FolderOfFile(userFile);
+  change.home = host::DosNames::Current().CurrentDirectory();
+  change.inPlace = {userFile};
+  change.dosScreen = true;
+  return host::BeginBoardChange(change, access);
+}
+
+int RunMassUpdateUtility(const host::BoardAccess& access) {
   host::Console& console = host::Console::Get();
   console.ClrScr();
   console.WriteLn(kBanner);
@@ -224,6 +237,7 @@ int RunMassUpdateUtility() {
   records::MainConfigRecord config;
   records::LoadMainConfig(config);
   const std::string userFile = UserFileName(config.DataPath);
+  const host::BoardLock lock = LockBoard(userFile, access);
 
   for (;;) {
     ShowMenu(console);

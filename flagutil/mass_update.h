@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/board_lock.h"
 #include "host/console/console.h"
 #include "records/user.h"
 
@@ -54,7 +55,8 @@ std::string UserFileName(const records::ShortText<79>& dataPath);
 // changes no account and says so in one line.
 void MassUpdate(MassOption option, std::string_view userFileName, host::Console& console);
 
-// The whole program: title, configuration, the menu until Q. Gives the exit code.
-int RunMassUpdateUtility();
+// The whole program: title, configuration, the board lock (held to the end), the menu
+// until Q. Gives the exit code.
+int RunMassUpdateUtility(const host::BoardAccess& access = {});
 
 }  // namespace morvane::flagutil

@@ -40,6 +40,9 @@ SystemCalls SystemCalls::Host() {
   calls.getrandom = ::getrandom;
   calls.read = ::read;
   calls.write = ::write;
+  calls.fcntlLock = [](int fd, int command, struct flock* lock) {
+    return ::fcntl(fd, command, lock);
+  };
   return calls;
 }
 

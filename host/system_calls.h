@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -43,6 +44,8 @@ struct SystemCalls {
   // A tool's standard input and output, read and written whole (tool_io).
   std::function<ssize_t(int fd, void* bytes, size_t count)> read;
   std::function<ssize_t(int fd, const void* bytes, size_t count)> write;
+  // fcntl with a lock argument: the board lock's F_OFD_SETLK and F_OFD_GETLK.
+  std::function<int(int fd, int command, struct flock* lock)> fcntlLock;
 
   // The host's own calls.
   static SystemCalls Host();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/board_lock.h"
 #include "host/console/console.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
@@ -671,6 +672,25 @@ void EraseFiles(const std::vector<std::string>& names) {
   }
 }
 
+// The board lock from the first file written to the end: named first, its data folder
+// made where it is new. Every file SETUP writes over is replaced, so none may be held
+// open by the board online.
+host::BoardLock LockBoard(const InstallState& state, const std::vector<std::string>& replaced,
+                          const host::CommandLine& line) {
+  host::BoardChange change;
+  change.program = "SETUP";
+  // The data directory as the sysop gave it, with or without its last backslash.
+  std::string data = state.systemDirs[kDataDir];
+  if (!data.empty() && data.back() != '\\' && data.back() != '/' && data.back() != ':')
+    data += '\\';
+  change.dataFolder = data;
+  change.home = state.installDir;
+  change.replaced = replaced;
+  change.makeDataFolder = true;
+  change.dosScreen = true;
+  return host::BeginBoardChange(change, host::BoardAccessFrom(line, "SETUP"));
+}
+
 int RunSetup() { return RunSetup(host::CommandLine{}, host::SystemClock()); }
 
 int RunSetup(const host::CommandLine& line, const host::Clock& clock) {
@@ -737,6 +757,7 @@ int RunSetup(const host::CommandLine& line, const host::Clock& clock) {
     replaced = std::move(answered);
   }
   if (replaced.empty()) copyFolder.clear();
+  const host::BoardLock lock = LockBoard(state, replaced, line);
   CreationSequence(con, state, dotColours, replaced, copyFolder);
   return Completion(con, copyFolder, scripted);
 }

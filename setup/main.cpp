@@ -1,4 +1,5 @@
 // SETUP: installs a new board in the current directory.
+#include "host/board_lock.h"
 #include "host/program.h"
 #include "setup/driver.h"
 
@@ -13,6 +14,8 @@ constexpr morvane::host::OptionSpec kOptions[] = {
     {"--reinstall", "",
      "      with the others: install over an existing board, keeping a copy of every\n"
      "      file it replaces\n"},
+    morvane::host::kWaitOption,
+    morvane::host::kOtherBoardOption,
 };
 
 constexpr morvane::host::ProgramInfo kInfo{
@@ -45,7 +48,14 @@ constexpr morvane::host::ProgramInfo kInfo{
         "With --defaults, or any of the directory options, it reads no key: no pauses, no\n"
         "questions; each directory given is checked as its field would check it (status\n"
         "2 when refused) and the others take their defaults. Over an existing board it\n"
-        "refuses (status 1) unless --reinstall is given, and then keeps the copy first.\n",
+        "refuses (status 1) unless --reinstall is given, and then keeps the copy first.\n"
+        "\n"
+        "Before the first file is written it names the data directory on standard error\n"
+        "and takes the board lock (MVLOCK.DAT there), waiting for another program that\n"
+        "changes the board (status 75 when the wait ends first). Over a board it refuses\n"
+        "(status 76) while another process, the board online, holds a file it would\n"
+        "replace open, and (status 77) a data directory that belongs to another board's\n"
+        "home unless the sysop says yes on the terminal or --other-board.\n",
     .settings =
         "  MORVANE_SYSOP_PASSWORD    the sysop password to install (default TRELM)\n"
         "  MORVANE_SYSTEM_PASSWORD   the system password to install (default QUARN)\n",

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "host/console/console.h"
 #include "host/dos_file.h"
+#include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "host/program.h"
@@ -83,9 +85,31 @@ int CompileAll(StringRun& run) {
   return host::dos_error::kFileNotFound;
 }
 
+// The board lock from the first table written to the end. Every file MVSTR writes is
+// replaced (a table kept as STRINGn.BAK and written anew, an exported control file),
+// never rewritten in place, so none may be held open by the board online.
+host::BoardLock LockBoard(const StringRun& run, std::optional<std::int16_t> exported,
+                          const host::BoardAccess& access) {
+  host::BoardChange change;
+  change.program = "MVSTR";
+  change.dataFolder = host::FolderOfFile(records::DataFilePath(run.dataPath, "STRING.DAT"));
+  change.home = host::DosNames::Current().CurrentDirectory();
+  change.dosScreen = true;
+  for (std::int16_t index = kFirstStringSet; index <= kLastStringSet; ++index) {
+    if (exported && *exported != index) continue;
+    if (exported) {
+      change.replaced.push_back(records::DataFilePath(run.dataPath, ControlFileName(index)));
+    } else {
+      change.replaced.push_back(records::DataFilePath(run.dataPath, StringTableName(index)));
+      change.replaced.push_back(records::DataFilePath(run.dataPath, KeptTableName(index)));
+    }
+  }
+  return host::BeginBoardChange(change, access);
+}
+
 }  // namespace
 
-int RunStringCompiler(std::span<const std::string> parameters) {
+int RunStringCompiler(std::span<const std::string> parameters, const host::BoardAccess& access) {
   auto& console = host::Console::Get();
   ShowBanner(console);
 
@@ -113,9 +137,12 @@ int RunStringCompiler(std::span<const std::string> parameters) {
     if (parameters.size() < 2 || parameters[1].empty()) return 0;
     // Only the low 16 bits of the number name the string set.
     const auto index = static_cast<std::int16_t>(host::TextToNumber(parameters[1]));
+    const host::BoardLock lock = LockBoard(*run, index, access);
     ExportControlFile(*run, index);
     run->stringTable.Close();
   }
+  host::BoardLock lock;
+  if (!exporting) lock = LockBoard(*run, std::nullopt, access);
   const int code = exporting ? 0 : CompileAll(*run);
 
   console.WriteLn();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/board_lock.h"
+
 namespace morvane::strcomp {
 
 // The banner line: the opening screen shows it, --version names it.
@@ -14,6 +16,7 @@ inline constexpr std::string_view kBanner = "Morvane BBS String Compilation Util
 
 // Runs MVSTR with its command-line parameters (without the program name) and gives
 // the exit code.
-int RunStringCompiler(std::span<const std::string> parameters);
+int RunStringCompiler(std::span<const std::string> parameters,
+                      const host::BoardAccess& access = {});
 
 }  // namespace morvane::strcomp

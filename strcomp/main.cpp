@@ -1,8 +1,14 @@
 // MVSTR: compiles the board's prompt-string control files, or exports one back.
+#include "host/board_lock.h"
 #include "host/program.h"
 #include "strcomp/driver.h"
 
 namespace {
+
+constexpr morvane::host::OptionSpec kOptions[] = {
+    morvane::host::kWaitOption,
+    morvane::host::kOtherBoardOption,
+};
 
 constexpr morvane::host::ProgramInfo kInfo{
     .name = "MVSTR",
@@ -23,6 +29,13 @@ constexpr morvane::host::ProgramInfo kInfo{
         "  --help          show this help and exit\n"
         "  --version       show the version and exit\n"
         "\n"
+        "Before it writes, it names the data directory on standard error and takes the\n"
+        "board lock (MVLOCK.DAT there), waiting for another program that changes the\n"
+        "board (status 75 when the wait ends first). It refuses (status 76) while another\n"
+        "process, the board online, holds a table or control file it would replace\n"
+        "open, and (status 77) a data directory that belongs to another board's home\n"
+        "unless the sysop says yes on the terminal or --other-board.\n"
+        "\n"
         "Only the first parameter decides, letter case included; any other compiles\n"
         "all. MVSTR reads no keys. The table it replaces is kept as STRINGn.BAK.\n"
         "\n"
@@ -32,12 +45,14 @@ constexpr morvane::host::ProgramInfo kInfo{
         "run MVSTR in the board's home directory.\n",
     .settings = "",
     .manual = "man MVSTR",
+    .options = kOptions,
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return morvane::host::RunProgram(argc, argv, kInfo, [](std::span<const std::string> args) {
-    return morvane::strcomp::RunStringCompiler(args);
+  return morvane::host::RunProgram(argc, argv, kInfo, [](const morvane::host::CommandLine& line) {
+    return morvane::strcomp::RunStringCompiler(line.args,
+                                               morvane::host::BoardAccessFrom(line, "MVSTR"));
   });
 }

@@ -59,7 +59,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 // The regular files under the drive with their bytes, and its folders as "NAME/",
-// which hold nothing: a folder a run should have made and did not shows too.
+// which hold nothing: a folder a run should have made and did not shows too. The board
+// lock's file is there or not, its text (the run's pid and folder) left aside.
 Files Snapshot(const fs::path& drive) {
   Files files;
   for (const auto& entry : fs::recursive_directory_iterator(drive)) {
@@ -67,6 +68,8 @@ Files Snapshot(const fs::path& drive) {
     if (entry.is_symlink()) continue;
     if (entry.is_directory()) {
       files[name + "/"] = "";
+    } else if (entry.is_regular_file() && entry.path().filename() == "MVLOCK.DAT") {
+      files[name] = "(the board lock)";
     } else if (entry.is_regular_file()) {
       files[name] = ReadFile(entry.path());
     }
@@ -265,6 +268,9 @@ bool WritesSomething(const LogLine& l, const fs::path& errFile) {
   if (l.what == "short") return false;
   if (l.what == std::to_string(EINTR) || l.what == std::to_string(EAGAIN)) return false;
   if (l.target == errFile.string()) return false;  // the report of the failure itself
+  // The board lock is let go by the close of its file as the run ends: a failure there
+  // can lose at most the file's holder line, none of the board's bytes.
+  if (l.call == "close-written" && fs::path(l.target).filename() == "MVLOCK.DAT") return false;
   // A folder's file system need not sync folders: EINVAL says so.
   if (l.call == "fsync" && l.what == std::to_string(EINVAL) && fs::is_directory(l.target))
     return false;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -61,10 +62,17 @@ void WriteFileBytes(const fs::path& file, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+bool IsBoardLockFile(const fs::path& path) {
+  std::string name = path.filename().string();
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name == "MVLOCK.DAT";
+}
+
 std::vector<std::pair<std::string, std::string>> SnapshotTree(const fs::path& root) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string rel = fs::relative(entry.path(), root).generic_string();
+    if (IsBoardLockFile(entry.path())) continue;
     if (entry.is_directory()) {
       entries.emplace_back(rel + "/", "");
     } else {
@@ -238,7 +246,25 @@ ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
   int status = 0;
   waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.boardLine = TakeBoardLine(run.err);
   return run;
+}
+
+std::string TakeBoardLine(std::string& err) {
+  static const std::string kMark = ": changing the board in ";
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::size_t mark = err.find(kMark, start);
+    if (mark != std::string::npos && mark < end) {
+      std::string line = err.substr(start, end - start);
+      err.erase(start, end - start);
+      return line;
+    }
+    start = end;
+  }
+  return {};
 }
 
 void RunAtRandomSignalMoments(const fs::path& exe, std::size_t writtenBytes,

@@ -39,8 +39,12 @@ inline std::vector<std::uint8_t> Bytes(const std::string& text) {
   return {text.begin(), text.end()};
 }
 // Every regular file below root with its contents, keyed by the path relative to root
-// ("DATA/USERS.DAT"); directories appear with a trailing "/" and no contents.
+// ("DATA/USERS.DAT"); directories appear with a trailing "/" and no contents. The board
+// lock's file (MVLOCK.DAT, which every changing run makes or rewrites with its own pid)
+// is left out: the board lock's own tests look at it.
 std::vector<std::pair<std::string, std::string>> SnapshotTree(const std::filesystem::path& root);
+// Whether a path names the board lock's file (MVLOCK.DAT in any letter case).
+bool IsBoardLockFile(const std::filesystem::path& path);
 
 // The first line of a text with its line end: the run-time error line of a report that
 // a line about the host path may follow.
@@ -58,9 +62,16 @@ void MakeOddFile(const std::filesystem::path& file, OddFile kind);
 struct ProgramRun {
   int exitCode = -1;  // the exit code, or 128 + signal number
   std::string out;    // standard output
-  std::string err;    // standard error
+  // Standard error but for the line that names the board a changing run changes
+  // ("MVFLAGS: changing the board in C:\BBS\DATA\ (host folder ...)"), which is in
+  // `boardLine`: tests of other matters see the error lines they always saw.
+  std::string err;
+  std::string boardLine;
   bool signalSent = false;
 };
+
+// The line of `err` that names the board changed, taken out of it (see ProgramRun).
+std::string TakeBoardLine(std::string& err);
 
 struct RunOptions {
   std::vector<std::string> args;
