@@ -192,6 +192,37 @@ TEST_F(FreshBoard, BadDocumentsEndCleanly) {
   }
 }
 
+// A document on no drive, as a shell gives one: /dev/stdin, a process substitution's
+// /dev/fd/63, or a file outside the drives the variables map.
+TEST_F(FreshBoard, ADocumentIsReadByItsHostPath) {
+  const fs::path boards = Data("MBOARDS.DAT");
+  const std::string before = ReadFileBytes(boards);
+  const auto show = Morvane({"show", "--json", boards.string()}, scratch_.Path());
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  WriteFileBytes(scratch_ / "boards.json", show.out);
+  for (const Env& env : {Env{}, DriveC()}) {
+    RunOptions options;
+    options.cwd = scratch_.Path();
+    options.env = env;
+    options.input = show.out;
+    options.args = {"load", "/dev/stdin", boards.string()};
+    const auto piped = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_TRUE(ReadFileBytes(boards) == before);
+    // bash's <(...) is /dev/fd/N, a link to a pipe.
+    options.input.clear();
+    options.args = {"-c", "exec \"$0\" load <(cat boards.json) " + boards.string(), MORVANE_EXE};
+    const auto substituted = morvane::testsupport::RunProgram("/bin/bash", options);
+    EXPECT_EQ(substituted.exitCode, 0) << substituted.err;
+    EXPECT_TRUE(ReadFileBytes(boards) == before);
+    // A document that is not there is named by its path, and no drive variable with it.
+    options.args = {"load", (scratch_ / "none.json").string(), boards.string()};
+    const auto missing = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "Runtime error 2 at open " + (scratch_ / "none.json").string() + "\n");
+  }
+}
+
 // Each broken board and the line check gives for it.
 TEST_F(FreshBoard, CheckNamesEachFault) {
   const fs::path pristine = scratch_ / "pristine";

@@ -98,7 +98,7 @@ Bytes RecordReader::Partial() {
 }
 
 TextSource::TextSource(std::string_view hostPath) : buffer_(kBlockBytes) {
-  if (hostPath != "-") file_.emplace(OpenForReading(hostPath));
+  if (hostPath != "-") file_.emplace(host::HostInputFile::Open(hostPath));
 }
 
 std::span<const std::uint8_t> TextSource::Next() {

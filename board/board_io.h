@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/dos_file.h"
+#include "host/tool_io.h"
 
 namespace morvane::board {
 
@@ -97,7 +98,9 @@ class RecordReader {
   std::size_t blockCount_ = 0;  // whole records in the block
 };
 
-// A document's text read in pieces from a file or standard input ("-").
+// A document's text read in pieces from a file or standard input ("-"). The document
+// is no board file: it is opened by its host path as given, on a drive or not
+// (/dev/stdin, a shell's /dev/fd/63 of a process substitution).
 class TextSource {
  public:
   explicit TextSource(std::string_view hostPath);
@@ -105,7 +108,7 @@ class TextSource {
   std::span<const std::uint8_t> Next();
 
  private:
-  std::optional<host::DosFile> file_;
+  std::optional<host::HostInputFile> file_;
   Bytes buffer_;
 };
 

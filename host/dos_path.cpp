@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +200,15 @@ void DriveMap::Map(char drive, fs::path hostRoot) {
   roots_[static_cast<std::size_t>(index)] = Normalize(hostRoot);
 }
 
+void DriveMap::MapHostRoot(char drive) {
+  Map(drive, "/");
+  if (DriveIndex(drive) >= 0) hostRoot_ = static_cast<char>(std::toupper(drive));
+}
+
+bool DriveMap::IsHostRoot(char drive) const {
+  return hostRoot_ != 0 && std::toupper(drive) == hostRoot_;
+}
+
 std::optional<fs::path> DriveMap::Root(char drive) const {
   const int index = DriveIndex(drive);
   if (index < 0) return std::nullopt;
@@ -302,6 +312,9 @@ std::string DosNames::DescribeHostPath(std::string_view dosPath) const {
   if (drives_.IsDefault()) {
     line += " because no MORVANE_DRIVE_ variable is set (set " + variable +
             " to the host folder of the board's drive " + drive + ":).";
+  } else if (drives_.IsHostRoot(drive)) {
+    // No variable sets it: the tool maps the host root there for paths on no drive.
+    line += ", the host root, for a path under no drive a MORVANE_DRIVE_ variable maps.";
   } else {
     line += ", set by " + variable + ".";
   }

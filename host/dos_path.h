@@ -24,10 +24,15 @@ class DriveMap {
   std::optional<std::filesystem::path> Root(char drive) const;
   // True when no variable was set and drive C: is the host root by default.
   bool IsDefault() const { return default_; }
+  // A tool's drive for host paths under no mapped drive: the host root, on a letter no
+  // variable takes (see host/tool_io.h).
+  void MapHostRoot(char drive);
+  bool IsHostRoot(char drive) const;
 
  private:
   std::array<std::optional<std::filesystem::path>, 26> roots_;
   bool default_ = false;
+  char hostRoot_ = 0;
 };
 
 // The DOS view of the file system for one process.

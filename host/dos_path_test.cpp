@@ -272,6 +272,26 @@ TEST(DriveMapTest, FromEnvironment) {
   }
 }
 
+// The host root a tool maps for paths on no drive is named as what it is: no variable
+// sets it, so none is named.
+TEST(DriveMapTest, TheHostRootOfAToolIsSetByNoVariable) {
+  ScratchDir dir;
+  DriveMap map;
+  map.Map('C', dir.Path());
+  map.MapHostRoot('Z');
+  EXPECT_EQ(map.Root('Z'), fs::path("/"));
+  EXPECT_TRUE(map.IsHostRoot('z'));
+  EXPECT_FALSE(map.IsHostRoot('C'));
+  const DosNames names(map, dir.Path());
+  const std::string note = names.DescribeHostPath("Z:\\DEV\\FD\\63");
+  EXPECT_EQ(note,
+            "Z:\\DEV\\FD\\63 is the host path /dev/fd/63: drive Z: is /, the host root, for a "
+            "path under no drive a MORVANE_DRIVE_ variable maps.");
+  EXPECT_EQ(note.find("MORVANE_DRIVE_Z"), std::string::npos);
+  EXPECT_NE(names.DescribeHostPath("C:\\X.DAT").find(", set by MORVANE_DRIVE_C."),
+            std::string::npos);
+}
+
 TEST(DosNamesTest, CurrentIsMadeFromTheEnvironmentAndWorkingDirectory) {
   EnvironmentGuard env;
   ScratchDir dir;

@@ -1,11 +1,13 @@
 #include "host/tool_io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "host/dos_path.h"
 #include "host/failure.h"
@@ -34,7 +36,7 @@ DosNames HostToolView() {
   if (!drives.IsDefault()) {
     for (char drive = 'Z'; drive >= 'A'; --drive) {
       if (!drives.Root(drive)) {
-        drives.Map(drive, "/");
+        drives.MapHostRoot(drive);
         break;
       }
     }
@@ -95,6 +97,37 @@ std::string DosNameOfHostPath(std::string_view hostPath) {
     throw RunTimeError(dos_error::kPathNotFound, "open " + text);
   }
   return best;
+}
+
+HostInputFile::HostInputFile(HostInputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+HostInputFile::~HostInputFile() {
+  if (fd_ >= 0) Sys().close(fd_);
+}
+
+HostInputFile HostInputFile::Open(std::string_view hostPath) {
+  HostInputFile file;
+  file.path_ = std::string(hostPath);
+  int fd = -1;
+  do {
+    fd = Sys().openat(AT_FDCWD, file.path_.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw RunTimeError(DosErrorFromErrno(errno), "open " + file.path_);
+  file.fd_ = fd;
+  struct stat st {};
+  if (Sys().fstat(fd, &st) != 0) throw RunTimeError(DosErrorFromErrno(errno), "open " + file.path_);
+  if (S_ISDIR(st.st_mode)) throw RunTimeError(dos_error::kAccessDenied, "open " + file.path_);
+  return file;
+}
+
+std::size_t HostInputFile::ReadSome(std::span<std::uint8_t> bytes) {
+  ActOnInterrupt();
+  for (;;) {
+    const ssize_t n = Sys().read(fd_, bytes.data(), bytes.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw RunTimeError(DosErrorFromErrno(errno), "read " + path_);
+  }
 }
 
 std::uint64_t HostLinkCount(std::string_view dosName) {

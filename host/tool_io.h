@@ -24,6 +24,27 @@ int RunHostTool(const std::function<int()>& body);
 // RunTimeError 3 at "open PATH" when no drive holds it.
 std::string DosNameOfHostPath(std::string_view hostPath);
 
+// A file a tool reads once from start to end by the host path given, as any host tool
+// opens one (links followed): a document named on the command line, which is no board
+// file and may lie on no drive (/tmp/users.json, /dev/stdin, a shell's /dev/fd/63). A
+// failure is a RunTimeError at "open PATH" or "read PATH".
+class HostInputFile {
+ public:
+  static HostInputFile Open(std::string_view hostPath);
+  HostInputFile(HostInputFile&& other) noexcept;
+  HostInputFile& operator=(HostInputFile&&) = delete;
+  HostInputFile(const HostInputFile&) = delete;
+  HostInputFile& operator=(const HostInputFile&) = delete;
+  ~HostInputFile();
+  // Up to bytes.size() bytes; 0 only at the end.
+  std::size_t ReadSome(std::span<std::uint8_t> bytes);
+
+ private:
+  HostInputFile() = default;
+  int fd_ = -1;
+  std::string path_;
+};
+
 // How many names the existing file of a DOS name has on the host (its hard links); 0
 // when there is none.
 std::uint64_t HostLinkCount(std::string_view dosName);
