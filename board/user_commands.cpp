@@ -124,6 +124,19 @@ struct AccountFiles {
   // A changing command starts only when entry k can stand for user record k.
   void RequireIndexInStep() {
     RequireWholeRecords(users.File(), UserFile::kRecordSize);
+    // Past what an index can number, reindex cannot mend it either: what does work.
+    if (users.Count() > records::kMaxUserRecords) {
+      throw Refusal(names.users + " holds " + std::to_string(users.Count()) +
+                    " records, more than an index numbers (#0 to #" +
+                    std::to_string(records::kMaxUserRecords - 1) + "), so " + names.index +
+                    " cannot be in step with it and the board finds no account past #" +
+                    std::to_string(records::kMaxUserRecords - 1) + "; change the record in " +
+                    names.users +
+                    " alone with morvane show --json and morvane load (the index is not "
+                    "changed), or move the accounts past #" +
+                    std::to_string(records::kMaxUserRecords - 1) +
+                    " off the board first; nothing was written");
+    }
     if (index) RequireWholeRecords(index->File(), UserIndexFile::kRecordSize);
     if (!index) {
       throw Refusal(names.index + " is missing: rebuild it with morvane user reindex first");
@@ -502,7 +515,22 @@ std::string PasswordLine() {
 std::vector<FieldAssignment> Assignments(const UserOptions& o) {
   std::vector<FieldAssignment> assignments;
   for (const std::string& text : o.assignments) {
-    assignments.push_back(ParseAssignment(text));
+    const FieldAssignment a = ParseAssignment(text);
+    // Two values for one byte: which is meant cannot be told (a field and an entry of
+    // it overlap as well).
+    for (const FieldAssignment& before : assignments) {
+      const FieldLine& x = *before.field;
+      const FieldLine& y = *a.field;
+      if (x.offset < y.offset + y.kind->size && y.offset < x.offset + x.kind->size) {
+        throw host::Refused(
+            "morvane user: " +
+                (x.path == y.path ? "field " + x.path + " is given twice"
+                                  : "fields " + x.path + " and " + y.path + " overlap") +
+                " (which value is meant cannot be told); give each once",
+            kExitUsage);
+      }
+    }
+    assignments.push_back(a);
     if (o.passwordStdin && assignments.back().field->path == "Password") {
       throw host::Refused(
           "morvane user: Password= and --password-stdin both give the password; "
@@ -825,7 +853,8 @@ std::string UserHelp() {
          "\n"
          "Every changing command prints one line saying what changed. A failure or an\n"
          "ending signal leaves USERS.DAT and USERS.IDX both as they were or both\n"
-         "changed; a changing command refuses an index out of step (reindex mends it).\n"
+         "changed. A change the index repeats (rename, add, StatusFlag) refuses an index\n"
+         "out of step (reindex mends it); set of any other field changes USERS.DAT alone.\n"
          "\nExamples:\n"
          "  # reset a password (from standard input, unseen by others, or as Password=)\n"
          "  printf '%s\\n' \"$pw\" | morvane user set \"john doe\" --password-stdin\n"

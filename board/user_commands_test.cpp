@@ -217,7 +217,20 @@ TEST_P(UserCommand, LetterSetsTakeAddRemoveAndExact) {
   const auto run = Run({"set", "#1", "OptionFlags=1,9,31"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFileBytes(Users()).substr(kUser + 376, 4), std::string("\x02\x02\x00\x80", 4));
-  ASSERT_EQ(Run({"set", "#1", "OptionFlags=-9,31", "OptionFlags=+0"}).exitCode, 0);
+  // A field given twice, or a field and an entry of it, is refused: each run one value.
+  const std::string before = ReadFileBytes(Users());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"set", "#1", "OptionFlags=-9,31", "OptionFlags=+0"},
+        {"set", "#1", "optionflags=1", "OptionFlags=1"}}) {
+    const auto twice = Run(args);
+    EXPECT_EQ(twice.exitCode, 2) << twice.err;
+    EXPECT_NE(twice.err.find("(which value is meant cannot be told); give each once"),
+              std::string::npos)
+        << twice.err;
+    EXPECT_TRUE(ReadFileBytes(Users()) == before);
+  }
+  ASSERT_EQ(Run({"set", "#1", "OptionFlags=-9,31"}).exitCode, 0);
+  ASSERT_EQ(Run({"set", "#1", "OptionFlags=+0"}).exitCode, 0);
   EXPECT_EQ(ReadFileBytes(Users()).substr(kUser + 376, 4), std::string("\x03\x00\x00\x00", 4));
 }
 
@@ -318,6 +331,9 @@ TEST_P(UserCommand, RefusalsLeaveBothFilesUnchanged) {
       {{"set", "nobody", "StartMenu=NEW"}, "no account is named \"nobody\""},
       {{"set", "2", "StartMenu=NEW"}, "no account is named \"2\" (#2 names record 2)"},
       {{"set", "#2", "StatusFlag=2"}, "\"2\" is no boolean"},
+      // Exactly the four words the manual page gives.
+      {{"set", "#2", "StatusFlag=yes"}, "\"yes\" is no boolean (true, false, 1 or 0)"},
+      {{"set", "#2", "StatusFlag=TRUE"}, "\"TRUE\" is no boolean"},
       {{"rename", "#2", ""}, "needs a name"},
       {{"rename", "#2", std::string(37, 'N')}, "over the 36"},
       {{"rename", "#2", "#3"}, "does not start with \"#\""},
@@ -687,6 +703,27 @@ TEST_P(UserCommand, AddRefusesABoardWhoseNumberingIsFull) {
   EXPECT_EQ(fs::file_size(Index()), 32768 * kEntry);
 }
 
+// Past 32,768 records no index can be in step, and reindex cannot make one: the advice
+// is what works.
+TEST_P(UserCommand, ABoardPastWhatAnIndexNumbersIsToldWhatWorks) {
+  fs::resize_file(Users(), 32770 * kUser);
+  const std::string users = ReadFileBytes(Users());
+  const std::string index = ReadFileBytes(Index());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"rename", "#1", "Other"}, {"set", "#1", "StatusFlag=true"}}) {
+    const auto run = Run(args);
+    EXPECT_EQ(run.exitCode, 1) << args[0];
+    EXPECT_NE(run.err.find("holds 32770 records, more than an index numbers (#0 to #32767)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("with morvane show --json and morvane load"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("reindex first"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFileBytes(Users()) == users);
+    EXPECT_TRUE(ReadFileBytes(Index()) == index);
+  }
+}
+
 // Changing commands refuse to work on an index out of step, and say how to mend it.
 TEST_P(UserCommand, AnIndexOutOfStepIsRefusedUntilReindexed) {
   const std::string users = ReadFileBytes(Users());
@@ -702,6 +739,11 @@ TEST_P(UserCommand, AnIndexOutOfStepIsRefusedUntilReindexed) {
     EXPECT_NE(run.err.find("reindex first"), std::string::npos) << run.err;
     EXPECT_TRUE(ReadFileBytes(Users()) == users);
   }
+  // A field the index does not repeat is the user file's alone: set changes it there.
+  const auto password = Run({"set", "#1", "Password=mended"});
+  EXPECT_EQ(password.exitCode, 0) << password.err;
+  EXPECT_NE(ReadFileBytes(Users()).find("MENDED"), std::string::npos);
+  WriteFileBytes(Users(), users);
   // A user file that ends in part of a record takes no change either.
   WriteFileBytes(Users(), users + "partial");
   for (const std::vector<std::string>& args :

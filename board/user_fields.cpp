@@ -57,11 +57,10 @@ Json ElementJson(const FieldLine& field, const Kind& kind, std::string_view text
     case FieldType::kInt32:
       return WholeNumberJson(field, text);
     case FieldType::kBool: {
-      // Only the two values the board means; load keeps other bytes it finds, a
-      // change does not make them.
-      const std::string t = Lower(text);
-      if (t == "true" || t == "yes" || t == "1") return true;
-      if (t == "false" || t == "no" || t == "0") return false;
+      // Only the two values the board means, in the four words the manual page gives;
+      // load keeps other bytes it finds, a change does not make them.
+      if (text == "true" || text == "1") return true;
+      if (text == "false" || text == "0") return false;
       Refuse(field, "\"" + std::string(text) + "\" is no boolean (true, false, 1 or 0)");
     }
     default:
