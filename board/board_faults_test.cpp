@@ -606,19 +606,21 @@ TEST_F(FreshBoard, LoadIsWholeOrNothingUnderSignalsAndLimits) {
   ExpectNoTemporaryFiles(dir.Path());
 }
 
-// Run as root, load leaves a file its owner's, with its mode: a file of one name
-// through the replace, and one with a hard link rewritten in place, so that both
-// names see the new bytes.
-TEST_F(FreshBoard, LoadAsRootKeepsOwnerModeAndLinks) {
+// Run as root, load leaves a file its owner's, with its group and mode, through the
+// replace; another name of it (a hard link, as a backup made with hard links keeps)
+// keeps the old bytes. A file of a user the board does not trust is refused, and
+// stays as it was.
+TEST_F(FreshBoard, LoadAsRootKeepsOwnerAndModeAndLeavesAHardLinkTheOldBytes) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   const fs::path users = Data("USERS.DAT");
   const fs::path link = Home() / "USERS.LNK";
   Json document = DocumentOfFile(users, scratch_.Path());
   for (const bool linked : {false, true}) {
     SCOPED_TRACE(linked ? "with a hard link" : "of one name");
-    ASSERT_EQ(::chown(users.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(::chown(users.c_str(), 0, 5678), 0);
     ASSERT_EQ(::chmod(users.c_str(), 0640), 0);
     if (linked) fs::create_hard_link(users, link);
+    const std::string before = ReadFileBytes(users);
     const std::string menu = linked ? "LINKED" : "MAIN";
     document["records"][1]["StartMenu"] = menu;
     WriteFileBytes(scratch_ / "edited.json", PrettyJson(document));
@@ -627,18 +629,29 @@ TEST_F(FreshBoard, LoadAsRootKeepsOwnerModeAndLinks) {
     ASSERT_EQ(load.exitCode, 0) << load.err;
     struct stat st {};
     ASSERT_EQ(::stat(users.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, 5678u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(st.st_nlink, linked ? 2u : 1u);
+    EXPECT_EQ(st.st_nlink, 1u);
     // StartMenu: a length byte and 8 characters at 503 of record 1.
     EXPECT_EQ(ReadFileBytes(users).substr(1886 + 503, 1 + menu.size()),
               std::string(1, static_cast<char>(menu.size())) + menu);
     if (linked) {
-      EXPECT_TRUE(ReadFileBytes(link) == ReadFileBytes(users));
+      EXPECT_TRUE(ReadFileBytes(link) == before);
     }
     ExpectNoTemporaryFiles(Home());
   }
+  ASSERT_EQ(::chown(users.c_str(), 1234, 5678), 0);
+  const std::string before = ReadFileBytes(users);
+  const auto load =
+      Morvane({"load", (scratch_ / "edited.json").string(), users.string()}, scratch_.Path());
+  EXPECT_EQ(load.exitCode, 1) << load.err;
+  EXPECT_NE(load.err.find("Runtime error 5 at create"), std::string::npos) << load.err;
+  EXPECT_NE(load.err.find("The file " + users.string() + " belongs to user 1234,"),
+            std::string::npos)
+      << load.err;
+  EXPECT_TRUE(ReadFileBytes(users) == before);
+  ExpectNoTemporaryFiles(Home());
 }
 
 }  // namespace

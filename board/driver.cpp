@@ -13,6 +13,7 @@
 #include "board/display_text.h"
 #include "board/user_commands.h"
 #include "host/board_lock.h"
+#include "host/board_owner.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
@@ -88,8 +89,8 @@ std::string LoadHelp() {
          "twice, record counts the programs cannot open, a document of another kind than\n"
          "FILE holds (by its name and size). Then nothing is written. A missing FILE is\n"
          "created; the new file is written beside FILE and renamed over it only when\n"
-         "whole, keeping its owner and mode (a file with hard links is rewritten in\n"
-         "place).\n"
+         "whole, keeping its owner and mode (another name of it, a hard link, keeps\n"
+         "the old bytes).\n"
          "\n"
          "  --as KIND      write FILE as this kind, whatever it holds now\n"
          "  --wait SECONDS wait up to SECONDS (default 5) while another program\n"
@@ -308,42 +309,9 @@ void RequireKind(const Options& o, std::optional<std::uint64_t> size, const File
   }
 }
 
-// Copies `count` bytes from the start of one open file over the start of another.
-void CopyStart(host::DosFile& from, host::DosFile& to, std::uint64_t count) {
-  Bytes block(1 << 18);
-  from.Seek(0);
-  to.Seek(0);
-  for (std::uint64_t done = 0; done < count;) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), count - done));
-    from.ReadExact(std::span(block).first(n));
-    to.WriteAll(std::span(block).first(n));
-    done += n;
-  }
-  to.Truncate();
-}
-
-// A file with other names (hard links) is rewritten in place, so that every name sees
-// the new bytes: from the complete new file, with the old bytes kept aside to be put
-// back if a write fails, and no ending signal acted on until it is whole.
-void RewriteInPlace(const std::string& dosName, host::DosFile& replacement, std::uint64_t newSize) {
-  host::DosFile target = host::DosFile::Open(dosName, host::OpenMode::kReadWrite);
-  const std::uint64_t oldSize = target.Size();
-  auto kept = host::PendingFile::TryCreate(dosName);
-  if (!kept) throw host::RunTimeError(kept.error(), "create " + dosName, dosName);
-  host::InterruptHold hold;
-  CopyStart(target, kept->File(), oldSize);
-  try {
-    CopyStart(replacement, target, newSize);
-  } catch (...) {
-    CopyStart(kept->File(), target, oldSize);
-    throw;
-  }
-  target.Close();
-  hold.Release();
-}
-
 int Load(const Options& o) {
   const std::string dosName = DosNameOf(o.target);
+  host::TakeBoardHomeOf(dosName);
   // The folder of the file is the board it changes.
   host::BoardChange change;
   change.program = "morvane load";
@@ -407,11 +375,8 @@ int Load(const Options& o) {
                   ", which the programs cannot open; nothing was written");
   }
   flush();
-  if (size && host::HostLinkCount(dosName) > 1) {
-    RewriteInPlace(dosName, pending->File(), written);
-  } else {
-    pending->Commit();
-  }
+  // Another name of the file (a hard link) keeps the old bytes.
+  pending->Commit();
   Output out;
   out << EscapedDisplay(o.target) << ": " << std::to_string(written) << " bytes written"
       << (size ? "\n" : " (a new file)\n");

@@ -15,6 +15,7 @@
 #include "board/record_json.h"
 #include "board/user_fields.h"
 #include "host/board_lock.h"
+#include "host/board_owner.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/dos_text.h"
@@ -82,6 +83,7 @@ UserFileNames LocateUserFiles(const std::string& board) {
   if (!board.empty()) {
     const host::DosNames& names = host::DosNames::Current();
     host::DosNames::SetCurrent(host::DosNames(names.Drives(), names.ToHost(DosNameOf(board))));
+    host::TakeBoardHomeOf("MORVANE.DAT");
   }
   records::MainConfigRecord config;
   if (const host::Status loaded = records::TryLoadMainConfig(config); !loaded) {

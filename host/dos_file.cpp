@@ -14,6 +14,7 @@
 #include <memory>
 #include <utility>
 
+#include "host/board_owner.h"
 #include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
@@ -128,29 +129,16 @@ mode_t NewFileMode(Secrecy secrecy = Secrecy::kPlain) {
 // The mode a create asks the host for (the host takes the umask off).
 mode_t CreateMode(Secrecy secrecy) { return secrecy == Secrecy::kSecret ? 0660 : 0666; }
 
-// The owner and group a file made in `folder` has: run as root, in a folder of another
-// user, that folder's (so that the board's own account can use it); else this process's
-// user and its group, or the folder's when the folder is set-group-ID.
+// The owner and group a file made in `folder` has: the user of the file work (the
+// board's owner, run as root on another user's board) and its group, or the folder's
+// when the folder is set-group-ID.
 struct Owner {
   uid_t uid = 0;
   gid_t gid = 0;
-  bool fromFolder = false;  // must be set on the new file
 };
 
 Owner NewFileOwner(const struct stat& folder) {
-  static const uid_t user = ::geteuid();
-  static const gid_t group = ::getegid();
-  if (user == 0 && folder.st_uid != 0) return {folder.st_uid, folder.st_gid, true};
-  return {user, (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : group, false};
-}
-
-// Gives a file just made in `folder` the owner and group NewFileOwner says; 0 or errno.
-int TakeFolderOwner(int fd, int folder) {
-  struct stat st {};
-  if (Sys().fstat(folder, &st) != 0) return errno;
-  const Owner owner = NewFileOwner(st);
-  if (!owner.fromFolder) return 0;
-  return Sys().fchown(fd, owner.uid, owner.gid) == 0 ? 0 : errno;
+  return {FileSystemUser(), (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : FileSystemGroup()};
 }
 
 // Syncs a folder after a name in it changed, so that the change survives a crash. A
@@ -176,14 +164,19 @@ Result<fs::path> HostPath(std::string_view dosName, std::string_view op) {
 // The DOS error of a walk that failed (a missing folder on the way of a create, too,
 // is "path not found").
 int WalkError(const HostWalk& walk, bool creating) {
-  if (creating && walk.err == ENOENT && walk.refusedLink.empty()) return dos_error::kPathNotFound;
+  if (creating && walk.err == ENOENT && walk.refusal.empty()) return dos_error::kPathNotFound;
   return walk.DosError();
 }
 
-// An open host file: its descriptor and its size.
+// An open host file: its descriptor and its size; whether the open made it; and, for a
+// file opened to be written in place, why a write is refused (its owner is not trusted,
+// or it has another name that would see the change), with its host path.
 struct OpenedHost {
   int fd = -1;
   std::uint64_t size = 0;
+  bool created = false;
+  std::string writeRefusal;
+  std::string hostPath;
 };
 
 // Opens or creates; gives the descriptor and the file's size, or the DOS error number.
@@ -212,23 +205,21 @@ Result<OpenedHost> OpenHost(std::string_view dosName, std::string_view op, int f
   if (Sys().fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return Failed{dos_error::kAccessDenied};
   }
-  if (walk.created) {
-    if (const int err = TakeFolderOwner(fd.Get(), walk.folder.Get()); err != 0) {
-      // A file the board's account could not open is no file to leave behind.
-      (void)Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), 0);
-      DosNames::Current().Forget(host);
-      return Failed{DosErrorFromErrno(err)};
+  OpenedHost opened;
+  opened.hostPath = walk.folderPath == "/" ? "/" + walk.name : walk.folderPath + "/" + walk.name;
+  if (!walk.created && (flags & O_ACCMODE) != O_RDONLY) {
+    if (!IsTrustedUser(st.st_uid)) {
+      opened.writeRefusal = FileDistrust(st.st_uid, opened.hostPath);
+    } else if (st.st_nlink > 1) {
+      opened.writeRefusal = HardLinkRefusal(st.st_nlink, opened.hostPath);
     }
-  } else if ((flags & O_TRUNC) != 0 && st.st_size > 0) {
-    if (TruncateFd(fd.Get(), 0) != 0) {
-      return Failed{errno == EIO ? dos_error::kDiskWrite : DosErrorFromErrno(errno)};
-    }
-    st.st_size = 0;
   }
   // Blocking again: the status flags as opened, without O_NONBLOCK.
   Sys().fcntl(fd.Get(), F_SETFL, flags & ~(O_NONBLOCK | O_CREAT | O_TRUNC | O_EXCL));
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  return OpenedHost{fd.Release(), size};
+  opened.size = static_cast<std::uint64_t>(st.st_size);
+  opened.created = walk.created;
+  opened.fd = fd.Release();
+  return opened;
 }
 
 // The copy of replaced bytes that WriteAll keeps for an undo; it grows to the largest
@@ -240,6 +231,19 @@ std::vector<std::uint8_t>& UndoCopy() {
 
 }  // namespace
 
+// A file written under a temporary name beside its final one: the folder of both (as
+// reached under the link rule), its host path, the two names, and the final name's host
+// path as looked up (before links).
+struct DosFile::Replacement {
+  HostFd folder;
+  std::string folderHost;
+  std::string tempName;  // empty once committed
+  std::string finalName;
+  std::string lookedUpHost;
+};
+
+DosFile::DosFile() = default;
+
 DosFile::DosFile(int fd, std::string name, std::uint64_t size, bool readable)
     : fd_(fd), name_(std::move(name)), size_(size), readable_(readable) {}
 
@@ -248,22 +252,53 @@ DosFile::DosFile(DosFile&& other) noexcept
       name_(std::move(other.name_)),
       position_(std::exchange(other.position_, 0)),
       size_(std::exchange(other.size_, 0)),
-      readable_(other.readable_) {}
+      readable_(other.readable_),
+      writeRefusal_(std::move(other.writeRefusal_)),
+      hostPath_(std::move(other.hostPath_)),
+      replacing_(std::move(other.replacing_)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) (void)Sys().close(fd_);
+    DropReplacement();
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     position_ = std::exchange(other.position_, 0);
     size_ = std::exchange(other.size_, 0);
     readable_ = other.readable_;
+    writeRefusal_ = std::move(other.writeRefusal_);
+    hostPath_ = std::move(other.hostPath_);
+    replacing_ = std::move(other.replacing_);
   }
   return *this;
 }
 
 DosFile::~DosFile() {
   if (fd_ >= 0) (void)Sys().close(fd_);
+  fd_ = -1;
+  DropReplacement();
+}
+
+void DosFile::DropReplacement() noexcept {
+  if (!replacing_) return;
+  Replacement& r = *replacing_;
+  if (!r.tempName.empty()) {
+    if (fd_ >= 0) (void)Sys().close(std::exchange(fd_, -1));
+    (void)Sys().unlinkat(r.folder.Get(), r.tempName.c_str(), 0);
+    try {
+      DosNames::Current().Forget(fs::path(r.folderHost) / r.tempName);
+    } catch (...) {
+      // The view is made before any file is; nothing is left to forget.
+    }
+  }
+  replacing_.reset();
+}
+
+void DosFile::RequireWritable(std::string_view op) const {
+  RequireOpen(op);
+  if (writeRefusal_.empty()) return;
+  NoteFileRefusal(hostPath_, writeRefusal_);
+  Fail(op, dos_error::kAccessDenied);
 }
 
 DosFile DosFile::Open(std::string_view dosName, OpenMode mode) {
@@ -273,9 +308,12 @@ DosFile DosFile::Open(std::string_view dosName, OpenMode mode) {
 }
 
 Result<DosFile> DosFile::TryOpen(std::string_view dosName, OpenMode mode) {
-  const auto opened = OpenHost(dosName, "open", OpenFlags(mode), Secrecy::kPlain);
+  auto opened = OpenHost(dosName, "open", OpenFlags(mode), Secrecy::kPlain);
   if (!opened) return Failed{opened.error()};
-  return DosFile(opened->fd, std::string(dosName), opened->size, mode != OpenMode::kWrite);
+  DosFile file(opened->fd, std::string(dosName), opened->size, mode != OpenMode::kWrite);
+  file.writeRefusal_ = std::move(opened->writeRefusal);
+  file.hostPath_ = std::move(opened->hostPath);
+  return file;
 }
 
 DosFile DosFile::Create(std::string_view dosName, Secrecy secrecy) {
@@ -285,9 +323,14 @@ DosFile DosFile::Create(std::string_view dosName, Secrecy secrecy) {
 }
 
 Result<DosFile> DosFile::TryCreate(std::string_view dosName, Secrecy secrecy) {
-  const auto opened = OpenHost(dosName, "create", O_RDWR | O_CREAT | O_TRUNC, secrecy);
+  // A new file is made where it goes; an existing one is replaced whole.
+  const auto opened = OpenHost(dosName, "create", O_RDWR | O_CREAT, secrecy);
   if (!opened) return Failed{opened.error()};
-  return DosFile(opened->fd, std::string(dosName), opened->size);
+  if (opened->created) return DosFile(opened->fd, std::string(dosName), 0);
+  (void)Sys().close(opened->fd);
+  auto pending = PendingFile::TryCreate(dosName, secrecy);
+  if (!pending) return Failed{pending.error()};
+  return std::move(pending->File());
 }
 
 void DosFile::Fail(std::string_view op, int dosError) const {
@@ -344,7 +387,7 @@ std::size_t DosFile::Overlap(std::size_t length) const {
 }
 
 void DosFile::WriteAll(std::span<const std::uint8_t> bytes) {
-  RequireOpen("write");
+  RequireWritable("write");
   ActOnInterrupt();  // between records: a signal that came before ends the program here
   if (bytes.empty()) return;
   // A signal that comes now waits until the write is whole or undone.
@@ -371,7 +414,7 @@ void DosFile::WriteAll(std::span<const std::uint8_t> bytes) {
 }
 
 void DosFile::RewriteAll(std::span<std::uint8_t> bytes, const std::function<void()>& restoreOld) {
-  RequireOpen("write");
+  RequireWritable("write");
   ActOnInterrupt();
   if (bytes.empty()) return;
   InterruptHold hold;
@@ -395,7 +438,7 @@ void DosFile::Undo(std::span<const std::uint8_t> replaced, int err) {
 }
 
 void DosFile::Truncate() {
-  RequireOpen("truncate");
+  RequireWritable("truncate");
   if (TruncateFd(fd_, Offset(position_)) != 0) Fail("truncate", WriteError(errno));
   size_ = position_;
 }
@@ -415,49 +458,35 @@ FileTime DosFile::GetTime() const {
 }
 
 void DosFile::SetTime(const FileTime& time) {
-  RequireOpen("set time");
+  RequireWritable("set time");
   // DOS keeps one date per file, the last write; the access time is left alone.
   const timespec times[2] = {{0, UTIME_OMIT}, time.stamp};
   if (::futimens(fd_, times) != 0) Fail("set time", DosErrorFromErrno(errno));
 }
 
 void DosFile::Close() {
+  if (replacing_) {
+    CommitReplacement();
+    return;
+  }
   if (const Status closed = TryClose(); !closed) Fail("close", closed.error());
 }
 
 Status DosFile::TryClose() {
+  if (replacing_) {
+    try {
+      CommitReplacement();
+    } catch (const RunTimeError& e) {
+      return Failed{e.Code()};
+    }
+    return {};
+  }
   if (fd_ < 0) return Failed{dos_error::kFileNotOpen};
   const int fd = std::exchange(fd_, -1);
   position_ = 0;
   // A close is not retried on EINTR: the descriptor is gone either way on Linux.
   if (Sys().close(fd) != 0 && errno != EINTR) return Failed{WriteError(errno)};
   return {};
-}
-
-PendingFile::PendingFile(DosFile file, int folder, std::string folderHost, std::string tempName,
-                         std::string finalName, std::string lookedUpHost)
-    : file_(std::move(file)),
-      folder_(folder),
-      folderHost_(std::move(folderHost)),
-      tempName_(std::move(tempName)),
-      finalName_(std::move(finalName)),
-      lookedUpHost_(std::move(lookedUpHost)) {}
-
-PendingFile::PendingFile(PendingFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      folder_(std::exchange(other.folder_, -1)),
-      folderHost_(std::move(other.folderHost_)),
-      tempName_(std::exchange(other.tempName_, std::string())),
-      finalName_(std::move(other.finalName_)),
-      lookedUpHost_(std::move(other.lookedUpHost_)) {}
-
-PendingFile::~PendingFile() {
-  if (!tempName_.empty()) {
-    (void)file_.TryClose();
-    (void)Sys().unlinkat(folder_, tempName_.c_str(), 0);
-    DosNames::Current().Forget(fs::path(folderHost_) / tempName_);
-  }
-  if (folder_ >= 0) (void)Sys().close(folder_);
 }
 
 namespace {
@@ -515,6 +544,13 @@ Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy sec
       Sys().fstatat(walk.folder.Get(), walk.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return fail(DosErrorFromErrno(errno));
   if (exists && !S_ISREG(old.st_mode)) return fail(dos_error::kAccessDenied);
+  const std::string finalHost =
+      walk.folderPath == "/" ? "/" + walk.name : walk.folderPath + "/" + walk.name;
+  // Never replaced keeping a stranger's owner, nor given to one.
+  if (exists && !IsTrustedUser(old.st_uid)) {
+    NoteFileRefusal(finalHost, FileDistrust(old.st_uid, finalHost));
+    return fail(dos_error::kAccessDenied);
+  }
   struct stat folder {};
   if (Sys().fstat(walk.folder.Get(), &folder) != 0) return fail(DosErrorFromErrno(errno));
 
@@ -522,6 +558,7 @@ Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy sec
   uid_t uid = old.st_uid;
   gid_t gid = old.st_gid;
   mode_t mode = old.st_mode & 07777;
+  if (secrecy == Secrecy::kSecret) mode &= ~static_cast<mode_t>(S_IRWXO);
   if (!exists) {
     const Owner owner = NewFileOwner(folder);
     uid = owner.uid;
@@ -540,8 +577,10 @@ Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy sec
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return fail(errno == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(errno));
     DosNames::Current().Forget(fs::path(walk.folderPath) / temp);
-    PendingFile pending(DosFile(fd, std::string(dosName), 0), walk.folder.Release(),
-                        walk.folderPath, temp, walk.name, host.string());
+    DosFile file(fd, std::string(dosName), 0);
+    file.replacing_ = std::make_unique<DosFile::Replacement>(DosFile::Replacement{
+        std::move(walk.folder), walk.folderPath, temp, walk.name, host.string()});
+    PendingFile pending(std::move(file));
     if (const int err = GiveRights(fd, uid, gid, mode); err != 0) {
       return fail(DosErrorFromErrno(err));  // the temporary file goes with `pending`
     }
@@ -551,25 +590,41 @@ Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy sec
 }
 
 void PendingFile::Commit() {
-  if (tempName_.empty()) file_.Fail("close", dos_error::kFileNotOpen);
-  file_.RequireOpen("close");
-  file_.Sync();
-  const std::string name = file_.Name();
-  if (const Status closed = file_.TryClose(); !closed) {
-    throw RunTimeError(closed.error(), Place("close", name));
+  if (!file_.replacing_ || file_.replacing_->tempName.empty()) {
+    file_.Fail("close", dos_error::kFileNotOpen);
   }
-  const int renamed = Sys().renameat(folder_, tempName_.c_str(), folder_, finalName_.c_str());
+  file_.CommitReplacement();
+}
+
+void DosFile::CommitReplacement() {
+  Replacement& r = *replacing_;
+  RequireOpen("close");
+  Sync();
+  const std::string name = name_;
+  const int fd = std::exchange(fd_, -1);
+  position_ = 0;
+  // A close is not retried on EINTR: the descriptor is gone either way on Linux.
+  if (Sys().close(fd) != 0 && errno != EINTR) {
+    const int err = errno;
+    DropReplacement();
+    throw RunTimeError(WriteError(err), Place("close", name));
+  }
+  const int renamed =
+      Sys().renameat(r.folder.Get(), r.tempName.c_str(), r.folder.Get(), r.finalName.c_str());
   const int err = errno;
   const DosNames& names = DosNames::Current();
-  for (const fs::path& path : {fs::path(folderHost_) / tempName_,
-                               fs::path(folderHost_) / finalName_, fs::path(lookedUpHost_)}) {
+  for (const fs::path& path : {fs::path(r.folderHost) / r.tempName,
+                               fs::path(r.folderHost) / r.finalName, fs::path(r.lookedUpHost)}) {
     names.Forget(path);
   }
-  if (renamed != 0) throw RunTimeError(DosErrorFromErrno(err), Place("rename", name), name);
-  tempName_.clear();
-  if (const int syncErr = SyncFolder(folder_); syncErr != 0) {
-    throw RunTimeError(WriteError(syncErr), Place("write", name), name);
+  if (renamed != 0) {
+    DropReplacement();
+    throw RunTimeError(DosErrorFromErrno(err), Place("rename", name), name);
   }
+  r.tempName.clear();
+  const int syncErr = SyncFolder(r.folder.Get());
+  replacing_.reset();
+  if (syncErr != 0) throw RunTimeError(WriteError(syncErr), Place("write", name), name);
 }
 
 namespace {
@@ -660,7 +715,7 @@ Status DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
       // What the link leads to, when the rule follows it; a refused link is listed as
       // a file, so that opening it names it in the report.
       const HostWalk target = WalkHostPath(*dir / name, LastLink::kFollow);
-      if (!target.refusedLink.empty()) {
+      if (!target.refusal.empty()) {
         refusedLink = true;
         st = {};
         st.st_mode = S_IFREG | 0444;
@@ -683,7 +738,7 @@ Status DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
     // Read-only as DOS sees it: no write bit at all (even when this process, run by
     // the administrator, could still write it), or not writable by this process.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-        (!refusedLink && Sys().faccessat(dirFd, name.c_str(), W_OK, 0) != 0)) {
+        (!refusedLink && Sys().faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0)) {
       entry.attributes |= attr::kReadOnly;
     }
     entries_.push_back(std::move(entry));
@@ -793,7 +848,7 @@ MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName
   // unknown whether both names are one file: the caller must not copy.
   // (A refused link is no such failure: the copy refuses it in its turn.)
   const auto failed = [&found](const HostWalk& walk) {
-    if (!walk.refusedLink.empty() || walk.err == ENOENT || walk.err == ENOTDIR) return false;
+    if (!walk.refusal.empty() || walk.err == ENOENT || walk.err == ENOTDIR) return false;
     found.error = walk.DosError();
     return true;
   };
@@ -845,6 +900,8 @@ MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName
   // The destination: none, or a regular file that the copy would replace (a link would
   // have the file it leads to replaced, and anything else refuses the copy).
   if (destExists && !S_ISREG(dest.st_mode)) return found;
+  // A destination of an untrusted owner is refused by the copy.
+  if (destExists && !IsTrustedUser(dest.st_uid)) return found;
   struct stat folder {};
   if (Sys().fstat(toName.folder.Get(), &folder) != 0) return found;
   // What the copy leaves: the replaced file's owner, group and mode; or the source's
@@ -887,21 +944,9 @@ Status MakeDirectory(std::string_view dosPath) {
     const int err = errno;
     return Failed{err == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(err)};
   }
+  // Run as root on another user's board, the new folder is that user's: the rights of
+  // the file work make it so.
   DosNames::Current().Forget(*host);
-  // Run as root in a folder of another user, the new folder is that user's too.
-  struct stat folder {};
-  if (Sys().fstat(walk.folder.Get(), &folder) != 0) return Failed{DosErrorFromErrno(errno)};
-  const Owner owner = NewFileOwner(folder);
-  if (!owner.fromFolder) return {};
-  HostFd made(Sys().openat(walk.folder.Get(), walk.name.c_str(),
-                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
-  if (!made.IsOpen() || Sys().fchown(made.Get(), owner.uid, owner.gid) != 0) {
-    // A folder the board's account could not use is taken away again (it is empty).
-    const int err = errno;
-    (void)Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), AT_REMOVEDIR);
-    DosNames::Current().Forget(*host);
-    return Failed{DosErrorFromErrno(err)};
-  }
   return {};
 }
 

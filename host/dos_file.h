@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,7 +21,8 @@ enum class OpenMode { kRead, kWrite, kReadWrite };
 
 // What a file the programs create may show to other users of the host: a file that
 // holds passwords (the main configuration, the user files) gets no bits for others
-// (0660 less the umask); any other, 0666 less the umask.
+// (0660 less the umask; one it replaces keeps its mode less the bits for others); any
+// other, 0666 less the umask.
 enum class Secrecy { kPlain, kSecret };
 
 // A file's last-write date and time, with the host's full precision.
@@ -32,20 +34,24 @@ struct FileTime {
 // place is the operation and that name ("read C:\BBS\DATA\USERS.DAT").
 class DosFile {
  public:
-  DosFile() = default;
+  DosFile();
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
   ~DosFile();  // closes without reporting
 
-  // Opens an existing file (not a directory).
+  // Opens an existing file (not a directory). A file opened to be written whose owner is
+  // not trusted (host/board_owner.h), or that has another name (a hard link) which
+  // would see the change, refuses every write with error 5.
   static DosFile Open(std::string_view dosName, OpenMode mode);
   // As Open, but a failure gives its DOS error number.
   static Result<DosFile> TryOpen(std::string_view dosName, OpenMode mode);
-  // Creates the file, or empties an existing one (which keeps its owner, group and
-  // mode); opened for reading and writing. Run as root, a new file in a folder of
-  // another user gets that folder's owner and group, so the board's account can use it.
+  // Creates the file, opened for reading and writing; an existing one is replaced as a
+  // PendingFile replaces it (a temporary file beside it, renamed over it by Close, so
+  // a failure or a kill leaves the old file whole and another name of it keeps the old
+  // bytes), keeping its owner, group and mode, and refused (5) when its owner is not
+  // trusted. Run as root on another user's board, a new file is that user's.
   static DosFile Create(std::string_view dosName, Secrecy secrecy = Secrecy::kPlain);
   static Result<DosFile> TryCreate(std::string_view dosName, Secrecy secrecy = Secrecy::kPlain);
 
@@ -82,14 +88,22 @@ class DosFile {
   FileTime GetTime() const;
   void SetTime(const FileTime& time);
 
-  // Closes; a failure is a RunTimeError. Closing a closed file is error 103.
+  // Closes (a replacement is put in place); a failure is a RunTimeError. Closing a
+  // closed file is error 103.
   void Close();
   // Closes and gives the DOS error number of a failure instead of raising it.
   Status TryClose();
 
  private:
+  struct Replacement;
   DosFile(int fd, std::string name, std::uint64_t size, bool readable = true);
   friend class PendingFile;
+  // Raises error 5 when writes to this file are refused.
+  void RequireWritable(std::string_view op) const;
+  // Syncs, closes and renames the replacement over its final name.
+  void CommitReplacement();
+  // Removes an uncommitted replacement's temporary file.
+  void DropReplacement() noexcept;
   [[noreturn]] void Fail(std::string_view op, int dosError) const;
   void RequireOpen(std::string_view op) const;
   // The bytes of the file from the position that a write of `length` bytes replaces.
@@ -104,6 +118,11 @@ class DosFile {
   // (nothing else writes a program's files while it runs).
   std::uint64_t size_ = 0;
   bool readable_ = true;  // false for a handle open for writing only
+  // Why a write in place is refused (a sentence for the report), and the host path.
+  std::string writeRefusal_;
+  std::string hostPath_;
+  // Written under a temporary name, put in place by Close (PendingFile, Create).
+  std::unique_ptr<Replacement> replacing_;
 };
 
 // A file written under a temporary name in the folder of its final name and put in
@@ -112,9 +131,11 @@ class DosFile {
 // ending signal) removes its temporary file, leaving the final name as it was. Its
 // DosFile is named by the final name, so failures name the file the program meant.
 // The temporary name is unpredictable and made exclusively; the file replaced keeps its
-// owner, group and mode; after the rename the folder is synced. A symbolic link at the
-// final name is followed under the link rule (the file it leads to is replaced, the
-// link stays), never replaced by a file.
+// owner, group and mode (run as root with the board owner's rights, the owner is the
+// board's owner), less the bits for others for a file of passwords; a file of an
+// untrusted owner is never replaced; after the rename the folder is synced. A symbolic
+// link at the final name is followed under the link rule (the file it leads to is
+// replaced, the link stays), never replaced by a file.
 class PendingFile {
  public:
   // Fails (5) when the final name exists and is no regular file, or as a create. A new
@@ -123,11 +144,11 @@ class PendingFile {
   static Result<PendingFile> TryCreate(
       std::string_view dosName, Secrecy secrecy = Secrecy::kPlain,
       std::optional<std::uint32_t> newFilePermissions = std::nullopt);
-  PendingFile(PendingFile&& other) noexcept;
+  PendingFile(PendingFile&& other) noexcept = default;
   PendingFile& operator=(PendingFile&&) = delete;
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
-  ~PendingFile();
+  ~PendingFile() = default;
 
   DosFile& File() { return file_; }
   // Puts the written bytes on disk, closes the file and renames it into place; a
@@ -135,14 +156,8 @@ class PendingFile {
   void Commit();
 
  private:
-  PendingFile(DosFile file, int folder, std::string folderHost, std::string tempName,
-              std::string finalName, std::string lookedUpHost);
+  explicit PendingFile(DosFile file) : file_(std::move(file)) {}
   DosFile file_;
-  int folder_ = -1;           // the folder of both names, as reached under the link rule
-  std::string folderHost_;    // its host path
-  std::string tempName_;      // the temporary file's name; empty once committed
-  std::string finalName_;     // the name it is renamed to
-  std::string lookedUpHost_;  // the final name's host path as looked up (before links)
 };
 
 // Attribute bits of a directory search.

@@ -318,7 +318,7 @@ std::string DosNames::DescribeHostPath(std::string_view dosPath) const {
   } else {
     line += ", set by " + variable + ".";
   }
-  if (const std::string link = RefusedLinkNote(host); !link.empty()) line += " " + link;
+  if (const std::string refusal = RefusalNote(host); !refusal.empty()) line += " " + refusal;
   return line;
 }
 

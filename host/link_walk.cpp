@@ -8,6 +8,7 @@
 #include <deque>
 #include <utility>
 
+#include "host/board_owner.h"
 #include "host/failure.h"
 #include "host/system_calls.h"
 
@@ -62,8 +63,12 @@ class Walker {
         continue;
       }
       if (!S_ISDIR(st.st_mode)) return Fail(ENOTDIR, true);
+      const std::string shown = Join(shown_, name);
+      if (std::string why = FolderDistrust(st, shown); !why.empty()) {
+        return Refuse(std::move(why), true);
+      }
       folder_ = std::move(next);
-      shown_ = Join(shown_, name);
+      shown_ = shown;
     }
     return !Failed();
   }
@@ -103,16 +108,27 @@ class Walker {
   void StartAtRoot() {
     folder_ = HostFd(Sys().openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
     shown_ = "/";
-    if (!folder_.IsOpen()) Fail(errno, true);
+    if (!folder_.IsOpen()) {
+      Fail(errno, true);
+      return;
+    }
+    struct stat st {};
+    if (Sys().fstat(folder_.Get(), &st) != 0) {
+      Fail(errno, true);
+      return;
+    }
+    if (std::string why = FolderDistrust(st, shown_); !why.empty()) Refuse(std::move(why), true);
+  }
+
+  bool Refuse(std::string why, bool inFolders) {
+    out_.refusal = std::move(why);
+    return Fail(EACCES, inFolders);
   }
 
   bool Follow(const HostFd& link, const struct stat& st, const std::string& name) {
-    struct stat folder {};
-    if (Sys().fstat(folder_.Get(), &folder) != 0) return Fail(errno, true);
-    if (!MayFollowLink(st.st_uid, folder.st_uid)) {
+    if (!MayFollowLink(st.st_uid)) {
       out_.refusedLink = Join(shown_, name);
-      out_.refusedOwner = st.st_uid;
-      return Fail(EACCES, !rest_.empty());
+      return Refuse(LinkDistrust(st.st_uid, out_.refusedLink), !rest_.empty());
     }
     if (++links_ > kMaxLinks) return Fail(ELOOP, true);
     // The target of the very link whose owner was checked: a link's text never changes.
@@ -161,15 +177,12 @@ int HostFd::Release() { return std::exchange(fd_, -1); }
 
 int HostWalk::DosError() const {
   if (err == 0) return 0;
-  if (!refusedLink.empty()) return dos_error::kAccessDenied;
+  if (!refusal.empty()) return dos_error::kAccessDenied;
   if (inFolders && (err == ENOENT || err == ENOTDIR)) return dos_error::kPathNotFound;
   return DosErrorFromErrno(err);
 }
 
-bool MayFollowLink(uid_t linkOwner, uid_t folderOwner) {
-  static const uid_t user = ::geteuid();
-  return linkOwner == user || linkOwner == 0 || linkOwner == folderOwner;
-}
+bool MayFollowLink(uid_t linkOwner) { return IsTrustedUser(linkOwner); }
 
 HostWalk WalkHostPath(const fs::path& host, LastLink last) {
   Walker walk(host);
@@ -231,12 +244,12 @@ HostWalk OpenHostFile(const fs::path& host, int flags, mode_t mode, HostFd& fd) 
   return out;
 }
 
-std::string RefusedLinkNote(const fs::path& host) {
+std::string RefusalNote(const fs::path& host) {
   const HostWalk walk = WalkHostPath(host, LastLink::kFollow);
-  if (walk.refusedLink.empty()) return {};
-  return "The symbolic link " + walk.refusedLink + " belongs to user " +
-         std::to_string(walk.refusedOwner) +
-         ", neither this user, root nor the owner of its folder, and is not followed.";
+  if (!walk.refusal.empty()) return walk.refusal;
+  if (std::string file = FileRefusalFor(host.string()); !file.empty()) return file;
+  if (!walk.Ok()) return {};
+  return FileRefusalFor(Join(walk.folderPath, walk.name));
 }
 
 }  // namespace morvane::host

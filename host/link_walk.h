@@ -1,10 +1,10 @@
 // Host paths walked one component at a time from the root, each opened without
-// following a symbolic link: a link is followed only when its owner is the user running
-// the program, root, or the owner of the folder that holds it (the kernel's rule for
-// sticky folders, applied in every folder). So a sysop's own link (a data folder on
-// another disk) works, and one that another user planted in a folder they can write
-// never leads a program's writes elsewhere. The owner is checked on the opened link,
-// never by a look before the open.
+// following a symbolic link, under the board's trust (host/board_owner.h): every folder
+// on the way belongs to a trusted user and may be written by no one else, and a link is
+// followed only when a trusted user owns it. So a sysop's own link (a data folder on
+// another disk) works, and a folder or a link that another user could make or replace
+// never leads a program's reads or writes elsewhere. Owners and modes are checked on
+// what was opened, never by a look before the open.
 #pragma once
 
 #include <sys/stat.h>
@@ -41,14 +41,16 @@ struct HostWalk {
   int err = 0;
   // The failure lay in the folders on the way (a missing folder is "path not found").
   bool inFolders = false;
-  // The host path of the link that the rule refused (err is then EACCES).
+  // What the rule refused on the way (err is then EACCES): one sentence naming the
+  // folder or link, its owner and mode, and the command that makes it right; and the
+  // host path of a refused link.
+  std::string refusal;
   std::string refusedLink;
-  uid_t refusedOwner = 0;
   // OpenHostFile with O_CREAT: the open made the file.
   bool created = false;
 
   bool Ok() const { return err == 0; }
-  // The DOS error number of the failure: a refused link is 5, a missing folder 3.
+  // The DOS error number of the failure: a refusal is 5, a missing folder 3.
   int DosError() const;
 };
 
@@ -67,11 +69,12 @@ HostWalk WalkHostPath(const std::filesystem::path& host, LastLink last);
 // descriptor in `fd`.
 HostWalk OpenHostFile(const std::filesystem::path& host, int flags, mode_t mode, HostFd& fd);
 
-// One sentence on the link that the rule refuses on the way to `host`, or empty when
+// One sentence on what the rule refuses on the way to `host` (a folder, a link), or on
+// the file there that the file service last refused to replace or change; empty when
 // there is none.
-std::string RefusedLinkNote(const std::filesystem::path& host);
+std::string RefusalNote(const std::filesystem::path& host);
 
-// Whether the rule follows a link of this owner in a folder of that owner.
-bool MayFollowLink(uid_t linkOwner, uid_t folderOwner);
+// Whether the rule follows a link of this owner.
+bool MayFollowLink(uid_t linkOwner);
 
 }  // namespace morvane::host

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "host/board_owner.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 using morvane::testsupport::ReadFileBytes;
 using morvane::testsupport::WriteFileBytes;
 
-// Two users who are neither this process's user nor root.
+// Two users who are neither this process's user nor root: the board's owner, where a
+// test makes one, and a user the board does not trust.
 constexpr uid_t kFolderOwner = 65533;
 constexpr uid_t kStranger = 65534;
 
@@ -31,18 +33,21 @@ void Own(const fs::path& path, uid_t uid) {
   ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path;
 }
 
-// Drive C: holds BOARD, a folder of another user that anyone may write, and ELSEWHERE,
-// the files a link could lead to outside the board.
+// Drive C: holds BOARD, root's folder that anyone may write but only the owner of an
+// entry may replace it (sticky, as /tmp), and ELSEWHERE, the files a link could lead
+// to outside the board.
 class LinkRuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "links of other users are made by root";
+    ::chmod(drive_.Drive().c_str(), 0755);
     fs::create_directories(board_);
-    ::chmod(board_.c_str(), 0777);
-    Own(board_, kFolderOwner);
+    ::chmod(board_.c_str(), 01777);
     fs::create_directories(elsewhere_);
     WriteFileBytes(elsewhere_ / "SECRET", "outside the board");
   }
+
+  void TearDown() override { ForgetBoardHome(); }
 
   // A link at BOARD/name to `target`, owned by `owner`.
   void Link(const std::string& name, const fs::path& target, uid_t owner) {
@@ -175,18 +180,28 @@ TEST_F(LinkRuleTest, FindListsARefusedLinkAsAnEmptyFile) {
 }
 
 // Links of this user (the sysop's data folder on another disk), of root and of the
-// folder's own owner are followed: through them files are opened, made and replaced
-// where they lead, and the link stays a link.
-TEST_F(LinkRuleTest, LinksOfThisUserRootOrTheFolderOwnerAreFollowed) {
+// board's owner are followed: through them files are opened, made and replaced where
+// they lead, and the link stays a link.
+TEST_F(LinkRuleTest, LinksOfThisUserRootOrTheBoardsOwnerAreFollowed) {
   const uid_t self = ::geteuid();
   for (const uid_t owner : {self, uid_t{0}, kFolderOwner}) {
     SCOPED_TRACE(owner);
+    ForgetBoardHome();
     fs::remove_all(elsewhere_);
     fs::create_directories(elsewhere_);
     WriteFileBytes(elsewhere_ / "SECRET", "old");
     for (const char* name : {"DATA", "USERS.DAT"}) fs::remove(board_ / name);
     Link("DATA", elsewhere_, owner);
     Link("USERS.DAT", elsewhere_ / "SECRET", owner);
+    if (owner == kFolderOwner) {
+      // Its board: the files it leads to are the owner's, written with its rights.
+      const fs::path home = drive_.Drive() / "HOME";
+      fs::create_directories(home);
+      Own(home, kFolderOwner);
+      Own(elsewhere_, kFolderOwner);
+      Own(elsewhere_ / "SECRET", kFolderOwner);
+      TakeBoardHome(home);
+    }
 
     {
       auto file = DosFile::Open("BOARD\\users.dat", OpenMode::kRead);
@@ -228,7 +243,7 @@ TEST_F(LinkRuleTest, EraseAndRenameTakeALinkItself) {
 // No file is emptied before the check: a create that finds a planted link cuts
 // nothing, and a link loop ends in an error, not a hang.
 TEST_F(LinkRuleTest, LinkLoopsEndAndNothingIsCutBeforeTheCheck) {
-  Link("LOOP", board_ / "LOOP", kFolderOwner);
+  Link("LOOP", board_ / "LOOP", 0);
   const auto opened = DosFile::TryOpen("BOARD\\LOOP", OpenMode::kRead);
   EXPECT_FALSE(opened);
   EXPECT_EQ(opened.error(), dos_error::kPathNotFound);
@@ -239,15 +254,75 @@ TEST_F(LinkRuleTest, LinkLoopsEndAndNothingIsCutBeforeTheCheck) {
   ExpectElsewhereUntouched();
 }
 
-TEST(LinkRule, FollowsOnlyThisUserRootOrTheFolderOwner) {
-  const uid_t self = ::geteuid();
-  EXPECT_TRUE(MayFollowLink(self, 4242));
-  EXPECT_TRUE(MayFollowLink(0, 4242));
-  EXPECT_TRUE(MayFollowLink(4242, 4242));
-  if (self != 4242) {
-    EXPECT_FALSE(MayFollowLink(4242, 4243));
+// A folder on the way that a user the board does not trust could change (its owner, or
+// one who may write it) is refused before anything in it is looked at: every service
+// is error 5, the host line names the folder, its owner and mode and the command that
+// makes it right, and nothing in it changes.
+TEST_F(LinkRuleTest, FoldersOthersCouldChangeAreRefusedWithError5) {
+  struct Case {
+    const char* folder;
+    uid_t owner;
+    mode_t mode;
+    const char* note;  // what the host line says
+  };
+  const Case cases[] = {
+      {"THEIRS", kStranger, 0755, "belongs to user 65534"},
+      {"OPEN", 0, 0777, "may be written by every user of the host"},
+      {"SHARED", 0, 0775, "may be written by group 65534"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path folder = drive_.Drive() / c.folder;
+    fs::create_directories(folder / "DATA");
+    WriteFileBytes(folder / "USERS.DAT", "theirs");
+    WriteFileBytes(folder / "DATA" / "SECRET", "theirs");
+    ASSERT_EQ(::lchown(folder.c_str(), c.owner, 65534), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    const auto before = morvane::testsupport::SnapshotTree(folder);
+    const std::string dos = c.folder;
+    for (const ServiceCase& service : kServices) {
+      const std::string what = service.what;
+      if (what.find("into it") != std::string::npos) continue;  // they write BOARD's file
+      const bool onFolder = what.find(" it") != std::string::npos;
+      EXPECT_EQ(service.run(onFolder ? dos + "\\DATA" : dos + "\\USERS.DAT"),
+                dos_error::kAccessDenied)
+          << what;
+    }
+    EXPECT_TRUE(morvane::testsupport::SnapshotTree(folder) == before);
+    const std::string note = DosNames::Current().DescribeHostPath(dos + "\\USERS.DAT");
+    EXPECT_NE(note.find("The folder " + folder.string()), std::string::npos) << note;
+    EXPECT_NE(note.find(c.note), std::string::npos) << note;
+    EXPECT_NE(
+        note.find(c.owner == 0 ? (c.mode == 0777 ? "`chmod o-w " : "`chmod g-w ") : "`chown root "),
+        std::string::npos)
+        << note;
   }
-  EXPECT_FALSE(MayFollowLink(kStranger, kFolderOwner));
+}
+
+// A home its own group may write makes that group's members trusted, as its owner is:
+// their folders and links are used, and a folder that group may write is no refusal.
+TEST_F(LinkRuleTest, AHomeWritableByItsGroupTrustsThatGroup) {
+  const fs::path home = drive_.Drive() / "HOME";
+  fs::create_directories(home / "DATA");
+  WriteFileBytes(home / "DATA" / "USERS.DAT", "the board's");
+  ASSERT_EQ(::chown(home.c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod((home / "DATA").c_str(), 0775), 0);
+  ASSERT_EQ(::chown((home / "DATA").c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+  TakeBoardHome(home);
+  EXPECT_FALSE(DosFile::TryOpen("HOME\\DATA\\USERS.DAT", OpenMode::kRead)) << "group not trusted";
+  ASSERT_EQ(::chmod(home.c_str(), 0775), 0);
+  TakeBoardHome(home);
+  EXPECT_TRUE(DosFile::TryOpen("HOME\\DATA\\USERS.DAT", OpenMode::kRead));
+}
+
+TEST(LinkRule, FollowsOnlyTrustedOwners) {
+  ForgetBoardHome();
+  EXPECT_TRUE(MayFollowLink(::geteuid()));
+  EXPECT_TRUE(MayFollowLink(0));
+  if (::geteuid() != kStranger) {
+    EXPECT_FALSE(MayFollowLink(kStranger));
+  }
 }
 
 }  // namespace

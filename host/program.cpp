@@ -7,9 +7,12 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "host/board_owner.h"
 #include "host/console/console.h"
 #include "host/console/cp437.h"
 #include "host/dos_path.h"
@@ -103,6 +106,12 @@ int RunProgram(const std::function<int()>& body) {
 
   try {
     DosNames::Current();
+    // The board is the one of the working folder (a tool that names a file of another
+    // board takes that one's home in turn): its owner's rights, before any file is
+    // opened.
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (!ec) TakeBoardHome(cwd);
   } catch (const HostSetupError& e) {
     PrintLine(e.what());
     return e.ExitCode();
@@ -118,6 +127,12 @@ int RunProgram(const std::function<int()>& body) {
     ReportRunTimeError(e);
     // An exit code of 0 would tell a script that all went well.
     return e.Code() > 0 && e.Code() < 256 ? e.Code() : kInternalErrorExitCode;
+  } catch (const std::bad_alloc&) {
+    // What a failed allocation had begun was undone on the way here (a temporary file
+    // removed with its handle); DOS said the same of a request it could not meet.
+    EndRun();
+    ReportRunTimeError(RunTimeError(dos_error::kInsufficientMemory, "allocate memory"));
+    return dos_error::kInsufficientMemory;
   } catch (const Interrupted& e) {
     // Ended between records; the terminal is left as it was found.
     EndRun();

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <grp.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -43,6 +45,10 @@ SystemCalls SystemCalls::Host() {
   calls.fcntlLock = [](int fd, int command, struct flock* lock) {
     return ::fcntl(fd, command, lock);
   };
+  calls.setfsuid = ::setfsuid;
+  calls.setfsgid = ::setfsgid;
+  calls.setgroups = ::setgroups;
+  calls.syncfs = ::syncfs;
   return calls;
 }
 

@@ -46,6 +46,12 @@ struct SystemCalls {
   std::function<ssize_t(int fd, const void* bytes, size_t count)> write;
   // fcntl with a lock argument: the board lock's F_OFD_SETLK and F_OFD_GETLK.
   std::function<int(int fd, int command, struct flock* lock)> fcntlLock;
+  // The rights the file work is done with (host/board_owner.h), and the one sync of a
+  // whole file system.
+  std::function<int(uid_t user)> setfsuid;
+  std::function<int(gid_t group)> setfsgid;
+  std::function<int(size_t count, const gid_t* groups)> setgroups;
+  std::function<int(int fd)> syncfs;
 
   // The host's own calls.
   static SystemCalls Host();

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/board_owner.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
@@ -222,13 +224,30 @@ TEST_F(SeamTest, TemporaryFileThatCannotBeMadeIsAnError) {
 }
 
 // A create that cannot empty the file it found leaves it as it was.
-TEST_F(SeamTest, CreateThatCannotCutTheOldFileFails) {
+// A file created over an existing one is written beside it and put in its place only
+// when closed whole: a close that cannot put it there, or a file dropped unclosed (a
+// failure on the way), leaves the old bytes and no temporary file.
+TEST_F(SeamTest, CreateOverAnExistingFileLeavesItUntilTheClose) {
   WriteFileBytes(dir_ / "USERS.DAT", "accounts");
-  Failing(seam_.Calls().ftruncate, EIO);
-  const auto created = DosFile::TryCreate("USERS.DAT");
-  EXPECT_FALSE(created);
-  EXPECT_EQ(created.error(), dos_error::kDiskWrite);
+  {
+    auto created = DosFile::Create("USERS.DAT", Secrecy::kSecret);
+    created.WriteAll(std::vector<std::uint8_t>{'n', 'e', 'w'});
+    EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "accounts") << "replaced before the close";
+  }
   EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "accounts");
+  EXPECT_EQ(Entries(), std::set<std::string>{"USERS.DAT"});
+  Failing(seam_.Calls().renameat, EIO);
+  auto created = DosFile::Create("USERS.DAT");
+  created.WriteAll(std::vector<std::uint8_t>{'n', 'e', 'w'});
+  EXPECT_EQ(ErrorOf([&] { created.Close(); }).second, "rename USERS.DAT");
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "accounts");
+  EXPECT_EQ(Entries(), std::set<std::string>{"USERS.DAT"});
+  seam_.Calls() = SystemCalls::Host();
+  auto again = DosFile::Create("USERS.DAT");
+  again.WriteAll(std::vector<std::uint8_t>{'n', 'e', 'w'});
+  EXPECT_EQ(again.TryClose().error(), 0);
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "new");
+  EXPECT_EQ(Entries(), std::set<std::string>{"USERS.DAT"});
 }
 
 // A move whose rename is refused (another file system, no right) changes nothing, and
@@ -362,22 +381,37 @@ TEST_F(SeamTest, RenameWhoseFolderCannotBeSyncedIsAWriteError) {
   EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "MAIN.MNU"), "the main menu");
 }
 
-// Run as root in a folder of another user, a new file or folder is that user's; one
-// that cannot be given to them is taken away again rather than left as root's, which
-// the board's account could not use.
-TEST_F(SeamTest, NewFileOrFolderThatCannotTakeTheFoldersOwnerIsRemoved) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file another owner";
+// Run as root on a board of another user, the file work is done with that user's
+// rights: what it makes is theirs, and what root alone may write is refused by the
+// kernel. Rights the host refuses end the run before any file is touched, and root's
+// own rights stay.
+TEST_F(SeamTest, RootWorksOnAnotherUsersBoardWithItsRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root takes another user's rights";
+  ::chmod(dir_.c_str(), 0755);
   const fs::path board = dir_ / "BOARD";
   fs::create_directory(board);
+  WriteFileBytes(board / "ROOTS.DAT", "root's alone");
+  ::chmod((board / "ROOTS.DAT").c_str(), 0644);
   ASSERT_EQ(::chown(board.c_str(), 12345, 12346), 0);
-  Failing(seam_.Calls().fchown, EPERM);
-  const auto created = DosFile::TryCreate("BOARD\\USERS.DAT", Secrecy::kSecret);
-  EXPECT_FALSE(created);
-  EXPECT_EQ(created.error(), dos_error::kAccessDenied);
-  EXPECT_EQ(MakeDirectory("BOARD\\DATA").error(), dos_error::kAccessDenied);
-  seam_.Calls() = SystemCalls::Host();
-  EXPECT_TRUE(fs::is_empty(board));
-  // With the call as the host makes it, both are the folder owner's.
+  struct Refusal {
+    const char* what;
+    std::function<void(SystemCalls&)> fail;
+  };
+  const Refusal refusals[] = {
+      {"groups", [](SystemCalls& c) { Failing(c.setgroups, EPERM); }},
+      {"group", [](SystemCalls& c) { c.setfsgid = [](gid_t) { return 0; }; }},
+      {"user", [](SystemCalls& c) { c.setfsuid = [](uid_t) { return 0; }; }},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    r.fail(seam_.Calls());
+    EXPECT_THROW(TakeBoardHome(board), HostSetupError);
+    seam_.Calls() = SystemCalls::Host();
+    EXPECT_EQ(FileSystemUser(), 0u);
+    EXPECT_EQ(::setfsuid(static_cast<uid_t>(-1)), 0);
+  }
+  TakeBoardHome(board);
+  EXPECT_EQ(FileSystemUser(), 12345u);
   ASSERT_TRUE(DosFile::TryCreate("BOARD\\USERS.DAT", Secrecy::kSecret));
   ASSERT_EQ(MakeDirectory("BOARD\\DATA").error(), 0);
   for (const char* name : {"USERS.DAT", "DATA"}) {
@@ -386,6 +420,11 @@ TEST_F(SeamTest, NewFileOrFolderThatCannotTakeTheFoldersOwnerIsRemoved) {
     EXPECT_EQ(st.st_uid, 12345u) << name;
     EXPECT_EQ(st.st_gid, 12346u) << name;
   }
+  auto roots = DosFile::TryOpen("BOARD\\ROOTS.DAT", OpenMode::kReadWrite);
+  EXPECT_FALSE(roots);
+  EXPECT_EQ(roots.error(), dos_error::kAccessDenied);
+  ForgetBoardHome();
+  EXPECT_EQ(::setfsuid(static_cast<uid_t>(-1)), 0);
 }
 
 // A name is looked up without regard to case by listing its folder; a listing that

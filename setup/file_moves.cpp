@@ -102,7 +102,12 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   // (a full disk, a size limit, a signal) is removed, and the source stays.
   // A new destination keeps the source's mode (one that replaces a file keeps that
   // file's owner, group and mode).
-  auto out = host::PendingFile::TryCreate(destination, host::Secrecy::kPlain, in->Permissions());
+  // The user file holds the passwords: the one it replaces is left with no bits for
+  // others, whatever its mode was.
+  const std::string movedName = host::DosUpper(source.substr(source.find_last_of("\\:") + 1));
+  const host::Secrecy secrecy =
+      movedName == "USERS.DAT" ? host::Secrecy::kSecret : host::Secrecy::kPlain;
+  auto out = host::PendingFile::TryCreate(destination, secrecy, in->Permissions());
   if (!out) throw host::RunTimeError(out.error(), "create " + destination, destination);
   con.GotoXY(state.messageX, state.messageY + 2);
   std::vector<std::uint8_t> buffer(kCopyBufferBytes);

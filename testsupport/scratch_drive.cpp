@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "host/board_owner.h"
 #include "host/dos_path.h"
 
 namespace morvane::testsupport {
@@ -14,6 +15,10 @@ ScratchDrive::ScratchDrive(const std::string& home, std::string keys)
   host::DosNames::SetCurrent(host::DosNames(drives, home_));
 }
 
-ScratchDrive::~ScratchDrive() { host::DosNames::ResetCurrent(); }
+// A test that took a board's home leaves root's or its user's own rights behind.
+ScratchDrive::~ScratchDrive() {
+  host::ForgetBoardHome();
+  host::DosNames::ResetCurrent();
+}
 
 }  // namespace morvane::testsupport

@@ -136,6 +136,14 @@ void Own(const fs::path& path, uid_t uid, gid_t gid) {
   ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
 }
 
+// Gives a folder and everything below it to a user, as the board's own account has it;
+// the drive's root (made for root alone) is opened for it to pass through.
+void OwnTree(const fs::path& root, const fs::path& top, uid_t uid, gid_t gid) {
+  ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+  Own(top, uid, gid);
+  for (const auto& e : fs::recursive_directory_iterator(top)) Own(e.path(), uid, gid);
+}
+
 struct stat StatOf(const fs::path& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
@@ -246,8 +254,12 @@ TEST_F(SharedHostTest, TheSysopsOwnLinkToADataFolderElsewhereWorks) {
       fs::create_directory(elsewhere);  // a fresh install's data folder, made beforehand
     }
     fs::create_directory_symlink(elsewhere, data);
-    // The folder it is in belongs to another user: the owner of the link decides.
-    Own(root / p->home, kStranger, kStrangersGroup);
+    // The board and the disk belong to the board's own account, the link to root: a
+    // link of a trusted user is followed, and the files are written with the owner's
+    // rights.
+    OwnTree(root, root / p->home, kStranger, kStrangersGroup);
+    OwnTree(root, root / "DISK2", kStranger, kStrangersGroup);
+    Own(data, 0, 0);
     const auto before = SnapshotTree(elsewhere);
 
     const ProgramRun run = RunIn(root, *p);
@@ -260,30 +272,45 @@ TEST_F(SharedHostTest, TheSysopsOwnLinkToADataFolderElsewhereWorks) {
 
 struct KeptRights {
   const ProgramRunSpec* program;
-  std::string file;  // below the home
-  bool spoilt;       // made to hold other bytes first, which the run writes over whole
+  std::string file;       // below the home
+  bool spoilt;            // made to hold other bytes first, which the run writes over whole
+  bool secret;            // holds passwords: left with no bits for others
+  std::string errorLine;  // when the file is a stranger's
 };
 
 void PrintTo(const KeptRights& c, std::ostream* os) { *os << c.program->what << " on " << c.file; }
 
-// A file that a program replaces or rewrites, whoever owns it and whatever its mode,
-// keeps both: the board's account can still open it and no one else can.
+const KeptRights kKeptRights[] = {
+    {&kSetup, "MORVANE.DAT", true, true, "Runtime error 5 at create morvane.dat"},
+    {&kSetup, "DATA/USERS.DAT", true, true, "Runtime error 5 at create C:\\BBS\\DATA\\users.dat"},
+    {&kSetup, "MENUS/LOGON.MNU", false, false,
+     "Runtime error 5 at create C:\\BBS\\MENUS\\LOGON.MNU"},
+    {&kR2m, "DATA/USERS.MVD", true, true, "Runtime error 5 at create C:\\RG\\DATA\\USERS.MVD"},
+    {&kMvstr, "DATA/STRING0.DAT", true, false,
+     "Runtime error 5 at write C:\\BBS\\DATA\\STRING0.DAT"},
+    {&kExport, "DATA/MORVSTR5.CTL", true, false,
+     "Runtime error 5 at create C:\\BBS\\DATA\\MORVSTR5.CTL"},
+    {&kMvflags, "DATA/USERS.DAT", false, false,
+     "Runtime error 5 at write C:\\BBS\\DATA\\users.dat"},
+    {&kLoad, "DATA/USERS.DAT", false, true, "Runtime error 5 at create DATA/USERS.DAT"},
+    {&kUserSet, "DATA/USERS.DAT", false, false,
+     "Runtime error 5 at write C:\\BBS\\DATA\\USERS.DAT"},
+    {&kReindex, "DATA/USERS.IDX", true, false,
+     "Runtime error 5 at create C:\\BBS\\DATA\\USERS.IDX"},
+};
+
+// A file that a program replaces or rewrites, whichever trusted user owns it and
+// whatever its mode, keeps both (less the bits for others of a file of passwords that
+// is replaced): the board's account can still open it and no one else can.
 TEST_F(SharedHostTest, ReplacedFilesKeepTheirOwnerGroupAndMode) {
   RequireRoot();
-  const KeptRights cases[] = {
-      {&kSetup, "MORVANE.DAT", true},       {&kSetup, "DATA/USERS.DAT", true},
-      {&kSetup, "MENUS/LOGON.MNU", false},  {&kR2m, "DATA/USERS.MVD", true},
-      {&kMvstr, "DATA/STRING0.DAT", true},  {&kExport, "DATA/MORVSTR5.CTL", true},
-      {&kMvflags, "DATA/USERS.DAT", false}, {&kLoad, "DATA/USERS.DAT", false},
-      {&kUserSet, "DATA/USERS.DAT", false}, {&kReindex, "DATA/USERS.IDX", true},
-  };
-  for (const KeptRights& c : cases) {
+  for (const KeptRights& c : kKeptRights) {
     SCOPED_TRACE(::testing::PrintToString(c));
     const auto drive = FreshDrive();
     const fs::path root = drive->Path();
     const fs::path file = root / c.program->home / c.file;
     if (c.spoilt) WriteFileBytes(file, "spoilt");
-    Own(file, kStranger, kStrangersGroup);
+    Own(file, 0, kStrangersGroup);
     ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
     const std::string before = ReadFileBytes(file);
 
@@ -292,9 +319,39 @@ TEST_F(SharedHostTest, ReplacedFilesKeepTheirOwnerGroupAndMode) {
     EXPECT_FALSE(ReadFileBytes(file) == before) << "the file was not written";
     const struct stat st = StatOf(file);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_uid, kStranger);
+    EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, kStrangersGroup);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    const bool replaced = c.spoilt || c.program == &kLoad;
+    EXPECT_EQ(st.st_mode & 07777, c.secret && replaced ? 0600u : 0604u);
+  }
+}
+
+// A file another user planted where a program replaces or rewrites one (a 0666
+// USERS.DAT of her own, to read the passwords written into it) is refused with error
+// 5 before anything is written: the host line names the file, its owner and the
+// `chown` that makes it right, and the file keeps her bytes.
+TEST_F(SharedHostTest, FilesOfAnotherUserAreNeitherReplacedNorChanged) {
+  RequireRoot();
+  for (const KeptRights& c : kKeptRights) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    const auto drive = FreshDrive();
+    const fs::path root = drive->Path();
+    const fs::path file = root / c.program->home / c.file;
+    if (c.spoilt) WriteFileBytes(file, "spoilt");
+    Own(file, kStranger, kStrangersGroup);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    const std::string before = ReadFileBytes(file);
+
+    const ProgramRun run = RunIn(root, *c.program);
+    EXPECT_EQ(run.exitCode, c.program->failureExitCode) << run.err;
+    EXPECT_EQ(FirstLine(run.err), c.errorLine + "\n");
+    EXPECT_NE(run.err.find("The file " + file.string() + " belongs to user 12345,"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("`chown root " + file.string() + "`"), std::string::npos) << run.err;
+    EXPECT_EQ(StatOf(file).st_uid, kStranger);
+    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_EQ(Temporaries(root), std::vector<std::string>{});
   }
 }
 
@@ -306,11 +363,12 @@ TEST_F(SharedHostTest, ANewBoardInAFolderOfAnotherUserIsThatUsers) {
   ScratchDir drive;
   const fs::path home = drive / "BBS";
   fs::create_directory(home);
-  Own(home, kStranger, kStrangersGroup);
   WriteFileBytes(home / "LOGON.MNU", "menu\r\n");
   ASSERT_EQ(::chmod((home / "LOGON.MNU").c_str(), 0600), 0);
   WriteFileBytes(home / "WELCOME.ANS", "ansi");
   ASSERT_EQ(::chmod((home / "WELCOME.ANS").c_str(), 0640), 0);
+  // The distribution as the board's account unpacked it.
+  OwnTree(drive.Path(), home, kStranger, kStrangersGroup);
   const ProgramRunSpec install{"SETUP", SETUP_EXE, "BBS", {"--defaults"}, "", 0};
   const mode_t umask = ::umask(002);
   const ProgramRun run = RunIn(drive.Path(), install);
@@ -336,13 +394,13 @@ TEST_F(SharedHostTest, ANewBoardInAFolderOfAnotherUserIsThatUsers) {
   }
 }
 
-// R2M run as root in a Renegade data folder of another user: the files it makes are
-// that user's.
+// R2M run as root on a Renegade board of another user: the files it makes are that
+// user's.
 TEST_F(SharedHostTest, R2mFilesInAFolderOfAnotherUserAreThatUsers) {
   RequireRoot();
   const auto drive = FreshDrive();
   const fs::path data = drive->Path() / "RG" / "DATA";
-  Own(data, kStranger, kStrangersGroup);
+  OwnTree(drive->Path(), drive->Path() / "RG", kStranger, kStrangersGroup);
   const ProgramRun run = RunIn(drive->Path(), kR2m);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   for (const char* name : {"USERS.MVD", "USERS.NEX", "MBOARDS.DAT", "FBOARDS.DAT"}) {
