@@ -1,9 +1,9 @@
 #include "host/system_calls.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <grp.h>
 #include <sys/fsuid.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
