@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ struct StringRun {
   host::DosFile controlFile;
   StringTableFile stringTable;
   StringTableRecord record{};
+  bool exportUtf8 = false;  // MVSTR /EXPORT # --utf8: the control file in UTF-8
 };
 
 // Reads a control file as the board's text files are read: a line ends at a carriage
@@ -44,6 +46,11 @@ class ControlFileReader {
   bool AtEnd();
   // The next line without its line end; an empty text at the end of the file.
   std::string ReadLine();
+  // The number of the line ReadLine gave last, counted from 1.
+  std::size_t LineNumber() const { return lines_; }
+  // Lines of UTF-8 keep up to 255 characters of up to 4 bytes each; the caller cuts
+  // them to 255 once they are CP437.
+  void KeepUtf8Lines() { capacity_ = 4 * kLineCapacity; }
 
  private:
   std::optional<std::uint8_t> Peek();
@@ -53,13 +60,30 @@ class ControlFileReader {
   std::vector<std::uint8_t> block_;
   std::string_view bytes_;
   std::size_t position_ = 0;
+  std::size_t lines_ = 0;
+  std::size_t capacity_ = kLineCapacity;
 };
+
+// True when a control file's text, up to its end or a Ctrl-Z, is valid UTF-8 that holds
+// at least one character of more than one byte: a file a Linux editor wrote, whose
+// letters are read as UTF-8. Any other file is CP437, as the DOS program read it.
+bool IsUtf8ControlText(std::string_view bytes);
+// The same for an open file, read from its start; the position is at the start after.
+bool IsUtf8ControlFile(host::DosFile& file);
+
+// What a compile tells the sysop about a control file beside storing it ("line 12:
+// ..."): characters CP437 lacks, keywords misspelt, values cut to their field.
+using CompileNote = std::function<void(const std::string&)>;
 
 // Reads every keyword and value pair of a control file into the record: a keyword line
 // starts with "*" and its keyword lies between its first and last characters; the line
 // behind it is the value, whatever it holds. Keywords that name no field, and lines
 // that are no keyword lines, are passed over.
-void CompileControlText(ControlFileReader& reader, StringTableRecord& record);
+// A file of UTF-8 (IsUtf8ControlText) has its lines read as UTF-8 and stored as CP437,
+// a character CP437 lacks as "?"; every such character, every line that looks like a
+// keyword but names none, and every value cut to its field is told to `note`.
+void CompileControlText(ControlFileReader& reader, StringTableRecord& record, bool utf8 = false,
+                        const CompileNote& note = {});
 
 // Compiles the string set's control file, which the caller has opened into
 // run.controlFile (and named in run.controlFileName), into record 0 of its string

@@ -124,6 +124,89 @@ TEST(CompileControlText, StoresThePairsItFinds) {
   }
 }
 
+// What a compile of one control file stores and tells: the field looked at afterwards,
+// the CP437 bytes it must hold, and the lines standard error is told, in order.
+struct Noted {
+  std::string keyword;
+  std::string stored;
+  std::vector<std::string> told;
+};
+
+TEST(CompileControlText, Utf8IsStoredAsCp437AndSlipsAreTold) {
+  const std::string longUmlauts(300, 'x');
+  std::string umlauts;
+  for (int i = 0; i < 300; ++i) umlauts += "\xC3\xBC";  // 300 u-umlauts, 600 bytes
+  const testsupport::TestCase<std::string, Noted> cases[] = {
+      // UTF-8 letters
+      {"*abbsname*\r\nzur\xC3\xBC"
+       "ck\r\n",
+       "abbsname",
+       "zur\x81"
+       "ck",
+       {}},
+      // CP437 letters, no valid UTF-8
+      {"*abbsname*\r\nzur\x81"
+       "ck\r\n",
+       "abbsname",
+       "zur\x81"
+       "ck",
+       {}},
+      // a byte-order mark
+      {"\xEF\xBB\xBF*abbsname*\r\n\xC3\xA9t\xC3\xA9\r\n", "abbsname", "\x82t\x82", {}},
+      // a character CP437 lacks
+      {"*abbsname*\r\n5 \xE2\x82\xAC or \xC3\xA9\r\n",
+       "abbsname",
+       "5 ? or \x82",
+       {"line 2: \"\xE2\x82\xAC\" in the value of abbsname has no CP437 character: stored "
+        "as \"?\""}},
+      // UTF-8 cut to characters, not bytes
+      {"*messagetop*\r\n" + umlauts + "\r\n",
+       "messagetop",
+       std::string(120, '\x81'),
+       {"line 2: the value of messagetop is cut to its capacity of 120 characters (255 given)"}},
+      // a keyword misspelt
+      {"*abbsnme*\r\nBoard name\r\n*abbsname*\r\nB\r\n",
+       "abbsname",
+       "B",
+       {"line 1: \"*abbsnme*\" names no keyword (the nearest is \"abbsname\"): it and the line "
+        "behind it are passed over"}},
+      // a keyword in capitals
+      {"*DLTIME*\r\nTime\r\n",
+       "dltime",
+       "",
+       {"line 1: \"*DLTIME*\" names no keyword (the nearest is \"dltime\"): it and the line "
+        "behind it are passed over"}},
+      // a blank behind the asterisk
+      {"\r\n*dltime* \r\nTime\r\n",
+       "dltime",
+       "",
+       {"line 2: \"*dltime* \" names no keyword (the nearest is \"dltime\"): it and the line "
+        "behind it are passed over"}},
+      // a comment of asterisks
+      {"******\r\n** files **\r\n*dltime*\r\nT\r\n", "dltime", "T", {}},
+      // a value too long
+      {"*dltime*\r\n" + longUmlauts + "\r\n",
+       "dltime",
+       std::string(13, 'x'),
+       {"line 2: the value of dltime is cut to its capacity of 13 characters (255 given)"}},
+  };
+  testsupport::ForEachCase(cases, [](const std::string& text, const Noted& noted) {
+    StringTableRecord record{};
+    ControlFileReader reader(text);
+    std::vector<std::string> told;
+    CompileControlText(reader, record, IsUtf8ControlText(text),
+                       [&](const std::string& line) { told.push_back(line); });
+    EXPECT_EQ(Field(record, noted.keyword), noted.stored);
+    EXPECT_EQ(told, noted.told);
+  });
+  EXPECT_TRUE(IsUtf8ControlText("\xC3\xBC"));
+  EXPECT_FALSE(IsUtf8ControlText("plain ASCII"));
+  EXPECT_FALSE(IsUtf8ControlText("\xC3"));                 // cut short
+  EXPECT_FALSE(IsUtf8ControlText("\xC0\xBC"));             // an overlong form
+  EXPECT_FALSE(IsUtf8ControlText("\xED\xA0\x80"));         // a surrogate half
+  EXPECT_TRUE(IsUtf8ControlText("\xC3\xBC\x1A\xFF\xFF"));  // behind a Ctrl-Z nothing counts
+}
+
 TEST(CompileControlText, LeavesFieldsNoPairNames) {
   StringTableRecord record{};
   StoreField(record, *FindKeyword("note1"), "kept");

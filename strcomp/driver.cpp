@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "host/command_line.h"
 #include "host/console/console.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
@@ -109,7 +110,8 @@ host::BoardLock LockBoard(const StringRun& run, std::optional<std::int16_t> expo
 
 }  // namespace
 
-int RunStringCompiler(std::span<const std::string> parameters, const host::BoardAccess& access) {
+int RunStringCompiler(std::span<const std::string> parameters, bool exportUtf8,
+                      const host::BoardAccess& access) {
   auto& console = host::Console::Get();
   ShowBanner(console);
 
@@ -133,6 +135,12 @@ int RunStringCompiler(std::span<const std::string> parameters, const host::Board
     return 0;
   }
   const bool exporting = first == "/export" || first == "/EXPORT";
+  if (exportUtf8 && !exporting) {
+    throw host::Refused(
+        "MVSTR: --utf8 is for /EXPORT; a control file in UTF-8 is compiled as such without it",
+        host::kUsageExitCode);
+  }
+  run->exportUtf8 = exportUtf8;
   if (exporting) {
     if (parameters.size() < 2 || parameters[1].empty()) return 0;
     // Only the low 16 bits of the number name the string set.

@@ -16,7 +16,7 @@ inline constexpr std::string_view kBanner = "Morvane BBS String Compilation Util
 
 // Runs MVSTR with its command-line parameters (without the program name) and gives
 // the exit code.
-int RunStringCompiler(std::span<const std::string> parameters,
+int RunStringCompiler(std::span<const std::string> parameters, bool exportUtf8,
                       const host::BoardAccess& access = {});
 
 }  // namespace morvane::strcomp

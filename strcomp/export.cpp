@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "host/console/console.h"
+#include "host/console/cp437.h"
 #include "host/dos_file.h"
 #include "host/failure.h"
 #include "records/main_config.h"
@@ -68,7 +69,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 std::span<const std::string_view> ExportOrder() { return kExportOrder; }
 
-std::string ExportText(const StringTableRecord& record) {
+std::string ExportText(const StringTableRecord& record, bool utf8) {
   std::string text;
   for (const std::string_view keyword : kExportOrder) {
     const auto field = FindKeyword(keyword);
@@ -76,7 +77,21 @@ std::string ExportText(const StringTableRecord& record) {
     text += keyword;
     text += '*';
     text += kLineEnd;
-    if (field) text += ReadField(record, *field);
+    if (field) {
+      const std::string value = ReadField(record, *field);
+      if (!utf8) {
+        text += value;
+      } else {
+        for (const char c : value) {
+          const auto byte = static_cast<std::uint8_t>(c);
+          if (byte < 0x80) {
+            text += c;
+          } else {
+            text += host::Cp437ToUtf8(byte);
+          }
+        }
+      }
+    }
     text += kLineEnd;
   }
   return text;
@@ -96,7 +111,7 @@ void ExportControlFile(StringRun& run, std::int16_t index) {
   if (!pending) throw host::RunTimeError(pending.error(), "create " + path, path);
   run.console.Write("Extracting : " + run.controlFileName);
 
-  const std::string text = ExportText(run.record);
+  const std::string text = ExportText(run.record, run.exportUtf8);
   pending->File().WriteAll(
       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   pending->Commit();

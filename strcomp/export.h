@@ -16,8 +16,10 @@ namespace morvane::strcomp {
 std::span<const std::string_view> ExportOrder();
 
 // The control file text of a record: for every entry of ExportOrder "*keyword*" and
-// the field's value, each line ended by a carriage return and a line feed.
-std::string ExportText(const StringTableRecord& record);
+// the field's value, each line ended by a carriage return and a line feed. The values
+// are the table's CP437 bytes, or with `utf8` their characters in UTF-8 (bytes below
+// 128 as they are), for an editor on Linux; MVSTR reads either back.
+std::string ExportText(const StringTableRecord& record, bool utf8 = false);
 
 // Reads record 0 of the string set's string table file (a missing table is run-time
 // error 2, a short one error 100, and neither creates or changes a file) and writes the

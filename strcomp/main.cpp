@@ -8,12 +8,15 @@ namespace {
 constexpr morvane::host::OptionSpec kOptions[] = {
     morvane::host::kWaitOption,
     morvane::host::kOtherBoardOption,
+    {"--utf8", "",
+     "      /EXPORT: write the control file in UTF-8 for an editor on Linux, not in the\n"
+     "      board's CP437 (MVSTR reads both back)\n"},
 };
 
 constexpr morvane::host::ProgramInfo kInfo{
     .name = "MVSTR",
     .banner = morvane::strcomp::kBanner,
-    .synopsis = "[/INIT]\n/EXPORT number\n? | /?",
+    .synopsis = "[/INIT]\n/EXPORT number [--utf8]\n? | /?",
     .about =
         "Compiles the board's prompt strings: each control file MORVSTR0.CTL to\n"
         "MORVSTR9.CTL and MORVSTR.CTL in the data directory goes into its string table,\n"
@@ -38,6 +41,10 @@ constexpr morvane::host::ProgramInfo kInfo{
         "\n"
         "Only the first parameter decides, letter case included; any other compiles\n"
         "all. MVSTR reads no keys. The table it replaces is kept as STRINGn.BAK.\n"
+        "A control file that is valid UTF-8 (a Linux editor's) is read as UTF-8 and\n"
+        "stored in CP437, a character CP437 lacks as \"?\"; any other is CP437. Standard\n"
+        "error names such characters, lines that look like a keyword but name none\n"
+        "(with the nearest keyword) and values cut to their field, each with its line.\n"
         "\n"
         "After SETUP, MVSTR comes next: a new board has no string tables yet. A sample\n"
         "control file and a short guide are in /usr/share/doc/morvane-tools/examples/\n"
@@ -52,7 +59,7 @@ constexpr morvane::host::ProgramInfo kInfo{
 
 int main(int argc, char** argv) {
   return morvane::host::RunProgram(argc, argv, kInfo, [](const morvane::host::CommandLine& line) {
-    return morvane::strcomp::RunStringCompiler(line.args,
+    return morvane::strcomp::RunStringCompiler(line.args, line.Has("--utf8"),
                                                morvane::host::BoardAccessFrom(line, "MVSTR"));
   });
 }

@@ -325,6 +325,52 @@ TEST_F(MvstrProgram, ExportThenCompileGivesBackEveryField) {
   EXPECT_EQ(Get("STRING.DAT"), compiled);
 }
 
+// A control file edited on Linux: UTF-8 in, CP437 in the table, and back out in UTF-8
+// when --utf8 asks; what could not be stored as written is told on standard error.
+TEST_F(MvstrProgram, ControlFilesInUtf8AreStoredInCp437AndExportedBack) {
+  Put("MORVSTR.CTL",
+      "*pause*\r\nWeiter, zur\xC3\xBC"
+      "ck \xE2\x82\xAC\r\n*abbsnme*\r\nX\r\n*echoc*\r\n\xC3\xA9\r\n");
+  const auto compiled = Run({});
+  ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
+  const auto table = RecordAt<StringTableRecord>(Get("STRING.DAT"));
+  EXPECT_EQ(Field(table, "pause"),
+            "Weiter, zur\x81"
+            "ck ?");
+  EXPECT_EQ(Field(table, "echoc"), "\x82");
+  EXPECT_NE(compiled.err.find("MVSTR: MORVSTR.CTL line 2: \"\xE2\x82\xAC\" in the value of pause "
+                              "has no CP437 character: stored as \"?\"\n"),
+            std::string::npos)
+      << compiled.err;
+  EXPECT_NE(compiled.err.find("MVSTR: MORVSTR.CTL line 3: \"*abbsnme*\" names no keyword (the "
+                              "nearest is \"abbsname\")"),
+            std::string::npos)
+      << compiled.err;
+
+  // Exported as CP437 by default, as UTF-8 with --utf8; each compiles back to the table.
+  ASSERT_EQ(Run({"/EXPORT", "10"}).exitCode, 0);
+  EXPECT_NE(Get("MORVSTR.CTL")
+                .find("*pause*\r\nWeiter, zur\x81"
+                      "ck ?\r\n"),
+            std::string::npos);
+  const auto utf8 = Run({"/EXPORT", "10", "--utf8"});
+  ASSERT_EQ(utf8.exitCode, 0) << utf8.err;
+  const std::string control = Get("MORVSTR.CTL");
+  EXPECT_NE(control.find("*pause*\r\nWeiter, zur\xC3\xBC"
+                         "ck ?\r\n"),
+            std::string::npos);
+  EXPECT_NE(control.find("*echoc*\r\n\xC3\xA9\r\n"), std::string::npos);
+  fs::remove(Data("STRING.DAT"));
+  const auto again = Run({});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_TRUE(RecordBytes(RecordAt<StringTableRecord>(Get("STRING.DAT"))) == RecordBytes(table));
+
+  // --utf8 asks for an export; a compile needs no switch.
+  const auto wrong = Run({"--utf8"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_NE(wrong.err.find("--utf8 is for /EXPORT"), std::string::npos) << wrong.err;
+}
+
 TEST_F(MvstrProgram, ExportReadsATableButNeverMakesOne) {
   StringTableRecord record{};
   StoreField(record, *FindKeyword("pause"), "from the table");
@@ -450,7 +496,7 @@ TEST_F(MvstrProgram, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
   for (const Case& c : cases) {
     for (const auto kind : testsupport::kOddFiles) {
       SCOPED_TRACE(std::string(c.file) + " is " + testsupport::OddFileName(kind));
-      Put("MORVSTR1.CTL", "*dltime*\r\nFrom the control file\r\n");
+      Put("MORVSTR1.CTL", "*dltime*\r\nFrom the file\r\n");
       Put("STRING3.DAT", std::string(sizeof(StringTableRecord), '\0'));
       fs::remove(Data("STRING.DAT"));
       testsupport::MakeOddFile(drive_ / c.file, kind);
