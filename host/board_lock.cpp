@@ -73,7 +73,7 @@ struct FileId {
 
 std::optional<FileId> IdOf(const fs::path& host) {
   struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) return std::nullopt;
+  if (Sys().stat(host.c_str(), &st) != 0) return std::nullopt;
   return FileId{st.st_dev, st.st_ino};
 }
 
@@ -85,14 +85,26 @@ std::string AsciiUpper(std::string_view text) {
   return up;
 }
 
+// A folder's entries through the system-call table; empty when it cannot be listed.
+using Folder = std::unique_ptr<DIR, int (*)(DIR*)>;
+Folder OpenFolder(const std::string& host) {
+  const int fd = Sys().openat(AT_FDCWD, host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return Folder(nullptr, ::closedir);
+  Folder folder(Sys().fdopendir(fd), ::closedir);
+  if (!folder) (void)Sys().close(fd);
+  return folder;
+}
+
 // The entry of a host folder named `name` without regard to case (an exact match
 // preferred), as DOS would find it.
 std::optional<fs::path> FindCaseless(const fs::path& folder, std::string_view name) {
-  std::error_code ec;
-  if (fs::is_regular_file(folder / name, ec)) return folder / name;
+  struct stat st {};
+  if (Sys().stat((folder / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return folder / name;
   const std::string wanted = AsciiUpper(name);
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (AsciiUpper(it->path().filename().string()) == wanted) return it->path();
+  Folder entries = OpenFolder(folder.string());
+  if (!entries) return std::nullopt;
+  while (const dirent* e = Sys().readdir(entries.get())) {
+    if (AsciiUpper(e->d_name) == wanted) return folder / e->d_name;
   }
   return std::nullopt;
 }
@@ -130,10 +142,11 @@ std::string ReadText(int fd) {
 std::optional<fs::path> RecordedHomeOf(const fs::path& dataHost) {
   const auto lockFile = FindCaseless(dataHost, kLockFileName);
   if (!lockFile) return std::nullopt;
-  HostFd fd(::open(lockFile->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  HostFd fd(
+      Sys().openat(AT_FDCWD, lockFile->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0));
   if (!fd.IsOpen()) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (Sys().fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const auto home = LineOf(ReadText(fd.Get()), "home");
   if (!home || home->empty()) return std::nullopt;
   return fs::path(*home);
@@ -203,7 +216,7 @@ bool ConfirmOnTerminal(const std::string& question) {
   std::string answer;
   for (;;) {
     char c = 0;
-    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    const ssize_t n = Sys().read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) {
       ActOnInterrupt();
       continue;
@@ -301,12 +314,12 @@ BoardLock BoardLock::Take(std::string_view dataFolder, LockMode mode, std::strin
     names.Forget(host);
     // Run as root on another user's board: the file is the board's owner's.
     struct stat folder {};
-    if (::geteuid() == 0 && ::fstat(walk.folder.Get(), &folder) == 0) {
+    if (::geteuid() == 0 && Sys().fstat(walk.folder.Get(), &folder) == 0) {
       (void)Sys().fchown(fd.Get(), folder.st_uid, folder.st_gid);
     }
   }
   struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (Sys().fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     if (!exclusive) return BoardLock();
     throw RunTimeError(dos_error::kAccessDenied, "open " + lockDos, lockDos);
   }
@@ -401,26 +414,26 @@ std::vector<FileHolder> ProcessesHolding(std::span<const std::string> files) {
   std::vector<FileHolder> holders;
   if (wanted.empty()) return holders;
   const pid_t self = ::getpid();
-  std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+  Folder proc = OpenFolder("/proc");
   if (!proc) return holders;
-  while (const dirent* e = ::readdir(proc.get())) {
+  while (const dirent* e = Sys().readdir(proc.get())) {
     int pid = 0;
     const std::string_view name = e->d_name;
     const auto [end, err] = std::from_chars(name.data(), name.data() + name.size(), pid);
     if (err != std::errc() || end != name.data() + name.size() || pid == self) continue;
     const std::string fdFolder = "/proc/" + std::string(name) + "/fd";
     // Another user's process cannot be looked into unless this one runs as root.
-    std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir(fdFolder.c_str()), ::closedir);
+    Folder fds = OpenFolder(fdFolder);
     if (!fds) continue;
-    while (const dirent* f = ::readdir(fds.get())) {
+    while (const dirent* f = Sys().readdir(fds.get())) {
       if (f->d_name[0] == '.') continue;
       struct stat st {};
-      if (::fstatat(::dirfd(fds.get()), f->d_name, &st, 0) != 0) continue;
+      if (Sys().fstatat(::dirfd(fds.get()), f->d_name, &st, 0) != 0) continue;
       for (const auto& [id, file] : wanted) {
         if (id != FileId{st.st_dev, st.st_ino}) continue;
         std::string command;
-        if (HostFd comm(
-                ::open(("/proc/" + std::string(name) + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+        if (HostFd comm(Sys().openat(AT_FDCWD, ("/proc/" + std::string(name) + "/comm").c_str(),
+                                     O_RDONLY | O_CLOEXEC, 0));
             comm.IsOpen()) {
           command = ReadText(comm.Get());
           while (!command.empty() && (command.back() == '\n' || command.back() == '\0')) {
