@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "convert/converter.h"
+#include "convert/into_board.h"
 #include "host/console/console.h"
 #include "host/console/cp437.h"
 #include "host/dos_file.h"
@@ -73,24 +74,15 @@ host::Status ReadRenegadeConfig(RenegadeConfigRecord& config) {
   return {};
 }
 
-// Whether a DOS folder is there: a search in it finds an entry or none, not "no such
-// path".
-bool FolderExists(const std::string& dosPath) {
-  host::DosFind find;
-  const std::string pattern = dosPath + "*.*";
-  const host::Status found = find.First(pattern, host::attr::kAnyFile);
-  if (found || found.error() == host::dos_error::kNoMoreFiles) return true;
-  if (host::IsNotThere(found.error())) return false;
-  throw host::RunTimeError(found.error(), "find " + pattern, pattern);
-}
-
 // "3 users", "1 file base".
 std::string Counted(std::uint64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// `converted` is what the run converted, or nothing when the sysop answered no.
-void ShowClosingScreen(host::Console& console, const ConversionCounts* converted) {
+// `converted` is what the run converted, or nothing when the sysop answered no;
+// `board` the board it went into with --into, or nothing.
+void ShowClosingScreen(host::Console& console, const ConversionCounts* converted,
+                       const TargetBoard* board) {
   console.ClrScr();
   // The conversion's own lines are gone with the clear: how much was converted stays
   // on the closing screen, and so in the transcript.
@@ -100,28 +92,45 @@ void ShowClosingScreen(host::Console& console, const ConversionCounts* converted
                     Counted(converted->messageBases, "message base", "message bases") + " and " +
                     Counted(converted->fileBases, "file base", "file bases") + ".");
   }
-  // The first paragraph names the files the conversion really writes: the Renegade
-  // files are left as they are, so there is nothing to rename back.
-  WriteLines(console,
-             {
-                 "",
-                 "The conversion writes USERS.MVD, USERS.NEX, MBOARDS.DAT and FBOARDS.DAT",
-                 "into your Renegade /DATA/ directory.  Copy USERS.MVD into your Morvane",
-                 "/DATA/ directory as USERS.DAT and USERS.NEX as USERS.IDX; MBOARDS.DAT",
-                 "keeps its name.  The Renegade USERS.DAT and USERS.IDX stay as they were.",
-                 "",
-                 // Moving FBOARDS.DAT in would replace the board's private file
-                 // board, its record 0, with the empty one of the conversion.
-                 "Or run R2M --into HOME (HOME: your Morvane home directory, C:\\BBS):",
-                 "it puts all four in and keeps the private file board of your FBOARDS.DAT.",
-                 "",
-                 "Not EVERYTHING will convert from Renegade, such as some flags and",
-                 "Subscription Level Settings in the USERS.DAT.",
-                 "",
-                 "Thank you for trying the Morvane BBS!",
-                 "",
-                 "",
-             });
+  if (board != nullptr && converted != nullptr) {
+    WriteLines(console, {
+                            "",
+                            "The users, message boards and file boards are now in your Morvane",
+                            "board, in the data directory",
+                        });
+    console.WriteLn(board->dataFolder);
+    WriteLines(console,
+               {
+                   "(its FBOARDS.DAT kept your private file board).  R2M's own copies",
+                   "stay in your Renegade /DATA/ directory, the Renegade files as they were.",
+                   "",
+               });
+  } else {
+    // The first paragraph names the files the conversion really writes: the Renegade
+    // files are left as they are, so there is nothing to rename back.
+    WriteLines(console,
+               {
+                   "",
+                   "The conversion writes USERS.MVD, USERS.NEX, MBOARDS.DAT and FBOARDS.DAT",
+                   "into your Renegade /DATA/ directory.  Copy USERS.MVD into your Morvane",
+                   "/DATA/ directory as USERS.DAT and USERS.NEX as USERS.IDX; MBOARDS.DAT",
+                   "keeps its name.  The Renegade USERS.DAT and USERS.IDX stay as they were.",
+                   "",
+                   // Moving FBOARDS.DAT in would replace the board's private file
+                   // board, its record 0, with the empty one of the conversion.
+                   "Or run R2M --into HOME (HOME: your Morvane home directory, C:\\BBS):",
+                   "it puts all four in and keeps the private file board of your FBOARDS.DAT.",
+                   "",
+               });
+  }
+  WriteLines(console, {
+                          "Not EVERYTHING will convert from Renegade, such as some flags and",
+                          "Subscription Level Settings in the USERS.DAT.",
+                          "",
+                          "Thank you for trying the Morvane BBS!",
+                          "",
+                          "",
+                      });
   console.WriteLn("Press any key...");
   (void)console.ReadLine();
   WriteLines(console, {
@@ -147,12 +156,26 @@ host::BoardLock LockConversion(const RenegadeConfigRecord& config,
   return host::BeginBoardChange(change, access);
 }
 
+// The lock of the board's data folder, for the four files --into replaces there.
+host::BoardLock LockImport(const TargetBoard& board, const host::BoardAccess& access) {
+  host::BoardChange change;
+  change.program = "R2M --into";
+  change.dataFolder = board.dataFolder;
+  change.home = board.homeFull;
+  change.dosScreen = true;
+  for (const char* name : {"USERS.DAT", "USERS.IDX", "MBOARDS.DAT", "FBOARDS.DAT"}) {
+    change.replaced.push_back(board.dataFolder + name);
+  }
+  return host::BeginBoardChange(change, access);
+}
+
 }  // namespace
 
-int RunConverter(const host::BoardAccess& access) {
+int RunConverter(const ConverterOptions& options) {
   host::Console& console = host::Console::Get();
   ShowOpeningScreen(console);
   std::optional<ConversionCounts> converted;
+  std::optional<TargetBoard> board;
   if (AskToContinue(console)) {
     RenegadeConfigRecord config{};
     if (const host::Status read = ReadRenegadeConfig(config); !read) {
@@ -166,14 +189,31 @@ int RunConverter(const host::BoardAccess& access) {
       // script so, as MVFLAGS ends outside a board.
       return read.error();
     }
-    const host::BoardLock lock = LockConversion(config, access);
+    // The board to put the results into is found, and both data folders locked, before
+    // anything is written.
+    if (options.into) board = FindTargetBoard(*options.into, config);
+    const host::BoardLock lock = LockConversion(config, options.access);
+    host::BoardLock boardLock;
+    if (board) boardLock = LockImport(*board, options.access);
     Converter converter(config, console);
     converter.ConvertFileBases();
     converter.ConvertMessageBases();
     converter.ConvertUsers();
     converted = converter.Counts();
+    if (board) {
+      PutIntoBoard(*board, config, converter.MessageFolders());
+      const std::vector<std::string> findings = CheckImportedBoard(*board);
+      const std::string checked =
+          "The board check of what R2M put into " + host::Cp437TextToUtf8(board->homeFull);
+      host::Warn(checked +
+                 (findings.empty()
+                      ? " found nothing to mend."
+                      : " found " + Counted(findings.size(), "thing", "things") + " to mend:"));
+      for (const std::string& finding : findings) host::Warn(finding);
+    }
     for (const MessageFolder& folder : converter.MessageFolders()) {
-      if (FolderExists(folder.dosPath)) continue;
+      if (board) break;  // made by the import
+      if (DosFolderExists(folder.dosPath)) continue;
       host::Warn(host::Cp437TextToUtf8(config.RenegadeDataPath.Get()) + "MBOARDS.DAT record " +
                  std::to_string(folder.board) + " (" + host::Cp437TextToUtf8(folder.boardName) +
                  "), field MessagePath: the folder \"" + host::Cp437TextToUtf8(folder.dosPath) +
@@ -182,7 +222,7 @@ int RunConverter(const host::BoardAccess& access) {
                  "\"); make it once, or let R2M --into HOME make it");
     }
   }
-  ShowClosingScreen(console, converted ? &*converted : nullptr);
+  ShowClosingScreen(console, converted ? &*converted : nullptr, board ? &*board : nullptr);
   return converted ? 0 : kDeclinedExitCode;
 }
 

@@ -1,6 +1,6 @@
-// The README's steps after R2M, run as they stand there on a board SETUP installed:
-// the converted accounts and boards land in the board's data directory, and record 0
-// of its FBOARDS.DAT, the board's private file board, stays as SETUP made it.
+// The README's steps of R2M, run as they stand there on a board SETUP installed: the
+// converted accounts and boards land in the board's data directory, and record 0 of its
+// FBOARDS.DAT, the board's private file board, stays as SETUP made it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,9 +46,9 @@ morvane::testsupport::ProgramRun RunIn(const char* exe, const fs::path& cwd, con
   return morvane::testsupport::RunProgram(exe, options);
 }
 
-TEST(ReadmeStepsAfterR2M, KeepTheBoardsPrivateFileBoard) {
-  const std::string steps = ReadmeBlock("cd /srv/dos/RG/DATA");
-  ASSERT_NE(steps.find("FBOARDS.DAT"), std::string::npos) << "no such block in README.md";
+TEST(ReadmeStepsOfR2M, PutTheConversionIntoTheBoardAndKeepItsPrivateFileBoard) {
+  std::string steps = ReadmeBlock("cd /srv/dos/RG");
+  ASSERT_NE(steps.find("R2M --into"), std::string::npos) << "no such block in README.md";
 
   // /srv/dos of the README is a scratch drive C: with the board in BBS, Renegade in RG.
   morvane::testsupport::ScratchDir drive;
@@ -62,20 +62,22 @@ TEST(ReadmeStepsAfterR2M, KeepTheBoardsPrivateFileBoard) {
   RenegadeBoard renegade;
   renegade.config.RenegadeDataPath.Set("C:\\RG\\DATA\\");
   renegade.WriteTo(drive / "RG");
-  const auto r2m = RunIn(R2M_EXE, drive / "RG", drive.Path(), "y\n");
-  ASSERT_EQ(r2m.exitCode, 0) << r2m.err;
+
+  steps = Replaced(Replaced(steps, "/srv/dos", drive.Path().string()), " R2M ",
+                   " " + std::string(R2M_EXE) + " ");
+  morvane::testsupport::RunOptions options;
+  options.args = {"-euo", "pipefail", "-c", steps};
+  options.cwd = drive.Path();
+  const auto ran = morvane::testsupport::RunProgram("/bin/bash", options);
+  ASSERT_EQ(ran.exitCode, 0) << steps << ran.err;
+  EXPECT_NE(ran.out.find("R2M converted 3 users, 2 message bases and 3 file bases."),
+            std::string::npos)
+      << ran.out;
+
   const fs::path converted = drive / "RG" / "DATA";
   const std::string r2mBoards = ReadFileBytes(converted / "FBOARDS.DAT");
   ASSERT_EQ(r2mBoards.size(), 4 * kFileBoardSize);  // record 0 and three bases
   ASSERT_EQ(r2mBoards.substr(0, kFileBoardSize), std::string(kFileBoardSize, '\0'));
-
-  const std::string script = Replaced(steps, "/srv/dos", drive.Path().string());
-  morvane::testsupport::RunOptions options;
-  options.args = {"-euo", "pipefail", "-c", script};
-  options.cwd = drive.Path();
-  const auto ran = morvane::testsupport::RunProgram("/bin/bash", options);
-  ASSERT_EQ(ran.exitCode, 0) << script << ran.err;
-
   const fs::path data = bbs / "DATA";
   const std::string boards = ReadFileBytes(data / "FBOARDS.DAT");
   EXPECT_EQ(boards.substr(0, kFileBoardSize), setupBoards.substr(0, kFileBoardSize))

@@ -51,6 +51,13 @@ void WriteBlock(RecordFile<R>& file, std::uint64_t first,
   dos.WriteAll(detail::BlockBytes(records));
 }
 
+// Writes `records` where a file being made stands (the file of a host::PendingFile,
+// put in place whole once every record is in it).
+template <class R>
+void AppendRecords(host::DosFile& file, std::type_identity_t<std::span<const R>> records) {
+  file.WriteAll(detail::BlockBytes(records));
+}
+
 // Writes back a block that ReadBlock read from record `first` and the caller then
 // changed, whole or not at all, with no copy of the old records: on a failure
 // `restoreOld` turns `records` back into what was read, and they are written back
