@@ -46,6 +46,8 @@ void ShowOpeningScreen(host::Console& console) {
 
 bool AskToContinue(host::Console& console) {
   console.Write("Do you wish to continue? [Y/N] :");
+  // The answer converts the board's files: only a key typed once it is asked counts.
+  console.DropTypedAhead();
   const std::uint8_t key = console.ReadKeyPress().code;
   console.WriteLn();
   return key == 'Y' || key == 'y';

@@ -95,6 +95,8 @@ void ShowWarning(Console& con, const std::vector<std::string>& replaced,
 bool ConfirmOverwrite(Console& con, const std::vector<std::string>& replaced,
                       const std::string& copyFolder) {
   ShowWarning(con, replaced, copyFolder);
+  // Keys typed to get past the screens before must not answer this one.
+  con.DropTypedAhead();
   return AskYesNo(con, "Proceed? ");
 }
 
@@ -272,6 +274,7 @@ void OfferToErase(Console& con, const std::string& installDir) {
   const int rowsLeft = screen.WindowBottom() - screen.WindowTop() + 1 - con.WhereY() + 1;
   ListNames(con, names, std::max(1, rowsLeft - kRowsBelowTheList));
   con.Write(names.size() == 1 ? " Erase it? [y/N] " : " Erase all " + count + "? [y/N] ");
+  con.DropTypedAhead();
   if (!AskYesNoDefaultNo(con, ": ")) {
     con.WriteLn();
     con.WriteLn(" Nothing was erased.");

@@ -525,5 +525,34 @@ TEST_F(SetupOnTerminal, ASmallTerminalShowsTheSizeNeededAndDropsTheKeysTypedMean
   EXPECT_EQ(pane.Text(1, 13, 66), "Morvane Bulletin Board Installation for v7.01 ALPHA II");
 }
 
+// Over a board, the first thing SETUP asks is whether to replace it: Enter pressed twice
+// as SETUP starts (to get past screens that are not there) must not answer it.
+TEST_F(SetupOnTerminal, KeysTypedAheadDoNotAnswerProceed) {
+  testsupport::RunOptions install;
+  install.input = "\n\n\n\n\n\n\n\n\n";
+  install.cwd = Home();
+  install.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+  ASSERT_EQ(testsupport::RunProgram(SETUP_EXE, install).exitCode, 0);
+  const std::string before = testsupport::ReadFileBytes(Home() / "MORVANE.DAT");
+
+  // The keys reach the terminal before SETUP runs: it starts once "go" is there.
+  const fs::path go = sockets_.Path() / "go";
+  Tmux tmux(sockets_.Path(), Home(),
+            "echo ready; while [ ! -e " + ShellQuote(go.string()) + " ]; do sleep 0.05; done; " +
+                SetupCommand(true) + "; echo \"SETUP-EXIT=$?\"; sleep 30");
+  ASSERT_TRUE(tmux.WaitForText("ready").Contains("ready"));
+  tmux.Key("Enter");
+  tmux.Key("Enter");
+  testsupport::WriteFileBytes(go, "");
+  Pane pane = tmux.WaitForText("Proceed? ");
+  ASSERT_TRUE(pane.Contains("Proceed? ")) << pane.Dump();
+  // Had an Enter counted, this key would land on the next screen.
+  tmux.Type("n");
+  pane = tmux.WaitForText("SETUP-EXIT=");
+  EXPECT_TRUE(pane.Contains("Proceed? No")) << pane.Dump();
+  EXPECT_TRUE(pane.Contains("SETUP-EXIT=1")) << pane.Dump();
+  EXPECT_EQ(testsupport::ReadFileBytes(Home() / "MORVANE.DAT"), before);
+}
+
 }  // namespace
 }  // namespace morvane::setup

@@ -47,6 +47,10 @@ class FdByteSource : public ByteSource {
 
   bool IsTerminal() const override { return terminal_; }
   void DropUnread() override { pos_ = len_; }
+  void DropTyped() override {
+    pos_ = len_;
+    if (terminal_) console_terminal::DropTypedInput();
+  }
 
  private:
   static constexpr int kRestOfCharacterMs = 50;

@@ -176,6 +176,15 @@ std::uint8_t Console::ReadKey() {
   }
 }
 
+void Console::DropTypedAhead() {
+  Flush();
+  if (!keys_->IsTerminal()) return;
+  keys_->DropTyped();
+  pending_.clear();
+  scanCode_.reset();
+  unseenKey_ = false;
+}
+
 void Console::DropReadKeys() {
   keys_->DropUnread();
   pending_.clear();

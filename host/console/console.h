@@ -78,6 +78,10 @@ class Console {
   // kept, the rest of the line is skipped. Ends the echo with a line end. A transcript
   // shows the line once, as it was entered.
   std::string ReadLine(std::size_t capacity = 255);
+  // Before a question whose answer replaces or erases files: the question is shown,
+  // and keys typed on a terminal before it appeared (Enter pressed twice to get past
+  // a screen) answer nothing. Keys from a pipe or a file are all kept.
+  void DropTypedAhead();
 
   // Output drawn over and over, of which a transcript keeps only the last text written
   // (an animation's last frame, a field as it finally stands). Nests; the outermost End

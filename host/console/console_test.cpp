@@ -462,6 +462,55 @@ TEST(ConsoleDelay, NoDelaySettingSkipsWaits) {
   EXPECT_EQ(flushes, 0);
 }
 
+// Keys typed before a question that replaces files: those the source holds at that
+// moment (the first `typedAhead` bytes) are dropped on a terminal and kept from a pipe.
+class AheadBytes : public ByteSource {
+ public:
+  AheadBytes(std::string bytes, bool terminal, std::size_t typedAhead)
+      : bytes_(std::move(bytes)), terminal_(terminal), typedAhead_(typedAhead) {}
+  std::optional<std::uint8_t> Next(std::optional<int>) override {
+    if (pos_ >= bytes_.size()) return std::nullopt;
+    return static_cast<std::uint8_t>(bytes_[pos_++]);
+  }
+  bool IsTerminal() const override { return terminal_; }
+  void DropTyped() override { pos_ = std::max(pos_, typedAhead_); }
+
+ private:
+  std::string bytes_;
+  bool terminal_;
+  std::size_t typedAhead_;
+  std::size_t pos_ = 0;
+};
+
+TEST(ReadKey, KeysTypedAheadOfAQuestionAreDroppedOnATerminalOnly) {
+  struct Case {
+    bool terminal;
+    std::size_t readBefore;  // keys the program took before the question
+    std::string keys;        // what the question and after read
+  } cases[] = {
+      {true, 0, "n"},
+      {false, 0, "\r\rn"},
+      {true, 1, "n"},  // the rest of what was typed ahead goes too
+      {false, 1, "\rn"},
+  };
+  for (const Case& c : cases) {
+    int flushes = 0;
+    Console console(std::make_unique<TimedDisplay>(&flushes),
+                    std::make_unique<AheadBytes>("\r\rn", c.terminal, 2));
+    for (std::size_t i = 0; i < c.readBefore; ++i) console.ReadKey();
+    console.Write("Proceed? ");
+    const int before = flushes;
+    console.DropTypedAhead();
+    EXPECT_GT(flushes, before) << "the question is shown first";
+    std::string keys;
+    try {
+      for (;;) keys.push_back(static_cast<char>(console.ReadKey()));
+    } catch (const InputEnded&) {
+    }
+    EXPECT_EQ(keys, c.keys) << (c.terminal ? "typed" : "piped") << ", " << c.readBefore;
+  }
+}
+
 // A screen hidden (a terminal too small for it) until a chosen byte of the input: the
 // source shows it again just before that byte is read, or it is shown again before the
 // first read with the bytes up to that one read ahead.

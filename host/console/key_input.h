@@ -24,6 +24,9 @@ class ByteSource {
   virtual bool IsTerminal() const { return false; }
   // Forgets the bytes read from the device and not yet given out.
   virtual void DropUnread() {}
+  // Forgets every byte typed so far: those read and not given out, and those the
+  // device holds that were not read yet (a terminal's input queue).
+  virtual void DropTyped() { DropUnread(); }
 };
 
 // The decoding of one key from the bytes at the front of the input.
