@@ -850,9 +850,15 @@ std::string UserHelp() {
          "\n"
          "  --board FOLDER  the board's home folder (the one that holds MORVANE.DAT)\n"
          "  --dry-run       print what would change and write nothing\n"
+         "  --wait SECONDS  wait up to SECONDS (default 5) for another program that\n"
+         "                  holds the board lock (MVLOCK.DAT in the data folder)\n"
+         "  --online        set, rename, add: rewrite records in place while another\n"
+         "                  process (the board online) holds USERS.DAT open\n"
+         "  --other-board   change a data folder that belongs to another board's home\n"
          "  --password-stdin  (set, add) the password from the first line of standard\n"
          "                  input: a command line is seen by the host's other users\n"
          "\n"
+         "A changing command first names the data folder on standard error.\n"
          "Every changing command prints one line saying what changed. A failure or an\n"
          "ending signal leaves USERS.DAT and USERS.IDX both as they were or both\n"
          "changed. A change the index repeats (rename, add, StatusFlag) refuses an index\n"
@@ -870,7 +876,9 @@ std::string UserHelp() {
          "  # rebuild the index (see first what would change)\n"
          "  morvane user reindex --dry-run && morvane user reindex\n"
          "\nExit status: 0 done, 1 refused or failed (a file that cannot be read or\n"
-         "written is named in the run-time error line), 2 usage error.\n"
+         "written is named in the run-time error line), 2 usage error, 75 another program\n"
+         "held the board for the whole wait, 76 another process holds a file the command\n"
+         "would change open, 77 the data folder belongs to another board's home.\n"
          "\nManual: man morvane\n";
 }
 
