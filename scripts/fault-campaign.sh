@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The fault-injection campaign on the programs built in build/ (or the folder given):
-# each of SETUP, MVSTR (compile, /INIT and /EXPORT), R2M, MVFLAGS, morvane load and
-# morvane user set, rename and add runs on realistic boards under Debian's fiu-run, with
-# random failures of the posix/io calls at several probabilities, and every run's exit,
-# transcript and files are checked (testsupport/fault_campaign.cpp says how). Then each
-# call kind fails once at chosen calls of each program. About two minutes;
-# FAULT_SECONDS changes that.
+# each of SETUP, MVSTR (compile, /INIT and /EXPORT), R2M (also --into), MVFLAGS,
+# morvane load and morvane user set, rename and add runs on realistic boards under
+# Debian's fiu-run, with random failures of the posix/io calls at several
+# probabilities, and every run's exit, transcript and files are checked
+# (testsupport/fault_campaign.cpp says how). Then each call kind fails once at chosen
+# calls of each program. About two minutes; FAULT_SECONDS changes that.
 # A run that breaks a rule is kept in build/fault-campaign-kept for a look.
 set -euo pipefail
 cd "$(dirname "$0")/.."

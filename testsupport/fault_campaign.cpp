@@ -624,6 +624,11 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
   must({(bin / "make_renegade_board").string(), (renegade / "RG").string(), "C:\\RG\\DATA\\"}, fx,
        "make_renegade_board");
 
+  // R2M --into: the same Renegade board beside a board SETUP made, which it goes into.
+  const fs::path renegadeInto = fx / "renegade-into";
+  fs::copy(board, renegadeInto, fs::copy_options::recursive);
+  fs::copy(renegade / "RG", renegadeInto / "RG", fs::copy_options::recursive);
+
   // morvane load: the accounts as MVFLAGS leaves them, as a document to load.
   const fs::path load = fx / "load";
   fs::copy(board, load, fs::copy_options::recursive);
@@ -688,6 +693,8 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
                  {b + "/morvane", "user", "add", "DAVE", "--like", "CAROL", "--password-stdin"},
                  "DAVEPW\n", "added #5");
   add("R2M", renegade, "RG", {b + "/R2M"}, "y\n", "R2M converted");
+  add("R2M-into", renegadeInto, "RG", {b + "/R2M", "--into", "C:\\BBS"}, "y\n",
+      "R2M converted");
   add("MVFLAGS", board, "BBS", {b + "/MVFLAGS"}, "1AB\nQ", "Done");
   add("morvane-load", load, "BBS", {b + "/morvane", "load", "../users.json", "DATA/USERS.DAT"}, "",
       "bytes written");
