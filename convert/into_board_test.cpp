@@ -4,6 +4,7 @@
 // names no usable board is refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,20 @@ TEST_F(R2MIntoTest, AnIntoThatNamesNoUsableBoardIsRefusedBeforeAnythingIsWritten
             0u)
       << run.err;
   EXPECT_EQ(SnapshotTree(drive_.Path()), written);
+}
+
+// The board online (another process holding its USERS.DAT open): --into changes
+// nothing of either board, and converts nothing.
+TEST_F(R2MIntoTest, ABoardOnlineIsRefusedBeforeAnythingIsConverted) {
+  renegade_.WriteTo(drive_ / "RG");
+  std::ifstream held(BoardData("USERS.DAT"));
+  ASSERT_TRUE(held.is_open());
+  const std::string users = ReadFileBytes(BoardData("USERS.DAT"));
+  const auto run = Into("C:\\BBS");
+  EXPECT_EQ(run.exitCode, 76) << run.err;
+  EXPECT_EQ(run.out.find("Converting"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(Converted("USERS.MVD")));
+  EXPECT_EQ(ReadFileBytes(BoardData("USERS.DAT")), users);
 }
 
 }  // namespace
