@@ -693,8 +693,7 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
                  {b + "/morvane", "user", "add", "DAVE", "--like", "CAROL", "--password-stdin"},
                  "DAVEPW\n", "added #5");
   add("R2M", renegade, "RG", {b + "/R2M"}, "y\n", "R2M converted");
-  add("R2M-into", renegadeInto, "RG", {b + "/R2M", "--into", "C:\\BBS"}, "y\n",
-      "R2M converted");
+  add("R2M-into", renegadeInto, "RG", {b + "/R2M", "--into", "C:\\BBS"}, "y\n", "R2M converted");
   add("MVFLAGS", board, "BBS", {b + "/MVFLAGS"}, "1AB\nQ", "Done");
   add("morvane-load", load, "BBS", {b + "/morvane", "load", "../users.json", "DATA/USERS.DAT"}, "",
       "bytes written");
