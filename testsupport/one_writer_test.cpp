@@ -5,6 +5,8 @@
 // copied board and a board whose data folder lies outside its home.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -341,6 +343,8 @@ TEST_F(OneWriterTest, ASecondWriterWaitsForTheHolderOrEndsHavingChangedNothing) 
   EXPECT_EQ(ReadFileBytes(Users()), before);
   // A reader waits for the writer too.
   EXPECT_EQ(Morvane({"user", "list", "--wait", "0"}).exitCode, kBusy);
+  EXPECT_EQ(Morvane({"show", "--wait", "0", Users().string()}).exitCode, kBusy);
+  EXPECT_EQ(Morvane({"check", "--wait", "0"}).exitCode, kBusy);
 
   // Every changing program waits in the same way.
   const ProgramRun setup = Run(SETUP_EXE, {"--defaults", "--reinstall", "--wait", "0"});
@@ -530,6 +534,72 @@ TEST_F(OneWriterTest, ACopiedBoardLeavesTheOriginalAloneUnlessTheSysopSaysSo) {
   // The live board itself has no finding of its data folder.
   const ProgramRun liveCheck = Morvane({"check"});
   EXPECT_EQ(liveCheck.out.find("field DataPath"), std::string::npos) << liveCheck.out;
+}
+
+// A run with standard input and error on a terminal of its own (a pseudo-terminal the
+// test answers through): gives the exit code and what the terminal showed.
+std::pair<int, std::string> OnTerminal(const char* exe, const std::vector<std::string>& args,
+                                       const fs::path& cwd, const std::string& drive,
+                                       const std::string& question, const std::string& answer) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("pty");
+  std::vector<std::string> argStrings{exe};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string env0 = "MORVANE_DRIVE_C=" + drive, env1 = "MORVANE_NO_DELAY=1";
+  char* envp[] = {env0.data(), env1.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    const int out = ::open("/dev/null", O_WRONLY);
+    if (out < 0 || ::dup2(slave, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(slave, 2) < 0 ||
+        ::chdir(cwd.c_str()) != 0) {
+      ::_exit(125);
+    }
+    ::close(master);
+    ::close(slave);
+    ::execve(argv[0], argv.data(), envp);
+    ::_exit(127);
+  }
+  ::close(slave);
+  std::string shown;
+  bool answered = false;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0) break;
+    char buf[4096];
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;  // the terminal closed with the program's end
+    shown.append(buf, static_cast<std::size_t>(n));
+    if (!answered && shown.find(question) != std::string::npos) {
+      (void)!::write(master, answer.data(), answer.size());
+      answered = true;
+    }
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), shown};
+}
+
+TEST_F(OneWriterTest, OnATerminalTheSysopIsAskedBeforeAnotherBoardIsChanged) {
+  fs::copy(Home(), drive_ / "COPY", fs::copy_options::recursive);
+  const std::string live = ReadFileBytes(Users());
+  const std::vector<std::string> args = {"user", "set", "#1", "Occupation=ASKED"};
+  const std::string question = "Change that board all the same? [y/N] ";
+  const auto [no, noShown] =
+      OnTerminal(MORVANE_EXE, args, drive_ / "COPY", drive_.Path().string(), question, "n\n");
+  EXPECT_EQ(no, kOtherBoard) << noShown;
+  EXPECT_NE(noShown.find("belongs to the board whose home is " + Home().string()),
+            std::string::npos)
+      << noShown;
+  EXPECT_EQ(ReadFileBytes(Users()), live);
+  const auto [yes, yesShown] =
+      OnTerminal(MORVANE_EXE, args, drive_ / "COPY", drive_.Path().string(), question, "y\n");
+  EXPECT_EQ(yes, 0) << yesShown;
+  EXPECT_EQ(Count(ReadFileBytes(Users()), StoredText("ASKED")), 1u);
 }
 
 TEST_F(OneWriterTest, ADataFolderOutsideTheHomeIsTheBoardsOwnAndACopyIsStillFound) {
