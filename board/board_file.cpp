@@ -298,7 +298,7 @@ Json DocumentOf(const FileKind& kind, std::string_view fileName,
 }
 
 void WriteDocument(Output& out, const FileKind& kind, std::string_view fileName,
-                   RecordReader& records, int indent) {
+                   RecordReader& records, int indent, Tables tables) {
   const std::string pad(static_cast<std::size_t>(indent) + 2, ' ');
   const std::string close(static_cast<std::size_t>(indent), ' ');
   out << "{\n" << pad << "\"file\": " << JsonString(EscapedDisplay(fileName)) << ",\n";
@@ -311,7 +311,11 @@ void WriteDocument(Output& out, const FileKind& kind, std::string_view fileName,
     text += k == 0 ? "\n" : ",\n";
     text += pad;
     text += "  ";
-    AppendRecordJson(*kind.layout, records.Next(), text, indent + 4);
+    if (tables == Tables::kFull) {
+      AppendPrettyJson(RecordToJson(*kind.layout, records.Next(), tables), text, indent + 4);
+    } else {
+      AppendRecordJson(*kind.layout, records.Next(), text, indent + 4);
+    }
     out.Flow();
   }
   if (count > 0) out << "\n" << pad;

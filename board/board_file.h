@@ -23,9 +23,9 @@ namespace morvane::board {
 Json DocumentOf(const FileKind& kind, std::string_view fileName,
                 std::span<const std::uint8_t> bytes);
 // Writes PrettyJson(DocumentOf(...)) without its line end, a record at a time; `indent`
-// as for AppendPrettyJson.
+// as for AppendPrettyJson. With Tables::kFull the tables of booleans are arrays.
 void WriteDocument(Output& out, const FileKind& kind, std::string_view fileName,
-                   RecordReader& records, int indent = 0);
+                   RecordReader& records, int indent = 0, Tables tables = Tables::kBySet);
 std::string DocumentText(const FileKind& kind, std::string_view fileName,
                          std::span<const std::uint8_t> bytes, int indent = 0);
 

@@ -30,8 +30,8 @@ namespace morvane::board {
 namespace {
 
 constexpr std::string_view kShowUsage =
-    "morvane show [--as KIND] [--record N] [--field NAME] [--json | --table]\n"
-    "                    [--wait SECONDS] FILE...";
+    "morvane show [--as KIND] [--record N] [--field NAME]\n"
+    "                    [--json [--full-tables] | --table] [--wait SECONDS] FILE...";
 constexpr std::string_view kLoadUsage = "morvane load [--as KIND] [--wait SECONDS] JSON FILE";
 constexpr std::string_view kCheckUsage = "morvane check [--json] [--wait SECONDS] [FOLDER]";
 
@@ -72,7 +72,9 @@ std::string ShowHelp() {
          "  --as KIND      read the files as this kind\n"
          "  --record N     only record N, counted from 0\n"
          "  --field NAME   only the fields of this name, a part of one or a keyword\n"
-         "  --json         one JSON document per file that holds every byte\n"
+         "  --json         one JSON document per file that holds every byte; a table of\n"
+         "                 450 booleans by its members, {\"set\": [0, 7]}\n"
+         "  --full-tables  with --json: such tables as arrays of every entry\n"
          "  --table        user files: number, name, AR and AF flags, start menu\n"
          "  --wait SECONDS wait up to SECONDS (default 5) while a program changes\n"
          "                 the files (they are read under the board's shared lock)\n"
@@ -172,6 +174,7 @@ struct Options {
   std::optional<std::uint64_t> record;
   std::string field;
   bool json = false;
+  bool fullTables = false;
   bool table = false;
   std::string document;
   std::string target;
@@ -253,7 +256,8 @@ int Show(const Options& o) {
     if (o.json) {
       if (several) out << (i == 0 ? "  " : ",\n  ");
       if (selection.Whole()) {
-        WriteDocument(out, *f.kind, name, records, several ? 2 : 0);
+        WriteDocument(out, *f.kind, name, records, several ? 2 : 0,
+                      o.fullTables ? Tables::kFull : Tables::kBySet);
       } else {
         WriteShowView(out, *f.kind, name, records, selection, several ? 2 : 0);
       }
@@ -423,9 +427,11 @@ void Print(std::string_view text) {
 
 // The "--" options some subcommand takes; any other is refused before anything else.
 constexpr std::string_view kKnownOptions[] = {
-    "--help",  "--version",        "--as",   "--record", "--field",      "--json", "--table",
-    "--board", "--dry-run",        "--ar",   "--af",     "--menu",       "--name", "--csv",
-    "--like",  "--password-stdin", "--wait", "--online", "--other-board"};
+    "--help",           "--version", "--as",     "--record",
+    "--field",          "--json",    "--table",  "--full-tables",
+    "--board",          "--dry-run", "--ar",     "--af",
+    "--menu",           "--name",    "--csv",    "--like",
+    "--password-stdin", "--wait",    "--online", "--other-board"};
 
 // One subcommand: its parser, its --help text and what it runs.
 struct Command {
@@ -454,6 +460,8 @@ int RunCommandLine(int argc, const char* const* argv) {
   show->add_option("--record", o.record, "Only record N (counted from 0)");
   show->add_option("--field", o.field, "Only the fields of this name (or below it)");
   auto* json = show->add_flag("--json", o.json, "One JSON document that holds every byte");
+  show->add_flag("--full-tables", o.fullTables, "With --json: tables of booleans as arrays")
+      ->needs(json);
   show->add_flag("--table", o.table, "User files: one line per account")->excludes(json);
   show->add_option("--wait", o.wait, "Seconds to wait while another program changes the board");
 

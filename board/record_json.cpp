@@ -553,7 +553,7 @@ std::optional<std::string> FromHex(std::string_view hex) {
 }
 
 Json FieldToJson(const Kind& kind, std::span<const std::uint8_t> bytes,
-                 std::span<const std::string_view> entryNames) {
+                 std::span<const std::string_view> entryNames, Tables tables) {
   switch (kind.type) {
     case FieldType::kByte:
       return bytes[0];
@@ -592,7 +592,7 @@ Json FieldToJson(const Kind& kind, std::span<const std::uint8_t> bytes,
         }
         return object;
       }
-      if (IsBooleanTable(kind)) {
+      if (IsBooleanTable(kind) && tables == Tables::kBySet) {
         Json set = Json::array();
         Json other = Json::array();
         for (std::size_t i = 0; i < kind.count; ++i) {
@@ -606,21 +606,22 @@ Json FieldToJson(const Kind& kind, std::span<const std::uint8_t> bytes,
       }
       Json array = Json::array();
       for (std::size_t i = 0; i < kind.count; ++i) {
-        array.push_back(FieldToJson(element, bytes.subspan(i * element.size, element.size)));
+        array.push_back(
+            FieldToJson(element, bytes.subspan(i * element.size, element.size), {}, tables));
       }
       return array;
     }
     case FieldType::kRecord:
-      return RecordToJson(*kind.layout, bytes);
+      return RecordToJson(*kind.layout, bytes, tables);
   }
   return nullptr;
 }
 
-Json RecordToJson(const Layout& layout, std::span<const std::uint8_t> bytes) {
+Json RecordToJson(const Layout& layout, std::span<const std::uint8_t> bytes, Tables tables) {
   Json object = Json::object();
   for (const records::Field& f : layout.fields) {
     object[std::string(f.name)] =
-        FieldToJson(*f.kind, bytes.subspan(f.offset, f.kind->size), f.entryNames);
+        FieldToJson(*f.kind, bytes.subspan(f.offset, f.kind->size), f.entryNames, tables);
   }
   return object;
 }
@@ -680,6 +681,47 @@ void AppendNumber(std::string& out, std::int64_t n) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   out.append(digits, end);
+}
+
+// "0, 1, 2, ..." up to the longest table, and where each number starts in it: a run of
+// entries that hold 1 (an account as SETUP makes it holds them all) is one piece.
+struct MemberList {
+  static constexpr std::size_t kEntries = 1024;
+  std::string text;
+  std::array<std::size_t, kEntries + 1> at{};
+  MemberList() {
+    for (std::size_t i = 0; i < kEntries; ++i) {
+      at[i] = text.size();
+      AppendNumber(text, static_cast<std::int64_t>(i));
+      text += ", ";
+    }
+    at[kEntries] = text.size();
+  }
+};
+
+// The numbers of the entries that hold 1, ", " between them.
+void AppendSetMembers(std::string& out, std::span<const std::uint8_t> table) {
+  static const MemberList list;
+  bool first = true;
+  for (std::size_t i = 0; i < table.size();) {
+    if (table[i] != 1) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < table.size() && table[end] == 1) ++end;
+    if (!first) out += ", ";
+    first = false;
+    if (end <= MemberList::kEntries) {
+      out.append(list.text, list.at[i], list.at[end] - list.at[i] - 2);
+    } else {
+      for (std::size_t k = i; k < end; ++k) {
+        if (k > i) out += ", ";
+        AppendNumber(out, static_cast<std::int64_t>(k));
+      }
+    }
+    i = end;
+  }
 }
 
 // A JSON string of UTF-8 text, escaped as the JSON library escapes it.
@@ -887,13 +929,7 @@ void AppendField(std::string& out, const Kind& kind, std::span<const std::uint8_
           if (m == 0) {
             AppendKey(out, "set");
             out += '[';
-            bool first = true;
-            for (std::size_t i = 0; i < kind.count; ++i) {
-              if (bytes[i] != 1) continue;
-              if (!first) out += ", ";
-              first = false;
-              AppendNumber(out, static_cast<std::int64_t>(i));
-            }
+            AppendSetMembers(out, bytes.first(kind.count));
             out += ']';
             return;
           }

@@ -73,10 +73,15 @@ bool IsBooleanTable(const records::Kind& kind);
 // plain values, one more for each array or object inside it.
 std::size_t LayoutDepth(const records::Layout& layout);
 
+// How a table of booleans is written: by its members (the default), or, for
+// show --full-tables, as the array of every entry (true, false, or the byte).
+enum class Tables : std::uint8_t { kBySet, kFull };
+
 // The JSON value of a field's bytes (bytes.size() == kind.size).
 Json FieldToJson(const records::Kind& kind, std::span<const std::uint8_t> bytes,
-                 std::span<const std::string_view> entryNames = {});
-Json RecordToJson(const records::Layout& layout, std::span<const std::uint8_t> bytes);
+                 std::span<const std::string_view> entryNames = {}, Tables tables = Tables::kBySet);
+Json RecordToJson(const records::Layout& layout, std::span<const std::uint8_t> bytes,
+                  Tables tables = Tables::kBySet);
 
 // Stores a JSON value into a field's bytes; `where` names the field for a refusal
 // ("record 3, field StartMenu"). The bytes stay as they were where the form says so

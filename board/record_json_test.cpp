@@ -244,6 +244,27 @@ TEST(TextForm, ALengthThatContradictsTheTextIsRefused) {
   }
 }
 
+// show --json --full-tables: the tables of booleans as arrays of every entry, which
+// load takes back to the same bytes as the default form.
+TEST(DocumentText, FullTablesAreArraysAndComeBack) {
+  const FileKind& users = *FindKind("users");
+  Bytes bytes = RandomBytes(3 * users.layout->size, 77);
+  // One table of a SETUP account: every entry true.
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(users.layout->size + 536), 450, 1);
+  StringOutput out;
+  RecordReader records(bytes, users.layout->size);
+  WriteDocument(out.out, users, "USERS.DAT", records, 0, Tables::kFull);
+  const std::string text = out.Take();
+  EXPECT_EQ(text.find("\"set\""), std::string::npos);
+  const Json document = Json::parse(text);
+  const Json& table = document["records"][1]["FlagTable1"];
+  ASSERT_TRUE(table.is_array());
+  EXPECT_EQ(table.size(), 450u);
+  EXPECT_EQ(table[0], true);
+  EXPECT_EQ(BytesOfDocumentText(TextBytes(text)), bytes);
+  EXPECT_EQ(BytesOfDocumentText(TextBytes(DocumentText(users, "USERS.DAT", bytes))), bytes);
+}
+
 TEST(DocumentRoundTrip, AllZeroAndAllOnesRecords) {
   for (const FileKind& kind : FileKinds()) {
     for (std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}}) {

@@ -7,15 +7,18 @@
 // neither knows a record of its own. Every document must hold the same bytes as
 // morvane's, every load give the file back byte for byte. Peak memory of show,
 // show --json, load and check at both sizes, checked.
-// Goals at 100,000 accounts: show --json and load at least 20 times faster than the
-// Python decoder and at most 3 times the floor; each command's peak memory at most
-// 1.2 times its peak at 10,000 accounts.
+// Each size twice: the generator's accounts (tables varied) and accounts as SETUP and
+// R2M make them (every entry of the three tables of 450 flags set, the longest "set"
+// arrays). Goals at 100,000 accounts, for both: show --json and load at least 20 times
+// faster than the Python decoder and at most 3 times the floor; each command's peak
+// memory at most 1.2 times its peak at 10,000 accounts.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,26 @@ bool Same(const fs::path& a, const fs::path& b, const char* what) {
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
+// The accounts as SETUP makes the sysop's and R2M converts every one: each of the three
+// tables of 450 flags all set, which makes the longest "set" arrays of show --json.
+void SetTablesAsTheProgramsDo(const fs::path& users) {
+  using morvane::records::UserRecord;
+  std::ifstream in(users, std::ios::binary);
+  std::vector<UserRecord> records;
+  UserRecord record{};
+  while (in.read(reinterpret_cast<char*>(&record), sizeof record)) records.push_back(record);
+  in.close();
+  for (UserRecord& r : records) {
+    for (auto* table : {&r.FlagTable1, &r.FlagTable2, &r.FlagTable3}) {
+      for (auto& flag : *table) flag.Set(true);
+    }
+  }
+  std::ofstream out(users, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(records.data()),
+            static_cast<std::streamsize>(records.size() * sizeof(UserRecord)));
+  if (!out) throw std::runtime_error("cannot write " + users.string());
+}
+
 // A command through the shell, its standard output to `output`.
 ChildRun Shell(const std::string& command, const fs::path& output, const fs::path& cwd,
                const std::vector<std::string>& env = {}) {
@@ -149,6 +172,9 @@ int main(int argc, char** argv) try {
   std::printf(
       "morvane on user files: median of %d rounds (the Python decoder: %d of load, 1 of show)\n",
       rounds, kPythonLoadRounds);
+  std::printf(
+      "rows marked S: accounts as SETUP and R2M make them (every entry of the three tables of\n"
+      "450 flags set); the others: the generator's accounts, tables varied\n");
   std::printf("%-14s %8s %10s %10s %10s %8s %8s %9s\n", "run", "accounts", "morvane ms", "floor ms",
               "python ms", "/floor", "python/", "peak KB");
   bool same = true;
@@ -156,9 +182,20 @@ int main(int argc, char** argv) try {
   std::map<std::string, long> peaks10;
   std::map<std::string, long> peaks100;
   bool memoryMet = true;
-  for (const std::uint32_t accounts : sizes) {
-    const fs::path home = scratch.Path() / std::to_string(accounts);
+  // Accounts of varied tables (the generator's), and accounts as the programs make them.
+  struct Run {
+    std::uint32_t accounts;
+    bool realistic;
+  };
+  std::vector<Run> runs;
+  for (const bool realistic : {false, true}) {
+    for (const std::uint32_t accounts : sizes) runs.push_back({accounts, realistic});
+  }
+  for (const auto& [accounts, realistic] : runs) {
+    const fs::path home =
+        scratch.Path() / (std::to_string(accounts) + (realistic ? "-setup" : "-varied"));
     const fs::path users = MakeBoard(home, accounts);
+    if (realistic) SetTablesAsTheProgramsDo(users);
     const fs::path kept = home / "USERS.KEPT";
     fs::copy_file(users, kept);
     const fs::path document = home / "users.json";
@@ -200,7 +237,9 @@ int main(int argc, char** argv) try {
       same = Same(kept, home / "python.dat", "the Python decoder's load") && same;
     }
 
-    const auto row = [&](const char* what, const Timing& t, const Timing* f, const Timing* py) {
+    const auto row = [&](const char* command, const Timing& t, const Timing* f, const Timing* py) {
+      const std::string label = std::string(command) + (realistic ? " S" : "");
+      const char* what = label.c_str();
       const double ms = t.Median() * 1000;
       std::printf("%-14s %8u %10.0f ", what, accounts, ms);
       if (f) {
@@ -240,9 +279,11 @@ int main(int argc, char** argv) try {
     row("load", load, &loadFloor, &pyLoad);
     row("show", show, nullptr, nullptr);
     row("check", check, nullptr, nullptr);
-    std::printf("%-14s %8u %10s %10.0f %10s %8s %8s %9ld\n", "(floor show)", accounts, "-",
-                floor.Median() * 1000, "-", "-", "-", floor.peakKb);
-    std::printf("%-14s %8u %10s %10.0f %10s %8s %8s %9ld\n", "(floor load)", accounts, "-",
+    std::printf("%-14s %8u %10s %10.0f %10s %8s %8s %9ld\n",
+                realistic ? "(floor show) S" : "(floor show)", accounts, "-", floor.Median() * 1000,
+                "-", "-", "-", floor.peakKb);
+    std::printf("%-14s %8u %10s %10.0f %10s %8s %8s %9ld\n",
+                realistic ? "(floor load) S" : "(floor load)", accounts, "-",
                 loadFloor.Median() * 1000, "-", "-", "-", loadFloor.peakKb);
     fs::remove(home / "floor.dat");
   }
