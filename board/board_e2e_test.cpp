@@ -549,6 +549,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {{}, 2, "A subcommand is required"},
       {{"show"}, 2, "FILE is required"},
       {{"show", "--json", "--table", "USERS.DAT"}, 2, "excludes"},
+      {{"show", "--full-tables", "USERS.DAT"}, 2, "--full-tables requires --json"},
       {{"show", "--as", "nothing", "USERS.DAT"}, 2, ""},
       {{"check", "a", "b"}, 2, ""},
       {{"show", "USERS.DAT"}, 1, "name one with --as (users, renegade-users)"},
