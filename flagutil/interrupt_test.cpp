@@ -116,6 +116,7 @@ class TerminalRun {
       close(slave_);
       if (chdir(home.c_str()) != 0) _exit(126);
       signal(SIGPIPE, SIG_DFL);
+      morvane::testsupport::DefaultEndingSignals();
       char* argv[] = {const_cast<char*>(MVFLAGS_EXE), nullptr};
       char* envp[] = {const_cast<char*>(drive.c_str()), const_cast<char*>("TERM=xterm"),
                       const_cast<char*>("MORVANE_NO_DELAY=1"), nullptr};

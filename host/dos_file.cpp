@@ -142,11 +142,13 @@ Owner NewFileOwner(const struct stat& folder) {
 }
 
 // Syncs a folder after a name in it changed, so that the change survives a crash. A
-// folder this process may not read (only pass through) cannot be opened to be synced,
-// and a file system that cannot sync folders says so: neither is a failure. 0 or errno.
+// folder this process may not read (only write and pass through, mode 0300) cannot be
+// opened to be synced, and a file system that cannot sync folders says so: neither is
+// a failure, the change is made all the same. Any other failure to open it leaves it
+// unsynced, as much as a failed sync. 0 or errno.
 int SyncFolder(int folder) {
   HostFd dir(Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (!dir.IsOpen()) return errno;  // a folder not synced, as much as a failed sync
+  if (!dir.IsOpen()) return errno == EACCES ? 0 : errno;
   const int rc = SyncFd(dir.Get());
   return rc == 0 || errno == EINVAL ? 0 : errno;
 }

@@ -18,6 +18,9 @@ volatile sig_atomic_t g_pending = 0;
 int g_holds = 0;
 int g_wakeRead = -1;
 volatile sig_atomic_t g_wakeWrite = -1;
+// The process that made the wake-up pipe: a child forked after it makes its own, so that
+// a signal to the child never wakes (or leaves a stale wake-up in) its parent's waits.
+pid_t g_wakeOwner = -1;
 
 void OnEndingSignal(int sig) {
   const int savedErrno = errno;
@@ -33,6 +36,13 @@ void OnEndingSignal(int sig) {
 }  // namespace
 
 void InstallInterruptHandlers() {
+  if (g_wakeRead >= 0 && g_wakeOwner != ::getpid()) {
+    const int write = g_wakeWrite;
+    g_wakeWrite = -1;  // before it closes: the handler writes to no descriptor reused
+    ::close(write);
+    ::close(g_wakeRead);
+    g_wakeRead = -1;
+  }
   if (g_wakeRead < 0) {
     int fds[2];
     if (pipe(fds) == 0) {
@@ -42,6 +52,7 @@ void InstallInterruptHandlers() {
       }
       g_wakeRead = fds[0];
       g_wakeWrite = fds[1];
+      g_wakeOwner = ::getpid();
     }
   }
   for (int sig : kEndingSignals) {
@@ -67,6 +78,13 @@ void ActOnInterrupt() {
 }
 
 int InterruptWaitFd() { return g_wakeRead; }
+
+void TakeInterruptWakeUps() {
+  if (g_wakeRead < 0) return;
+  char bytes[64];
+  while (::read(g_wakeRead, bytes, sizeof bytes) > 0) {
+  }
+}
 
 InterruptHold::InterruptHold() { ++g_holds; }
 

@@ -1,15 +1,16 @@
 // The ending signals a sysop or the system sends (TERM, INT, HUP, QUIT) end a program
 // only between records: a signal that arrives while a write is under way waits until
 // that write has completed (or has been undone, as for a failed write), then ends the
-// program through RunProgram with exit code 128 + the signal's number. A signal the
-// program inherited as ignored stays ignored.
+// program through RunProgram, which cleans up and ends the process by the same signal
+// (a shell sees 128 + the signal's number). A signal the program inherited as ignored
+// stays ignored.
 #pragma once
 
 #include <exception>
 
 namespace morvane::host {
 
-// An ending signal arrived: RunProgram finishes the console and ends with 128 + signal.
+// An ending signal arrived: RunProgram finishes the console and ends by that signal.
 class Interrupted : public std::exception {
  public:
   explicit Interrupted(int signal) : signal_(signal) {}
@@ -30,8 +31,13 @@ int PendingInterrupt();
 void ActOnInterrupt();
 
 // A descriptor that becomes readable once an ending signal has arrived, so that a wait
-// for input or time can end at once; -1 before InstallInterruptHandlers.
+// for input or time can end at once; -1 before InstallInterruptHandlers. Each process
+// has its own: a child forked after it makes another at its InstallInterruptHandlers.
 int InterruptWaitFd();
+
+// Empties that descriptor, for a wait that it woke and that goes on (a signal held, or
+// a wake-up with no signal left to act on); the arrived signal itself stays noted.
+void TakeInterruptWakeUps();
 
 // Keeps the ending signals from acting while a change that must be whole is made (a
 // record, a block of records, a block of users with their index entries). The hold

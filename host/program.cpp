@@ -1,6 +1,8 @@
 #include "host/program.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +27,8 @@ namespace {
 
 // Exit code of a failure that is no DOS error: a fault of the program itself.
 constexpr int kInternalErrorExitCode = 255;
-// Exit code of a program ended by signal n: 128 + n, as a shell reports it.
+// Exit code of a program ended by signal n where the signal cannot end it: 128 + n, as
+// a shell reports a program the signal ended.
 constexpr int kSignalExitBase = 128;
 
 // Standard error is read on a UTF-8 host: a DOS name's CP437 letters are shown as such.
@@ -69,6 +72,29 @@ void EndRun() {
 void EndRun(const std::string& line) {
   EndRun();
   PrintLine(line);
+}
+
+// Ends the process by the ending signal that arrived, its clean-up done: by the signal's
+// own default action, so that whoever waits for it (a shell running a loop over the
+// program) sees it ended by that signal and stops as it would for any program. No core
+// is dumped for SIGQUIT: the memory of a run can hold passwords. Returns only where the
+// signal cannot end the process; the caller then exits with 128 + the signal.
+void EndBySignal(int sig) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (sig == SIGQUIT) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+  }
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  if (::sigaction(sig, &action, nullptr) != 0) return;
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(sig);
 }
 
 }  // namespace
@@ -134,8 +160,10 @@ int RunProgram(const std::function<int()>& body) {
     ReportRunTimeError(RunTimeError(dos_error::kInsufficientMemory, "allocate memory"));
     return dos_error::kInsufficientMemory;
   } catch (const Interrupted& e) {
-    // Ended between records; the terminal is left as it was found.
+    // Ended between records; the terminal is left as it was found, the warnings are out,
+    // and then the signal ends the process.
     EndRun();
+    EndBySignal(e.Signal());
     return kSignalExitBase + e.Signal();
   } catch (const InputEnded& e) {
     EndRun(e.what());

@@ -31,7 +31,10 @@ bool OccupyStandardDescriptors();
 // Runs a program's body: sets up the DOS world (drives, console), runs the body and
 // returns its exit code; any failure (host/failure.h) is reported on standard error
 // here and turned into the exit code: "Runtime error N at PLACE" and N for a
-// RunTimeError, 128 + n for ending signal n.
+// RunTimeError. An ending signal n, once the run is cleaned up (console finished,
+// warnings printed), ends the process by that same signal, which a shell reports as
+// 128 + n; only where it cannot (the signal's default action refused) does RunProgram
+// return 128 + n.
 int RunProgram(const std::function<int()>& body);
 
 // The same for a program's main: --help, --version and unknown "--" options are answered

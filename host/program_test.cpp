@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/interrupt.h"
 #include "testsupport/scratch_drive.h"
 #include "testsupport/testsupport.h"
 
@@ -210,23 +212,31 @@ TEST(RunProgramSetupTest, WorkingDirectoryUnderNoDriveEndsBeforeTheBody) {
   EXPECT_EQ(out.err.find('\n'), out.err.size() - 1) << "one line: " << out.err;
 }
 
-// In a child: RunProgram over a body that says it is ready on `ready` and then waits for
-// a key from a pipe that never brings one; the parent sends `sig` once it is ready.
-TEST(EndingSignals, EndAWaitForAKeyAtOnceWith128PlusTheSignal) {
+// In a child: RunProgram over a body that leaves a warning for the end, says it is ready
+// on `ready` and then waits for a key from a pipe that never brings one; the parent
+// sends `sig` once it is ready. The wait ends at once, the run is cleaned up (the
+// warning printed), and then the same signal ends the process: a shell sees 128 + sig
+// and, in a loop, stops.
+TEST(EndingSignals, EndAWaitForAKeyAtOnceAndThenTheProcessBySignal) {
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE("signal " + std::to_string(sig));
-    int keys[2], ready[2];
+    int keys[2], ready[2], err[2];
     ASSERT_EQ(::pipe(keys), 0);
     ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(err), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
+      morvane::testsupport::DefaultEndingSignals();
       ::close(keys[1]);
       ::close(ready[0]);
+      ::close(err[0]);
+      ::dup2(err[1], STDERR_FILENO);
       static std::string transcript;
       Console::Install(
           std::make_unique<Console>(MakeStringDisplay(&transcript), MakeFdByteSource(keys[0])));
       static int readyFd = ready[1];
       ::_exit(RunProgram([] {
+        Warn("Warning: left for the end of the run");
         (void)!::write(readyFd, "r", 1);
         Console::Get().ReadKey();
         return 0;
@@ -234,16 +244,48 @@ TEST(EndingSignals, EndAWaitForAKeyAtOnceWith128PlusTheSignal) {
     }
     ::close(keys[0]);
     ::close(ready[1]);
+    ::close(err[1]);
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::kill(pid, sig);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+      report.append(buffer, static_cast<std::size_t>(n));
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal itself";
-    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
-    ::close(keys[1]);
-    ::close(ready[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_FALSE(WCOREDUMP(status)) << "no core of a run that may hold passwords";
+    EXPECT_EQ(report, "Warning: left for the end of the run\n");
+    for (const int fd : {keys[1], ready[0], err[0]}) ::close(fd);
   }
+}
+
+// A signal to a child that runs a program, forked after the parent caught the ending
+// signals, wakes the child alone: the parent's own waits (for a key, for a delay) are
+// not cut short, now or later, by a wake-up meant for another process.
+TEST(EndingSignals, ASignalToAForkedChildWakesNoWaitOfItsParent) {
+  const pid_t parent = ::fork();
+  if (parent == 0) {
+    morvane::testsupport::DefaultEndingSignals();
+    InstallInterruptHandlers();
+    const int wake = InterruptWaitFd();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      InstallInterruptHandlers();
+      ::raise(SIGTERM);
+      ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) ::_exit(2);
+    pollfd woken{wake, POLLIN, 0};
+    ::_exit(::poll(&woken, 1, 0) == 0 ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The last words of a run sit in the transcript's buffer until the end: when they
@@ -285,6 +327,7 @@ TEST(EndingSignals, EndAProgramWhoseOutputIsNotRead) {
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    morvane::testsupport::DefaultEndingSignals();
     ::close(out[0]);
     ::close(ready[0]);
     Console::Install(
@@ -304,8 +347,8 @@ TEST(EndingSignals, EndAProgramWhoseOutputIsNotRead) {
   ::kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the signal, after its clean-up";
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
   ::close(out[0]);
   ::close(ready[0]);
 }

@@ -381,6 +381,54 @@ TEST_F(SeamTest, RenameWhoseFolderCannotBeSyncedIsAWriteError) {
   EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "MAIN.MNU"), "the main menu");
 }
 
+// A folder that may be written but not read (mode 0300) cannot be opened to be synced;
+// a replace, a rename and a move in it are done all the same, and are no failure.
+TEST_F(SeamTest, ChangeInAFolderThatCannotBeReadIsDone) {
+  fs::create_directory(dir_ / "DATA");
+  WriteFileBytes(dir_ / "DATA" / "USERS.DAT", "old accounts");
+  WriteFileBytes(dir_ / "MAIN.MNU", "the main menu");
+  int refused = 0;
+  seam_.Calls().openat = [&](int dir, const char* name, int flags, mode_t mode) {
+    if (std::strcmp(name, ".") == 0) {
+      ++refused;
+      errno = EACCES;
+      return -1;
+    }
+    return ::openat(dir, name, flags, mode);
+  };
+  auto pending = PendingFile::TryCreate("DATA\\USERS.DAT");
+  ASSERT_TRUE(pending) << pending.error();
+  pending->File().WriteAll(Bytes("new accounts"));
+  EXPECT_EQ(ErrorOf([&] { pending->Commit(); }).first, 0);
+  EXPECT_TRUE(RenameFile("DATA\\USERS.DAT", "DATA\\OLD.DAT"));
+  const MoveFinding found = ExamineMove("MAIN.MNU", "DATA\\MAIN.MNU");
+  ASSERT_TRUE(found.byRename);
+  EXPECT_EQ(ErrorOf([&] { (void)MoveByRename(found); }).first, 0);
+  seam_.Calls() = SystemCalls::Host();
+  EXPECT_GE(refused, 3);
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "OLD.DAT"), "new accounts");
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "MAIN.MNU"), "the main menu");
+}
+
+// The same on the host itself, where its permissions hold (not for root, whom they do
+// not stop).
+TEST_F(SeamTest, ReplaceInAFolderOfMode0300IsDone) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any folder";
+  fs::create_directory(dir_ / "DATA");
+  WriteFileBytes(dir_ / "DATA" / "USERS.DAT", "old accounts");
+  fs::permissions(dir_ / "DATA", fs::perms::owner_write | fs::perms::owner_exec);
+  auto pending = PendingFile::TryCreate("DATA\\USERS.DAT");
+  std::pair<int, std::string> error{-1, ""};
+  if (pending) {
+    pending->File().WriteAll(Bytes("new accounts"));
+    error = ErrorOf([&] { pending->Commit(); });
+  }
+  fs::permissions(dir_ / "DATA", fs::perms::owner_all);
+  ASSERT_TRUE(pending) << pending.error();
+  EXPECT_EQ(error.first, 0) << error.second;
+  EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "USERS.DAT"), "new accounts");
+}
+
 // Run as root on a board of another user, the file work is done with that user's
 // rights: what it makes is theirs, and what root alone may write is refused by the
 // kernel. Rights the host refuses end the run before any file is touched, and root's

@@ -1,8 +1,14 @@
 // Every program on its command line, as a Linux user meets it: --help and --version
 // answer before anything else happens, an unknown "--" option is refused, the DOS
 // arguments keep their meaning, and a forgotten drive mapping is named.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -259,6 +265,74 @@ TEST_F(ProgramsTest, ARunThatDidNothingEndsWithANonZeroStatus) {
   const ProgramRun compiled = Run(MVSTR_EXE, {}, "");
   EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
   EXPECT_EQ(compiled.err, "");
+}
+
+// Ctrl+C on a shell loop over a program (the loop of the README, say) stops the loop:
+// the terminal sends SIGINT to the whole job, the program waiting for a key cleans up
+// and ends by that signal, and the shell, seeing its command ended by Ctrl+C, ends too
+// rather than start the next one.
+TEST_F(ProgramsTest, CtrlCOnAShellLoopOverAProgramStopsTheLoop) {
+  struct Waiting {
+    const char* exe;
+    const char* question;  // shown last before the wait for a key
+  };
+  const Waiting waiting[] = {
+      {SETUP_EXE, "Proceed? "},  // over the board already installed
+      {R2M_EXE, "Do you wish to continue? [Y/N] :"},
+      {MVFLAGS_EXE, "Enter Selection : "},
+  };  // MVSTR reads no key
+  for (const Waiting& p : waiting) {
+    SCOPED_TRACE(p.exe);
+    int keys[2], out[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    const std::string drive = "MORVANE_DRIVE_C=" + drive_.Path().string();
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+      DefaultEndingSignals();
+      ::setpgid(0, 0);  // a job of its own, as the shell's own shell would make it
+      ::dup2(keys[0], STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      for (const int fd : {keys[0], keys[1], out[0], out[1]}) ::close(fd);
+      if (::chdir(board_.c_str()) != 0) ::_exit(126);
+      ::putenv(const_cast<char*>(drive.c_str()));
+      ::execl("/bin/bash", "bash", "-c",
+              "for run in 1 2 3; do \"$0\"; echo \"after run $run\"; done", p.exe,
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(keys[0]);
+    ::close(out[1]);
+    // Once the program's first screen is out, it waits for a key that does not come.
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool interrupted = false;
+    for (;;) {
+      if (!interrupted && shown.find(p.question) != std::string::npos) {
+        ::kill(-shell, SIGINT);
+        interrupted = true;
+      }
+      pollfd ready{out[0], POLLIN, 0};
+      if (::poll(&ready, 1, 100) > 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(-shell, SIGKILL);
+        break;
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+    ::close(keys[1]);
+    ::close(out[0]);
+    EXPECT_TRUE(interrupted) << shown;
+    EXPECT_EQ(shown.find("after run"), std::string::npos) << "the loop went on";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the shell ended with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+  }
 }
 
 }  // namespace

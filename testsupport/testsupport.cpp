@@ -137,6 +137,16 @@ std::string FirstLine(const std::string& text) {
   return end == std::string::npos ? text : text.substr(0, end + 1);
 }
 
+void DefaultEndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    signal(sig, SIG_DFL);
+    sigaddset(&ending, sig);
+  }
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
 ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
   std::vector<std::string> envStrings;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -172,6 +182,8 @@ ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
       close(file);
     }
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    DefaultEndingSignals();
+    signal(SIGPIPE, SIG_DFL);  // the test's own choice, no program's
     for (int sig : options.ignoredSignals) signal(sig, SIG_IGN);
     if (options.fileSizeLimit != 0) {
       const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};

@@ -95,8 +95,17 @@ struct RunOptions {
   std::vector<int> ignoredSignals;
 };
 
-// Runs a program to its end with standard input and output as pipes.
+// Runs a program to its end with standard input and output as pipes. It starts with the
+// ending signals at their default action (then `ignoredSignals` ignored), whatever the
+// test binary inherited.
 ProgramRun RunProgram(const std::filesystem::path& exe, const RunOptions& options);
+
+// In a child a test forks to run a program or RunProgram in: the ending signals (TERM,
+// INT, HUP, QUIT) at their default action and unblocked, whatever the test binary
+// inherited (a shell's background job ignores INT and QUIT, nohup ignores HUP) or an
+// earlier test of the same process installed, so that the program catches them as it
+// would when a sysop starts it and a test that sends one gets its answer.
+void DefaultEndingSignals();
 
 // One run stopped by a signal at a chosen moment, as the check sees it.
 struct SignalMomentRun {

@@ -68,8 +68,14 @@ class FdByteSource : public ByteSource {
       const int ready = poll(pollers, wake >= 0 ? 2 : 1, terminal_ && timeoutMs ? *timeoutMs : -1);
       if (ready < 0 && errno == EINTR) continue;
       if (ready == 0) return std::nullopt;
-      if (ready > 0 && (pollers[1].revents & POLLIN) != 0 && (pollers[0].revents & POLLIN) == 0) {
+      constexpr short kReadable = POLLIN | POLLHUP | POLLERR | POLLNVAL;
+      if (ready > 0 && (pollers[1].revents & POLLIN) != 0 &&
+          (pollers[0].revents & kReadable) == 0) {
         ActOnInterrupt();
+        // Not acted on (held): the wait goes on, for the key alone; a read now would
+        // block past the timeout of a key's rest.
+        TakeInterruptWakeUps();
+        continue;
       }
       const ssize_t n = read(fd_, buffer_, sizeof buffer_);
       if (n < 0 && errno == EINTR) continue;

@@ -22,7 +22,9 @@ volatile sig_atomic_t g_inFd = -1;   // the raw input terminal, -1 when none
 volatile sig_atomic_t g_outFd = -1;  // the drawn-on terminal, -1 when none
 volatile sig_atomic_t g_lastRow = 0;
 volatile sig_atomic_t g_resumed = 0;
-bool g_handlersInstalled = false;
+// The process whose signals the handlers were set for: a child forked after it looks at
+// its own signals again when it enters raw mode.
+pid_t g_handlersOwner = -1;
 std::function<void()> g_resumeHook;
 
 // Every signal whose default action ends the process (SIGPIPE: a closed pipe on
@@ -103,8 +105,8 @@ bool IsEndingSignal(int sig) {
 }
 
 void InstallHandlers() {
-  if (g_handlersInstalled) return;
-  g_handlersInstalled = true;
+  if (g_handlersOwner == getpid()) return;
+  g_handlersOwner = getpid();
   for (int sig : kFatalSignals) {
     struct sigaction current;
     if (sigaction(sig, nullptr, &current) == 0) {

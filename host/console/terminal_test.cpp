@@ -15,6 +15,7 @@
 #include "host/console/display.h"
 #include "host/console/key_input.h"
 #include "host/failure.h"
+#include "testsupport/testsupport.h"
 
 namespace morvane::host {
 namespace {
@@ -353,6 +354,7 @@ TEST(TerminalDisplay, FinishLeavesTheCursorOnAnEmptyCursorLine) {
 pid_t RawChild(const Pty& pty, void (*act)(const Pty&, Console&)) {
   const pid_t pid = fork();
   if (pid == 0) {
+    morvane::testsupport::DefaultEndingSignals();
     setpgid(0, 0);  // its own job, so that a stop signal stops it
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
