@@ -208,6 +208,9 @@ TEST_F(R2MRealBoardTest, PcLettersInTheDataPathFindTheFolderHoweverTheHostSpells
     EXPECT_NE(run.err.find("C:\\RG\\D\xC3\x84TEN\\MBOARDS.DAT record 0"), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find('\x8E'), std::string::npos) << run.err;
+    // The line that names the data folder the run changes, too.
+    EXPECT_EQ(run.boardLine.rfind("R2M: changing the board in C:\\RG\\D\xC3\x84TEN\\ (", 0), 0u)
+        << run.boardLine;
   }
   // A run-time error's DOS path, too.
   morvane::testsupport::ScratchDir scratch;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <system_error>
 
+#include "host/console/cp437.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
@@ -33,8 +34,9 @@ constexpr int kRetryMilliseconds = 10;
 // What is read of the lock file: its two lines, and room to spare.
 constexpr std::size_t kLockTextLimit = 4096;
 
+// In UTF-8, as every line on standard error: a DOS path's PC letters shown as such.
 void SayNow(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stderr);
+  std::fputs((ShownAsUtf8(line) + "\n").c_str(), stderr);
   std::fflush(stderr);
 }
 
@@ -209,7 +211,7 @@ std::string HostNote(const std::string& dosFolder) {
 // A yes from the sysop at the terminal, or no when there is none (a script).
 bool ConfirmOnTerminal(const std::string& question) {
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDERR_FILENO) != 1) return false;
-  std::fputs((question + " [y/N] ").c_str(), stderr);
+  std::fputs((ShownAsUtf8(question) + " [y/N] ").c_str(), stderr);
   std::fflush(stderr);
   termios modes{};
   const bool lineMode = ::tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
