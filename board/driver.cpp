@@ -11,6 +11,7 @@
 #include "board/board_io.h"
 #include "board/check.h"
 #include "board/display_text.h"
+#include "board/drives_command.h"
 #include "board/user_commands.h"
 #include "host/board_lock.h"
 #include "host/board_owner.h"
@@ -38,7 +39,9 @@ constexpr std::string_view kCheckUsage = "morvane check [--json] [--wait SECONDS
 std::string UsageLines() {
   return "Usage: " + std::string(kShowUsage) + "\n       " + std::string(kLoadUsage) + "\n       " +
          std::string(kCheckUsage) +
-         "\n       morvane user list|show|set|rename|add|reindex ..."
+         "\n       morvane user list|show|set|rename|add|reindex|delete|undelete|lock|unlock|purge "
+         "..."
+         "\n       morvane drives [--from FILE] [--shell]"
          "\n       morvane --help | --version\n";
 }
 
@@ -140,13 +143,18 @@ std::string MainHelp() {
          "  show    print every record of board files, field by field\n"
          "  load    write a board file from a document of show --json\n"
          "  check   check the board whose home folder holds MORVANE.DAT\n"
-         "  user    list, show, change, rename and add accounts; rebuild USERS.IDX\n"
+         "  user    list, show, change, rename, add, delete, lock and purge accounts;\n"
+         "          rebuild USERS.IDX\n"
+         "  drives  the DOS drive mapping in force, from the variables or the DOS\n"
+         "          emulator's configuration\n"
          "\n"
          "morvane COMMAND --help tells more of each.\n"
          "\n"
          "Settings (environment variables):\n"
          "  MORVANE_DRIVE_C=/srv/dos  DOS drive C: is that host folder, as a DOS emulator\n"
          "                            mounts it (any letter A to Z); with none set, C: is /\n"
+         "  MORVANE_DOSBOX_CONF=FILE  the drives of the DOS emulator's configuration file\n"
+         "                            (its mount lines); a MORVANE_DRIVE_x wins over it\n"
          "\n"
          "A run that changes a board names its data folder on standard error and holds\n"
          "the board lock; a second one waits (--wait SECONDS), and none replaces a file\n"
@@ -431,7 +439,8 @@ constexpr std::string_view kKnownOptions[] = {
     "--field",          "--json",    "--table",  "--full-tables",
     "--board",          "--dry-run", "--ar",     "--af",
     "--menu",           "--name",    "--csv",    "--like",
-    "--password-stdin", "--wait",    "--online", "--other-board"};
+    "--password-stdin", "--wait",    "--online", "--other-board",
+    "--with-flags",     "--file",    "--from",   "--shell"};
 
 // One subcommand: its parser, its --help text and what it runs.
 struct Command {
@@ -480,6 +489,7 @@ int RunCommandLine(int argc, const char* const* argv) {
 
   // The account commands parse the rest of the line themselves.
   auto* user = app.add_subcommand("user")->prefix_command();
+  auto* drives = app.add_subcommand("drives")->prefix_command();
 
   // A new subcommand is one more entry here (its parser made above).
   const Command commands[] = {
@@ -487,6 +497,7 @@ int RunCommandLine(int argc, const char* const* argv) {
       {load, LoadHelp, [&] { return Load(o); }},
       {check, CheckHelp, [&] { return Check(o); }},
       {user, UserHelp, [&] { return RunUserCommand(user->remaining()); }},
+      {drives, DrivesHelp, [&] { return RunDrivesCommand(drives->remaining()); }},
   };
   for (const Command& c : commands) c.app->set_help_flag("-h,--help", "Print this help and exit");
 

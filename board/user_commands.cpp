@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "board/account_files.h"
+#include "board/account_life.h"
 #include "board/board_file.h"
 #include "board/board_io.h"
 #include "board/display_text.h"
@@ -21,6 +23,7 @@
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "host/interrupt.h"
+#include "host/program.h"
 #include "host/tool_io.h"
 #include "records/main_config.h"
 #include "records/record_blocks.h"
@@ -32,29 +35,6 @@ using records::UserFile;
 using records::UserIndexFile;
 using records::UserIndexRecord;
 using records::UserRecord;
-
-namespace {
-
-// Accounts pass in blocks of this many records: one read call each, little memory.
-constexpr std::size_t kBlockRecords = 1024;
-
-struct UserOptions {
-  std::string board;
-  bool dryRun = false;
-  // the board lock: --wait, --online, --other-board
-  std::string wait;
-  host::BoardAccess access;
-  // list
-  std::string ar, af, menu, name;
-  bool csv = false;
-  bool json = false;
-  // show, set, rename, add
-  std::string account;
-  std::vector<std::string> assignments;
-  bool passwordStdin = false;
-  std::string newName;
-  std::string like;
-};
 
 // A text for a line of output: UTF-8, control characters as \xNN so that a name can
 // never steer the sysop's terminal.
@@ -70,12 +50,6 @@ std::string Who(std::uint64_t k, const UserRecord& user) {
 
 // ---------------------------------------------------------------------------------
 // The board's user files.
-
-struct UserFileNames {
-  std::string users;
-  std::string index;
-  std::string dataFolder;  // the folder that holds them
-};
 
 // MORVANE.DAT in the board's home (the current folder, or --board's as if the tool ran
 // there) and the two file names its DataPath gives.
@@ -108,55 +82,7 @@ void RequireWholeRecords(const host::DosFile& file, std::uint64_t recordSize) {
   }
 }
 
-struct AccountFiles {
-  host::BoardLock lock;  // first: it goes last, after both files are closed
-  UserFileNames names;
-  UserFile users;
-  std::optional<UserIndexFile> index;
-
-  std::uint64_t Count() const { return users.Count(); }
-
-  // After a change of both: a close that fails may have lost what was written, so it
-  // is a failure of the command, reported before the line that says what changed.
-  void CloseBoth() {
-    users.Close();
-    if (index) index->Close();
-  }
-
-  // A changing command starts only when entry k can stand for user record k.
-  void RequireIndexInStep() {
-    RequireWholeRecords(users.File(), UserFile::kRecordSize);
-    // Past what an index can number, reindex cannot mend it either: what does work.
-    if (users.Count() > records::kMaxUserRecords) {
-      throw Refusal(names.users + " holds " + std::to_string(users.Count()) +
-                    " records, more than an index numbers (#0 to #" +
-                    std::to_string(records::kMaxUserRecords - 1) + "), so " + names.index +
-                    " cannot be in step with it and the board finds no account past #" +
-                    std::to_string(records::kMaxUserRecords - 1) + "; change the record in " +
-                    names.users +
-                    " alone with morvane show --json and morvane load (the index is not "
-                    "changed), or move the accounts past #" +
-                    std::to_string(records::kMaxUserRecords - 1) +
-                    " off the board first; nothing was written");
-    }
-    if (index) RequireWholeRecords(index->File(), UserIndexFile::kRecordSize);
-    if (!index) {
-      throw Refusal(names.index + " is missing: rebuild it with morvane user reindex first");
-    }
-    if (index->Count() != users.Count()) {
-      throw Refusal(names.index + " has " + std::to_string(index->Count()) + " entries for " +
-                    std::to_string(users.Count()) + " user records in " + names.users +
-                    ": rebuild it with morvane user reindex first; nothing was written");
-    }
-  }
-};
-
-// What a command does to the board's files, for its lock.
-enum class Work {
-  kLook,          // reads them: a shared lock
-  kInPlace,       // rewrites or adds records of both files in place
-  kReplaceIndex,  // writes USERS.IDX anew and puts it in place of the old one
-};
+namespace {
 
 // The board lock before any account file is opened: exclusive for a change (after the
 // line that names the board), shared for a look.
@@ -172,11 +98,15 @@ host::BoardLock LockBoard(const UserOptions& o, const UserFileNames& names,
   change.home = host::DosNames::Current().CurrentDirectory();
   if (work == Work::kInPlace) {
     change.inPlace = {names.users, names.index};
+  } else if (work == Work::kReplaceBoth) {
+    change.replaced = {names.users, names.index};
   } else {
     change.replaced = {names.index};
   }
   return host::BeginBoardChange(change, o.access);
 }
+
+}  // namespace
 
 AccountFiles OpenAccountFiles(const UserOptions& o, std::string_view command, Work work) {
   UserFileNames names = LocateUserFiles(o.board);
@@ -197,7 +127,7 @@ std::string Upper(const std::string& cp437) { return host::DosUpper(cp437); }
 
 // Every account whose name is `upperName` (DOS upper case), from the user file itself.
 std::vector<std::uint64_t> AccountsNamed(UserFile& users, const std::string& upperName,
-                                         std::uint64_t except = 0) {
+                                         std::uint64_t except) {
   std::vector<std::uint64_t> found;
   std::vector<UserRecord> block(kBlockRecords);
   const std::uint64_t count = users.Count();
@@ -213,11 +143,6 @@ std::vector<std::uint64_t> AccountsNamed(UserFile& users, const std::string& upp
   }
   return found;
 }
-
-struct Account {
-  std::uint64_t number = 0;
-  UserRecord user{};
-};
 
 std::string Numbers(const std::vector<std::uint64_t>& accounts) {
   std::string out;
@@ -340,6 +265,22 @@ void WriteAccountWithEntry(AccountFiles& files, std::uint64_t k, const UserRecor
     throw;
   }
 }
+
+void WriteAccountChange(AccountFiles& files, const Account& account, const UserRecord& changed) {
+  if (changed.StatusFlag.value != account.user.StatusFlag.value) {
+    UserIndexRecord oldEntry;
+    files.index->Read(account.number, oldEntry);
+    UserIndexRecord entry = oldEntry;
+    records::FillIndexEntry(changed, static_cast<std::int16_t>(account.number), entry);
+    WriteAccountWithEntry(files, account.number, changed, entry, &oldEntry);
+    files.CloseBoth();
+  } else {
+    files.users.Write(account.number, changed);
+    files.users.Close();
+  }
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------------
 // list
@@ -601,16 +542,12 @@ int Set(const UserOptions& o, Output& out) {
     return kExitDone;
   }
   host::InterruptHold hold;
-  if (indexed) {
-    UserIndexRecord oldEntry;
-    files.index->Read(account.number, oldEntry);
-    UserIndexRecord entry = oldEntry;
-    records::FillIndexEntry(changed, static_cast<std::int16_t>(account.number), entry);
-    WriteAccountWithEntry(files, account.number, changed, entry, &oldEntry);
-    files.CloseBoth();
-  } else {
-    files.users.Write(account.number, changed);
-    files.users.Close();
+  WriteAccountChange(files, account, changed);
+  // Said once the change is written, on standard error beside the line of the change.
+  if (account.number == 1 && !SameField(*FindUserField("Password"), account.user, changed)) {
+    host::Warn(
+        "morvane: note: #1 is the sysop's account; MORVANE.DAT's own SysopPassword and "
+        "SystemPassword are separate (morvane config set --password-stdin SysopPassword)");
   }
   out << who << ": set " << changes << "\n";
   out.Flush();
@@ -694,6 +631,9 @@ int Add(const UserOptions& o, Output& out) {
   user.Occupation = {};
   user.Reference = {};
   user.Gender = 0;
+  // Flags give rights: the model's only when asked for.
+  const std::string flags =
+      o.withFlags ? "AR and AF flags copied (--with-flags)" : TakeNewUserFlags(user);
   for (const FieldAssignment& a : assignments) ApplyAssignment(a, user);
   // The fields given, each once, as the account holds them.
   std::string given;
@@ -705,7 +645,8 @@ int Add(const UserOptions& o, Output& out) {
              FitToWidth(Printable(FieldValueText(*a.field, BytesOf(user))), 40);
   }
   const std::string what = "#" + std::to_string(number) + " " + Printable(Cp437ToUtf8Text(name)) +
-                           " like " + Who(like.number, like.user) + " (" + given + ")";
+                           " like " + Who(like.number, like.user) + " (" + given + "; " + flags +
+                           ")";
   if (o.dryRun) {
     out << "would add " << what << " to " << files.names.users << " and " << files.names.index
         << "; nothing written (--dry-run)\n";
@@ -818,8 +759,12 @@ constexpr std::string_view kUsage =
     "       morvane user show ACCOUNT [--json]\n"
     "       morvane user set ACCOUNT FIELD=VALUE... [--password-stdin] [--dry-run]\n"
     "       morvane user rename ACCOUNT NEWNAME [--dry-run]\n"
-    "       morvane user add NEWNAME --like ACCOUNT {Password=PASSWORD | --password-stdin}\n"
-    "                  [FIELD=VALUE...] [--dry-run]\n"
+    "       morvane user add NEWNAME --like ACCOUNT [--with-flags]\n"
+    "                  {Password=PASSWORD | --password-stdin} [FIELD=VALUE...] [--dry-run]\n"
+    "       morvane user delete|undelete ACCOUNT [--dry-run]\n"
+    "       morvane user lock ACCOUNT [--file NAME] [--dry-run]\n"
+    "       morvane user unlock ACCOUNT [--dry-run]\n"
+    "       morvane user purge [--dry-run]\n"
     "       morvane user reindex [--dry-run]\n";
 
 }  // namespace
@@ -845,7 +790,17 @@ std::string UserHelp() {
          "            record and its index entry together\n"
          "  add       a new account with every field of the --like account but its name,\n"
          "            password and personal fields (real name, address, phone, birth\n"
-         "            date and the like), which start blank; a password is required\n"
+         "            date and the like), which start blank, and its AR and AF flags,\n"
+         "            which are the New User profile's of MORVANE.DAT unless\n"
+         "            --with-flags copies them; a password is required\n"
+         "  delete    marks the account deleted (its status flag, in USERS.DAT and\n"
+         "            USERS.IDX); the record stays, so no number moves; undelete\n"
+         "            takes the mark back\n"
+         "  lock      locks the caller out (the lock-out flag), --file NAME the file the\n"
+         "            board shows them (8 characters, no extension); unlock clears the\n"
+         "            flag and keeps the name\n"
+         "  purge     removes the accounts marked deleted and numbers the rest anew,\n"
+         "            USERS.IDX rebuilt; prints each old and new number\n"
          "  reindex   writes USERS.IDX anew from USERS.DAT\n"
          "\n"
          "  --board FOLDER  the board's home folder (the one that holds MORVANE.DAT)\n"
@@ -919,9 +874,20 @@ int RunUserCommand(const std::vector<std::string>& args) {
   add->add_option("--like", o.like)->required();
   add->add_option("FIELD=VALUE", o.assignments);
   add->add_flag("--password-stdin", o.passwordStdin);
+  add->add_flag("--with-flags", o.withFlags);
 
   auto* reindex = app.add_subcommand("reindex");
-  for (CLI::App* sub : {list, show, set, rename, add, reindex}) {
+  auto* remove = app.add_subcommand("delete");
+  auto* undelete = app.add_subcommand("undelete");
+  auto* lock = app.add_subcommand("lock");
+  auto* unlock = app.add_subcommand("unlock");
+  auto* purge = app.add_subcommand("purge");
+  for (CLI::App* sub : {remove, undelete, lock, unlock}) {
+    sub->add_option("ACCOUNT", o.account)->required();
+  }
+  lock->add_option("--file", o.lockFile);
+  for (CLI::App* sub :
+       {list, show, set, rename, add, reindex, remove, undelete, lock, unlock, purge}) {
     sub->set_help_flag("-h,--help");
     sub->fallthrough();
     if (sub != list && sub != show) sub->add_flag("--dry-run", o.dryRun);
@@ -934,10 +900,12 @@ int RunUserCommand(const std::vector<std::string>& args) {
       continue;
     }
     if (args[i].starts_with("-")) continue;
-    const std::string_view commands[] = {"list", "show", "set", "rename", "add", "reindex"};
+    const std::string_view commands[] = {"list",   "show",     "set",  "rename", "add",  "reindex",
+                                         "delete", "undelete", "lock", "unlock", "purge"};
     if (std::find(std::begin(commands), std::end(commands), args[i]) == std::end(commands)) {
       throw host::Refused("morvane user: \"" + EscapedDisplay(args[i]) +
-                              "\" is no command (list, show, set, rename, add, reindex); see "
+                              "\" is no command (list, show, set, rename, add, reindex, delete, "
+                              "undelete, lock, unlock, purge); see "
                               "morvane user --help",
                           kExitUsage);
     }
@@ -975,6 +943,11 @@ int RunUserCommand(const std::vector<std::string>& args) {
   if (set->parsed()) return Set(o, out);
   if (rename->parsed()) return Rename(o, out);
   if (add->parsed()) return Add(o, out);
+  if (remove->parsed()) return MarkDeleted(o, out, true);
+  if (undelete->parsed()) return MarkDeleted(o, out, false);
+  if (lock->parsed()) return MarkLocked(o, out, true);
+  if (unlock->parsed()) return MarkLocked(o, out, false);
+  if (purge->parsed()) return Purge(o, out);
   return Reindex(o, out);
 }
 

@@ -283,7 +283,7 @@ TEST_P(UserCommand, UsageErrorsNameTheMistake) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"lst"}, "\"lst\" is no command (list, show, set, rename, add, reindex)"},
+      {{"lst"}, "\"lst\" is no command (list, show, set, rename, add, reindex, delete"},
       {{"--board", "list", "bogus"}, "\"bogus\" is no command"},
       {{}, "A subcommand is required"},
       {{"list", "--csv", "--json"}, "excludes"},
@@ -391,8 +391,8 @@ TEST_P(UserCommand, AddAppendsTheModelAccountWithPersonalFieldsBlank) {
   const std::string index = ReadFileBytes(Index());
   const std::size_t number = users.size() / kUser;
   const std::size_t like = Converted() ? 2 : 1;  // R2M's #2 has its status flag set
-  const auto run = Run(
-      {"add", "Co Sysop", "--like", "#" + std::to_string(like), "Password=secret", "StartMenu=co"});
+  const auto run = Run({"add", "Co Sysop", "--like", "#" + std::to_string(like), "--with-flags",
+                        "Password=secret", "StartMenu=co"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.find("added #" + std::to_string(number) + " Co Sysop like #"), 0u) << run.out;
 
@@ -886,8 +886,8 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
 }
 
 TEST_P(UserCommand, ListFiltersAndFormsParseBack) {
-  ASSERT_EQ(Run({"add", "Smith, \"J\" \xC3\x87", "--like", "#1", "Password=x", "ARFlags=QZ",
-                 "AFFlags=+Q", "StartMenu=OTHER", "SchemeConference=3"})
+  ASSERT_EQ(Run({"add", "Smith, \"J\" \xC3\x87", "--like", "#1", "--with-flags", "Password=x",
+                 "ARFlags=QZ", "AFFlags=+Q", "StartMenu=OTHER", "SchemeConference=3"})
                 .exitCode,
             0);
   const std::string added = std::to_string(ReadFileBytes(Users()).size() / kUser - 1);

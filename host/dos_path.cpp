@@ -16,8 +16,10 @@
 
 #include "host/console/cp437.h"
 #include "host/dos_text.h"
+#include "host/emulator_drives.h"
 #include "host/failure.h"
 #include "host/link_walk.h"
+#include "host/program.h"
 #include "host/system_calls.h"
 
 namespace morvane::host {
@@ -146,6 +148,8 @@ std::optional<std::string> MatchNoCase(const std::vector<std::string>& entries,
 
 std::string DriveVariable(char drive) { return std::string("MORVANE_DRIVE_") + drive; }
 
+constexpr const char* kEmulatorConfigVariable = "MORVANE_DOSBOX_CONF";
+
 // "C: /srv/dos, D: /srv/cd", or "none" when no drive is mapped.
 std::string MappedDrives(const DriveMap& drives) {
   std::string mapped;
@@ -166,10 +170,43 @@ std::optional<DosNames>& CurrentSlot() {
 }  // namespace
 
 DriveMap DriveMap::FromEnvironment() {
+  const char* config = std::getenv(kEmulatorConfigVariable);
+  if (config != nullptr && *config == '\0') {
+    throw HostSetupError(std::string(kEmulatorConfigVariable) +
+                         " is set but empty. Set it to the DOS emulator's configuration file "
+                         "(its [autoexec] section's mount lines map the drives), or unset it.");
+  }
+  return FromSettings(config != nullptr ? std::optional<fs::path>(config) : std::nullopt,
+                      kEmulatorConfigVariable);
+}
+
+DriveMap DriveMap::FromSettings(const std::optional<fs::path>& emulatorConfig,
+                                std::string_view setting) {
   DriveMap map;
   bool any = false;
+  if (emulatorConfig) {
+    const EmulatorDrives mounted = ReadEmulatorDrives(*emulatorConfig, setting);
+    for (const EmulatorNote& note : mounted.notes) {
+      const std::string where =
+          "line " + std::to_string(note.line) + " of " + mounted.file.string();
+      if (note.fatal) {
+        throw HostSetupError(std::string(setting) + ": " + where + ", " + note.text + ".");
+      }
+      map.notes_.push_back(where + ", " + note.text);
+    }
+    for (const EmulatorMount& m : mounted.mounts) {
+      std::error_code ec;
+      const fs::path canonical = fs::weakly_canonical(m.folder, ec);
+      map.Map(m.drive, ec ? m.folder : canonical,
+              m.text + ", line " + std::to_string(m.line) + " of " + mounted.file.string());
+    }
+    map.emulatorConfig_ = mounted.file;
+    // The emulator's configuration is a setting of its own: with it, C: is never the
+    // host root by default.
+    any = true;
+  }
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
-    const std::string var = std::string("MORVANE_DRIVE_") + drive;
+    const std::string var = DriveVariable(drive);
     const char* value = std::getenv(var.c_str());
     if (value == nullptr) continue;
     // Taken for the host root, an empty setting would hand the whole host to the
@@ -185,23 +222,50 @@ DriveMap DriveMap::FromEnvironment() {
     // The working directory comes back from the host with symbolic links resolved;
     // the mapping is compared with it in the same form.
     fs::path canonical = fs::weakly_canonical(root, ec);
-    map.Map(drive, ec ? root : canonical);
+    const fs::path chosen = Normalize(ec ? root : canonical);
+    if (emulatorConfig) {
+      const auto mounted = map.Root(drive);
+      const std::string given = var + "=" + std::string(value);
+      if (!mounted) {
+        map.differences_.push_back(given + " maps a drive that " + map.emulatorConfig_->string() +
+                                   " does not mount");
+      } else if (*mounted != chosen) {
+        map.differences_.push_back(given + " wins over " + map.Source(drive) + " (" +
+                                   mounted->string() + ")");
+      }
+    }
+    map.Map(drive, chosen, var);
   }
   if (!any) {
-    map.Map('C', "/");
+    map.Map('C', "/", "the default: no MORVANE_DRIVE_ variable and no MORVANE_DOSBOX_CONF is set");
     map.default_ = true;
   }
   return map;
 }
 
-void DriveMap::Map(char drive, fs::path hostRoot) {
+void DriveMap::Map(char drive, fs::path hostRoot, std::string source) {
   const int index = DriveIndex(drive);
   if (index < 0) return;
   roots_[static_cast<std::size_t>(index)] = Normalize(hostRoot);
+  sources_[static_cast<std::size_t>(index)] = std::move(source);
+}
+
+std::string DriveMap::Source(char drive) const {
+  const int index = DriveIndex(drive);
+  if (index < 0 || !roots_[static_cast<std::size_t>(index)]) return {};
+  return sources_[static_cast<std::size_t>(index)];
+}
+
+void WarnDriveDifferences(const DriveMap& drives) {
+  for (const std::string& difference : drives.Differences()) {
+    Warn("Warning: " + difference +
+         "; the emulator's board sees other paths (morvane drives "
+         "tells more).");
+  }
 }
 
 void DriveMap::MapHostRoot(char drive) {
-  Map(drive, "/");
+  Map(drive, "/", "the host root, for host paths on the command line");
   if (DriveIndex(drive) >= 0) hostRoot_ = static_cast<char>(std::toupper(drive));
 }
 
@@ -255,7 +319,9 @@ DosNames& DosNames::Current() {
       throw HostSetupError("The working directory cannot be read (" + ec.message() +
                            "); run the program from the board's directory.");
     }
-    slot.emplace(DriveMap::FromEnvironment(), cwd);
+    DriveMap drives = DriveMap::FromEnvironment();
+    WarnDriveDifferences(drives);
+    slot.emplace(std::move(drives), cwd);
   }
   return *slot;
 }
@@ -315,6 +381,8 @@ std::string DosNames::DescribeHostPath(std::string_view dosPath) const {
   } else if (drives_.IsHostRoot(drive)) {
     // No variable sets it: the tool maps the host root there for paths on no drive.
     line += ", the host root, for a path under no drive a MORVANE_DRIVE_ variable maps.";
+  } else if (const std::string source = drives_.Source(drive); !source.empty()) {
+    line += ", set by " + source + ".";
   } else {
     line += ", set by " + variable + ".";
   }

@@ -15,25 +15,53 @@ namespace morvane::host {
 
 class DriveMap {
  public:
-  // MORVANE_DRIVE_A .. MORVANE_DRIVE_Z; with none set, drive C: is the host root. A
-  // variable that is set but empty throws HostSetupError naming it.
+  // The drives in force: the mounts of the DOS emulator's configuration file that
+  // MORVANE_DOSBOX_CONF names, then MORVANE_DRIVE_A .. MORVANE_DRIVE_Z over them (a
+  // variable wins, and each difference is kept in Differences); with neither, drive C:
+  // is the host root. A variable that is set but empty, a configuration file that
+  // cannot be read and a mount of a folder that does not exist throw HostSetupError
+  // naming them.
   static DriveMap FromEnvironment();
+  // The same with the emulator's configuration `emulatorConfig` in place of
+  // MORVANE_DOSBOX_CONF's (none: the variables alone); `setting` names where the file
+  // was named, for messages.
+  static DriveMap FromSettings(const std::optional<std::filesystem::path>& emulatorConfig,
+                               std::string_view setting);
   DriveMap() = default;
-  void Map(char drive, std::filesystem::path hostRoot);
+  void Map(char drive, std::filesystem::path hostRoot, std::string source = {});
   // The host directory of a drive letter (either case), or nothing when unmapped.
   std::optional<std::filesystem::path> Root(char drive) const;
+  // Where the drive's mapping comes from ("MORVANE_DRIVE_C", "mount c /srv/dos, line 12
+  // of /home/ann/.dosbox/dosbox.conf"), for messages; empty for an unmapped drive.
+  std::string Source(char drive) const;
   // True when no variable was set and drive C: is the host root by default.
   bool IsDefault() const { return default_; }
   // A tool's drive for host paths under no mapped drive: the host root, on a letter no
   // variable takes (see host/tool_io.h).
   void MapHostRoot(char drive);
   bool IsHostRoot(char drive) const;
+  // Each MORVANE_DRIVE_x that maps its drive elsewhere than the emulator's configuration
+  // does, or maps one it does not mount: one phrase each.
+  const std::vector<std::string>& Differences() const { return differences_; }
+  // The emulator's lines the programs pass over (a disk image, a second mount of a
+  // drive), one phrase each.
+  const std::vector<std::string>& Notes() const { return notes_; }
+  // The emulator's configuration file the mapping was read from, if any.
+  const std::optional<std::filesystem::path>& EmulatorConfig() const { return emulatorConfig_; }
 
  private:
   std::array<std::optional<std::filesystem::path>, 26> roots_;
+  std::array<std::string, 26> sources_;
+  std::vector<std::string> differences_;
+  std::vector<std::string> notes_;
+  std::optional<std::filesystem::path> emulatorConfig_;
   bool default_ = false;
   char hostRoot_ = 0;
 };
+
+// One "Warning: ..." line at the end of the run for each difference between the
+// MORVANE_DRIVE_ variables and the emulator's configuration.
+void WarnDriveDifferences(const DriveMap& drives);
 
 // The DOS view of the file system for one process.
 class DosNames {

@@ -33,6 +33,7 @@ fs::path WorkingDirectory() {
 
 DosNames HostToolView() {
   DriveMap drives = DriveMap::FromEnvironment();
+  WarnDriveDifferences(drives);
   if (!drives.IsDefault()) {
     for (char drive = 'Z'; drive >= 'A'; --drive) {
       if (!drives.Root(drive)) {
