@@ -20,7 +20,7 @@
 
 #include "board/driver.h"
 #include "board/record_json.h"
-#include "convert/test_board.h"
+#include "board/test_user_boards.h"
 #include "host/system_calls.h"
 #include "host/tool_io.h"
 #include "testsupport/testsupport.h"
@@ -56,51 +56,11 @@ std::size_t FilesIn(const fs::path& folder) {
       std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
-// The two boards the tests run on, made once: a fresh SETUP installation, and the same
-// installation with the user files R2M wrote for a Renegade board of four accounts.
-class Boards {
- public:
-  static const Boards& Get() {
-    static const Boards boards;
-    return boards;
-  }
-  fs::path Template(const std::string& kind) const { return root_.Path() / kind; }
-
- private:
-  Boards() {
-    const fs::path setup = Template("setup") / "BBS";
-    fs::create_directories(setup);
-    RunOptions options;
-    options.input = "\n\n\n\n\n\n\n\n\n";
-    options.cwd = setup;
-    options.env = {{"MORVANE_DRIVE_C", Template("setup").string()}};
-    const auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-
-    fs::copy(Template("setup"), Template("r2m"), fs::copy_options::recursive);
-    convert::test::RenegadeBoard renegade;
-    renegade.users = std::vector{convert::test::SampleUser(0), convert::test::SampleUser(1),
-                                 convert::test::SampleUser(2), convert::test::SampleUser(3)};
-    (*renegade.users)[2].RenegadeStatusByte = 2;  // a status flag the index repeats
-    const fs::path rg = root_.Path() / "renegade";
-    fs::create_directories(rg);
-    renegade.WriteTo(rg);
-    const auto r2m = convert::test::RunR2MIn(rg);
-    EXPECT_EQ(r2m.exitCode, 0) << r2m.err;
-    const fs::path data = Template("r2m") / "BBS" / "DATA";
-    fs::copy_file(rg / "DATA" / "USERS.MVD", data / "USERS.DAT",
-                  fs::copy_options::overwrite_existing);
-    fs::copy_file(rg / "DATA" / "USERS.NEX", data / "USERS.IDX",
-                  fs::copy_options::overwrite_existing);
-  }
-  ScratchDir root_;
-};
-
 // One test's board, a copy of a template on drive C: at a scratch folder.
 class UserCommand : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    fs::copy(Boards::Get().Template(GetParam()), drive_.Path(), fs::copy_options::recursive);
+    fs::copy(UserBoards::Get().Template(GetParam()), drive_.Path(), fs::copy_options::recursive);
   }
   bool Converted() const { return GetParam() == "r2m"; }
   fs::path Home() const { return drive_.Path() / "BBS"; }
@@ -459,7 +419,8 @@ TEST_P(UserCommand, AFailedWriteLeavesBothFilesAsTheyWere) {
     EXPECT_TRUE(ReadFileBytes(Users()) == users);
     EXPECT_TRUE(ReadFileBytes(Index()) == index);
   }
-  EXPECT_EQ(FilesIn(Home() / "DATA"), FilesIn(Boards::Get().Template(GetParam()) / "BBS" / "DATA"))
+  EXPECT_EQ(FilesIn(Home() / "DATA"),
+            FilesIn(UserBoards::Get().Template(GetParam()) / "BBS" / "DATA"))
       << "a temporary file was left in the data folder";
 }
 

@@ -99,6 +99,8 @@ std::string HelpText(const ProgramInfo& info) {
   out +=
       "  MORVANE_DRIVE_C=/srv/dos  DOS drive C: is that host folder, as a DOS emulator\n"
       "                            mounts it (any letter A to Z); with none set, C: is /\n"
+      "  MORVANE_DOSBOX_CONF=FILE  the drives the DOS emulator's configuration file\n"
+      "                            mounts; a MORVANE_DRIVE_x wins over it\n"
       "  MORVANE_NO_DELAY          when set, no timed waits (they happen only on a\n"
       "                            terminal anyway)\n";
   out += info.settings;

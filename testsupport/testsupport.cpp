@@ -155,6 +155,8 @@ ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
   bool delaySet = false;
   for (const auto& [key, value] : options.env) {
     if (key == "MORVANE_NO_DELAY") delaySet = true;
+    // A variable given replaces the test's own of the same name (HOME, PATH).
+    std::erase_if(envStrings, [&](const std::string& e) { return e.starts_with(key + "="); });
     envStrings.push_back(key + "=" + value);
   }
   if (!delaySet) envStrings.emplace_back("MORVANE_NO_DELAY=1");

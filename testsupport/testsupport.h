@@ -77,8 +77,9 @@ struct RunOptions {
   std::vector<std::string> args;
   std::string input;  // standard input, then its end
   std::filesystem::path cwd;
-  // Added to the environment. Every MORVANE_ variable of the test's own environment is
-  // dropped first, and MORVANE_NO_DELAY=1 is set unless overridden here.
+  // Added to the environment, in place of the test's own variable of the same name.
+  // Every MORVANE_ variable of the test's own environment is dropped first, and
+  // MORVANE_NO_DELAY=1 is set unless overridden here.
   std::vector<std::pair<std::string, std::string>> env;
   int timeoutSeconds = 60;  // killed after this; exitCode then 128 + SIGKILL
   // Standard output goes to this file, made anew, instead of a pipe (out stays empty).
