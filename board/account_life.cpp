@@ -93,8 +93,8 @@ int MarkLocked(const UserOptions& o, Output& out, bool locked) {
     changed.Text367 = {};
     changed.Text367.Set(*file);
   }
-  // Unlocked, the account names no lock-out file, as the converter writes one.
-  if (!locked) changed.Text367 = {};
+  // Unlocked, the account keeps its lock-out file's name, as the board's own user
+  // editor keeps it when the sysop lets a caller on again.
   const std::string shown = Printable(Cp437ToUtf8Text(changed.Text367.Get()));
   const std::string what =
       locked ? "locked out" + (shown.empty() ? std::string(" (no lock-out file named)")

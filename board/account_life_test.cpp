@@ -189,7 +189,7 @@ TEST_P(AccountLife, PurgeRefusesAnIndexOutOfStepAndADeletedSysop) {
   EXPECT_TRUE(ReadFileBytes(Users()) == users);
 }
 
-TEST_P(AccountLife, LockAndUnlockSetTheFlagAndTheFileName) {
+TEST_P(AccountLife, LockAndUnlockSetTheFlagAndLockNamesTheFile) {
   ThreeMoreAccounts();
   const std::string users = ReadFileBytes(Users());
   const std::string index = ReadFileBytes(Index());
@@ -214,14 +214,13 @@ TEST_P(AccountLife, LockAndUnlockSetTheFlagAndTheFileName) {
   const auto unlock = Run({"unlock", "#3"});
   ASSERT_EQ(unlock.exitCode, 0) << unlock.err;
   EXPECT_NE(unlock.out.find(": unlocked in "), std::string::npos) << unlock.out;
-  std::string unlocked = users;
+  // The file's name stays, as the board's user editor keeps it; a lock without --file
+  // shows it again.
+  std::string unlocked = expected;
   unlocked[3 * kUser + kLocked] = 0;
-  unlocked.replace(3 * kUser + kLockFile, 9, std::string(9, '\0'));
   EXPECT_TRUE(ReadFileBytes(Users()) == unlocked);
-
   ASSERT_EQ(Run({"lock", "#3"}).exitCode, 0);
-  unlocked[3 * kUser + kLocked] = 1;
-  EXPECT_TRUE(ReadFileBytes(Users()) == unlocked);
+  EXPECT_TRUE(ReadFileBytes(Users()) == expected);
 
   const std::string before = ReadFileBytes(Users());
   const testsupport::TestCase<std::vector<std::string>, std::string> refused[] = {
