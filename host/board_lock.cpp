@@ -431,8 +431,10 @@ std::vector<FileHolder> ProcessesHolding(std::span<const std::string> files) {
       if (f->d_name[0] == '.') continue;
       struct stat st {};
       if (Sys().fstatat(::dirfd(fds.get()), f->d_name, &st, 0) != 0) continue;
-      for (const auto& [id, file] : wanted) {
-        if (id != FileId{st.st_dev, st.st_ino}) continue;
+      for (const auto& entry : wanted) {
+        // Not a structured binding: the lambda below captures the file.
+        const std::string& file = entry.second;
+        if (entry.first != FileId{st.st_dev, st.st_ino}) continue;
         std::string command;
         if (HostFd comm(Sys().openat(AT_FDCWD, ("/proc/" + std::string(name) + "/comm").c_str(),
                                      O_RDONLY | O_CLOEXEC, 0));
