@@ -424,7 +424,8 @@ int Check(const Options& o) {
 
 [[noreturn]] void UsageError(const std::string& what) {
   throw host::Refused(
-      "morvane: " + what + "; usage: morvane show|load|check ... | --help | --version", kExitUsage);
+      "morvane: " + what + "; usage: morvane show|load|check|user ... | --help | --version",
+      kExitUsage);
 }
 
 void Print(std::string_view text) {

@@ -11,6 +11,10 @@ cd "$(dirname "$0")/.."
 build=${1:-build-package}
 top=$(pwd)
 source scripts/progress.sh
+# What a fresh Debian machine lacks (cmake, dpkg-dev, lintian, ...), as test.sh and
+# demo.sh install it.
+step "Prerequisites (scripts/prereqs.sh)"
+heartbeat "checking the prerequisites" bash scripts/prereqs.sh
 # Release at Debian's optimisation level; the tests are not part of the package.
 step "Configuring the Release build in $build/"
 heartbeat "configuring $build/" quietly cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
