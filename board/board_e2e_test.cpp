@@ -544,7 +544,9 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
     int exitCode;
     std::string message;
   } cases[] = {
-      {{"--bogus"}, 2, "morvane: unknown option '--bogus'; usage: morvane show|load|check|user ..."},
+      {{"--bogus"},
+       2,
+       "morvane: unknown option '--bogus'; usage: morvane show|load|check|user ..."},
       {{"show", "--Json", "USERS.DAT"}, 2, "unknown option '--Json'"},
       {{}, 2, "A subcommand is required"},
       {{"show"}, 2, "FILE is required"},
