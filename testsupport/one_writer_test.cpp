@@ -427,6 +427,8 @@ TEST_F(OneWriterTest, AProcessHoldingUsersDatKeepsEveryChangingProgramOut) {
        {"user", "add", "NEW", "--like", "#1", "Password=x"},
        "",
        false},
+      {"morvane user lock", MORVANE_EXE, {"user", "lock", "#1"}, "", false},
+      {"morvane user purge", MORVANE_EXE, {"user", "purge"}, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
