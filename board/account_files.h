@@ -46,6 +46,8 @@ struct UserOptions {
   bool withFlags = false;
   // lock
   std::string lockFile;
+  // The command line as the history keeps it (a password left out).
+  std::vector<std::string> historyArgs;
 };
 
 // A text for a line of output: UTF-8, control characters as \xNN so that a name can

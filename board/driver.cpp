@@ -12,12 +12,14 @@
 #include "board/check.h"
 #include "board/display_text.h"
 #include "board/drives_command.h"
+#include "board/history_commands.h"
 #include "board/user_commands.h"
 #include "host/board_lock.h"
 #include "host/board_owner.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/history.h"
 #include "host/interrupt.h"
 #include "host/program.h"
 #include "host/tool_io.h"
@@ -42,6 +44,8 @@ std::string UsageLines() {
          "\n       morvane user list|show|set|rename|add|reindex|delete|undelete|lock|unlock|purge "
          "..."
          "\n       morvane drives [--from FILE] [--shell]"
+         "\n       morvane history [show N | prune [--keep N]] [--board FOLDER]"
+         "\n       morvane undo [N] [--force] [--dry-run] [--board FOLDER]"
          "\n       morvane --help | --version\n";
 }
 
@@ -147,6 +151,8 @@ std::string MainHelp() {
          "          rebuild USERS.IDX\n"
          "  drives  the DOS drive mapping in force, from the variables or the DOS\n"
          "          emulator's configuration\n"
+         "  history list the board's history: every run that changed it, newest first\n"
+         "  undo    put the board back as it was before a run (morvane undo N)\n"
          "\n"
          "morvane COMMAND --help tells more of each.\n"
          "\n"
@@ -321,6 +327,31 @@ void RequireKind(const Options& o, std::optional<std::uint64_t> size, const File
   }
 }
 
+// The board's home of a file: the nearest folder up from it (its own, its parent or
+// the one above) that holds MORVANE.DAT; with none, the file's own folder.
+std::string HomeOf(const std::string& dosName) {
+  std::string folder = host::DosNames::Current().Expand(dosName);
+  const auto up = [](std::string& f) {
+    const std::size_t sep = f.find_last_of('\\');
+    if (sep == std::string::npos || sep <= 2) return false;
+    f.erase(sep);
+    return true;
+  };
+  if (!up(folder)) return folder.substr(0, 3);
+  std::string candidate = folder;
+  for (int level = 0; level < 3; ++level) {
+    host::DosFind find;
+    const std::string config = candidate + "\\MORVANE.DAT";
+    const host::Status found = find.First(config, host::attr::kArchive | host::attr::kReadOnly);
+    if (found) return candidate;
+    if (found.error() != host::dos_error::kNoMoreFiles && !host::IsNotThere(found.error())) {
+      throw host::RunTimeError(found.error(), "find " + config, config);
+    }
+    if (!up(candidate)) break;
+  }
+  return folder;
+}
+
 int Load(const Options& o) {
   const std::string dosName = DosNameOf(o.target);
   host::TakeBoardHomeOf(dosName);
@@ -334,6 +365,12 @@ int Load(const Options& o) {
   const host::BoardLock lock = host::BeginBoardChange(change, access);
   const std::optional<std::uint64_t> size = ExistingSize(o.target);
   const FileKind* const existing = TargetKind(o, size);
+  // The file replaced is kept in the history by a second name of its old inode; the
+  // room asked is for the new file.
+  host::BeginHistory({.homeDos = HomeOf(dosName),
+                      .program = "morvane",
+                      .args = {"load", o.document, o.target},
+                      .neededBytes = size.value_or(0)});
   TextSource text(o.document);
   std::optional<host::PendingFile> pending;
   Bytes block;
@@ -389,6 +426,7 @@ int Load(const Options& o) {
   flush();
   // Another name of the file (a hard link) keeps the old bytes.
   pending->Commit();
+  host::SealHistory();  // the history is whole before the success text
   Output out;
   out << EscapedDisplay(o.target) << ": " << std::to_string(written) << " bytes written"
       << (size ? "\n" : " (a new file)\n");
@@ -441,7 +479,8 @@ constexpr std::string_view kKnownOptions[] = {
     "--board",          "--dry-run", "--ar",     "--af",
     "--menu",           "--name",    "--csv",    "--like",
     "--password-stdin", "--wait",    "--online", "--other-board",
-    "--with-flags",     "--file",    "--from",   "--shell"};
+    "--with-flags",     "--file",    "--from",   "--shell",
+    "--force",          "--keep"};
 
 // One subcommand: its parser, its --help text and what it runs.
 struct Command {
@@ -491,6 +530,8 @@ int RunCommandLine(int argc, const char* const* argv) {
   // The account commands parse the rest of the line themselves.
   auto* user = app.add_subcommand("user")->prefix_command();
   auto* drives = app.add_subcommand("drives")->prefix_command();
+  auto* history = app.add_subcommand("history")->prefix_command();
+  auto* undo = app.add_subcommand("undo")->prefix_command();
 
   // A new subcommand is one more entry here (its parser made above).
   const Command commands[] = {
@@ -499,6 +540,8 @@ int RunCommandLine(int argc, const char* const* argv) {
       {check, CheckHelp, [&] { return Check(o); }},
       {user, UserHelp, [&] { return RunUserCommand(user->remaining()); }},
       {drives, DrivesHelp, [&] { return RunDrivesCommand(drives->remaining()); }},
+      {history, HistoryHelp, [&] { return RunHistoryCommand(history->remaining()); }},
+      {undo, UndoHelp, [&] { return RunUndoCommand(undo->remaining()); }},
   };
   for (const Command& c : commands) c.app->set_help_flag("-h,--help", "Print this help and exit");
 

@@ -22,6 +22,7 @@
 #include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
+#include "host/history.h"
 #include "host/interrupt.h"
 #include "host/program.h"
 #include "host/tool_io.h"
@@ -112,6 +113,13 @@ AccountFiles OpenAccountFiles(const UserOptions& o, std::string_view command, Wo
   UserFileNames names = LocateUserFiles(o.board);
   host::BoardLock lock = LockBoard(o, names, command, o.dryRun ? Work::kLook : work);
   const bool forChange = work == Work::kInPlace && !o.dryRun;
+  // A change is one entry of the board's history, begun once its lock is held and
+  // before the files are opened for it; the old bytes it keeps are a record or two, or
+  // the index at most.
+  if (work != Work::kLook && !o.dryRun) {
+    host::BeginHistory(
+        {.homeDos = ".", .program = "morvane", .args = o.historyArgs, .neededBytes = 1024 * 1024});
+  }
   const auto mode = forChange ? host::OpenMode::kReadWrite : host::OpenMode::kRead;
   auto users = UserFile::Open(names.users, mode);
   auto opened = UserIndexFile::TryOpen(names.index, mode);
@@ -549,6 +557,7 @@ int Set(const UserOptions& o, Output& out) {
         "morvane: note: #1 is the sysop's account; MORVANE.DAT's own SysopPassword and "
         "SystemPassword are separate (morvane config set --password-stdin SysopPassword)");
   }
+  host::SealHistory();  // the history is whole before the success text
   out << who << ": set " << changes << "\n";
   out.Flush();
   hold.Release();
@@ -586,6 +595,7 @@ int Rename(const UserOptions& o, Output& out) {
   host::InterruptHold hold;
   WriteAccountWithEntry(files, account.number, changed, entry, &oldEntry);
   files.CloseBoth();
+  host::SealHistory();  // the history is whole before the success text
   out << who << ": renamed " << newName << " in " << files.names.users << " and "
       << files.names.index << "\n";
   out.Flush();
@@ -662,6 +672,7 @@ int Add(const UserOptions& o, Output& out) {
   host::InterruptHold hold;
   WriteAccountWithEntry(files, number, user, entry, nullptr);
   files.CloseBoth();
+  host::SealHistory();  // the history is whole before the success text
   out << "added " << what << " to " << files.names.users << " and " << files.names.index << "\n";
   out.Flush();
   hold.Release();
@@ -745,6 +756,7 @@ int Reindex(const UserOptions& o, Output& out) {
   // A signal from here on waits for the line that says the index was replaced.
   host::InterruptHold hold;
   pending->Commit();
+  host::SealHistory();  // the history is whole before the success text
   out << index << ": wrote " << summary << "\n";
   out.Flush();
   hold.Release();
@@ -911,6 +923,12 @@ int RunUserCommand(const std::vector<std::string>& args) {
                           kExitUsage);
     }
     break;
+  }
+  o.historyArgs = {"user"};
+  for (const std::string& a : args) {
+    const std::size_t eq = a.find('=');
+    const bool password = eq != std::string::npos && Upper(a.substr(0, eq)) == "PASSWORD";
+    o.historyArgs.push_back(password ? a.substr(0, eq + 1) + "(hidden)" : a);
   }
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

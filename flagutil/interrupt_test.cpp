@@ -90,7 +90,8 @@ TEST(MassUpdateSignals, AtRandomMomentsEveryAccountIsWholeOldOrNewAndTheNewComeF
       return;
     }
     ASSERT_EQ(moment.run.exitCode, 128 + moment.signal) << moment.run.err;
-    EXPECT_EQ(moment.run.err, "");
+    // A run stopped after its first change names its way back, the screen kept apart.
+    EXPECT_EQ(moment.run.err, rewritten > 0 ? "Undo: morvane undo 1 (C:\\MVHIST\\H0000001)\n" : "");
     stoppedMidway = rewritten > 0 && rewritten < kAccounts - 1;
   };
   testsupport::RunAtRandomSignalMoments(MVFLAGS_EXE, written, setUp, check);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 
 #include "host/console/console.h"
 #include "host/dos_path.h"
 #include "host/dos_text.h"
+#include "host/history.h"
 #include "records/main_config.h"
 #include "records/record_blocks.h"
 
@@ -110,7 +112,10 @@ void Restore(UserRecord& user, const ChangedFields& kept) {
 // place, then name each. A failed write leaves its block as it was, and an ending
 // signal acts only before or after a block's write, so every account named on the
 // screen is on disk and every record is either old or new, never mixed.
-void RewriteAccounts(records::UserFile& file, const AccountChange& change, host::Console& console) {
+// Gives how many accounts the change altered.
+std::uint64_t RewriteAccounts(records::UserFile& file, const AccountChange& change,
+                              host::Console& console) {
+  std::uint64_t altered = 0;
   const std::uint64_t count = file.Count();
   auto block = std::make_unique<std::array<UserRecord, kAccountsPerTransfer>>();
   std::array<ChangedFields, kAccountsPerTransfer> kept;
@@ -127,6 +132,8 @@ void RewriteAccounts(records::UserFile& file, const AccountChange& change, host:
     for (std::size_t i = 0; i < n; ++i) {
       kept[i] = Keep(accounts[i]);
       change.Apply(accounts[i]);
+      const ChangedFields now = Keep(accounts[i]);
+      if (std::memcmp(&now, &kept[i], sizeof now) != 0) ++altered;
       const auto& name = accounts[i].UserName;
       line = std::copy(kConverting.begin(), kConverting.end(), line);
       line = std::copy_n(name.chars.data(), name.Length(), line);
@@ -140,6 +147,40 @@ void RewriteAccounts(records::UserFile& file, const AccountChange& change, host:
     console.Write(lines);
     k += n;
   }
+  return altered;
+}
+
+// The history's line for a change: "AF C added to 5 of 7 accounts in C:\BBS\USERS.DAT".
+std::string Described(MassOption option, const ChangeInput& input, std::uint64_t altered,
+                      std::uint64_t accounts, std::string_view userFileName) {
+  std::string letters;
+  for (const char c : input.line) {
+    if (c >= '@' && c <= '_' && letters.find(c) == std::string::npos) letters += c;
+  }
+  std::string what;
+  switch (option) {
+    case MassOption::kAddAFFlags:
+      what = "AF " + letters + " added to";
+      break;
+    case MassOption::kRemoveAFFlags:
+      what = "AF " + letters + " taken from";
+      break;
+    case MassOption::kAddARFlags:
+      what = "AR " + letters + " added to";
+      break;
+    case MassOption::kRemoveARFlags:
+      what = "AR " + letters + " taken from";
+      break;
+    case MassOption::kStartMenu:
+      what = "start menu " + input.line.substr(0, decltype(UserRecord::StartMenu)::kCapacity) +
+             " set in";
+      break;
+    case MassOption::kSchemeConference:
+      what = std::string("scheme conference ") + input.key + " set in";
+      break;
+  }
+  return what + " " + std::to_string(altered) + " of " + std::to_string(accounts) +
+         " accounts in " + host::DosNames::Current().Expand(userFileName);
 }
 
 }  // namespace
@@ -210,8 +251,16 @@ void MassUpdate(MassOption option, std::string_view userFileName, host::Console&
     return;
   }
   const AccountChange change(option, input);
-  RewriteAccounts(file, change, console);
+  const std::uint64_t accounts = file.Count() > 0 ? file.Count() - 1 : 0;
+  // The history keeps the changed fields of each account: their old and new bytes.
+  constexpr std::uint64_t kEntryBytesPerAccount = 64;
+  host::BeginHistory({.homeDos = ".",
+                      .program = "MVFLAGS",
+                      .args = {},
+                      .neededBytes = accounts * kEntryBytesPerAccount});
+  const std::uint64_t altered = RewriteAccounts(file, change, console);
   file.Close();
+  host::DescribeHistory(Described(option, input, altered, accounts, userFileName));
 }
 
 // The board lock for the whole run: every change of the menu rewrites USERS.DAT in
@@ -250,6 +299,7 @@ int RunMassUpdateUtility(const host::BoardAccess& access) {
     }
   }
 
+  host::SealHistory();  // the history is whole before the success text
   console.WriteLn();
   console.WriteLn("Done");
   return 0;

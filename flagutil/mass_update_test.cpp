@@ -97,10 +97,14 @@ TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
   const auto run = board.Run("1G\nQ");
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
-  // Only the user file changes: the index and the configuration stay as they were.
+  // Only the user file changes: the index and the configuration stay as they were (the
+  // history keeps the old bytes in MVHIST).
   auto othersAfter = testsupport::SnapshotTree(board.Path());
-  std::erase_if(othersBefore, [](const auto& e) { return e.first == "DATA/USERS.DAT"; });
-  std::erase_if(othersAfter, [](const auto& e) { return e.first == "DATA/USERS.DAT"; });
+  const auto userFileOrHistory = [](const auto& e) {
+    return e.first == "DATA/USERS.DAT" || e.first.starts_with("MVHIST/");
+  };
+  std::erase_if(othersBefore, userFileOrHistory);
+  std::erase_if(othersAfter, userFileOrHistory);
   EXPECT_EQ(othersAfter, othersBefore);
 
   auto expected = users;
@@ -118,7 +122,7 @@ TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
       "Converting :CY CONRAD\n" +
       std::string(kMenu) + "\n" + "\nDone\n";
   EXPECT_EQ(run.out, transcript);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "Undo: morvane undo 1 (C:\\MVHIST\\H0000001)\n");
 }
 
 // One option on three accounts (record 0 never changes): the keys typed and the bytes

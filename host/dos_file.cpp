@@ -18,6 +18,7 @@
 #include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
+#include "host/history.h"
 #include "host/interrupt.h"
 #include "host/link_walk.h"
 #include "host/system_calls.h"
@@ -193,6 +194,17 @@ Result<OpenedHost> OpenHost(std::string_view dosName, std::string_view op, int f
   // open; it is refused below.
   HostFd fd;
   HostWalk walk;
+  if (creating && HistoryBegun()) {
+    // The history records a file made before it is made.
+    const HostWalk before = WalkHostPath(host, LastLink::kFollow);
+    struct stat existing {};
+    if (before.Ok() &&
+        Sys().fstatat(before.folder.Get(), before.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) !=
+            0 &&
+        errno == ENOENT) {
+      history_hooks::BeforeCreate(dosName, host);
+    }
+  }
   do {
     walk = OpenHostFile(host, flags | O_NONBLOCK | O_NOCTTY, CreateMode(secrecy), fd);
   } while (!walk.Ok() && walk.err == EINTR);
@@ -207,6 +219,7 @@ Result<OpenedHost> OpenHost(std::string_view dosName, std::string_view op, int f
   if (Sys().fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return Failed{dos_error::kAccessDenied};
   }
+  if (walk.created) history_hooks::OwnFile(fd.Get());
   OpenedHost opened;
   opened.hostPath = walk.folderPath == "/" ? "/" + walk.name : walk.folderPath + "/" + walk.name;
   if (!walk.created && (flags & O_ACCMODE) != O_RDONLY) {
@@ -407,6 +420,7 @@ void DosFile::WriteAll(std::span<const std::uint8_t> bytes) {
     if (n < 0 && readable_) Fail("write", ReadError(errno));
     replaced = std::span(copy.data(), n < 0 ? 0 : static_cast<std::size_t>(n));
   }
+  history_hooks::BeforeWrite(fd_, name_, position_, bytes, replaced, !replaced.empty());
 
   const int err = WriteAt(fd_, bytes, position_);
   if (err != 0) Undo(replaced, err);
@@ -420,6 +434,7 @@ void DosFile::RewriteAll(std::span<std::uint8_t> bytes, const std::function<void
   ActOnInterrupt();
   if (bytes.empty()) return;
   InterruptHold hold;
+  history_hooks::BeforeWrite(fd_, name_, position_, bytes, {}, false);
   const int err = WriteAt(fd_, bytes, position_);
   if (err != 0) {
     restoreOld();
@@ -441,12 +456,14 @@ void DosFile::Undo(std::span<const std::uint8_t> replaced, int err) {
 
 void DosFile::Truncate() {
   RequireWritable("truncate");
+  history_hooks::BeforeTruncate(fd_, name_, position_);
   if (TruncateFd(fd_, Offset(position_)) != 0) Fail("truncate", WriteError(errno));
   size_ = position_;
 }
 
 void DosFile::Sync() {
   RequireOpen("write");
+  history_hooks::BeforeSync();
   if (SyncFd(fd_) != 0) Fail("write", WriteError(errno));
 }
 
@@ -579,6 +596,7 @@ Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy sec
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return fail(errno == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(errno));
     DosNames::Current().Forget(fs::path(walk.folderPath) / temp);
+    history_hooks::OwnFile(fd);
     DosFile file(fd, std::string(dosName), 0);
     file.replacing_ = std::make_unique<DosFile::Replacement>(DosFile::Replacement{
         std::move(walk.folder), walk.folderPath, temp, walk.name, host.string()});
@@ -611,6 +629,7 @@ void DosFile::CommitReplacement() {
     DropReplacement();
     throw RunTimeError(WriteError(err), Place("close", name));
   }
+  history_hooks::BeforeReplace(r.folder.Get(), r.finalName, name, r.lookedUpHost);
   const int renamed =
       Sys().renameat(r.folder.Get(), r.tempName.c_str(), r.folder.Get(), r.finalName.c_str());
   const int err = errno;
@@ -809,6 +828,7 @@ Status RenameFile(std::string_view oldDosName, std::string_view newDosName) {
   struct stat existing {};
   if (StatName(dest, existing)) return Failed{dos_error::kAccessDenied};
   const bool directory = S_ISDIR(st.st_mode);
+  history_hooks::BeforeMove(oldDosName, *from, newDosName, *to);
   if (Sys().renameat(source.folder.Get(), source.name.c_str(), dest.folder.Get(),
                      dest.name.c_str()) != 0) {
     return Failed{DosErrorFromErrno(errno)};
@@ -832,7 +852,9 @@ Status EraseFile(std::string_view dosName) {
   struct stat st {};
   if (!StatName(walk, st)) return Failed{DosErrorFromErrno(errno)};
   if (S_ISDIR(st.st_mode)) return Failed{dos_error::kAccessDenied};
-  if (Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), 0) != 0)
+  // While the history records, an erased file is moved into the run's entry.
+  if (!history_hooks::EraseInto(walk.folder.Get(), walk.name, dosName, *host) &&
+      Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), 0) != 0)
     return Failed{DosErrorFromErrno(errno)};
   DosNames::Current().Forget(*host);
   return {};
@@ -846,6 +868,7 @@ MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName
   found.fromHost = from->native();
   found.toHost = to->native();
   found.toDosName = std::string(toDosName);
+  found.fromDosName = std::string(fromDosName);
   // A walk or a look that fails for another reason than a name not there leaves it
   // unknown whether both names are one file: the caller must not copy.
   // (A refused link is no such failure: the copy refuses it in its turn.)
@@ -923,7 +946,11 @@ bool MoveByRename(const MoveFinding& found) {
   if (!from.Ok() || !to.Ok()) return false;
   // What stands at the destination now: never a link (nor a folder) is replaced.
   struct stat dest {};
-  if (StatName(to, dest) && !S_ISREG(dest.st_mode)) return false;
+  if (StatName(to, dest)) {
+    if (!S_ISREG(dest.st_mode)) return false;
+    history_hooks::BeforeReplace(to.folder.Get(), to.name, found.toDosName, found.toHost);
+  }
+  history_hooks::BeforeMove(found.fromDosName, found.fromHost, found.toDosName, found.toHost);
   // Another file system (EXDEV), or any other refusal, leaves both names as they were.
   if (Sys().renameat(from.folder.Get(), from.name.c_str(), to.folder.Get(), to.name.c_str()) != 0) {
     return false;
@@ -942,6 +969,7 @@ Status MakeDirectory(std::string_view dosPath) {
   if (!host) return Failed{host.error()};
   const HostWalk walk = WalkHostPath(*host, LastLink::kKeep);
   if (!walk.Ok()) return Failed{WalkError(walk, true)};
+  history_hooks::BeforeFolderMade(dosPath, *host);
   if (Sys().mkdirat(walk.folder.Get(), walk.name.c_str(), 0777) != 0) {
     const int err = errno;
     return Failed{err == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(err)};

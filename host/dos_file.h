@@ -224,6 +224,7 @@ struct MoveFinding {
   std::string fromHost;
   std::string toHost;
   std::string toDosName;  // names a failure after the rename
+  std::string fromDosName;
 };
 MoveFinding ExamineMove(std::string_view fromDosName, std::string_view toDosName);
 // Renames the file where ExamineMove found that a rename would do. True when moved;

@@ -19,6 +19,7 @@
 #include "host/console/cp437.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/history.h"
 #include "host/interrupt.h"
 
 namespace morvane::host {
@@ -64,14 +65,30 @@ void FinishConsole() noexcept {
 
 // The end of a run, however it ended: the terminal as it was found, then the warnings,
 // then the line that says why it ended (if any).
-void EndRun() {
-  FinishConsole();
-  PrintWarnings();
+// The run's history entry ends last of all, and its undo line is the run's last line.
+// An entry whose end could not be written is a failure of the run: reported, and its
+// error number the exit code of a run that had succeeded.
+int EndHistory(std::string_view how, int code) {
+  const HistoryEnd end = FinishHistory(how);
+  if (end.failure) {
+    ReportRunTimeError(*end.failure);
+    if (code == 0) code = end.failure->Code();
+  }
+  if (!end.undoLine.empty()) PrintLine(end.undoLine);
+  return code;
 }
 
-void EndRun(const std::string& line) {
-  EndRun();
+int EndRun(std::string_view how, int code) {
+  FinishConsole();
+  PrintWarnings();
+  return EndHistory(how, code);
+}
+
+int EndRun(const std::string& line, std::string_view how, int code) {
+  FinishConsole();
+  PrintWarnings();
   PrintLine(line);
+  return EndHistory(how, code);
 }
 
 // Ends the process by the ending signal that arrived, its clean-up done: by the signal's
@@ -146,40 +163,40 @@ int RunProgram(const std::function<int()>& body) {
   try {
     const int code = body();
     Console::FlushCurrent();
-    EndRun();
-    return code;
+    return EndRun(code == 0 ? std::string("done") : "done, exit " + std::to_string(code), code);
   } catch (const RunTimeError& e) {
-    EndRun();
+    FinishConsole();
+    PrintWarnings();
     ReportRunTimeError(e);
     // An exit code of 0 would tell a script that all went well.
-    return e.Code() > 0 && e.Code() < 256 ? e.Code() : kInternalErrorExitCode;
+    const int code = e.Code() > 0 && e.Code() < 256 ? e.Code() : kInternalErrorExitCode;
+    return EndHistory(std::string("failed: ") + e.what(), code);
   } catch (const std::bad_alloc&) {
     // What a failed allocation had begun was undone on the way here (a temporary file
     // removed with its handle); DOS said the same of a request it could not meet.
-    EndRun();
+    FinishConsole();
+    PrintWarnings();
     ReportRunTimeError(RunTimeError(dos_error::kInsufficientMemory, "allocate memory"));
-    return dos_error::kInsufficientMemory;
+    return EndHistory("failed: out of memory", dos_error::kInsufficientMemory);
   } catch (const Interrupted& e) {
-    // Ended between records; the terminal is left as it was found, the warnings are out,
-    // and then the signal ends the process.
-    EndRun();
+    // Ended between records; the terminal is left as it was found, the warnings and the
+    // undo line are out, and then the signal ends the process.
+    const int code =
+        EndRun("ended by signal " + std::to_string(e.Signal()), kSignalExitBase + e.Signal());
     EndBySignal(e.Signal());
-    return kSignalExitBase + e.Signal();
+    return code;
   } catch (const InputEnded& e) {
-    EndRun(e.what());
-    return kInputEndedExitCode;
+    return EndRun(e.what(), "failed: input ended", kInputEndedExitCode);
   } catch (const HostSetupError& e) {
-    EndRun(e.what());
-    return e.ExitCode();
+    return EndRun(e.what(), std::string("failed: ") + e.what(), e.ExitCode());
   } catch (const Refused& e) {
-    EndRun(e.what());
-    return e.ExitCode();
+    return EndRun(e.what(), std::string("refused: ") + e.what(), e.ExitCode());
   } catch (const std::exception& e) {
-    EndRun(std::string("Internal error: ") + e.what());
-    return kInternalErrorExitCode;
+    return EndRun(std::string("Internal error: ") + e.what(), "failed: internal error",
+                  kInternalErrorExitCode);
   } catch (...) {
-    EndRun("Internal error: unknown failure");
-    return kInternalErrorExitCode;
+    return EndRun("Internal error: unknown failure", "failed: internal error",
+                  kInternalErrorExitCode);
   }
 }
 

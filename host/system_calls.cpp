@@ -49,6 +49,7 @@ SystemCalls SystemCalls::Host() {
   calls.setfsgid = ::setfsgid;
   calls.setgroups = ::setgroups;
   calls.syncfs = ::syncfs;
+  calls.linkat = ::linkat;
   return calls;
 }
 

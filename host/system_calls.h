@@ -52,6 +52,9 @@ struct SystemCalls {
   std::function<int(gid_t group)> setfsgid;
   std::function<int(size_t count, const gid_t* groups)> setgroups;
   std::function<int(int fd)> syncfs;
+  // The history's own: a kept file linked into an entry (the old inode of a file
+  // replaced).
+  std::function<int(int fromDir, const char* from, int toDir, const char* to, int flags)> linkat;
 
   // The host's own calls.
   static SystemCalls Host();

@@ -58,13 +58,27 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+bool IsHistory(const fs::path& path) {
+  std::string name = path.filename().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return name == "MVHIST";
+}
+
 // The regular files under the drive with their bytes, and its folders as "NAME/",
 // which hold nothing: a folder a run should have made and did not shows too. The board
-// lock's file is there or not, its text (the run's pid and folder) left aside.
+// lock's file is there or not, its text (the run's pid and folder) left aside. The
+// board's history (MVHIST) is put aside: what it holds is checked by undoing it.
 Files Snapshot(const fs::path& drive) {
   Files files;
-  for (const auto& entry : fs::recursive_directory_iterator(drive)) {
+  for (auto it = fs::recursive_directory_iterator(drive); it != fs::recursive_directory_iterator();
+       ++it) {
+    const auto& entry = *it;
     const std::string name = fs::relative(entry.path(), drive).string();
+    if (entry.is_directory() && IsHistory(entry.path())) {
+      it.disable_recursion_pending();
+      continue;
+    }
     if (entry.is_symlink()) continue;
     if (entry.is_directory()) {
       files[name + "/"] = "";
@@ -196,7 +210,9 @@ struct Scenario {
   // the faultless run leaves them (a user record and its index entry).
   std::vector<std::string> together;
   std::string togetherExcuse;  // the error that tells of the one exception (see Check)
-  int refDay = 0;              // the date of the faultless run, which SETUP stores
+  // The program keeps the board's history: every changing run names its undo.
+  bool undoable = false;
+  int refDay = 0;  // the date of the faultless run, which SETUP stores
   // What the run without faults gives.
   int refExit = 0;
   Files refFiles;
@@ -456,6 +472,54 @@ struct Result {
   std::vector<std::string> bad;
 };
 
+// The way back a run names ("Undo: morvane undo N (C:\BBS\MVHIST\H000000N)"), taken
+// without faults: it must leave the board as it was before the run, byte for byte.
+// A run that names none must have changed nothing.
+std::vector<std::string> UndoCheck(const Settings& settings, const Scenario& s, const Outcome& o,
+                                   const fs::path& drive, const fs::path& dir) {
+  std::vector<std::string> bad;
+  const std::string err = ReadFile(dir / "err");
+  const std::size_t at = err.rfind("Undo: morvane undo ");
+  if (at == std::string::npos) {
+    // (A failed run that names none is held to the rules for failed runs above.)
+    if (o.exitCode == s.refExit && Snapshot(drive) != s.before)
+      bad.push_back("the board changed and no undo line names its way back");
+    return bad;
+  }
+  std::istringstream line(err.substr(at + 19));
+  std::string number, folder;
+  line >> number >> folder;
+  const std::size_t history = folder.find("\\MVHIST");
+  if (folder.size() < 4 || folder[0] != '(' || history == std::string::npos) {
+    bad.push_back("an undo line unlike the form: " + err.substr(at, 80));
+    return bad;
+  }
+  std::string home = folder.substr(4, history - 4);  // after "(C:\"
+  std::replace(home.begin(), home.end(), '\\', '/');
+  const Outcome undo =
+      Run({(settings.bin / "morvane").string(), "undo", number, "--board", (drive / home).string()},
+          drive, BaseEnv(drive), dir / "keys", dir / "undo-out", dir / "undo-err",
+          std::chrono::seconds(60));
+  if (undo.exitCode != 0) {
+    bad.push_back("morvane undo " + number + " failed (" + std::to_string(undo.exitCode) +
+                  undo.how + "): " + ReadFile(dir / "undo-err").substr(0, 300));
+    return bad;
+  }
+  const Files after = Snapshot(drive);
+  for (const auto& [path, bytes] : s.before) {
+    const auto now = after.find(path);
+    if (now == after.end()) {
+      bad.push_back("morvane undo " + number + " left no " + path);
+    } else if (now->second != bytes) {
+      bad.push_back("morvane undo " + number + " left " + path + " unlike before the run");
+    }
+  }
+  for (const auto& [path, bytes] : after) {
+    if (!s.before.contains(path)) bad.push_back("morvane undo " + number + " left " + path);
+  }
+  return bad;
+}
+
 std::mutex reportLock;
 std::atomic<int> keptRuns{0};
 std::atomic<int> runNumber{0};
@@ -493,6 +557,10 @@ Result RunOne(const Settings& settings, const Job& job) {
     if (l.call != "count") failures.push_back(l);
   }
   r.bad = Check(s, r.outcome, Snapshot(drive), ReadFile(dir / "out"), failures, drive, dir / "err");
+  if (r.outcome.exitCode >= 0 && s.undoable) {
+    for (std::string& why : UndoCheck(settings, s, r.outcome, drive, dir))
+      r.bad.push_back(std::move(why));
+  }
   if (r.bad.empty()) {
     fs::remove_all(dir);
     return r;
@@ -647,6 +715,23 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
     }
   }
 
+  // morvane undo: the accounts board after MVFLAGS and a change of an account, both
+  // taken back by one undo.
+  const fs::path undoable = fx / "undoable";
+  fs::copy(accounts, undoable, fs::copy_options::recursive);
+  {
+    WriteFile(fx / "keys", "1AB\nQ");
+    const Outcome flags = Run({(bin / "MVFLAGS").string()}, undoable / "BBS", BaseEnv(undoable),
+                              fx / "keys", fx / "out", fx / "err", std::chrono::seconds(60));
+    const Outcome set =
+        Run({(bin / "morvane").string(), "user", "set", "carol", "ARFlags=+Z"}, undoable / "BBS",
+            BaseEnv(undoable), fx / "none", fx / "out", fx / "err", std::chrono::seconds(60));
+    if (flags.exitCode != 0 || set.exitCode != 0) {
+      std::cerr << "fault_campaign: the board to undo could not be made\n";
+      std::exit(1);
+    }
+  }
+
   const std::string b = bin.string();
   auto add = [&](std::string name, fs::path fixture, std::string cwd, std::vector<std::string> argv,
                  std::string keys, std::string success) {
@@ -683,6 +768,7 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
     add(std::move(name), accounts, "BBS", std::move(argv), std::move(keys), std::move(success));
     scenarios.back()->together = userFiles;
     scenarios.back()->togetherExcuse = putBackFailed;
+    scenarios.back()->undoable = true;
   };
   addUserCommand("user-set",
                  {b + "/morvane", "user", "set", "bob", "StatusFlag=true", "ARFlags=+D"}, "",
@@ -695,8 +781,13 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
   add("R2M", renegade, "RG", {b + "/R2M"}, "y\n", "R2M converted");
   add("R2M-into", renegadeInto, "RG", {b + "/R2M", "--into", "C:\\BBS"}, "y\n", "R2M converted");
   add("MVFLAGS", board, "BBS", {b + "/MVFLAGS"}, "1AB\nQ", "Done");
+  scenarios.back()->undoable = true;
   add("morvane-load", load, "BBS", {b + "/morvane", "load", "../users.json", "DATA/USERS.DAT"}, "",
       "bytes written");
+  scenarios.back()->undoable = true;
+  // The entries of the user additions are 1 to 3; MVFLAGS made 4, the account change 5.
+  add("morvane-undo", undoable, "BBS", {b + "/morvane", "undo", "4"}, "", "Undone: entries 5 to 4");
+  scenarios.back()->undoable = true;
 }
 
 }  // namespace

@@ -451,7 +451,8 @@ TEST_F(SharedHostTest, FilesOfPasswordsHaveNoBitsForOthers) {
     // The user file load made, and the configuration of mode 600, in SETUP's copy.
     std::vector<fs::path> copies;
     for (const auto& e : fs::directory_iterator(home)) {
-      if (e.is_directory() && e.path().filename().string().starts_with("MV")) {
+      if (e.is_directory() && e.path().filename().string().starts_with("MV") &&
+          e.path().filename() != "MVHIST") {
         copies.push_back(e.path());
       }
     }
@@ -480,10 +481,13 @@ TEST_F(SharedHostTest, ClosedStandardDescriptorsAreNullDevices) {
                                       &kExport,          &kMvflags, &kUserSet, &kReindex};
   for (const ProgramRunSpec* p : programs) {
     // What the run leaves with every descriptor open: names and sizes (SETUP stores
-    // the date).
+    // the date; of the history's files only the names, since a manifest holds the
+    // host folder and the times).
     const auto listing = [](const fs::path& root) {
       std::vector<std::pair<std::string, std::size_t>> entries;
-      for (const auto& [name, bytes] : SnapshotTree(root)) entries.emplace_back(name, bytes.size());
+      for (const auto& [name, bytes] : SnapshotTree(root)) {
+        entries.emplace_back(name, name.find("MVHIST/") == std::string::npos ? bytes.size() : 0);
+      }
       return entries;
     };
     const auto reference = FreshDrive();

@@ -1,0 +1,1792 @@
+#include "host/history.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "host/failure.h"
+#include "host/link_walk.h"
+#include "host/system_calls.h"
+#include "host/tool_io.h"
+
+namespace morvane::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kManifestName = "MANIFEST.TXT";
+constexpr std::string_view kRangesName = "RANGES.DAT";
+constexpr std::uint64_t kManifestRoom = 64 * 1024;
+constexpr std::uint64_t kMinimumBudget = 64ull * 1024 * 1024;
+// Ranges waiting for a sync at most, before the next one is written.
+constexpr std::uint64_t kRangesSyncEvery = 8ull * 1024 * 1024;
+// Changed bytes closer than this are kept as one range.
+constexpr std::size_t kCoalesceGap = 16;
+constexpr std::size_t kBlock = 1 << 20;
+
+// ---- the hash of a file's bytes: four lanes of 64-bit multiply rounds ----
+
+constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ULL;
+constexpr std::uint64_t kP2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr std::uint64_t kP3 = 0x165667B19E3779F9ULL;
+
+std::uint64_t Rotl(std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
+
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+class Hasher {
+ public:
+  void Add(std::span<const std::uint8_t> bytes) {
+    total_ += bytes.size();
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    if (tailLength_ > 0) {
+      const std::size_t take = std::min(n, sizeof tail_ - tailLength_);
+      std::memcpy(tail_ + tailLength_, p, take);
+      tailLength_ += take;
+      p += take;
+      n -= take;
+      if (tailLength_ < sizeof tail_) return;
+      Stripe(tail_);
+      tailLength_ = 0;
+    }
+    while (n >= 32) {
+      Stripe(p);
+      p += 32;
+      n -= 32;
+    }
+    std::memcpy(tail_, p, n);
+    tailLength_ = n;
+  }
+
+  std::uint64_t Value() const {
+    std::uint64_t h = Rotl(lanes_[0], 1) + Rotl(lanes_[1], 7) + Rotl(lanes_[2], 12) +
+                      Rotl(lanes_[3], 18) + total_ * kP3;
+    for (std::size_t i = 0; i < tailLength_; ++i) h = Rotl(h ^ (tail_[i] * kP3), 11) * kP1;
+    h ^= h >> 33;
+    h *= kP2;
+    h ^= h >> 29;
+    h *= kP3;
+    h ^= h >> 32;
+    return h;
+  }
+
+ private:
+  void Stripe(const std::uint8_t* p) {
+    for (int i = 0; i < 4; ++i) {
+      lanes_[i] = Rotl(lanes_[i] + Load64(p + 8 * i) * kP2, 31) * kP1;
+    }
+  }
+
+  std::uint64_t lanes_[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
+  std::uint8_t tail_[32] = {};
+  std::size_t tailLength_ = 0;
+  std::uint64_t total_ = 0;
+};
+
+// ---- small helpers ----
+
+std::string Hex(std::uint64_t v) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+  return text;
+}
+
+std::string LocalTime(std::time_t t) {
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// Host paths and names go into the manifest one per line: line ends, other control
+// characters and "%" are written as %XX.
+std::string Escape(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '%') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", b);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const std::string hex(text.substr(i + 1, 2));
+      out += static_cast<char>(std::strtoul(hex.c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string EntryName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "H%07d", number);
+  return name;
+}
+
+std::string KeptName(int n, std::string_view original) {
+  char name[16];
+  std::snprintf(name, sizeof name, "K%07d", n);
+  std::string result = name;
+  const std::size_t dot = original.rfind('.');
+  const std::size_t sep = original.find_last_of("\\/");
+  if (dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep)) {
+    std::string ext(original.substr(dot + 1, 3));
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!ext.empty()) result += "." + ext;
+  }
+  return result;
+}
+
+std::optional<int> EntryNumberOf(std::string_view name) {
+  if (name.size() != 8 || (name[0] != 'H' && name[0] != 'h')) return std::nullopt;
+  int n = 0;
+  for (std::size_t i = 1; i < 8; ++i) {
+    if (name[i] < '0' || name[i] > '9') return std::nullopt;
+    n = n * 10 + (name[i] - '0');
+  }
+  return n;
+}
+
+std::string Kilobytes(std::uint64_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KB"; }
+
+[[noreturn]] void Fail(int err, std::string_view op, const std::string& dosName) {
+  throw RunTimeError(err == EIO || err == ENOSPC ? dos_error::kDiskWrite : DosErrorFromErrno(err),
+                     std::string(op) + " " + dosName, dosName);
+}
+
+int WriteWhole(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = Sys().write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+ssize_t ReadAt(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n =
+        Sys().pread(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Syncs a file; 0 or errno.
+int SyncFd(int fd) {
+  int rc;
+  do {
+    rc = Sys().fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : errno;
+}
+
+// Syncs an open folder: a file system that cannot sync folders says so (EINVAL), which
+// is no failure. 0 or errno.
+int SyncFolderFd(int fd) {
+  const int err = SyncFd(fd);
+  return err == EINVAL ? 0 : err;
+}
+
+// Syncs a folder through a descriptor of its own (the walk's may only pass through it);
+// a folder this process may not read cannot be synced, which is no failure. 0 or errno.
+int SyncFolder(int folder) {
+  HostFd dir(Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!dir.IsOpen()) return errno == EACCES ? 0 : errno;
+  return SyncFolderFd(dir.Get());
+}
+
+// What a file holds at a moment.
+struct FileState {
+  bool exists = false;
+  bool folder = false;
+  std::uint64_t size = 0;
+  std::uint64_t hash = 0;
+  timespec mtime{};
+};
+
+bool SameBytes(const FileState& a, const FileState& b) {
+  if (a.exists != b.exists) return false;
+  if (!a.exists || a.folder || b.folder) return a.folder == b.folder;
+  return a.size == b.size && a.hash == b.hash;
+}
+
+std::string StateText(const FileState& s) {
+  if (!s.exists) return "none";
+  if (s.folder) return "folder";
+  return std::to_string(s.size) + " bytes, hash " + Hex(s.hash) + ", time " +
+         std::to_string(static_cast<long long>(s.mtime.tv_sec)) + "." +
+         std::to_string(static_cast<long long>(s.mtime.tv_nsec));
+}
+
+FileState ParseState(std::string_view text) {
+  FileState s;
+  if (text == "none" || text.empty()) return s;
+  s.exists = true;
+  if (text == "folder") {
+    s.folder = true;
+    return s;
+  }
+  const std::string t(text);
+  unsigned long long size = 0;
+  char hash[17] = {};
+  long long sec = 0;
+  long long nsec = 0;
+  if (std::sscanf(t.c_str(), "%llu bytes, hash %16s time %lld.%lld", &size, hash, &sec, &nsec) >=
+      2) {
+    s.size = size;
+    std::string h(hash);
+    if (!h.empty() && h.back() == ',') h.pop_back();
+    s.hash = std::strtoull(h.c_str(), nullptr, 16);
+    s.mtime.tv_sec = static_cast<time_t>(sec);
+    s.mtime.tv_nsec = static_cast<long>(nsec);
+  }
+  return s;
+}
+
+// Hashes an open file from its start; false with errno when a read fails.
+bool HashFd(int fd, std::uint64_t& size, std::uint64_t& hash) {
+  static std::vector<std::uint8_t> buffer(kBlock);
+  Hasher h;
+  std::uint64_t at = 0;
+  for (;;) {
+    const ssize_t n = ReadAt(fd, buffer.data(), buffer.size(), at);
+    if (n < 0) return false;
+    if (n == 0) break;
+    h.Add(std::span(buffer.data(), static_cast<std::size_t>(n)));
+    at += static_cast<std::uint64_t>(n);
+  }
+  size = at;
+  hash = h.Value();
+  return true;
+}
+
+// The state of an open file (hashes already made this run are taken again while the
+// file is unchanged: same inode, size and change time).
+struct HashKey {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  long long ctimeSec;
+  long ctimeNsec;
+  auto operator<=>(const HashKey&) const = default;
+};
+
+std::map<HashKey, std::uint64_t>& HashCache() {
+  static std::map<HashKey, std::uint64_t> cache;
+  return cache;
+}
+
+bool StateOfFd(int fd, FileState& state) {
+  struct stat st {};
+  if (Sys().fstat(fd, &st) != 0) return false;
+  state.exists = true;
+  state.mtime = st.st_mtim;
+  if (S_ISDIR(st.st_mode)) {
+    state.folder = true;
+    return true;
+  }
+  const HashKey key{st.st_dev, st.st_ino, st.st_size, static_cast<long long>(st.st_ctim.tv_sec),
+                    st.st_ctim.tv_nsec};
+  if (const auto it = HashCache().find(key); it != HashCache().end()) {
+    state.size = static_cast<std::uint64_t>(st.st_size);
+    state.hash = it->second;
+    return true;
+  }
+  if (!HashFd(fd, state.size, state.hash)) return false;
+  if (state.size == static_cast<std::uint64_t>(st.st_size)) HashCache()[key] = state.hash;
+  return true;
+}
+
+// The state of a host path under the link rule; false with errno when it cannot be
+// looked at (a file not there is a state).
+bool StateOfPath(const fs::path& host, FileState& state) {
+  state = FileState{};
+  HostFd fd;
+  const HostWalk walk = OpenHostFile(host, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0, fd);
+  if (!walk.Ok()) {
+    if (walk.err == ENOENT || (walk.err == ENOTDIR && walk.inFolders)) return true;
+    errno = walk.err;
+    return false;
+  }
+  return StateOfFd(fd.Get(), state);
+}
+
+// ---- the folders of the history: MVHIST under the home, its entries ----
+
+// The owner a folder or file made in the history gets: run as root on another user's
+// board, that of MVHIST (or the home), so that the board's account can prune it.
+void Adopt(int fd, int parent) {
+  if (::geteuid() != 0) return;
+  struct stat st {};
+  if (Sys().fstat(parent, &st) != 0 || st.st_uid == 0) return;
+  (void)Sys().fchown(fd, st.st_uid, st.st_gid);
+}
+
+// MVHIST of the home; made when `create`. Gives no descriptor when there is none.
+HostFd OpenHistory(const fs::path& homeHost, const std::string& dosName, bool create) {
+  HostWalk walk = WalkHostPath(homeHost / std::string(kHistoryFolder), LastLink::kFollow);
+  if (!walk.Ok()) {
+    if (walk.err == ENOENT && !create) return HostFd();
+    Fail(walk.err, "open", dosName);
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    HostFd fd(Sys().openat(walk.folder.Get(), walk.name.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (fd.IsOpen()) return fd;
+    if (errno == ELOOP || errno == ENOTDIR) Fail(EACCES, "open", dosName);
+    if (errno != ENOENT) Fail(errno, "open", dosName);
+    if (!create) return HostFd();
+    if (Sys().mkdirat(walk.folder.Get(), walk.name.c_str(), 0777) != 0 && errno != EEXIST) {
+      Fail(errno, "mkdir", dosName);
+    }
+    HostFd made(Sys().openat(walk.folder.Get(), walk.name.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (made.IsOpen()) {
+      Adopt(made.Get(), walk.folder.Get());
+      if (const int err = SyncFolder(walk.folder.Get()); err != 0) Fail(err, "write", dosName);
+    }
+  }
+  Fail(EACCES, "open", dosName);
+}
+
+// The names in an open folder (not "." and ".."); false with errno.
+bool ListFolder(int folder, std::vector<std::string>& names) {
+  const int copy = Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (copy < 0) return false;
+  DIR* d = Sys().fdopendir(copy);
+  if (d == nullptr) {
+    const int err = errno;
+    (void)Sys().close(copy);
+    errno = err;
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* e = Sys().readdir(d);
+    if (e == nullptr) {
+      const int err = errno;
+      ::closedir(d);
+      errno = err;
+      return err == 0;
+    }
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+}
+
+std::vector<int> EntryNumbers(int history, const std::string& dosName) {
+  std::vector<std::string> names;
+  if (!ListFolder(history, names)) Fail(errno, "find", dosName);
+  std::vector<int> numbers;
+  for (const std::string& name : names) {
+    if (const auto n = EntryNumberOf(name)) numbers.push_back(*n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+// A file inside an entry: never through a link (anything a program did not make there
+// is refused).
+HostFd OpenInEntry(int entry, std::string_view name, int flags, const std::string& dosName) {
+  HostFd fd(Sys().openat(entry, std::string(name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0660));
+  if (!fd.IsOpen() && errno != ENOENT) Fail(errno == ELOOP ? EACCES : errno, "open", dosName);
+  if (fd.IsOpen()) {
+    struct stat st {};
+    if (Sys().fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) Fail(EACCES, "open", dosName);
+  }
+  return fd;
+}
+
+bool ReadWhole(int fd, std::string& text) {
+  std::vector<std::uint8_t> buffer(1 << 16);
+  std::uint64_t at = 0;
+  for (;;) {
+    const ssize_t n = ReadAt(fd, buffer.data(), buffer.size(), at);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+    at += static_cast<std::uint64_t>(n);
+  }
+}
+
+// Copies an open file into a new file of the entry; the hash of what was copied.
+int CopyInto(int from, int entry, const std::string& keptName, mode_t mode, FileState& state) {
+  HostFd to(Sys().openat(entry, keptName.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!to.IsOpen()) return errno;
+  Adopt(to.Get(), entry);
+  std::vector<std::uint8_t> buffer(kBlock);
+  Hasher h;
+  std::uint64_t at = 0;
+  for (;;) {
+    const ssize_t n = ReadAt(from, buffer.data(), buffer.size(), at);
+    if (n < 0) return errno;
+    if (n == 0) break;
+    const auto bytes = std::span(buffer.data(), static_cast<std::size_t>(n));
+    if (const int err = WriteWhole(to.Get(), bytes); err != 0) return err;
+    h.Add(bytes);
+    at += static_cast<std::uint64_t>(n);
+  }
+  struct stat st {};
+  if (Sys().fstat(from, &st) == 0) {
+    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    (void)::futimens(to.Get(), times);
+    state.mtime = st.st_mtim;
+  }
+  state.exists = true;
+  state.size = at;
+  state.hash = h.Value();
+  if (SyncFd(to.Get()) != 0) return errno;
+  return Sys().close(to.Release()) == 0 ? 0 : errno;
+}
+
+// ---- the run's entry ----
+
+bool RemoveEntry(int history, const std::string& name);
+
+enum class Action { kChanged, kReplaced, kCreated, kMoved, kErased, kFolderMade, kFolderRemoved };
+
+constexpr std::pair<Action, std::string_view> kActionWords[] = {
+    {Action::kChanged, "changed"},
+    {Action::kReplaced, "replaced"},
+    {Action::kCreated, "created"},
+    {Action::kMoved, "moved"},
+    {Action::kErased, "erased"},
+    {Action::kFolderMade, "folder made"},
+    {Action::kFolderRemoved, "folder removed"}};
+
+std::string_view ActionWord(Action a) {
+  for (const auto& [action, word] : kActionWords) {
+    if (action == a) return word;
+  }
+  return "?";
+}
+
+struct Record {
+  int index = 0;
+  Action action = Action::kChanged;
+  std::string dos;
+  std::string host;
+  std::string toDos;
+  std::string toHost;
+  FileState before;
+  std::string kept;
+  FileState after;
+  bool afterKnown = false;
+};
+
+struct Run {
+  bool begun = false;
+  HistoryStart start;
+  fs::path homeHost;
+  std::string homeDos;  // full
+  int number = 0;
+  HostFd history;
+  HostFd entry;
+  HostFd manifest;
+  HostFd ranges;
+  std::vector<Record> records;
+  std::set<std::pair<dev_t, ino_t>> own;
+  std::map<std::pair<dev_t, ino_t>, int> changed;
+  int keptCount = 0;
+  std::uint64_t unsynced = 0;
+  std::uint32_t writes = 0;  // the program's writes, counted: each range names its own
+  bool sealed = false;       // its end is written (SealHistory)
+  std::vector<std::string> what;
+  std::vector<std::uint8_t> buffer;
+  std::vector<std::uint8_t> journal;
+};
+
+Run& TheRun() {
+  static Run run;
+  return run;
+}
+
+std::string HistoryDos(const Run& run) {
+  std::string home = run.homeDos;
+  if (!home.empty() && home.back() != '\\') home += '\\';
+  return home + std::string(kHistoryFolder);
+}
+
+std::string EntryDos(const Run& run) { return HistoryDos(run) + "\\" + EntryName(run.number); }
+
+std::string ManifestDos(const Run& run) {
+  return EntryDos(run) + "\\" + std::string(kManifestName);
+}
+
+void AppendManifest(Run& run, const std::string& text, bool sync) {
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (const int err = WriteWhole(run.manifest.Get(), bytes); err != 0) {
+    Fail(err, "write", ManifestDos(run));
+  }
+  if (sync && SyncFd(run.manifest.Get()) != 0) Fail(errno, "write", ManifestDos(run));
+}
+
+std::string UserName() {
+  const uid_t uid = ::geteuid();
+  std::string name = std::to_string(uid);
+  if (const passwd* pw = ::getpwuid(uid); pw != nullptr && pw->pw_name != nullptr) {
+    name = std::string(pw->pw_name) + " (" + name + ")";
+  }
+  return name;
+}
+
+// The manifest of a sealed entry opened again, to be appended to.
+void ReopenManifest(Run& run) {
+  run.manifest = HostFd(Sys().openat(run.entry.Get(), std::string(kManifestName).c_str(),
+                                     O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0));
+  if (!run.manifest.IsOpen()) Fail(errno, "open", ManifestDos(run));
+}
+
+// Makes the run's entry at its first change: the folder, the manifest's head, on disk.
+// A change after the entry was sealed opens it again.
+void EnsureEntry(Run& run) {
+  if (run.number != 0) {
+    if (run.sealed) {
+      ReopenManifest(run);
+      run.sealed = false;
+    }
+    return;
+  }
+  const std::string historyDos = HistoryDos(run);
+  run.history = OpenHistory(run.homeHost, historyDos, true);
+  const std::vector<int> numbers = EntryNumbers(run.history.Get(), historyDos);
+  int number = numbers.empty() ? 1 : numbers.back() + 1;
+  for (;; ++number) {
+    if (number > 9999999) Fail(ENOSPC, "mkdir", historyDos);
+    if (Sys().mkdirat(run.history.Get(), EntryName(number).c_str(), 0770) == 0) break;
+    if (errno != EEXIST) Fail(errno, "mkdir", historyDos + "\\" + EntryName(number));
+  }
+  // The entry counts from when its head is on disk; one that could not be made so far
+  // is taken away again.
+  run.number = number;
+  struct Unmade {
+    Run& run;
+    bool made = false;
+    ~Unmade() {
+      if (made) return;
+      if (run.entry.IsOpen()) (void)RemoveEntry(run.history.Get(), EntryName(run.number));
+      run.number = 0;
+      run.entry = HostFd();
+      run.manifest = HostFd();
+    }
+  } unmade{run};
+  run.entry = HostFd(Sys().openat(run.history.Get(), EntryName(number).c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  if (!run.entry.IsOpen()) {
+    (void)Sys().unlinkat(run.history.Get(), EntryName(number).c_str(), AT_REMOVEDIR);
+    Fail(errno, "open", EntryDos(run));
+  }
+  Adopt(run.entry.Get(), run.history.Get());
+  run.manifest =
+      HostFd(Sys().openat(run.entry.Get(), std::string(kManifestName).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0660));
+  if (!run.manifest.IsOpen()) Fail(errno, "create", ManifestDos(run));
+  Adopt(run.manifest.Get(), run.entry.Get());
+  std::string args;
+  for (const std::string& a : run.start.args) {
+    if (!args.empty()) args += ' ';
+    args += a;
+  }
+  std::string head = "Morvane history entry " + std::to_string(number) + "\r\n";
+  head += "Program: " + Escape(run.start.program) + "\r\n";
+  head += "Arguments: " + Escape(args) + "\r\n";
+  head += "Started: " + LocalTime(std::time(nullptr)) + "\r\n";
+  head += "User: " + Escape(UserName()) + "\r\n";
+  head += "Home: " + Escape(run.homeDos) + "\r\n";
+  head += "Home host: " + Escape(run.homeHost.string()) + "\r\n";
+  AppendManifest(run, head, true);
+  if (const int err = SyncFolderFd(run.entry.Get()); err != 0) Fail(err, "write", EntryDos(run));
+  if (const int err = SyncFolderFd(run.history.Get()); err != 0) Fail(err, "write", historyDos);
+  unmade.made = true;
+}
+
+Record& AddRecord(Run& run, Record r, bool sync) {
+  EnsureEntry(run);
+  r.index = static_cast<int>(run.records.size()) + 1;
+  std::string text = "File " + std::to_string(r.index) + ": " + std::string(ActionWord(r.action)) +
+                     " " + Escape(r.dos) + "\r\n";
+  text += "  Host: " + Escape(r.host) + "\r\n";
+  if (r.action == Action::kMoved) {
+    text += "  To: " + Escape(r.toDos) + "\r\n";
+    text += "  To host: " + Escape(r.toHost) + "\r\n";
+  }
+  if (r.action != Action::kCreated && r.action != Action::kFolderMade) {
+    text += "  Before: " + StateText(r.before) + "\r\n";
+  }
+  if (!r.kept.empty()) text += "  Kept: " + r.kept + "\r\n";
+  AppendManifest(run, text, sync);
+  run.records.push_back(std::move(r));
+  return run.records.back();
+}
+
+std::string FullDos(std::string_view dosName) {
+  try {
+    return DosNames::Current().Expand(dosName);
+  } catch (const std::exception&) {
+    return std::string(dosName);
+  }
+}
+
+fs::path HostOf(std::string_view dosName) { return DosNames::Current().ToHost(dosName); }
+
+std::string NextKept(Run& run, std::string_view original) {
+  return KeptName(++run.keptCount, original);
+}
+
+void WriteRanges(Run& run) {
+  if (run.journal.empty()) return;
+  if (run.sealed) {
+    ReopenManifest(run);
+    run.sealed = false;
+  }
+  const std::string dos = EntryDos(run) + "\\" + std::string(kRangesName);
+  if (!run.ranges.IsOpen()) {
+    run.ranges = HostFd(Sys().openat(run.entry.Get(), std::string(kRangesName).c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0660));
+    if (!run.ranges.IsOpen()) Fail(errno, "create", dos);
+    Adopt(run.ranges.Get(), run.entry.Get());
+  }
+  if (const int err = WriteWhole(run.ranges.Get(), run.journal); err != 0) Fail(err, "write", dos);
+  run.unsynced += run.journal.size();
+  run.journal.clear();
+  if (run.unsynced >= kRangesSyncEvery) {
+    if (SyncFd(run.ranges.Get()) != 0) Fail(errno, "write", dos);
+    run.unsynced = 0;
+  }
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void Put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// One range record: file, write, old length, new length, offset, old bytes, new bytes.
+// The write that a range came from keeps an undo to the program's own pieces: a record
+// the program wrote whole goes back whole.
+void AddRange(Run& run, int file, std::uint64_t offset, std::span<const std::uint8_t> old,
+              std::span<const std::uint8_t> now) {
+  Put32(run.journal, static_cast<std::uint32_t>(file));
+  Put32(run.journal, run.writes);
+  Put32(run.journal, static_cast<std::uint32_t>(old.size()));
+  Put32(run.journal, static_cast<std::uint32_t>(now.size()));
+  Put64(run.journal, offset);
+  run.journal.insert(run.journal.end(), old.begin(), old.end());
+  run.journal.insert(run.journal.end(), now.begin(), now.end());
+}
+
+// The changed ranges between old and new bytes (start, end), near ones joined.
+void FindDifferences(const std::uint8_t* o, const std::uint8_t* w, std::size_t n,
+                     std::vector<std::pair<std::size_t, std::size_t>>& found) {
+  found.clear();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n && std::memcmp(o + i, w + i, 8) == 0) i += 8;
+    while (i < n && o[i] == w[i]) ++i;
+    if (i >= n) break;
+    const std::size_t start = i;
+    std::size_t end = i + 1;
+    std::size_t equal = 0;
+    for (++i; i < n; ++i) {
+      if (o[i] != w[i]) {
+        end = i + 1;
+        equal = 0;
+      } else if (++equal >= kCoalesceGap) {
+        break;
+      }
+    }
+    found.emplace_back(start, end);
+    i = end;
+  }
+}
+
+// The record of a file changed in place, made at its first change.
+int ChangedRecord(Run& run, int fd, const struct stat& st, std::string_view dosName) {
+  const std::pair key{st.st_dev, st.st_ino};
+  if (const auto it = run.changed.find(key); it != run.changed.end()) return it->second;
+  Record r;
+  r.action = Action::kChanged;
+  r.dos = FullDos(dosName);
+  r.host = HostOf(dosName).string();
+  // A handle open for writing only cannot read: the file is read by its name.
+  if (!StateOfFd(fd, r.before)) {
+    if (!StateOfPath(r.host, r.before)) Fail(errno, "read", std::string(dosName));
+  }
+  const int index = AddRecord(run, std::move(r), true).index;
+  run.changed[key] = index;
+  return index;
+}
+
+// Reads `count` bytes at `offset` of the file, through the handle or else by name.
+std::span<const std::uint8_t> OldBytes(Run& run, int fd, std::string_view dosName,
+                                       std::uint64_t offset, std::size_t count) {
+  if (run.buffer.size() < count) run.buffer.resize(count);
+  ssize_t n = ReadAt(fd, run.buffer.data(), count, offset);
+  if (n < 0 && errno == EBADF) {
+    HostFd own;
+    const HostWalk walk = OpenHostFile(HostOf(dosName), O_RDONLY | O_CLOEXEC, 0, own);
+    if (!walk.Ok()) Fail(walk.err, "read", std::string(dosName));
+    n = ReadAt(own.Get(), run.buffer.data(), count, offset);
+  }
+  if (n < 0) Fail(errno, "read", std::string(dosName));
+  return std::span(run.buffer.data(), static_cast<std::size_t>(n));
+}
+
+std::optional<std::uint64_t> ParseBudget(const char* text) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  std::uint64_t scale = 1;
+  if (end != nullptr && *end != '\0') {
+    switch (std::toupper(static_cast<unsigned char>(*end))) {
+      case 'K':
+        scale = 1024;
+        break;
+      case 'M':
+        scale = 1024 * 1024;
+        break;
+      case 'G':
+        scale = 1024ull * 1024 * 1024;
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return static_cast<std::uint64_t>(v) * scale;
+}
+
+std::uint64_t BoardBytes(const fs::path& homeHost) {
+  std::uint64_t total = 0;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(homeHost, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it.depth() == 0 && it->path().filename() == std::string(kHistoryFolder)) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it.depth() > 2) it.disable_recursion_pending();
+    std::error_code e2;
+    if (it->is_regular_file(e2)) total += it->file_size(e2);
+  }
+  return total;
+}
+
+std::uint64_t EntryBytes(int history, const std::string& name) {
+  HostFd entry(
+      Sys().openat(history, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  if (!entry.IsOpen()) return 0;
+  std::vector<std::string> names;
+  (void)ListFolder(entry.Get(), names);
+  std::uint64_t total = 0;
+  for (const std::string& n : names) {
+    struct stat st {};
+    if (Sys().fstatat(entry.Get(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      total += static_cast<std::uint64_t>(st.st_size);
+    }
+  }
+  return total;
+}
+
+bool RemoveEntry(int history, const std::string& name) {
+  HostFd entry(
+      Sys().openat(history, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  if (!entry.IsOpen()) return false;
+  std::vector<std::string> names;
+  if (!ListFolder(entry.Get(), names)) return false;
+  for (const std::string& n : names) {
+    if (Sys().unlinkat(entry.Get(), n.c_str(), 0) != 0 && errno != ENOENT) return false;
+  }
+  return Sys().unlinkat(history, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+// ---- the run ----
+
+void BeginHistory(const HistoryStart& start) {
+  Run& run = TheRun();
+  if (run.begun) return;
+  const DosNames& names = DosNames::Current();
+  const fs::path homeHost = names.ToHost(start.homeDos, "open");
+  const std::string homeDos = names.Expand(start.homeDos);
+  struct statvfs vfs {};
+  if (Sys().statvfs(homeHost.c_str(), &vfs) == 0) {
+    const std::uint64_t free =
+        static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+    const std::uint64_t needed = start.neededBytes + kManifestRoom;
+    if (free < needed) {
+      throw Refused("Not enough room for the board's history in " + homeDos + "\\" +
+                        std::string(kHistoryFolder) + ": " + Kilobytes(free) +
+                        " free, this run needs " + Kilobytes(needed) +
+                        "; nothing was changed. Free some room, or prune the history with "
+                        "morvane history prune.",
+                    dos_error::kDiskWrite);
+    }
+  }
+  run = Run{};
+  run.begun = true;
+  run.start = start;
+  run.homeHost = homeHost;
+  run.homeDos = homeDos;
+}
+
+bool HistoryBegun() { return TheRun().begun; }
+
+void DescribeHistory(std::string what) { TheRun().what.push_back(std::move(what)); }
+
+std::string HistoryEntryFolder() {
+  const Run& run = TheRun();
+  return run.begun && run.number != 0 ? EntryDos(run) : std::string();
+}
+
+std::string HistoryFolder() {
+  const Run& run = TheRun();
+  return run.begun ? HistoryDos(run) : std::string();
+}
+
+namespace {
+
+// Writes the end of the entry: each file's state after the run, what the run did and
+// how it ended; then the entry's files are on disk and closed.
+void WriteEnd(Run& run, std::string_view how) {
+  WriteRanges(run);
+  std::string text;
+  std::map<std::string, FileState> seen;
+  const auto stateOf = [&](const Record& r, const std::string& host) {
+    if (const auto it = seen.find(host); it != seen.end()) return it->second;
+    FileState s;
+    if (!StateOfPath(host, s)) Fail(errno, "read", r.action == Action::kMoved ? r.toDos : r.dos);
+    seen[host] = s;
+    return s;
+  };
+  for (Record& r : run.records) {
+    if (r.action == Action::kFolderMade || r.action == Action::kFolderRemoved) continue;
+    const std::string& host = r.action == Action::kMoved ? r.toHost : r.host;
+    r.after = stateOf(r, host);
+    text += "After " + std::to_string(r.index) + ": " + StateText(r.after) + "\r\n";
+  }
+  std::string what;
+  for (const std::string& w : run.what) what += (what.empty() ? "" : "; ") + w;
+  if (what.empty()) {
+    std::map<Action, int> counts;
+    for (const Record& r : run.records) ++counts[r.action];
+    for (const auto& [action, n] : counts) {
+      what +=
+          (what.empty() ? "" : ", ") + std::to_string(n) + " " + std::string(ActionWord(action));
+    }
+    if (run.records.size() == 1) {
+      what = std::string(ActionWord(run.records[0].action)) + " " + run.records[0].dos;
+    }
+  }
+  text += "What: " + Escape(what) + "\r\n";
+  text += "Ended: " + LocalTime(std::time(nullptr)) + ", " + Escape(how) + "\r\n";
+  AppendManifest(run, text, true);
+  const std::string rangesDos = EntryDos(run) + "\\" + std::string(kRangesName);
+  if (run.ranges.IsOpen()) {
+    if (SyncFd(run.ranges.Get()) != 0) Fail(errno, "write", rangesDos);
+    if (Sys().close(run.ranges.Release()) != 0 && errno != EINTR) Fail(errno, "close", rangesDos);
+    run.unsynced = 0;
+  }
+  if (Sys().close(run.manifest.Release()) != 0 && errno != EINTR) {
+    Fail(errno, "close", ManifestDos(run));
+  }
+  run.sealed = true;
+}
+
+}  // namespace
+
+void SealHistory() {
+  Run& run = TheRun();
+  if (!run.begun || run.number == 0 || run.sealed) return;
+  WriteEnd(run, "done");
+}
+
+HistoryEnd FinishHistory(std::string_view how) {
+  Run& run = TheRun();
+  if (!run.begun) return {};
+  HistoryEnd end;
+  try {
+    if (run.number != 0) {
+      end.undoLine =
+          "Undo: morvane undo " + std::to_string(run.number) + " (" + EntryDos(run) + ")";
+      // A sealed entry that the run did not change again is whole as it stands.
+      if (!run.sealed || how != "done") {
+        if (run.sealed) {
+          run.sealed = false;
+          ReopenManifest(run);
+        }
+        WriteEnd(run, how);
+      }
+      try {
+        (void)PruneHistory(run.homeHost);
+      } catch (...) {
+        // A history that cannot be pruned now is pruned by the next run.
+      }
+    }
+  } catch (const RunTimeError& e) {
+    end.failure = e;
+  } catch (const std::exception& e) {
+    end.failure =
+        RunTimeError(dos_error::kDiskWrite, "write " + ManifestDos(run), ManifestDos(run));
+  }
+  run = Run{};
+  return end;
+}
+
+// ---- the hooks of the file service ----
+
+namespace history_hooks {
+
+void BeforeWrite(int fd, std::string_view dosName, std::uint64_t position,
+                 std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> old,
+                 bool oldKnown) {
+  Run& run = TheRun();
+  if (!run.begun || bytes.empty()) return;
+  struct stat st {};
+  if (Sys().fstat(fd, &st) != 0) Fail(errno, "write", std::string(dosName));
+  if (run.own.contains({st.st_dev, st.st_ino})) return;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::size_t overlap =
+      position >= size
+          ? 0
+          : static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), size - position));
+  std::span<const std::uint8_t> before = old;
+  if (overlap > 0 && (!oldKnown || before.size() < overlap)) {
+    before = OldBytes(run, fd, dosName, position, overlap);
+  }
+  const std::size_t n = std::min(overlap, before.size());
+  static std::vector<std::pair<std::size_t, std::size_t>> found;
+  FindDifferences(before.data(), bytes.data(), n, found);
+  // Bytes written as they were change nothing; bytes added at the end are cut off again
+  // by the file's old size.
+  const bool grows = position + bytes.size() > size;
+  if (found.empty() && !grows) return;
+  const int index = ChangedRecord(run, fd, st, dosName);
+  ++run.writes;
+  for (const auto& [start, end] : found) {
+    AddRange(run, index, position + start, before.subspan(start, end - start),
+             bytes.subspan(start, end - start));
+  }
+  WriteRanges(run);
+}
+
+void BeforeTruncate(int fd, std::string_view dosName, std::uint64_t position) {
+  Run& run = TheRun();
+  if (!run.begun) return;
+  struct stat st {};
+  if (Sys().fstat(fd, &st) != 0) Fail(errno, "truncate", std::string(dosName));
+  if (run.own.contains({st.st_dev, st.st_ino})) return;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (position == size) return;
+  const int index = ChangedRecord(run, fd, st, dosName);
+  ++run.writes;
+  for (std::uint64_t at = position; at < size;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size - at));
+    const auto old = OldBytes(run, fd, dosName, at, n);
+    AddRange(run, index, at, old, {});
+    WriteRanges(run);
+    at += n;
+  }
+}
+
+void BeforeCreate(std::string_view dosName, const fs::path& host) {
+  Run& run = TheRun();
+  if (!run.begun) return;
+  Record r;
+  r.action = Action::kCreated;
+  r.dos = FullDos(dosName);
+  r.host = host.string();
+  AddRecord(run, std::move(r), false);
+}
+
+void OwnFile(int fd) {
+  Run& run = TheRun();
+  if (!run.begun) return;
+  struct stat st {};
+  if (Sys().fstat(fd, &st) == 0) run.own.insert({st.st_dev, st.st_ino});
+}
+
+void BeforeEmpty(int fd, std::string_view dosName, const fs::path& host) {
+  Run& run = TheRun();
+  if (!run.begun) return;
+  struct stat st {};
+  if (Sys().fstat(fd, &st) != 0) Fail(errno, "create", std::string(dosName));
+  if (run.own.contains({st.st_dev, st.st_ino})) return;
+  EnsureEntry(run);
+  Record r;
+  r.action = Action::kReplaced;
+  r.dos = FullDos(dosName);
+  r.host = host.string();
+  r.kept = NextKept(run, dosName);
+  if (const int err = CopyInto(fd, run.entry.Get(), r.kept, st.st_mode & 0770, r.before);
+      err != 0) {
+    Fail(err, "write", EntryDos(run) + "\\" + r.kept);
+  }
+  AddRecord(run, std::move(r), true);
+  run.own.insert({st.st_dev, st.st_ino});
+}
+
+void BeforeReplace(int folder, const std::string& name, std::string_view dosName,
+                   const fs::path& host) {
+  Run& run = TheRun();
+  if (!run.begun) return;
+  struct stat st {};
+  if (Sys().fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) Fail(errno, "rename", std::string(dosName));
+    BeforeCreate(dosName, host);
+    return;
+  }
+  if (!S_ISREG(st.st_mode) || run.own.contains({st.st_dev, st.st_ino})) return;
+  EnsureEntry(run);
+  Record r;
+  r.action = Action::kReplaced;
+  r.dos = FullDos(dosName);
+  r.host = host.string();
+  r.kept = NextKept(run, dosName);
+  HostFd old(Sys().openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0));
+  if (!old.IsOpen()) Fail(errno, "read", std::string(dosName));
+  const std::string keptDos = EntryDos(run) + "\\" + r.kept;
+  // The replace detaches the old inode from its name: a second name keeps it whole.
+  if (Sys().linkat(folder, name.c_str(), run.entry.Get(), r.kept.c_str(), 0) == 0) {
+    if (!StateOfFd(old.Get(), r.before)) Fail(errno, "read", std::string(dosName));
+    if (const int err = SyncFolderFd(run.entry.Get()); err != 0) Fail(err, "write", keptDos);
+  } else {
+    if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP) {
+      Fail(errno, "write", keptDos);
+    }
+    if (const int err = CopyInto(old.Get(), run.entry.Get(), r.kept, st.st_mode & 0770, r.before);
+        err != 0) {
+      Fail(err, "write", keptDos);
+    }
+  }
+  AddRecord(run, std::move(r), true);
+}
+
+void BeforeMove(std::string_view fromDos, const fs::path& fromHost, std::string_view toDos,
+                const fs::path& toHost) {
+  Run& run = TheRun();
+  if (!run.begun) return;
+  Record r;
+  r.action = Action::kMoved;
+  r.dos = FullDos(fromDos);
+  r.host = fromHost.string();
+  r.toDos = FullDos(toDos);
+  r.toHost = toHost.string();
+  if (!StateOfPath(fromHost, r.before)) Fail(errno, "rename", std::string(fromDos));
+  AddRecord(run, std::move(r), true);
+}
+
+bool EraseInto(int folder, const std::string& name, std::string_view dosName,
+               const fs::path& host) {
+  Run& run = TheRun();
+  if (!run.begun) return false;
+  struct stat st {};
+  if (Sys().fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    return false;
+  }
+  EnsureEntry(run);
+  Record r;
+  r.action = Action::kErased;
+  r.dos = FullDos(dosName);
+  r.host = host.string();
+  r.kept = NextKept(run, dosName);
+  const std::string keptDos = EntryDos(run) + "\\" + r.kept;
+  {
+    HostFd old(
+        Sys().openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0));
+    if (!old.IsOpen() || !StateOfFd(old.Get(), r.before))
+      Fail(errno, "erase", std::string(dosName));
+  }
+  const std::string kept = r.kept;
+  AddRecord(run, std::move(r), true);
+  if (Sys().renameat(folder, name.c_str(), run.entry.Get(), kept.c_str()) == 0) {
+    if (const int err = SyncFolderFd(run.entry.Get()); err != 0) Fail(err, "write", keptDos);
+    return true;
+  }
+  if (errno != EXDEV) Fail(errno, "erase", std::string(dosName));
+  HostFd old(Sys().openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0));
+  FileState copied;
+  if (!old.IsOpen()) Fail(errno, "erase", std::string(dosName));
+  if (const int err = CopyInto(old.Get(), run.entry.Get(), kept, st.st_mode & 0770, copied);
+      err != 0) {
+    Fail(err, "write", keptDos);
+  }
+  if (Sys().unlinkat(folder, name.c_str(), 0) != 0) Fail(errno, "erase", std::string(dosName));
+  return true;
+}
+
+void BeforeFolderMade(std::string_view dosName, const fs::path& host) {
+  Run& run = TheRun();
+  if (!run.begun) return;
+  Record r;
+  r.action = Action::kFolderMade;
+  r.dos = FullDos(dosName);
+  r.host = host.string();
+  AddRecord(run, std::move(r), false);
+}
+
+void BeforeSync() {
+  Run& run = TheRun();
+  if (!run.begun || run.number == 0) return;
+  WriteRanges(run);
+  if (run.ranges.IsOpen() && run.unsynced > 0) {
+    if (SyncFd(run.ranges.Get()) != 0) Fail(errno, "write", EntryDos(run) + "\\RANGES.DAT");
+    run.unsynced = 0;
+  }
+  if (run.manifest.IsOpen() && SyncFd(run.manifest.Get()) != 0) {
+    Fail(errno, "write", ManifestDos(run));
+  }
+}
+
+}  // namespace history_hooks
+
+// ---- reading the history ----
+
+namespace {
+
+struct ParsedEntry {
+  int number = 0;
+  std::map<std::string, std::string> head;
+  std::vector<Record> records;
+  bool ended = false;
+  std::string how;
+  std::string what;
+};
+
+ParsedEntry ParseManifest(int number, const std::string& text) {
+  ParsedEntry e;
+  e.number = number;
+  std::size_t start = 0;
+  Record* current = nullptr;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("  ") && current != nullptr) {
+      const std::string body = line.substr(2);
+      const std::size_t colon = body.find(": ");
+      if (colon == std::string::npos) continue;
+      const std::string key = body.substr(0, colon);
+      const std::string value = body.substr(colon + 2);
+      if (key == "Host") current->host = Unescape(value);
+      if (key == "To") current->toDos = Unescape(value);
+      if (key == "To host") current->toHost = Unescape(value);
+      if (key == "Before") current->before = ParseState(value);
+      if (key == "Kept") current->kept = value;
+      continue;
+    }
+    const std::size_t colon = line.find(": ");
+    if (line.starts_with("File ") && colon != std::string::npos) {
+      Record r;
+      r.index = std::atoi(line.c_str() + 5);
+      std::string rest = line.substr(colon + 2);
+      for (const auto& [action, word] : kActionWords) {
+        if (rest.starts_with(std::string(word) + " ")) {
+          r.action = action;
+          r.dos = Unescape(rest.substr(word.size() + 1));
+          break;
+        }
+      }
+      e.records.push_back(std::move(r));
+      current = &e.records.back();
+      continue;
+    }
+    current = nullptr;
+    if (line.starts_with("After ") && colon != std::string::npos) {
+      const int index = std::atoi(line.c_str() + 6);
+      for (Record& r : e.records) {
+        if (r.index == index) {
+          r.after = ParseState(line.substr(colon + 2));
+          r.afterKnown = true;
+        }
+      }
+      continue;
+    }
+    if (colon == std::string::npos) continue;
+    const std::string key = line.substr(0, colon);
+    const std::string value = Unescape(line.substr(colon + 2));
+    if (key == "Ended") {
+      e.ended = true;
+      const std::size_t comma = value.find(", ");
+      e.how = comma == std::string::npos ? value : value.substr(comma + 2);
+    } else if (key == "What") {
+      e.what = value;
+    }
+    e.head[key] = value;
+  }
+  return e;
+}
+
+struct OpenedHistory {
+  HostFd history;
+  std::string dos;
+};
+
+OpenedHistory OpenForReading(const fs::path& homeHost) {
+  OpenedHistory h;
+  h.dos = DosNameOfHostPath((homeHost / std::string(kHistoryFolder)).string());
+  h.history = OpenHistory(homeHost, h.dos, false);
+  return h;
+}
+
+std::optional<ParsedEntry> ReadEntry(int history, const std::string& historyDos, int number,
+                                     std::string* rawText = nullptr) {
+  const std::string name = EntryName(number);
+  HostFd entry(
+      Sys().openat(history, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  if (!entry.IsOpen()) {
+    if (errno == ENOENT) return std::nullopt;
+    Fail(errno == ELOOP || errno == ENOTDIR ? EACCES : errno, "open", historyDos + "\\" + name);
+  }
+  const std::string manifestDos = historyDos + "\\" + name + "\\" + std::string(kManifestName);
+  HostFd manifest = OpenInEntry(entry.Get(), kManifestName, O_RDONLY, manifestDos);
+  if (!manifest.IsOpen()) return std::nullopt;
+  std::string text;
+  if (!ReadWhole(manifest.Get(), text)) Fail(errno, "read", manifestDos);
+  if (rawText != nullptr) *rawText = text;
+  return ParseManifest(number, text);
+}
+
+}  // namespace
+
+std::vector<HistoryEntryInfo> ListHistory(const fs::path& homeHost) {
+  OpenedHistory h = OpenForReading(homeHost);
+  std::vector<HistoryEntryInfo> list;
+  if (!h.history.IsOpen()) return list;
+  std::vector<int> numbers = EntryNumbers(h.history.Get(), h.dos);
+  std::reverse(numbers.begin(), numbers.end());
+  for (const int n : numbers) {
+    const auto e = ReadEntry(h.history.Get(), h.dos, n);
+    HistoryEntryInfo info;
+    info.number = n;
+    info.keptBytes = EntryBytes(h.history.Get(), EntryName(n));
+    if (e) {
+      info.started = e->head.count("Started") ? e->head.at("Started") : "";
+      info.program = e->head.count("Program") ? e->head.at("Program") : "";
+      info.what = e->what;
+      info.ended = e->ended;
+      info.how = e->how;
+      if (!e->ended && info.what.empty()) {
+        info.what = std::to_string(e->records.size()) + " file(s) touched before the run ended";
+      }
+    }
+    list.push_back(std::move(info));
+  }
+  return list;
+}
+
+std::optional<std::string> HistoryManifest(const fs::path& homeHost, int number) {
+  OpenedHistory h = OpenForReading(homeHost);
+  if (!h.history.IsOpen()) return std::nullopt;
+  std::string text;
+  if (!ReadEntry(h.history.Get(), h.dos, number, &text)) return std::nullopt;
+  std::string out;
+  for (const char c : text) {
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+std::vector<int> PruneHistory(const fs::path& homeHost, std::optional<int> keep) {
+  OpenedHistory h = OpenForReading(homeHost);
+  std::vector<int> removed;
+  if (!h.history.IsOpen()) return removed;
+  const std::vector<int> numbers = EntryNumbers(h.history.Get(), h.dos);
+  if (numbers.size() <= 1) return removed;
+  std::uint64_t budget = 0;
+  if (!keep) {
+    if (const auto set = ParseBudget(std::getenv("MORVANE_HISTORY_BUDGET"))) {
+      budget = *set;
+    } else {
+      budget = std::max(kMinimumBudget, 2 * BoardBytes(homeHost));
+    }
+  }
+  std::vector<std::uint64_t> sizes;
+  std::uint64_t total = 0;
+  for (const int n : numbers) {
+    sizes.push_back(EntryBytes(h.history.Get(), EntryName(n)));
+    total += sizes.back();
+  }
+  std::size_t left = numbers.size();
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+    const bool over = keep ? left > static_cast<std::size_t>(std::max(*keep, 1)) : total > budget;
+    if (!over) break;
+    if (!RemoveEntry(h.history.Get(), EntryName(numbers[i]))) {
+      Fail(errno, "erase", h.dos + "\\" + EntryName(numbers[i]));
+    }
+    removed.push_back(numbers[i]);
+    total -= sizes[i];
+    --left;
+  }
+  if (!removed.empty()) (void)SyncFolderFd(h.history.Get());
+  return removed;
+}
+
+// ---- undo ----
+
+namespace {
+
+struct Range {
+  std::uint64_t writeKey = 0;  // the entry's number and the write's, as one
+  std::uint64_t sequence = 0;  // the entry's number and the range's place in it
+  std::uint64_t offset = 0;
+  std::vector<std::uint8_t> old;
+  std::vector<std::uint8_t> now;
+};
+
+std::map<int, std::vector<Range>> ReadRanges(int entry, int number, const std::string& dos) {
+  std::map<int, std::vector<Range>> ranges;
+  HostFd fd = OpenInEntry(entry, kRangesName, O_RDONLY, dos);
+  if (!fd.IsOpen()) return ranges;
+  std::string text;
+  if (!ReadWhole(fd.Get(), text)) Fail(errno, "read", dos);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::size_t at = 0;
+  std::uint32_t order = 0;
+  const auto get = [&](int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+      v |= static_cast<std::uint64_t>(p[at + static_cast<std::size_t>(i)]) << (8 * i);
+    at += static_cast<std::size_t>(bytes);
+    return v;
+  };
+  while (at + 24 <= text.size()) {
+    const auto file = static_cast<int>(get(4));
+    const auto write = static_cast<std::uint32_t>(get(4));
+    const auto oldLength = static_cast<std::size_t>(get(4));
+    const auto newLength = static_cast<std::size_t>(get(4));
+    Range r;
+    r.writeKey = (static_cast<std::uint64_t>(number) << 32) | write;
+    r.offset = get(8);
+    // A record cut by a kill before its write is complete protects nothing yet.
+    if (at + oldLength + newLength > text.size()) break;
+    r.old.assign(p + at, p + at + oldLength);
+    at += oldLength;
+    r.now.assign(p + at, p + at + newLength);
+    at += newLength;
+    r.sequence = (static_cast<std::uint64_t>(number) << 32) | order++;
+    ranges[file].push_back(std::move(r));
+  }
+  return ranges;
+}
+
+struct LoadedEntry {
+  ParsedEntry parsed;
+  HostFd folder;
+  std::string dos;
+  std::map<int, std::vector<Range>> ranges;
+};
+
+std::string DosOfHost(const std::string& host, const std::string& recorded) {
+  try {
+    return DosNameOfHostPath(host);
+  } catch (const std::exception&) {
+    return recorded;
+  }
+}
+
+std::vector<LoadedEntry> LoadEntries(const fs::path& homeHost, const std::vector<int>& numbers) {
+  OpenedHistory h = OpenForReading(homeHost);
+  std::vector<LoadedEntry> loaded;
+  for (const int n : numbers) {
+    LoadedEntry e;
+    e.dos = h.dos + "\\" + EntryName(n);
+    e.folder = HostFd(Sys().openat(h.history.Get(), EntryName(n).c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (!e.folder.IsOpen())
+      Fail(errno == ELOOP || errno == ENOTDIR ? EACCES : errno, "open", e.dos);
+    auto parsed = ReadEntry(h.history.Get(), h.dos, n);
+    if (!parsed) Fail(ENOENT, "open", e.dos + "\\" + std::string(kManifestName));
+    e.parsed = std::move(*parsed);
+    // A board copied or moved elsewhere (or seen through another drive mapping) is the
+    // same board: its files are found from its home as it is now, or else by their DOS
+    // names.
+    const std::string recordedHome =
+        e.parsed.head.count("Home host") ? e.parsed.head.at("Home host") : std::string();
+    const auto locate = [&](std::string& host, const std::string& dos) {
+      if (!recordedHome.empty() && host.starts_with(recordedHome + "/")) {
+        host = (homeHost / host.substr(recordedHome.size() + 1)).string();
+      } else if (!dos.empty()) {
+        try {
+          host = DosNames::Current().ToHost(dos).string();
+        } catch (const RunTimeError&) {
+          // An unmapped drive: the host path as recorded.
+        }
+      }
+    };
+    for (Record& r : e.parsed.records) {
+      locate(r.host, r.dos);
+      if (r.action == Action::kMoved) locate(r.toHost, r.toDos);
+    }
+    e.ranges = ReadRanges(e.folder.Get(), n, e.dos + "\\" + std::string(kRangesName));
+    loaded.push_back(std::move(e));
+  }
+  return loaded;
+}
+
+std::string StepText(const LoadedEntry& e, const Record& r) {
+  const std::string head = "entry " + std::to_string(e.parsed.number) + ": ";
+  switch (r.action) {
+    case Action::kChanged: {
+      const auto it = e.ranges.find(r.index);
+      const std::size_t n = it == e.ranges.end() ? 0 : it->second.size();
+      return head + r.dos + ": " + std::to_string(n) + " changed range(s) put back, " +
+             std::to_string(r.before.size) + " bytes";
+    }
+    case Action::kReplaced:
+      return head + r.dos + ": put back as it was (" + r.kept + ", " +
+             std::to_string(r.before.size) + " bytes)";
+    case Action::kCreated:
+      return head + r.dos + ": taken away (made by the run; kept in the undo's entry)";
+    case Action::kMoved:
+      return head + r.toDos + ": moved back to " + r.dos;
+    case Action::kErased:
+      return head + r.dos + ": put back (erased by the run, " + r.kept + ")";
+    case Action::kFolderMade:
+      return head + "folder " + r.dos + ": taken away when empty";
+    case Action::kFolderRemoved:
+      return head + "folder " + r.dos + ": made again";
+  }
+  return head;
+}
+
+// Old bytes put back over a file changed in place (by one entry or several), a window
+// of about a block at a time. A window holds whole writes of the programs (every range
+// of each write it touches, and of each write that overlaps those), so that what a
+// program wrote as one piece (a whole record) goes back as one; within a window the
+// ranges go back newest first, so the oldest bytes stay.
+void PutRangesBack(DosFile& file, std::vector<Range> ranges) {
+  if (ranges.empty()) return;
+  // The span of each write, and the clusters of overlapping spans.
+  std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> spans;
+  for (const Range& r : ranges) {
+    const std::uint64_t end = r.offset + std::max<std::uint64_t>(r.old.size(), 1);
+    auto [it, fresh] = spans.try_emplace(r.writeKey, r.offset, end);
+    if (!fresh) {
+      it->second.first = std::min(it->second.first, r.offset);
+      it->second.second = std::max(it->second.second, end);
+    }
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> clusters;
+  for (const auto& [key, span] : spans) clusters.push_back(span);
+  std::sort(clusters.begin(), clusters.end());
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> windows;
+  for (const auto& [from, to] : clusters) {
+    if (!windows.empty() &&
+        (from < windows.back().second || windows.back().second - windows.back().first < kBlock)) {
+      windows.back().second = std::max(windows.back().second, to);
+    } else {
+      windows.emplace_back(from, to);
+    }
+  }
+  std::stable_sort(ranges.begin(), ranges.end(),
+                   [](const Range& a, const Range& b) { return a.offset < b.offset; });
+  std::vector<std::uint8_t> bytes;
+  std::size_t i = 0;
+  for (const auto& [from, to] : windows) {
+    std::vector<const Range*> in;
+    std::uint64_t last = to;
+    for (; i < ranges.size() && ranges[i].offset < to; ++i) {
+      in.push_back(&ranges[i]);
+      last = std::max(last, ranges[i].offset + ranges[i].old.size());
+    }
+    if (in.empty()) continue;
+    bytes.assign(static_cast<std::size_t>(last - from), 0);
+    file.Seek(from);
+    (void)file.ReadSome(bytes);
+    std::sort(in.begin(), in.end(),
+              [](const Range* a, const Range* b) { return a->sequence > b->sequence; });
+    for (const Range* r : in) {
+      std::copy(r->old.begin(), r->old.end(),
+                bytes.begin() + static_cast<std::ptrdiff_t>(r->offset - from));
+    }
+    file.Seek(from);
+    file.WriteAll(bytes);
+  }
+}
+
+// Copies a kept file of an entry into place at `dos` (replacing what is there).
+void PutKeptBack(const LoadedEntry& e, const Record& r, const std::string& dos) {
+  const std::string keptDos = e.dos + "\\" + r.kept;
+  HostFd kept = OpenInEntry(e.folder.Get(), r.kept, O_RDONLY, keptDos);
+  if (!kept.IsOpen()) Fail(ENOENT, "open", keptDos);
+  struct stat st {};
+  if (Sys().fstat(kept.Get(), &st) != 0) Fail(errno, "read", keptDos);
+  auto pending =
+      PendingFile::TryCreate(dos, Secrecy::kPlain, static_cast<std::uint32_t>(st.st_mode & 07777));
+  if (!pending) throw RunTimeError(pending.error(), "create " + dos, dos);
+  std::vector<std::uint8_t> buffer(kBlock);
+  std::uint64_t at = 0;
+  for (;;) {
+    const ssize_t n = ReadAt(kept.Get(), buffer.data(), buffer.size(), at);
+    if (n < 0) Fail(errno, "read", keptDos);
+    if (n == 0) break;
+    pending->File().WriteAll(std::span(buffer.data(), static_cast<std::size_t>(n)));
+    at += static_cast<std::uint64_t>(n);
+  }
+  FileTime time;
+  time.stamp = st.st_mtim;
+  pending->File().SetTime(time);
+  pending->Commit();
+}
+
+void RemoveFolderIfEmpty(const Record& r, std::vector<std::string>& left) {
+  HostWalk walk = WalkHostPath(r.host, LastLink::kKeep);
+  if (!walk.Ok()) return;
+  Run& run = TheRun();
+  if (run.begun) {
+    Record removed;
+    removed.action = Action::kFolderRemoved;
+    removed.dos = r.dos;
+    removed.host = r.host;
+    removed.before.exists = true;
+    removed.before.folder = true;
+    AddRecord(run, std::move(removed), false);
+  }
+  if (Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+    left.push_back(r.dos + ": folder left in place (" + std::strerror(errno) + ")");
+  }
+  DosNames::Current().ForgetAll();
+}
+
+}  // namespace
+
+UndoPlan PlanUndo(const fs::path& homeHost, int number) {
+  OpenedHistory h = OpenForReading(homeHost);
+  UndoPlan plan;
+  std::vector<int> numbers;
+  if (h.history.IsOpen()) numbers = EntryNumbers(h.history.Get(), h.dos);
+  if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
+    std::string kept = numbers.empty() ? "the board has no history"
+                                       : "entries " + std::to_string(numbers.front()) + " to " +
+                                             std::to_string(numbers.back()) + " are kept";
+    throw Refused(
+        "morvane: history entry " + std::to_string(number) + " is not kept (" + kept + ")", 1);
+  }
+  for (auto it = numbers.rbegin(); it != numbers.rend() && *it >= number; ++it)
+    plan.entries.push_back(*it);
+  std::vector<LoadedEntry> loaded = LoadEntries(homeHost, plan.entries);
+  // Each file as the newest entry that touched it left it.
+  std::set<std::string> checked;
+  for (const LoadedEntry& e : loaded) {
+    for (auto r = e.parsed.records.rbegin(); r != e.parsed.records.rend(); ++r) {
+      plan.steps.push_back(StepText(e, *r));
+      if (r->action == Action::kFolderMade || r->action == Action::kFolderRemoved) continue;
+      std::vector<std::pair<std::string, FileState>> expect;
+      const std::string& host = r->action == Action::kMoved ? r->toHost : r->host;
+      expect.emplace_back(host, r->after);
+      if (r->action == Action::kMoved) expect.emplace_back(r->host, FileState{});
+      for (const auto& [path, state] : expect) {
+        if (!checked.insert(path).second) continue;
+        if (!r->afterKnown) continue;  // a run killed before its end: nothing to check
+        FileState now;
+        if (!StateOfPath(path, now)) Fail(errno, "read", DosOfHost(path, r->dos));
+        if (SameBytes(now, state)) continue;
+        UndoConflict c;
+        c.dosName = path == r->host ? r->dos : r->toDos;
+        const std::string since = " since entry " + std::to_string(e.parsed.number);
+        if (!now.exists) {
+          c.what = "gone" + since;
+        } else if (!state.exists) {
+          c.what = "made again" + since;
+        } else {
+          c.what = "changed" + since + ": " + std::to_string(now.size) + " bytes now, " +
+                   std::to_string(state.size) + " then";
+        }
+        if (r->action == Action::kChanged && now.exists) {
+          const auto it = e.ranges.find(r->index);
+          HostFd fd;
+          if (it != e.ranges.end() &&
+              OpenHostFile(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0, fd).Ok()) {
+            std::vector<std::uint8_t> bytes;
+            for (const Range& range : it->second) {
+              bytes.resize(range.now.size());
+              const ssize_t n = ReadAt(fd.Get(), bytes.data(), bytes.size(), range.offset);
+              if (n != static_cast<ssize_t>(bytes.size()) || bytes != range.now) {
+                c.changedRanges.emplace_back(range.offset, range.now.size());
+              }
+            }
+          }
+        }
+        plan.conflicts.push_back(std::move(c));
+      }
+    }
+  }
+  return plan;
+}
+
+std::vector<std::string> CarryOutUndo(const fs::path& homeHost, const UndoPlan& plan) {
+  std::vector<LoadedEntry> loaded = LoadEntries(homeHost, plan.entries);
+  std::vector<std::string> left;
+  // A file that the entries only changed in place goes back in one pass over it, from
+  // its bytes now straight to those before the oldest entry: every record on the way
+  // is one or the other, never one of an entry in between.
+  std::map<std::string, bool> onlyChanged;
+  for (const LoadedEntry& e : loaded) {
+    for (const Record& r : e.parsed.records) {
+      auto [it, fresh] = onlyChanged.try_emplace(r.host, r.action == Action::kChanged);
+      if (!fresh) it->second = it->second && r.action == Action::kChanged;
+      if (r.action == Action::kMoved) onlyChanged[r.toHost] = false;
+    }
+  }
+  std::set<std::string> putBack;
+  for (const LoadedEntry& e : loaded) {
+    for (auto r = e.parsed.records.rbegin(); r != e.parsed.records.rend(); ++r) {
+      const std::string dos = DosOfHost(r->host, r->dos);
+      FileState now;
+      switch (r->action) {
+        case Action::kChanged: {
+          if (!putBack.insert(r->host).second) break;  // with the newest entry's
+          auto file = DosFile::TryOpen(dos, OpenMode::kReadWrite);
+          if (!file && !IsNotThere(file.error())) {
+            throw RunTimeError(file.error(), "open " + dos, dos);
+          }
+          if (!file) {
+            left.push_back(r->dos + ": not there to be put back (error " +
+                           std::to_string(file.error()) + ")");
+            break;
+          }
+          std::vector<Range> ranges;
+          const Record* oldest = &*r;
+          const auto gather = [&](const LoadedEntry& from, const Record& record) {
+            if (const auto it = from.ranges.find(record.index); it != from.ranges.end()) {
+              ranges.insert(ranges.end(), it->second.begin(), it->second.end());
+            }
+          };
+          if (onlyChanged[r->host]) {
+            for (const LoadedEntry& other : loaded) {
+              for (const Record& record : other.parsed.records) {
+                if (record.host != r->host) continue;
+                gather(other, record);
+                oldest = &record;  // entries newest first: the last is the oldest
+              }
+            }
+          } else {
+            putBack.erase(r->host);  // each entry's changes go back in their turn
+            gather(e, *r);
+          }
+          PutRangesBack(*file, std::move(ranges));
+          file->Seek(oldest->before.size);
+          if (file->Size() != oldest->before.size) file->Truncate();
+          FileTime time;
+          time.stamp = oldest->before.mtime;
+          if (oldest->before.mtime.tv_sec != 0) file->SetTime(time);
+          file->Close();
+          break;
+        }
+        case Action::kReplaced:
+        case Action::kErased: {
+          const std::string keptDos = e.dos + "\\" + r->kept;
+          HostFd kept = OpenInEntry(e.folder.Get(), r->kept, O_RDONLY, keptDos);
+          if (!kept.IsOpen()) {
+            // A run killed before it moved the file in: the file is still in its place.
+            if (!StateOfPath(r->host, now) || !now.exists)
+              left.push_back(r->dos + ": its kept copy " + keptDos + " is missing");
+            break;
+          }
+          kept = HostFd();
+          PutKeptBack(e, *r, dos);
+          break;
+        }
+        case Action::kCreated: {
+          if (!StateOfPath(r->host, now) || !now.exists) break;
+          if (const Status erased = EraseFile(dos); !erased) {
+            throw RunTimeError(erased.error(), "erase " + dos, dos);
+          }
+          break;
+        }
+        case Action::kMoved: {
+          const std::string toDos = DosOfHost(r->toHost, r->toDos);
+          if (!StateOfPath(r->toHost, now) || !now.exists) {
+            // A run killed before the move: the file never left.
+            FileState from;
+            if (!StateOfPath(r->host, from) || !from.exists)
+              left.push_back(r->toDos + ": not there to be moved back");
+            break;
+          }
+          if (const Status moved = RenameFile(toDos, dos); !moved) {
+            throw RunTimeError(moved.error(), "rename " + toDos, toDos);
+          }
+          break;
+        }
+        case Action::kFolderMade:
+          RemoveFolderIfEmpty(*r, left);
+          break;
+        case Action::kFolderRemoved: {
+          if (const Status made = MakeDirectory(dos);
+              !made && made.error() != dos_error::kAccessDenied) {
+            throw RunTimeError(made.error(), "mkdir " + dos, dos);
+          }
+          break;
+        }
+      }
+    }
+  }
+  // Each file as it was before the oldest entry undone.
+  std::set<std::string> verified;
+  for (auto e = loaded.rbegin(); e != loaded.rend(); ++e) {
+    for (const Record& r : e->parsed.records) {
+      if (r.action == Action::kFolderMade || r.action == Action::kFolderRemoved) continue;
+      if (!verified.insert(r.host).second) continue;
+      FileState now;
+      if (!StateOfPath(r.host, now)) continue;
+      const FileState want = r.action == Action::kCreated ? FileState{} : r.before;
+      if (!SameBytes(now, want)) {
+        left.push_back(r.dos + ": not as it was before entry " + std::to_string(e->parsed.number) +
+                       " (" + (now.exists ? std::to_string(now.size) + " bytes" : "none") +
+                       ", was " + (want.exists ? std::to_string(want.size) + " bytes" : "none") +
+                       ")");
+      }
+    }
+  }
+  return left;
+}
+
+}  // namespace morvane::host
