@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -278,11 +279,14 @@ TEST_P(AccountLife, TheSysopsPasswordNamesMainConfigurationsOwn) {
                            "(morvane config set"),
             std::string::npos)
       << sysop.err;
+  // Another account's password, or the sysop's start menu: no note, only the line
+  // that names the change's way back.
+  const std::regex undoLineAlone(R"(Undo: morvane undo \d+ \(C:\\BBS\\MVHIST\\H\d{7}\)\n)");
   const auto other = Run({"set", "#3", "Password=newpass"});
   ASSERT_EQ(other.exitCode, 0) << other.err;
-  EXPECT_EQ(other.err, "");
+  EXPECT_TRUE(std::regex_match(other.err, undoLineAlone)) << other.err;
   const auto menu = Run({"set", "#1", "StartMenu=OTHER"});
-  EXPECT_EQ(menu.err, "");
+  EXPECT_TRUE(std::regex_match(menu.err, undoLineAlone)) << menu.err;
 }
 
 }  // namespace
