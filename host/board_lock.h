@@ -17,7 +17,7 @@
 //
 //   host::BoardChange change;
 //   change.program = "MVFLAGS";
-//   change.dataFolder = dataPath;  // as MORVANE.DAT names it
+//   change.dataFolder = host::FolderOfFile(usersDat);  // a data path is a plain prefix
 //   change.home = host::DosNames::Current().CurrentDirectory();
 //   change.inPlace = {usersDat};
 //   host::BoardLock lock = host::BeginBoardChange(change, host::BoardAccessFrom(line, "MVFLAGS"));
@@ -103,7 +103,12 @@ class BoardLock {
   // names the holder and the wait; at the end of the wait a Refused with
   // kBoardBusyExitCode. An exclusive lock creates MVLOCK.DAT where there is none; a
   // shared one does not, and is no lock (Held() false) where the file is missing or
-  // cannot be opened. `program` is the name the sysop knows ("morvane user set").
+  // cannot be opened. An exclusive one is no lock either where the folder is missing,
+  // on an unmapped drive, behind a link the trust rule refuses or not writable by this
+  // user (records may still be rewritten in place): the program's own first open then
+  // reports what it finds, as it always did. Any other failure is a RunTimeError at
+  // "open", "lock" or "write" of MVLOCK.DAT. `program` is the name the sysop knows
+  // ("morvane user set").
   static BoardLock Take(std::string_view dataFolder, LockMode mode, std::string_view program,
                         std::chrono::milliseconds wait);
 
@@ -157,14 +162,15 @@ struct BoardChange {
 //     every process, anyone else their own): one that holds a file to be replaced
 //     always ends the run, one that holds a file rewritten in place unless
 //     access.online (kBoardOnlineExitCode), naming the process, its command and the file;
-//  5. records itself as the holder, and this home where the folder records none.
+//  5. records itself as the holder and, where the folder is this home's, this home.
 // Gives the lock, to be held until the run's last change is on disk.
 BoardLock BeginBoardChange(const BoardChange& change, const BoardAccess& access);
 
 // The home of another board that the data folder `dataHost` belongs to, seen from the
 // home `homeHost` (host paths): the folder that holds the data folder, or the home its
 // MVLOCK.DAT records, when it holds a MORVANE.DAT that is not this home's. Nothing for a
-// data folder of this home, or of no board at all.
+// data folder of this home (one within the home is its own, whatever a copied
+// MVLOCK.DAT records), or of no board at all.
 std::optional<std::filesystem::path> OtherBoardHome(const std::filesystem::path& homeHost,
                                                     const std::filesystem::path& dataHost);
 
