@@ -12,7 +12,6 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
-#include <system_error>
 
 #include "host/console/cp437.h"
 #include "host/dos_file.h"
