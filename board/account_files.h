@@ -154,6 +154,10 @@ void SetName(UserRecord& user, const std::string& name);
 void WriteAccountWithEntry(AccountFiles& files, std::uint64_t k, const UserRecord& user,
                            const UserIndexRecord& entry, const UserIndexRecord* oldEntry);
 
+// The first line of standard input, without its line end (--password-stdin): a password
+// given there is not seen by the host's other users.
+std::string PasswordLine();
+
 // Writes the account changed: the record alone, or the record and its index entry when
 // a field the index repeats (the status flag) changed. The caller holds the ending
 // signals; both files are closed after.

@@ -10,6 +10,7 @@
 #include "board/board_file.h"
 #include "board/board_io.h"
 #include "board/check.h"
+#include "board/config_commands.h"
 #include "board/display_text.h"
 #include "board/drives_command.h"
 #include "board/history_commands.h"
@@ -46,6 +47,7 @@ std::string UsageLines() {
          "\n       morvane drives [--from FILE] [--shell]"
          "\n       morvane history [show N | prune [--keep N]] [--board FOLDER]"
          "\n       morvane undo [N] [--force] [--dry-run] [--board FOLDER]"
+         "\n       morvane config show|set ..."
          "\n       morvane --help | --version\n";
 }
 
@@ -149,6 +151,7 @@ std::string MainHelp() {
          "  check   check the board whose home folder holds MORVANE.DAT\n"
          "  user    list, show, change, rename, add, delete, lock and purge accounts;\n"
          "          rebuild USERS.IDX\n"
+         "  config  show and set MORVANE.DAT's fields, its passwords, the data folder\n"
          "  drives  the DOS drive mapping in force, from the variables or the DOS\n"
          "          emulator's configuration\n"
          "  history list the board's history: every run that changed it, newest first\n"
@@ -474,13 +477,13 @@ void Print(std::string_view text) {
 
 // The "--" options some subcommand takes; any other is refused before anything else.
 constexpr std::string_view kKnownOptions[] = {
-    "--help",           "--version", "--as",     "--record",
-    "--field",          "--json",    "--table",  "--full-tables",
-    "--board",          "--dry-run", "--ar",     "--af",
-    "--menu",           "--name",    "--csv",    "--like",
-    "--password-stdin", "--wait",    "--online", "--other-board",
-    "--with-flags",     "--file",    "--from",   "--shell",
-    "--force",          "--keep"};
+    "--help",           "--version", "--as",      "--record",
+    "--field",          "--json",    "--table",   "--full-tables",
+    "--board",          "--dry-run", "--ar",      "--af",
+    "--menu",           "--name",    "--csv",     "--like",
+    "--password-stdin", "--wait",    "--online",  "--other-board",
+    "--with-flags",     "--file",    "--from",    "--shell",
+    "--force",          "--keep",    "--secrets", "--move-data"};
 
 // One subcommand: its parser, its --help text and what it runs.
 struct Command {
@@ -532,6 +535,7 @@ int RunCommandLine(int argc, const char* const* argv) {
   auto* drives = app.add_subcommand("drives")->prefix_command();
   auto* history = app.add_subcommand("history")->prefix_command();
   auto* undo = app.add_subcommand("undo")->prefix_command();
+  auto* config = app.add_subcommand("config")->prefix_command();
 
   // A new subcommand is one more entry here (its parser made above).
   const Command commands[] = {
@@ -542,6 +546,7 @@ int RunCommandLine(int argc, const char* const* argv) {
       {drives, DrivesHelp, [&] { return RunDrivesCommand(drives->remaining()); }},
       {history, HistoryHelp, [&] { return RunHistoryCommand(history->remaining()); }},
       {undo, UndoHelp, [&] { return RunUndoCommand(undo->remaining()); }},
+      {config, ConfigHelp, [&] { return RunConfigCommand(config->remaining()); }},
   };
   for (const Command& c : commands) c.app->set_help_flag("-h,--help", "Print this help and exit");
 

@@ -288,6 +288,22 @@ void WriteAccountChange(AccountFiles& files, const Account& account, const UserR
   }
 }
 
+// The first line of standard input, without its line end: a password given there is
+// not seen by other users of the host, as one on the command line is (and it stays out
+// of the shell's history).
+std::string PasswordLine() {
+  // Longer than any password, so that one too long is refused by its length.
+  constexpr std::size_t kLongest = 256;
+  std::string line;
+  std::uint8_t byte = 0;
+  while (line.size() < kLongest && host::ReadStandardInput(std::span(&byte, 1)) == 1 &&
+         byte != '\n') {
+    line += static_cast<char>(byte);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------------
@@ -445,22 +461,6 @@ int Show(const UserOptions& o, Output& out) {
 
 // ---------------------------------------------------------------------------------
 // set
-
-// The first line of standard input, without its line end: a password given there is
-// not seen by other users of the host, as one on the command line is (and it stays out
-// of the shell's history).
-std::string PasswordLine() {
-  // Longer than any password, so that one too long is refused by its length.
-  constexpr std::size_t kLongest = 256;
-  std::string line;
-  std::uint8_t byte = 0;
-  while (line.size() < kLongest && host::ReadStandardInput(std::span(&byte, 1)) == 1 &&
-         byte != '\n') {
-    line += static_cast<char>(byte);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
 
 // The FIELD=VALUE settings, with the password from standard input for --password-stdin.
 std::vector<FieldAssignment> Assignments(const UserOptions& o) {

@@ -192,20 +192,23 @@ void ApplyAssignment(const FieldAssignment& assignment, records::UserRecord& use
   // The board compares passwords in upper case, and MVFLAGS stores start menus so.
   if (IsField(field, "Password") || IsField(field, "StartMenu")) text = host::DosUpper(text);
   records::UserRecord changed = user;
-  const auto bytes = BytesOf(changed);
-  FieldFromJson(*field.kind, ValueJson(field, text, bytes),
-                bytes.subspan(field.offset, field.kind->size), "field " + field.path);
+  ApplyFieldText(records::LayoutOf<records::UserRecord>::value, field, text, BytesOf(changed));
+  if (auto problem = AccountProblem(changed, field.path)) throw Refusal(*problem);
+  user = changed;
+}
+
+void ApplyFieldText(const records::Layout& layout, const FieldLine& field, std::string_view text,
+                    std::span<std::uint8_t> record) {
+  FieldFromJson(*field.kind, ValueJson(field, text, record),
+                record.subspan(field.offset, field.kind->size), "field " + field.path);
   // The rules load keeps for the whole field this line belongs to.
-  const records::Layout& layout = records::LayoutOf<records::UserRecord>::value;
   for (const records::Field& whole : layout.fields) {
     if (field.offset < whole.offset || field.offset >= whole.offset + whole.kind->size) continue;
     if (auto problem =
-            ValueRuleProblem(layout, whole, bytes.subspan(whole.offset, whole.kind->size))) {
+            ValueRuleProblem(layout, whole, record.subspan(whole.offset, whole.kind->size))) {
       throw Refusal("field " + field.path + ": " + *problem);
     }
   }
-  if (auto problem = AccountProblem(changed, field.path)) throw Refusal(*problem);
-  user = changed;
 }
 
 std::optional<std::string> AccountProblem(const records::UserRecord& user,

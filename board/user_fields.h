@@ -41,6 +41,13 @@ FieldAssignment ParseAssignment(std::string_view text);
 // rules; a refusal names the field and the limit and leaves the record as it was.
 void ApplyAssignment(const FieldAssignment& assignment, records::UserRecord& user);
 
+// The same for a field line of any record of `layout`: the value's text stored into
+// `record` as ApplyAssignment stores it (without the account rules), checked as load
+// checks the field; a refusal names the field and leaves the bytes of others as they
+// were (the field's own may have changed).
+void ApplyFieldText(const records::Layout& layout, const FieldLine& field, std::string_view text,
+                    std::span<std::uint8_t> record);
+
 // The account rules for the whole record, as ApplyAssignment applies them to one field:
 // the first rule it breaks, naming the field. `fieldName` limits the check to one field.
 std::optional<std::string> AccountProblem(const records::UserRecord& user,

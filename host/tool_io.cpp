@@ -151,6 +151,8 @@ void WriteStandardOutput(std::string_view bytes) {
   }
 }
 
+bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 std::size_t ReadStandardInput(std::span<std::uint8_t> bytes) {
   ActOnInterrupt();
   for (;;) {

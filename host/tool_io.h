@@ -52,6 +52,8 @@ std::uint64_t HostLinkCount(std::string_view dosName);
 // Writes every byte to standard output, or fails: RunTimeError 101 at "write standard
 // output" for a failed or short write (a full disk, a closed pipe that is ignored).
 void WriteStandardOutput(std::string_view bytes);
+// True when standard input is a terminal (a question can be asked there).
+bool StandardInputIsTerminal();
 // Reads up to bytes.size() bytes of standard input; 0 only at its end.
 std::size_t ReadStandardInput(std::span<std::uint8_t> bytes);
 
