@@ -10,6 +10,7 @@
 #include "board/driver.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
+#include "host/history.h"
 #include "host/interrupt.h"
 #include "host/stored_paths.h"
 #include "records/main_config.h"
@@ -73,6 +74,8 @@ int MarkDeleted(const UserOptions& o, Output& out, bool deleted) {
   }
   host::InterruptHold hold;
   WriteAccountChange(files, account, changed);
+  host::DescribeHistory(who + " " + what + " in " + Files(files, true));
+  host::SealHistory();  // the history is whole before the success text
   out << who << ": " << what << " in " << Files(files, true) << after << "\n";
   out.Flush();
   hold.Release();
@@ -114,6 +117,8 @@ int MarkLocked(const UserOptions& o, Output& out, bool locked) {
   }
   host::InterruptHold hold;
   WriteAccountChange(files, account, changed);
+  host::DescribeHistory(who + " " + what + " in " + Files(files, false));
+  host::SealHistory();  // the history is whole before the success text
   out << who << ": " << what << " in " << Files(files, false) << "\n";
   out.Flush();
   hold.Release();
@@ -218,6 +223,8 @@ int Purge(const UserOptions& o, Output& out) {
                                  files.names.users + " with morvane user reindex)",
                              e.DosPath());
   }
+  host::DescribeHistory("purged " + summary);
+  host::SealHistory();  // the history is whole before the success text
   out << "purged " << summary << "\n";
   out.Flush();
   hold.Release();

@@ -18,6 +18,7 @@
 #include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
+#include "host/history.h"
 #include "host/interrupt.h"
 #include "host/stored_paths.h"
 #include "host/tool_io.h"
@@ -42,8 +43,9 @@ struct ConfigOptions {
   bool moveData = false;
   std::string wait;
   host::BoardAccess access;
-  std::vector<std::string> fields;  // show: the fields asked for; set: FIELD=VALUE
-  std::string passwordField;        // --password-stdin FIELD
+  std::vector<std::string> fields;       // show: the fields asked for; set: FIELD=VALUE
+  std::string passwordField;             // --password-stdin FIELD
+  std::vector<std::string> historyArgs;  // the command line, passwords left out
 };
 
 std::string Lower(std::string_view s) {
@@ -447,6 +449,12 @@ int Set(const ConfigOptions& o) {
   change.replaced = {std::string(kFileName)};
   for (const std::string& f : toMove) change.replaced.push_back(oldData + f);
   const host::BoardLock lock = host::BeginBoardChange(change, o.access);
+  // One entry of the board's history: MORVANE.DAT kept whole, the moves recorded.
+  host::BeginHistory({.homeDos = ".",
+                      .program = "morvane",
+                      .args = o.historyArgs,
+                      .neededBytes = 2 * sizeof(MainConfigRecord) + 1024 * 1024});
+  host::DescribeHistory("config set " + text + moves);
 
   // MORVANE.DAT is written beside the old one and put in its place when whole.
   auto pending = host::PendingFile::TryCreate(kFileName, host::Secrecy::kSecret);
@@ -481,6 +489,7 @@ int Set(const ConfigOptions& o) {
                                     : " (" + lost + " could not go back from " + newData + ")"),
         e.DosPath());
   }
+  host::SealHistory();  // the history is whole before the success text
   out << kFileName << ": set " << text << moves << "\n";
   out.Flush();
   hold.Release();
@@ -545,6 +554,15 @@ int RunConfigCommand(const std::vector<std::string>& args) {
   for (CLI::App* sub : {show, set}) {
     sub->set_help_flag("-h,--help");
     sub->fallthrough();
+  }
+  o.historyArgs = {"config"};
+  for (const std::string& a : args) {
+    const std::size_t eq = a.find('=');
+    const bool password =
+        eq != std::string::npos &&
+        IsPasswordField(FindConfigField(a.substr(0, eq)) ? FindConfigField(a.substr(0, eq))->path
+                                                         : "");
+    o.historyArgs.push_back(password ? a.substr(0, eq + 1) + "(hidden)" : a);
   }
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
