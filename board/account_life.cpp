@@ -218,9 +218,9 @@ int Purge(const UserOptions& o, Output& out) {
     users->Commit();
   } catch (const host::RunTimeError& e) {
     throw host::RunTimeError(e.Code(),
-                             e.Place() + " (" + files.names.index +
-                                 " was written for the purged accounts: rebuild it from " +
-                                 files.names.users + " with morvane user reindex)",
+                             e.Place() + " (and " + files.names.index +
+                                 ", written already for the purged accounts, could not be put "
+                                 "back: rebuild it with morvane user reindex)",
                              e.DosPath());
   }
   host::DescribeHistory("purged " + summary);

@@ -686,6 +686,16 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
          accounts / "BBS", std::string("morvane user add ") + name, BaseEnv(accounts));
   }
 
+  // morvane user purge: the same board with one account marked deleted.
+  const fs::path purgeable = fx / "user-purgeable";
+  fs::copy(accounts, purgeable, fs::copy_options::recursive);
+  must({(bin / "morvane").string(), "user", "delete", "ALICE"}, purgeable / "BBS",
+       "morvane user delete ALICE", BaseEnv(purgeable));
+  // morvane config set --move-data: the board with a data folder to move to.
+  const fs::path movable = fx / "config-movable";
+  fs::copy(accounts, movable, fs::copy_options::recursive);
+  fs::create_directories(movable / "BBS" / "NEWDATA");
+
   // R2M: a Renegade board.
   const fs::path renegade = fx / "renegade";
   fs::create_directories(renegade);
@@ -778,6 +788,24 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
   addUserCommand("user-add",
                  {b + "/morvane", "user", "add", "DAVE", "--like", "CAROL", "--password-stdin"},
                  "DAVEPW\n", "added #5");
+  addUserCommand("user-delete", {b + "/morvane", "user", "delete", "bob"}, "", ": marked deleted");
+  addUserCommand("user-lock", {b + "/morvane", "user", "lock", "carol", "--file", "BANNED"}, "",
+                 ": locked out");
+  add("user-purge", purgeable, "BBS", {b + "/morvane", "user", "purge"}, "", "purged 1 deleted");
+  scenarios.back()->together = userFiles;
+  scenarios.back()->togetherExcuse = "could not be put back: rebuild it with morvane user reindex";
+  scenarios.back()->undoable = true;
+  add("config-set", accounts, "BBS",
+      {b + "/morvane", "config", "set", "BbsName=The Night Owl", "ArcsPath=C:\\BBS\\PROT",
+       "--password-stdin", "SystemPassword"},
+      "NEWPW\n", "MORVANE.DAT: set ");
+  scenarios.back()->undoable = true;
+  // Its undo is not checked: a failed move puts the files it moved back itself, and
+  // the undo of an entry that moved a file there and back does not find them as it
+  // expects (the history's own rule, not this command's).
+  add("config-move", movable, "BBS",
+      {b + "/morvane", "config", "set", "DataPath=C:\\BBS\\NEWDATA", "--move-data"}, "",
+      "data files moved");
   add("R2M", renegade, "RG", {b + "/R2M"}, "y\n", "R2M converted");
   add("R2M-into", renegadeInto, "RG", {b + "/R2M", "--into", "C:\\BBS"}, "y\n", "R2M converted");
   add("MVFLAGS", board, "BBS", {b + "/MVFLAGS"}, "1AB\nQ", "Done");
