@@ -302,13 +302,11 @@ BoardLock BoardLock::Take(std::string_view dataFolder, LockMode mode, std::strin
   const int flags = (exclusive ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   const HostWalk walk = OpenHostFile(host, flags, 0666, fd);
   if (!walk.Ok()) {
-    // No data folder, a link the rule refuses on the way, a folder this user may not
-    // write (where records may still be rewritten in place): the program's own first
+    // No data folder, or a link the rule refuses on the way: the program's own first
     // open reports what it finds, as it always did. A reader goes on without a lock
-    // wherever it cannot open the file.
-    if (!exclusive || IsNotThere(walk.DosError()) || walk.DosError() == dos_error::kAccessDenied) {
-      return BoardLock();
-    }
+    // wherever it cannot open the file. Any other failure ends a writer here: a change
+    // made without the lock is what the lock exists to prevent.
+    if (!exclusive || IsNotThere(walk.DosError()) || !walk.refusal.empty()) return BoardLock();
     throw RunTimeError(walk.DosError(), "open " + lockDos, lockDos);
   }
   if (walk.created) {

@@ -140,55 +140,55 @@ TEST(CompileControlText, Utf8IsStoredAsCp437AndSlipsAreTold) {
       // UTF-8 letters
       {"*abbsname*\r\nzur\xC3\xBC"
        "ck\r\n",
-       "abbsname",
-       "zur\x81"
-       "ck",
-       {}},
+       {"abbsname",
+        "zur\x81"
+        "ck",
+        {}}},
       // CP437 letters, no valid UTF-8
       {"*abbsname*\r\nzur\x81"
        "ck\r\n",
-       "abbsname",
-       "zur\x81"
-       "ck",
-       {}},
+       {"abbsname",
+        "zur\x81"
+        "ck",
+        {}}},
       // a byte-order mark
-      {"\xEF\xBB\xBF*abbsname*\r\n\xC3\xA9t\xC3\xA9\r\n", "abbsname", "\x82t\x82", {}},
+      {"\xEF\xBB\xBF*abbsname*\r\n\xC3\xA9t\xC3\xA9\r\n", {"abbsname", "\x82t\x82", {}}},
       // a character CP437 lacks
       {"*abbsname*\r\n5 \xE2\x82\xAC or \xC3\xA9\r\n",
-       "abbsname",
-       "5 ? or \x82",
-       {"line 2: \"\xE2\x82\xAC\" in the value of abbsname has no CP437 character: stored "
-        "as \"?\""}},
+       {"abbsname",
+        "5 ? or \x82",
+        {"line 2: \"\xE2\x82\xAC\" in the value of abbsname has no CP437 character: stored "
+         "as \"?\""}}},
       // UTF-8 cut to characters, not bytes
       {"*messagetop*\r\n" + umlauts + "\r\n",
-       "messagetop",
-       std::string(120, '\x81'),
-       {"line 2: the value of messagetop is cut to its capacity of 120 characters (255 given)"}},
+       {"messagetop",
+        std::string(120, '\x81'),
+        {"line 2: the value of messagetop is cut to its capacity of 120 characters (255 given)"}}},
       // a keyword misspelt
       {"*abbsnme*\r\nBoard name\r\n*abbsname*\r\nB\r\n",
-       "abbsname",
-       "B",
-       {"line 1: \"*abbsnme*\" names no keyword (the nearest is \"abbsname\"): it and the line "
-        "behind it are passed over"}},
+       {"abbsname",
+        "B",
+        {"line 1: \"*abbsnme*\" names no keyword (the nearest is \"abbsname\"): it and the line "
+         "behind it are passed over"}}},
       // a keyword in capitals
       {"*DLTIME*\r\nTime\r\n",
-       "dltime",
-       "",
-       {"line 1: \"*DLTIME*\" names no keyword (the nearest is \"dltime\"): it and the line "
-        "behind it are passed over"}},
+       {"dltime",
+        "",
+        {"line 1: \"*DLTIME*\" names no keyword (the nearest is \"dltime\"): it and the line "
+         "behind it are passed over"}}},
       // a blank behind the asterisk
       {"\r\n*dltime* \r\nTime\r\n",
-       "dltime",
-       "",
-       {"line 2: \"*dltime* \" names no keyword (the nearest is \"dltime\"): it and the line "
-        "behind it are passed over"}},
+       {"dltime",
+        "",
+        {"line 2: \"*dltime* \" names no keyword (the nearest is \"dltime\"): it and the line "
+         "behind it are passed over"}}},
       // a comment of asterisks
-      {"******\r\n** files **\r\n*dltime*\r\nT\r\n", "dltime", "T", {}},
+      {"******\r\n** files **\r\n*dltime*\r\nT\r\n", {"dltime", "T", {}}},
       // a value too long
       {"*dltime*\r\n" + longUmlauts + "\r\n",
-       "dltime",
-       std::string(13, 'x'),
-       {"line 2: the value of dltime is cut to its capacity of 13 characters (255 given)"}},
+       {"dltime",
+        std::string(13, 'x'),
+        {"line 2: the value of dltime is cut to its capacity of 13 characters (255 given)"}}},
   };
   testsupport::ForEachCase(cases, [](const std::string& text, const Noted& noted) {
     StringTableRecord record{};

@@ -156,7 +156,8 @@ ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
   for (const auto& [key, value] : options.env) {
     if (key == "MORVANE_NO_DELAY") delaySet = true;
     // A variable given replaces the test's own of the same name (HOME, PATH).
-    std::erase_if(envStrings, [&](const std::string& e) { return e.starts_with(key + "="); });
+    const std::string prefix = key + "=";
+    std::erase_if(envStrings, [&prefix](const std::string& e) { return e.starts_with(prefix); });
     envStrings.push_back(key + "=" + value);
   }
   if (!delaySet) envStrings.emplace_back("MORVANE_NO_DELAY=1");

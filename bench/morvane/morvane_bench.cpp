@@ -191,7 +191,11 @@ int main(int argc, char** argv) try {
   for (const bool realistic : {false, true}) {
     for (const std::uint32_t accounts : sizes) runs.push_back({accounts, realistic});
   }
-  for (const auto& [accounts, realistic] : runs) {
+  for (const Run& run : runs) {
+    // Named copies: a lambda below may not capture a structured binding (C++20 before
+    // clang 16).
+    const std::uint32_t accounts = run.accounts;
+    const bool realistic = run.realistic;
     const fs::path home =
         scratch.Path() / (std::to_string(accounts) + (realistic ? "-setup" : "-varied"));
     const fs::path users = MakeBoard(home, accounts);
