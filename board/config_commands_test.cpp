@@ -258,5 +258,27 @@ TEST_P(ConfigCommand, ANewDataFolderTakesTheDataFilesWhenAskedTo) {
   EXPECT_TRUE(ReadFileBytes(Config()) == config);
 }
 
+// A change of the settings is an entry of the board's history: the undo puts
+// MORVANE.DAT and the moved data files back.
+TEST_P(ConfigCommand, TheUndoPutsTheSettingsAndTheDataFilesBack) {
+  fs::create_directories(Home() / "NEWDATA");
+  const std::string config = ReadFileBytes(Config());
+  const std::string users = ReadFileBytes(Home() / "DATA" / "USERS.DAT");
+  const auto run = Run({"set", "BbsName=Elsewhere", "DataPath=C:\\BBS\\NEWDATA", "--move-data"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("Undo: morvane undo "), std::string::npos) << run.err;
+  ASSERT_FALSE(fs::exists(Home() / "DATA" / "USERS.DAT"));
+
+  RunOptions options;
+  options.args = {"undo"};
+  options.cwd = Home();
+  options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+  const auto undo = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  ASSERT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_TRUE(ReadFileBytes(Config()) == config);
+  EXPECT_TRUE(ReadFileBytes(Home() / "DATA" / "USERS.DAT") == users);
+  EXPECT_FALSE(fs::exists(Home() / "NEWDATA" / "USERS.DAT"));
+}
+
 }  // namespace
 }  // namespace morvane::board
