@@ -353,6 +353,10 @@ TEST_F(OneWriterTest, ASecondWriterWaitsForTheHolderOrEndsHavingChangedNothing) 
   const ProgramRun other = StartMenu("OTHER", {"--wait", "0"});
   EXPECT_EQ(other.exitCode, kBusy) << other.err;
   EXPECT_EQ(ReadFileBytes(Users()), before);
+  const std::string config = ReadFileBytes(Home() / "MORVANE.DAT");
+  const ProgramRun configSet = Morvane({"config", "set", "BbsName=LATE", "--wait", "0"});
+  EXPECT_EQ(configSet.exitCode, kBusy) << configSet.err;
+  EXPECT_EQ(ReadFileBytes(Home() / "MORVANE.DAT"), config);
 
   ProgramRun waited;
   std::thread waiting([&] {
@@ -442,6 +446,15 @@ TEST_F(OneWriterTest, AProcessHoldingUsersDatKeepsEveryChangingProgramOut) {
               std::string::npos)
         << run.err;
     EXPECT_TRUE(SnapshotTree(drive_.Path()) == before);
+  }
+  // MORVANE.DAT held open: config set, which replaces it, is refused.
+  {
+    const Holder config(Home() / "MORVANE.DAT");
+    const std::string settings = ReadFileBytes(Home() / "MORVANE.DAT");
+    const ProgramRun run = Morvane({"config", "set", "BbsName=HELD"});
+    EXPECT_EQ(run.exitCode, kOnline) << run.err;
+    EXPECT_NE(run.err.find("holds MORVANE.DAT"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(Home() / "MORVANE.DAT"), settings);
   }
   // A replacing run is refused even with --online (load has no such option).
   EXPECT_EQ(Morvane({"user", "reindex"}).exitCode, 0);  // USERS.IDX is not held
