@@ -17,14 +17,14 @@ constexpr morvane::host::OptionSpec kOptions[] = {
 constexpr morvane::host::ProgramInfo kInfo{
     .name = "R2M",
     .banner = morvane::convert::kBanner,
-    .synopsis = "",
+    .synopsis = "[--into HOME] [--wait SECONDS] [--other-board]",
     .about =
         "Converts a Renegade v10.05 board. Run it in the Renegade board's home\n"
         "directory, the one that holds RENEGADE.DAT, which names the Renegade data\n"
         "directory. From FBASES.DAT, MBASES.DAT with NETWORK.DAT, USERS.DAT and\n"
         "USERS.IDX there it writes, in the same directory, FBOARDS.DAT, MBOARDS.DAT,\n"
         "USERS.MVD and USERS.NEX; the Renegade files stay as they were. With --into HOME\n"
-        "it puts them into the Morvane board too (see below).\n"
+        "it puts them into the Morvane board too (see the option below).\n"
         "\n"
         "Keys: Y or y at \"Do you wish to continue? [Y/N] :\" converts, any other key\n"
         "goes straight to the closing screen; Enter ends it. With the keys piped in, a\n"
