@@ -12,6 +12,7 @@
 #include "host/console/cp437.h"
 #include "host/dos_file.h"
 #include "host/failure.h"
+#include "host/history.h"
 #include "host/program.h"
 
 namespace morvane::convert {
@@ -203,7 +204,18 @@ int RunConverter(const ConverterOptions& options) {
     converter.ConvertUsers();
     converted = converter.Counts();
     if (board) {
+      // One entry of the board's history, so that morvane undo takes the import back.
+      host::BeginHistory({.homeDos = board->homeFull,
+                          .program = "R2M",
+                          .args = {"--into", options.into.value_or("")},
+                          .neededBytes = ImportBytes(config)});
+      host::DescribeHistory("a Renegade board's " + Counted(converted->users, "user", "users") +
+                            ", " +
+                            Counted(converted->messageBases, "message board", "message boards") +
+                            " and " + Counted(converted->fileBases, "file board", "file boards") +
+                            " put into " + board->dataFolder);
       PutIntoBoard(*board, config, converter.MessageFolders());
+      host::SealHistory();  // the entry is whole before the closing screen's count line
       const std::vector<std::string> findings = CheckImportedBoard(*board);
       const std::string checked =
           "The board check of what R2M put into " + host::Cp437TextToUtf8(board->homeFull);

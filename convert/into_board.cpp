@@ -170,6 +170,18 @@ TargetBoard FindTargetBoard(const std::string& home, const RenegadeConfigRecord&
   return board;
 }
 
+std::uint64_t ImportBytes(const RenegadeConfigRecord& config) {
+  const std::string from = config.RenegadeDataPath.Get();
+  const std::uint64_t bytes =
+      RecordCount<records::UserRecord>(from + "USERS.MVD") * sizeof(records::UserRecord) +
+      RecordCount<records::UserIndexRecord>(from + "USERS.NEX") * sizeof(records::UserIndexRecord) +
+      RecordCount<records::MessageBoardRecord>(from + "MBOARDS.DAT") *
+          sizeof(records::MessageBoardRecord) +
+      RecordCount<records::FileBoardRecord>(from + "FBOARDS.DAT") *
+          sizeof(records::FileBoardRecord);
+  return 2 * bytes;
+}
+
 std::vector<std::string> PutIntoBoard(const TargetBoard& board, const RenegadeConfigRecord& config,
                                       const std::vector<MessageFolder>& folders) {
   const std::string from = config.RenegadeDataPath.Get();

@@ -8,6 +8,7 @@
 // check of what was put in follows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ bool DosFolderExists(const std::string& dosPath);
 // there, when its data folder is missing, or when it is the Renegade data directory
 // itself (the conversion would write over the board's files).
 TargetBoard FindTargetBoard(const std::string& home, const RenegadeConfigRecord& config);
+
+// What the import writes: the four converted files, twice (the board's old files are
+// kept in its history, as copies where they cannot be linked), for the history's room.
+std::uint64_t ImportBytes(const RenegadeConfigRecord& config);
 
 // Puts the four converted files from the Renegade data directory into the board and
 // makes the message folders it lacks; gives the folders made.

@@ -159,6 +159,35 @@ TEST_F(R2MIntoTest, AnIntoThatNamesNoUsableBoardIsRefusedBeforeAnythingIsWritten
   EXPECT_EQ(SnapshotTree(drive_.Path()), written);
 }
 
+// The files of a tree but for the board's history and its lock file, which a run and
+// its undo leave behind.
+std::vector<std::pair<std::string, std::string>> BoardFiles(const fs::path& home) {
+  auto files = SnapshotTree(home);
+  std::erase_if(files, [](const auto& f) {
+    return f.first.starts_with("MVHIST") || f.first.ends_with("MVLOCK.DAT");
+  });
+  return files;
+}
+
+TEST_F(R2MIntoTest, IsOneEntryOfTheBoardsHistoryThatMorvaneUndoTakesBack) {
+  const auto before = BoardFiles(Bbs());
+  const auto run = Into("C:\\BBS");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_NE(BoardFiles(Bbs()), before);
+  // "Undo: morvane undo 2 (C:\BBS\MVHIST\H0000002)", the last line.
+  const std::string undoLine = "Undo: morvane undo ";
+  const std::size_t at = run.err.rfind(undoLine);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const std::size_t from = at + undoLine.size();
+  const std::string entry = run.err.substr(from, run.err.find(' ', from) - from);
+  EXPECT_NE(run.err.find("(C:\\BBS\\MVHIST\\H", from), std::string::npos) << run.err;
+
+  const auto undo = RunIn(MORVANE_EXE, Bbs(), drive_.Path(), "", {"undo", entry});
+  ASSERT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+  EXPECT_EQ(BoardFiles(Bbs()), before);
+  EXPECT_FALSE(fs::exists(drive_ / "RG" / "MSGS" / "MSGB1")) << "the folders made";
+}
+
 // The board online (another process holding its USERS.DAT open): --into changes
 // nothing of either board, and converts nothing.
 TEST_F(R2MIntoTest, ABoardOnlineIsRefusedBeforeAnythingIsConverted) {
