@@ -439,6 +439,45 @@ Json ParseValue(const std::string& text, const std::string& where, std::uint64_t
   }
 }
 
+// The first number of a value's text with a fraction or an exponent, as written, with
+// the lines before it and the name of the member it is (or lies in).
+struct Fraction {
+  std::string number;
+  std::uint64_t lines = 0;
+  std::string key;
+};
+std::optional<Fraction> FirstFraction(std::string_view text) {
+  std::uint64_t lines = 0;
+  std::string lastString;
+  std::string key;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '\n') ++lines;
+    if (c == '"') {
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2u : 1u;
+      lastString = std::string(text.substr(i + 1, std::min(end, text.size()) - i - 1));
+      i = end + 1;
+      continue;
+    }
+    if (c == ':') key = lastString;
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t end = i;
+      bool fraction = false;
+      while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
+                                   std::strchr("+-.eE", text[end]) != nullptr)) {
+        fraction = fraction || std::strchr(".eE", text[end]) != nullptr;
+        ++end;
+      }
+      if (fraction) return Fraction{std::string(text.substr(i, end - i)), lines, key};
+      i = end;
+      continue;
+    }
+    ++i;
+  }
+  return std::nullopt;
+}
+
 // How deep any record nests, in any form load takes: deeper nesting is refused before
 // the reader sees it.
 std::size_t MaxRecordDepth() {
@@ -709,6 +748,15 @@ class DocumentScan {
     record_.assign(layout.size, 0);
     if (!FastRecordFromText(layout, text, record_) || !KeepsRules(layout)) {
       const std::string where = "record " + std::to_string(count_);
+      // No field holds a fraction: named as written ("1e3"), where the reader would give
+      // only its value ("1000.0").
+      if (const auto fraction = FirstFraction(text)) {
+        problems_.Add(where + ", line " + std::to_string(line + fraction->lines) +
+                      (fraction->key.empty() ? "" : ", field " + EscapedDisplay(fraction->key)) +
+                      ": " + fraction->number + " is no integer");
+        RecordDone();
+        return;
+      }
       const Json value = ParseValue(text, where + ": ", line);
       std::fill(record_.begin(), record_.end(), std::uint8_t{0});
       problems_.heldRecord = Held();

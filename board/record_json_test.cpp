@@ -147,7 +147,8 @@ TEST(DocumentText, RefusalsNameTheRecordAndFieldAsForAWholeDocument) {
       {"{7: \"users\"}", "no JSON document: a member's name in quotes expected"},
       {"{\"kind\": \"users\", \"records\": [{7: 1}]}", "no JSON document"},
       {"{\"kind\": \"users\", \"records\": [{\"UserName\": {\"x\": 1}}]}", "record 0"},
-      {"{\"kind\": \"users\", \"records\": [{\"UserName\": 1E400}]}", "no JSON document: "},
+      {"{\"kind\": \"users\", \"records\": [{\"UserName\": 1E400}]}",
+       "record 0, line 1, field UserName: 1E400 is no integer"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(TextRefusal(c.text).find(c.expected), std::string::npos)
@@ -188,7 +189,8 @@ TEST(DocumentText, BrokenTextIsNamedWithItsPlace) {
       {"kind after nested records", "{\"records\": [" + deep + "], \"kind\": \"users\"}",
        "nests deeper than"},
       {"an exponent", edited("\"ScreenWidth\": 0", "\"ScreenWidth\": 1e3"),
-       "record 0, field ScreenWidth: 1000.0 is no integer"},
+       "record 0, line " + std::to_string(screenWidthLine) +
+           ", field ScreenWidth: 1e3 is no integer"},
       {"a syntax error in a record", edited("\"ScreenWidth\": 0", "\"ScreenWidth\": 0x"),
        "record 0: no JSON document: syntax error while parsing object - invalid literal; last "
        "read: '0x'; expected '}' at line " +
@@ -334,7 +336,7 @@ TEST(LoadRefusal, EachKindOfValueThatDoesNotFitNamesRecordFieldAndLimit) {
        "field UserName: the text holds a character that the PC character set lacks"},
       {"ScreenWidth", 256, "field ScreenWidth: 256 is out of range: a byte (0 to 255)"},
       {"ScreenWidth", -1, "field ScreenWidth: -1 is out of range"},
-      {"ScreenWidth", 1.5, "field ScreenWidth: 1.5 is no integer: a byte (0 to 255)"},
+      {"ScreenWidth", 1.5, "field ScreenWidth: 1.5 is no integer"},
       {"ScreenWidth", 1000.0, "field ScreenWidth: 1000.0 is no integer"},
       {"Value395", 32768,
        "field Value395: 32768 is out of range: a 16-bit integer (-32768 to 32767)"},
