@@ -42,8 +42,8 @@ constexpr std::string_view kCheckUsage = "morvane check [--json] [--wait SECONDS
 std::string UsageLines() {
   return "Usage: " + std::string(kShowUsage) + "\n       " + std::string(kLoadUsage) + "\n       " +
          std::string(kCheckUsage) +
-         "\n       morvane user list|show|set|rename|add|reindex|delete|undelete|lock|unlock|purge "
-         "..."
+         "\n       morvane user list|show|set|rename|add|reindex ..."
+         "\n       morvane user delete|undelete|lock|unlock|purge ..."
          "\n       morvane drives [--from FILE] [--shell]"
          "\n       morvane history [show N | prune [--keep N]] [--board FOLDER]"
          "\n       morvane undo [N] [--force] [--dry-run] [--board FOLDER]"
