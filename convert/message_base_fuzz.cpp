@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FillMessageBoard(*base, *network, msgPath, board);
 
     const std::string fileName = base->FileName.Get();
+    fuzz::Require(fileName.size() <= 8);  // whatever its length byte says
     fuzz::Require(board.BoardName.Get() == base->BaseName.Get());
     fuzz::Require(board.BoardFileName.Get() == fileName.substr(0, 8));
     fuzz::Require(board.MessagePath.Get() == (msgPath + fileName + "\\").substr(0, 40));

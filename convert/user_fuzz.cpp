@@ -43,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Require(!user.OptionFlags.Has(n));
     }
     fuzz::Require(user.StatusFlag.value <= 1 && entry.StatusFlag.value == user.StatusFlag.value);
+    // No active account without a name or a password.
+    if (k > 0 && !user.StatusFlag.Get()) {
+      fuzz::Require(!records::IsBlankText(user.UserName.Get()) &&
+                    !records::IsBlankText(user.Password.Get()));
+    }
     fuzz::Require(user.Value513 == 1 || user.Value513 == 2);
     fuzz::Require(user.StartMenu.Get() == "MAIN" && user.SchemeConference == 1);
   }
