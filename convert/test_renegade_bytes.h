@@ -3,6 +3,8 @@
 // record declarations, so that a wrong declaration cannot hide in its own oracle.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
