@@ -301,18 +301,6 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return files;
 }
 
-bool AskYes(const std::string& question) {
-  Output out;
-  out << question;
-  out.Flush();
-  std::string line;
-  std::uint8_t byte = 0;
-  while (line.size() < 16 && host::ReadStandardInput(std::span(&byte, 1)) == 1 && byte != '\n') {
-    line += static_cast<char>(byte);
-  }
-  return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
-}
-
 // Puts moved files back, newest first; what could not go back is named.
 std::string MoveBack(const std::vector<std::string>& moved, const std::string& from,
                      const std::string& to) {
@@ -402,9 +390,9 @@ int Set(const ConfigOptions& o) {
       bool move = o.moveData;
       if (!move && !hasUsers) {
         const std::string question = "Move the " + std::to_string(files.size()) +
-                                     " data files from " + oldData + " to " + newData + "? [y/N] ";
+                                     " data files from " + oldData + " to " + newData + "?";
         if (host::StandardInputIsTerminal() && !o.dryRun && o.passwordField.empty()) {
-          move = AskYes(question);
+          move = host::ConfirmOnTerminal(question);
           if (!move) {
             throw Refusal("the data files stay in " + oldData +
                           ", so the board would find none in " + newData +

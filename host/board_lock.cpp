@@ -207,7 +207,8 @@ std::string HostNote(const std::string& dosFolder) {
   return "host folder " + WithoutTrailingSlash(host).string();
 }
 
-// A yes from the sysop at the terminal, or no when there is none (a script).
+}  // namespace
+
 bool ConfirmOnTerminal(const std::string& question) {
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDERR_FILENO) != 1) return false;
   std::fputs((ShownAsUtf8(question) + " [y/N] ").c_str(), stderr);
@@ -229,8 +230,6 @@ bool ConfirmOnTerminal(const std::string& question) {
   SayNow("");
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
 }
-
-}  // namespace
 
 std::string FolderOfFile(std::string_view dosName) {
   const std::size_t sep = dosName.find_last_of("\\/");

@@ -130,6 +130,11 @@ class BoardLock {
   std::string dosName_;  // the lock file, for messages
 };
 
+// Asks `question` (" [y/N] " added) on the terminal, standard error, and reads the
+// sysop's answer from standard input: true for a yes; false for any other answer, or at
+// once when standard input or error is no terminal (a script).
+bool ConfirmOnTerminal(const std::string& question);
+
 // The DOS folder that holds a file named by its DOS name: up to its last separator
 // ("C:\BBS\DATA\" of "C:\BBS\DATA\USERS.DAT", "C:" of "C:USERS.DAT"), or "" (the
 // current folder) for a bare name. A data path is a plain prefix of its files' names,

@@ -618,6 +618,27 @@ TEST_F(OneWriterTest, OnATerminalTheSysopIsAskedBeforeAnotherBoardIsChanged) {
   EXPECT_EQ(Count(ReadFileBytes(Users()), StoredText("ASKED")), 1u);
 }
 
+// morvane config set asks the same way before it moves the data files to a new data
+// folder.
+TEST_F(OneWriterTest, OnATerminalConfigSetAsksBeforeTheDataFilesMove) {
+  fs::create_directories(Home() / "NEWDATA");
+  const std::string users = ReadFileBytes(Users());
+  const std::string config = ReadFileBytes(Home() / "MORVANE.DAT");
+  const std::vector<std::string> args = {"config", "set", "DataPath=C:\\BBS\\NEWDATA"};
+  const std::string question = " data files from C:\\BBS\\DATA\\ to C:\\BBS\\NEWDATA\\? [y/N] ";
+  const auto [no, noShown] =
+      OnTerminal(MORVANE_EXE, args, Home(), drive_.Path().string(), question, "n\n");
+  EXPECT_EQ(no, 1) << noShown;
+  EXPECT_NE(noShown.find("the data files stay in C:\\BBS\\DATA\\"), std::string::npos) << noShown;
+  EXPECT_EQ(ReadFileBytes(Home() / "MORVANE.DAT"), config);
+  EXPECT_EQ(ReadFileBytes(Users()), users);
+  const auto [yes, yesShown] =
+      OnTerminal(MORVANE_EXE, args, Home(), drive_.Path().string(), question, "y\n");
+  EXPECT_EQ(yes, 0) << yesShown;
+  EXPECT_EQ(ReadFileBytes(Home() / "NEWDATA" / "USERS.DAT"), users);
+  EXPECT_FALSE(fs::exists(Users()));
+}
+
 TEST_F(OneWriterTest, ADataFolderOutsideTheHomeIsTheBoardsOwnAndACopyIsStillFound) {
   const fs::path home = drive_ / "SD";
   fs::create_directories(home);
