@@ -117,8 +117,15 @@ AccountFiles OpenAccountFiles(const UserOptions& o, std::string_view command, Wo
   // before the files are opened for it; the old bytes it keeps are a record or two, or
   // the index at most.
   if (work != Work::kLook && !o.dryRun) {
+    // A purge writes both files anew: the disk must hold them beside the old ones.
+    std::uint64_t needed = 1024 * 1024;
+    if (work == Work::kReplaceBoth) {
+      for (const std::string& name : {names.users, names.index}) {
+        if (auto file = host::DosFile::TryOpen(name, host::OpenMode::kRead)) needed += file->Size();
+      }
+    }
     host::BeginHistory(
-        {.homeDos = ".", .program = "morvane", .args = o.historyArgs, .neededBytes = 1024 * 1024});
+        {.homeDos = ".", .program = "morvane", .args = o.historyArgs, .neededBytes = needed});
   }
   const auto mode = forChange ? host::OpenMode::kReadWrite : host::OpenMode::kRead;
   auto users = UserFile::Open(names.users, mode);
