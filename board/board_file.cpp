@@ -363,7 +363,8 @@ struct TextCursor {
     }
     at = 0;
     ended = piece.empty();
-    if (const void* nul = std::memchr(piece.data(), 0, piece.size())) {
+    // An empty piece may have no data at all, which memchr must not be given.
+    if (const void* nul = ended ? nullptr : std::memchr(piece.data(), 0, piece.size())) {
       const auto k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - piece.data());
       throw Refusal("a NUL byte at " + Where(offset + k, line + Lines(piece.first(k))) +
                     ", which no JSON text holds");
