@@ -64,6 +64,7 @@ void WriteBoard(const fs::path& root, long users) {
   for (long k = 0; k < users; ++k) {
     user.UserName.Set("USER NUMBER " + std::to_string(k));
     user.RealName.Set("Real Name " + std::to_string(k));
+    user.Password.Set("PW" + std::to_string(k));
     user.RenegadeStatusByte = static_cast<std::uint8_t>(k);
     user.UserFlags.bits = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 3),
                            static_cast<std::uint8_t>(k >> 5)};

@@ -38,6 +38,15 @@ static void Word(unsigned char* to, int value) {
 static const int kOption[24] = {0,  1,  2,  10, 4,  5,  6,  7,  8,  9,  -1, 18,
                                 19, 20, 21, 22, 23, 24, 25, 26, 12, 13, 15, 16};
 
+/* A text with nothing to type in it: empty, or only blanks, zero bytes and 255. */
+static int Blank(const unsigned char* text, unsigned cap) {
+  const unsigned n = text[0] > cap ? cap : text[0];
+  for (unsigned i = 1; i <= n; ++i) {
+    if (text[i] != ' ' && text[i] != 0 && text[i] != 0xFF) return 0;
+  }
+  return 1;
+}
+
 static void Convert(const unsigned char* r, int k) {
   static const struct {
     unsigned short to, toCap, from, fromCap;
@@ -63,8 +72,9 @@ static void Convert(const unsigned char* r, int k) {
   }
   user[325] = 6;
   memcpy(user + 326, "090196", 6);
-  user[365] = r[361] != 0;
-  user[366] = (st & 2) != 0;
+  user[365] = (st & 1) != 0;
+  /* Deleted, or an account without a name or a password (record 0 is none). */
+  user[366] = (st & 2) != 0 || (k > 0 && (Blank(r, 36) || Blank(r + 74, 20)));
   memset(user + 376, 0, 4);
   for (int n = 0; n < 24; ++n) {
     if ((r[370 + n / 8] >> (n % 8) & 1) != 0 && kOption[n] >= 0) {
@@ -112,7 +122,7 @@ static void Convert(const unsigned char* r, int k) {
   memset(entry + 39, 0, 104);
   entry[143] = 0;
   entry[224] = 0;
-  entry[225] = (st & 2) != 0;
+  entry[225] = user[366];
 }
 
 static int Create(const char* dir, const char* name) {
