@@ -128,7 +128,7 @@ AccountFiles OpenAccountFiles(const UserOptions& o, std::string_view command, Wo
         {.homeDos = ".", .program = "morvane", .args = o.historyArgs, .neededBytes = needed});
   }
   const auto mode = forChange ? host::OpenMode::kReadWrite : host::OpenMode::kRead;
-  auto users = UserFile::Open(names.users, mode);
+  auto users = UserFile::Open(names.users, mode, host::Secrecy::kSecret);
   auto opened = UserIndexFile::TryOpen(names.index, mode);
   if (!opened && opened.error() != host::dos_error::kFileNotFound) {
     throw host::RunTimeError(opened.error(), "open " + names.index, names.index);

@@ -234,7 +234,8 @@ std::string UserFileName(const records::ShortText<79>& dataPath) {
 }
 
 void MassUpdate(MassOption option, std::string_view userFileName, host::Console& console) {
-  auto file = records::UserFile::Open(userFileName);
+  auto file = records::UserFile::Open(userFileName, host::OpenMode::kReadWrite,
+                                      host::Secrecy::kSecret);  // the passwords
   const ChangeInput input = AskForInput(option, console);
   // An empty name (Enter pressed by mistake) would leave every account without a start
   // menu, which the board cannot show: nothing is changed.

@@ -268,6 +268,7 @@ DosFile::DosFile(DosFile&& other) noexcept
       position_(std::exchange(other.position_, 0)),
       size_(std::exchange(other.size_, 0)),
       readable_(other.readable_),
+      written_(std::exchange(other.written_, false)),
       writeRefusal_(std::move(other.writeRefusal_)),
       hostPath_(std::move(other.hostPath_)),
       replacing_(std::move(other.replacing_)) {}
@@ -281,6 +282,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     position_ = std::exchange(other.position_, 0);
     size_ = std::exchange(other.size_, 0);
     readable_ = other.readable_;
+    written_ = std::exchange(other.written_, false);
     writeRefusal_ = std::move(other.writeRefusal_);
     hostPath_ = std::move(other.hostPath_);
     replacing_ = std::move(other.replacing_);
@@ -316,15 +318,25 @@ void DosFile::RequireWritable(std::string_view op) const {
   Fail(op, dos_error::kAccessDenied);
 }
 
-DosFile DosFile::Open(std::string_view dosName, OpenMode mode) {
-  auto file = TryOpen(dosName, mode);
+DosFile DosFile::Open(std::string_view dosName, OpenMode mode, Secrecy secrecy) {
+  auto file = TryOpen(dosName, mode, secrecy);
   if (!file) throw RunTimeError(file.error(), Place("open", dosName), std::string(dosName));
   return std::move(*file);
 }
 
-Result<DosFile> DosFile::TryOpen(std::string_view dosName, OpenMode mode) {
+Result<DosFile> DosFile::TryOpen(std::string_view dosName, OpenMode mode, Secrecy secrecy) {
   auto opened = OpenHost(dosName, "open", OpenFlags(mode), Secrecy::kPlain);
   if (!opened) return Failed{opened.error()};
+  if (secrecy == Secrecy::kSecret && mode != OpenMode::kRead && opened->writeRefusal.empty()) {
+    struct stat st {};
+    if (Sys().fstat(opened->fd, &st) != 0 ||
+        ((st.st_mode & S_IRWXO) != 0 &&
+         Sys().fchmod(opened->fd, st.st_mode & 07777 & ~static_cast<mode_t>(S_IRWXO)) != 0)) {
+      const int err = errno;
+      (void)Sys().close(opened->fd);
+      return Failed{DosErrorFromErrno(err)};
+    }
+  }
   DosFile file(opened->fd, std::string(dosName), opened->size, mode != OpenMode::kWrite);
   file.writeRefusal_ = std::move(opened->writeRefusal);
   file.hostPath_ = std::move(opened->hostPath);
@@ -345,6 +357,14 @@ Result<DosFile> DosFile::TryCreate(std::string_view dosName, Secrecy secrecy) {
   (void)Sys().close(opened->fd);
   auto pending = PendingFile::TryCreate(dosName, secrecy);
   if (!pending) return Failed{pending.error()};
+  return std::move(pending->File());
+}
+
+DosFile DosFile::CreateWhole(std::string_view dosName, Secrecy secrecy) {
+  auto pending = PendingFile::TryCreate(dosName, secrecy);
+  if (!pending) {
+    throw RunTimeError(pending.error(), Place("create", dosName), std::string(dosName));
+  }
   return std::move(pending->File());
 }
 
@@ -422,6 +442,7 @@ void DosFile::WriteAll(std::span<const std::uint8_t> bytes) {
   }
   history_hooks::BeforeWrite(fd_, name_, position_, bytes, replaced, !replaced.empty());
 
+  written_ = true;
   const int err = WriteAt(fd_, bytes, position_);
   if (err != 0) Undo(replaced, err);
   position_ += bytes.size();
@@ -435,6 +456,7 @@ void DosFile::RewriteAll(std::span<std::uint8_t> bytes, const std::function<void
   if (bytes.empty()) return;
   InterruptHold hold;
   history_hooks::BeforeWrite(fd_, name_, position_, bytes, {}, false);
+  written_ = true;
   const int err = WriteAt(fd_, bytes, position_);
   if (err != 0) {
     restoreOld();
@@ -457,6 +479,7 @@ void DosFile::Undo(std::span<const std::uint8_t> replaced, int err) {
 void DosFile::Truncate() {
   RequireWritable("truncate");
   history_hooks::BeforeTruncate(fd_, name_, position_);
+  written_ = true;
   if (TruncateFd(fd_, Offset(position_)) != 0) Fail("truncate", WriteError(errno));
   size_ = position_;
 }
@@ -480,7 +503,7 @@ void DosFile::SetTime(const FileTime& time) {
   RequireWritable("set time");
   // DOS keeps one date per file, the last write; the access time is left alone.
   const timespec times[2] = {{0, UTIME_OMIT}, time.stamp};
-  if (::futimens(fd_, times) != 0) Fail("set time", DosErrorFromErrno(errno));
+  if (Sys().futimens(fd_, times) != 0) Fail("set time", DosErrorFromErrno(errno));
 }
 
 void DosFile::Close() {
@@ -501,6 +524,22 @@ Status DosFile::TryClose() {
     return {};
   }
   if (fd_ < 0) return Failed{dos_error::kFileNotOpen};
+  // What was written is on disk before the run tells of it (after the history that
+  // takes it back, as every sync).
+  if (written_) {
+    written_ = false;
+    int failure = 0;
+    try {
+      history_hooks::BeforeSync();
+    } catch (const RunTimeError& e) {
+      failure = e.Code();
+    }
+    if (failure == 0 && SyncFd(fd_) != 0) failure = WriteError(errno);
+    if (failure != 0) {
+      (void)Sys().close(std::exchange(fd_, -1));
+      return Failed{failure};
+    }
+  }
   const int fd = std::exchange(fd_, -1);
   position_ = 0;
   // A close is not retried on EINTR: the descriptor is gone either way on Linux.
@@ -810,6 +849,14 @@ bool SameFile(std::string_view dosNameA, std::string_view dosNameB) {
   struct stat sb {};
   if (!wa.Ok() || !wb.Ok() || !StatName(wa, sa) || !StatName(wb, sb)) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsSymbolicLink(std::string_view dosName) {
+  const auto host = HostPath(dosName, "open");
+  if (!host) return false;
+  const HostWalk walk = WalkHostPath(*host, LastLink::kKeep);
+  struct stat st {};
+  return walk.Ok() && StatName(walk, st) && S_ISLNK(st.st_mode);
 }
 
 Status RenameFile(std::string_view oldDosName, std::string_view newDosName) {

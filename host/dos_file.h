@@ -43,10 +43,12 @@ class DosFile {
 
   // Opens an existing file (not a directory). A file opened to be written whose owner is
   // not trusted (host/board_owner.h), or that has another name (a hard link) which
-  // would see the change, refuses every write with error 5.
-  static DosFile Open(std::string_view dosName, OpenMode mode);
+  // would see the change, refuses every write with error 5. A file of passwords opened
+  // to be written is left with no bits for others.
+  static DosFile Open(std::string_view dosName, OpenMode mode, Secrecy secrecy = Secrecy::kPlain);
   // As Open, but a failure gives its DOS error number.
-  static Result<DosFile> TryOpen(std::string_view dosName, OpenMode mode);
+  static Result<DosFile> TryOpen(std::string_view dosName, OpenMode mode,
+                                 Secrecy secrecy = Secrecy::kPlain);
   // Creates the file, opened for reading and writing; an existing one is replaced as a
   // PendingFile replaces it (a temporary file beside it, renamed over it by Close, so
   // a failure or a kill leaves the old file whole and another name of it keeps the old
@@ -54,6 +56,10 @@ class DosFile {
   // trusted. Run as root on another user's board, a new file is that user's.
   static DosFile Create(std::string_view dosName, Secrecy secrecy = Secrecy::kPlain);
   static Result<DosFile> TryCreate(std::string_view dosName, Secrecy secrecy = Secrecy::kPlain);
+  // As Create, but a new file too is written under a temporary name and put in place
+  // by Close: the name never holds a part of it (a file whose absence the next run
+  // reads as "no board", or whose part it would take for the whole).
+  static DosFile CreateWhole(std::string_view dosName, Secrecy secrecy = Secrecy::kPlain);
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Name() const { return name_; }
@@ -88,8 +94,8 @@ class DosFile {
   FileTime GetTime() const;
   void SetTime(const FileTime& time);
 
-  // Closes (a replacement is put in place); a failure is a RunTimeError. Closing a
-  // closed file is error 103.
+  // Closes (a replacement is put in place); a file written through this handle is put
+  // on disk first. A failure is a RunTimeError. Closing a closed file is error 103.
   void Close();
   // Closes and gives the DOS error number of a failure instead of raising it.
   Status TryClose();
@@ -118,6 +124,7 @@ class DosFile {
   // (nothing else writes a program's files while it runs).
   std::uint64_t size_ = 0;
   bool readable_ = true;  // false for a handle open for writing only
+  bool written_ = false;  // synced by the close, before any success is told
   // Why a write in place is refused (a sentence for the report), and the host path.
   std::string writeRefusal_;
   std::string hostPath_;
@@ -202,6 +209,10 @@ class DosFind {
 // True when both DOS names lead to one existing host file, however they are spelled
 // (another case, another drive mapping, a symbolic link on the way).
 bool SameFile(std::string_view dosNameA, std::string_view dosNameB);
+
+// Whether the DOS name, as it stands, is a symbolic link (none there, or a failed look,
+// is no link).
+bool IsSymbolicLink(std::string_view dosName);
 
 // Each fails with the DOS error number.
 Status RenameFile(std::string_view oldDosName, std::string_view newDosName);

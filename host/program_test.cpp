@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/console/console.h"
 #include "host/console/display.h"
@@ -170,6 +172,24 @@ TEST_F(RunProgramTest, OtherFailuresAreInternalErrors) {
   const Outcome out = RunCaptured([]() -> int { throw std::logic_error("table overflow"); });
   EXPECT_EQ(out.exitCode, 255);
   EXPECT_EQ(out.err, "Internal error: table overflow\n");
+}
+
+// A request for memory the host cannot meet ends the run as DOS ended it, run-time
+// error 8, never with an abort; what it had begun is undone on the way (a file being
+// written under a temporary name is removed, the old one stays).
+TEST_F(RunProgramTest, AFailedAllocationIsError8AndLeavesNoTemporaryFile) {
+  morvane::testsupport::WriteFileBytes(dir_ / "USERS.DAT", "old");
+  const Outcome out = RunCaptured([]() -> int {
+    DosFile file = DosFile::Create("USERS.DAT");
+    file.WriteAll(std::vector<std::uint8_t>{'n', 'e', 'w'});
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(out.exitCode, 8);
+  EXPECT_EQ(out.err, "Runtime error 8 at allocate memory\n");
+  EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "old");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 1u) << "a temporary file is left";
 }
 
 TEST_F(RunProgramTest, ErrorNumberZeroDoesNotEndAsSuccess) {

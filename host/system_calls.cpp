@@ -45,6 +45,7 @@ SystemCalls SystemCalls::Host() {
   calls.fcntlLock = [](int fd, int command, struct flock* lock) {
     return ::fcntl(fd, command, lock);
   };
+  calls.futimens = ::futimens;
   calls.setfsuid = ::setfsuid;
   calls.setfsgid = ::setfsgid;
   calls.setgroups = ::setgroups;

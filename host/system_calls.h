@@ -48,6 +48,7 @@ struct SystemCalls {
   std::function<int(int fd, int command, struct flock* lock)> fcntlLock;
   // The rights the file work is done with (host/board_owner.h), and the one sync of a
   // whole file system.
+  std::function<int(int fd, const timespec times[2])> futimens;
   std::function<int(uid_t user)> setfsuid;
   std::function<int(gid_t group)> setfsgid;
   std::function<int(size_t count, const gid_t* groups)> setgroups;

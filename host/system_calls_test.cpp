@@ -429,6 +429,31 @@ TEST_F(SeamTest, ReplaceInAFolderOfMode0300IsDone) {
   EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "USERS.DAT"), "new accounts");
 }
 
+// What a run wrote is on disk before it tells of it: the close of a file written in
+// place syncs it, and a sync that fails is the close's failure, error 101; a file only
+// read is closed without one.
+TEST_F(SeamTest, TheCloseOfAWrittenFileSyncsIt) {
+  WriteFileBytes(dir_ / "USERS.DAT", "accounts");
+  int syncs = 0;
+  seam_.Calls().fsync = [&syncs](int fd) {
+    ++syncs;
+    return ::fsync(fd);
+  };
+  DosFile::Open("USERS.DAT", OpenMode::kRead).Close();
+  EXPECT_EQ(syncs, 0);
+  {
+    auto file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+    file.WriteAll(std::vector<std::uint8_t>{'A'});
+    file.Close();
+  }
+  EXPECT_EQ(syncs, 1);
+  Failing(seam_.Calls().fsync, EIO);
+  auto file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+  file.WriteAll(std::vector<std::uint8_t>{'B'});
+  EXPECT_EQ(ErrorOf([&] { file.Close(); }), (std::pair<int, std::string>{101, "close USERS.DAT"}));
+  EXPECT_FALSE(file.IsOpen());
+}
+
 // Run as root on a board of another user, the file work is done with that user's
 // rights: what it makes is theirs, and what root alone may write is refused by the
 // kernel. Rights the host refuses end the run before any file is touched, and root's

@@ -34,7 +34,9 @@ host::Status TryLoadMainConfig(MainConfigRecord& config) {
 }
 
 void SaveMainConfig(const MainConfigRecord& config) {
-  auto file = MainConfigFile::Create(kFileName, host::Secrecy::kSecret);  // the passwords
+  // The passwords; and a file only once whole, as the next run takes its presence for
+  // an installed board.
+  auto file = MainConfigFile::CreateWhole(kFileName, host::Secrecy::kSecret);
   file.Write(0, config);
   file.Close();
 }

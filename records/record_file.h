@@ -23,9 +23,9 @@ class RecordFile {
 
   // Opens an existing file (for update unless asked otherwise); a failure is the
   // run-time error report at "open NAME".
-  static RecordFile Open(std::string_view dosName,
-                         host::OpenMode mode = host::OpenMode::kReadWrite) {
-    return RecordFile(host::DosFile::Open(dosName, mode));
+  static RecordFile Open(std::string_view dosName, host::OpenMode mode = host::OpenMode::kReadWrite,
+                         host::Secrecy secrecy = host::Secrecy::kPlain) {
+    return RecordFile(host::DosFile::Open(dosName, mode, secrecy));
   }
   // As Open, but a file that cannot be opened gives the open's DOS error number (the
   // caller answers it).
@@ -39,6 +39,11 @@ class RecordFile {
   static RecordFile Create(std::string_view dosName,
                            host::Secrecy secrecy = host::Secrecy::kPlain) {
     return RecordFile(host::DosFile::Create(dosName, secrecy));
+  }
+  // As Create, but the name holds the file only once it is closed whole.
+  static RecordFile CreateWhole(std::string_view dosName,
+                                host::Secrecy secrecy = host::Secrecy::kPlain) {
+    return RecordFile(host::DosFile::CreateWhole(dosName, secrecy));
   }
 
   std::uint64_t Count() const { return file_.Size() / kRecordSize; }

@@ -114,7 +114,7 @@ void WriteAutoMailFile(const InstallState& state) {
   };
   // One buffer for all records: a shorter text keeps the tail of the longer one before.
   AutoMailRecord record{};
-  auto file = File<AutoMailRecord>::Create(
+  auto file = File<AutoMailRecord>::CreateWhole(
       records::DataFilePath(state.mainConfig.DataPath, "automail.dat"));
   for (std::size_t k = 0; k < 11; ++k) {
     record.FileName.Set(kTexts[k].fileName);

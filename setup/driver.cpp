@@ -535,13 +535,14 @@ int Completion(Console& con, const std::string& copyFolder, bool scripted) {
   return kInstalled;
 }
 
-// The answers of a scripted run: each option given replaces its default, refused as
-// its field would refuse it.
+// The answers of a scripted run: each option given replaces its default, and every
+// answer, given or default, is refused as its field would refuse it (a file where a
+// folder is to be made), before anything is written.
 void TakeOptionAnswers(const host::CommandLine& line, InstallState& state) {
   for (const Question& q : kQuestions) {
     const std::string* given = line.Value(q.option);
-    if (given == nullptr) continue;
-    std::string answer = host::DosUpper(*given);  // as the field takes it
+    std::string answer = given != nullptr ? host::DosUpper(*given)  // as the field takes it
+                                          : EntryOf(state, q.tableEntry);
     while (!answer.empty() && answer.back() == ' ') answer.pop_back();
     std::optional<std::string> why;
     if (answer.size() > static_cast<std::size_t>(kFieldWidth)) {
@@ -551,10 +552,11 @@ void TakeOptionAnswers(const host::CommandLine& line, InstallState& state) {
     }
     if (why) {
       throw host::HostSetupError("SETUP: " + std::string(q.option) + " " + answer +
+                                     (given != nullptr ? "" : " (the default)") +
                                      " is refused: " + *why + ". Nothing was written.",
                                  host::kUsageExitCode);
     }
-    EntryOf(state, q.tableEntry) = answer;
+    if (given != nullptr) EntryOf(state, q.tableEntry) = answer;
   }
 }
 
@@ -714,6 +716,7 @@ int RunSetup(const host::CommandLine& line, const host::Clock& clock) {
   if (scripted) {
     CheckDefaultPaths(state);
     TakeOptionAnswers(line, state);
+    CheckMadeFolders(state);
   }
 
   RefuseUnopenableMainConfig();
@@ -758,6 +761,7 @@ int RunSetup(const host::CommandLine& line, const host::Clock& clock) {
       if (!ConfirmOverwrite(con, answered, copyFolder)) return kDeclinedOverwrite;
     }
     replaced = std::move(answered);
+    CheckMadeFolders(state);
   }
   if (replaced.empty()) copyFolder.clear();
   const host::BoardLock lock = LockBoard(state, replaced, line);

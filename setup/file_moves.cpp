@@ -120,9 +120,11 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
     left -= got;
   } while (got == kCopyBufferBytes);
   con.WriteLn();
+  // The date moves with the bytes, set before the copy is put in place: a date that
+  // cannot be copied fails the move, with the source where it was.
+  out->File().SetTime(in->GetTime());
   out->Commit();
   in->Close();
-  CopyFileTime(source, destination);
   if (const host::Status erased = host::EraseFile(source); !erased) {
     throw host::RunTimeError(erased.error(), "erase " + source, source);
   }
@@ -152,22 +154,6 @@ bool IsPattern(std::string_view text) { return text.find_first_of("*?") != std::
 int DriveOfPath(std::string_view path) {
   const std::string full = host::DosNames::Current().Expand(path.substr(0, kMaxNameLength));
   return full.empty() ? 0 : static_cast<unsigned char>(full[0]) - 64;
-}
-
-void CopyFileTime(std::string_view source, std::string_view destination) {
-  // As the DOS handle calls, whose errors go untested: a time that cannot be read or
-  // set leaves the destination's own.
-  try {
-    auto in = host::DosFile::TryOpen(source, host::OpenMode::kRead);
-    if (!in) return;
-    const host::FileTime time = in->GetTime();
-    (void)in->TryClose();
-    auto out = host::DosFile::TryOpen(destination, host::OpenMode::kReadWrite);
-    if (!out) return;
-    out->SetTime(time);
-    (void)out->TryClose();
-  } catch (const host::RunTimeError&) {
-  }
 }
 
 bool HasRoomFor(std::uint64_t sourceBytes, const host::Result<std::int32_t>& freeKilobytes) {

@@ -30,9 +30,6 @@ bool IsPattern(std::string_view text);
 // The drive number (1 for A:) of a path's expanded form (its first 160 characters).
 int DriveOfPath(std::string_view path);
 
-// Copies the last-write date and time of one file to another; failures are ignored.
-void CopyFileTime(std::string_view source, std::string_view destination);
-
 // The free-space rule of a move: a file needs (size / 1024) + 1 kilobytes and moves
 // only when that is less than the free kilobytes of the destination drive. A drive
 // whose free space cannot be told (one that does not exist) has no room.

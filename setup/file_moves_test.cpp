@@ -123,6 +123,30 @@ TEST_F(MoveTest, AFailedListingIsARunTimeErrorNotAMissingFile) {
   EXPECT_EQ(board_.Transcript().find("not there"), std::string::npos);
 }
 
+// The date moves with the bytes: a copy whose date cannot be set fails the move, with
+// the source where it was and nothing in its place, never a success with the date lost.
+TEST_F(MoveTest, AFailedDateOfTheCopyIsARunTimeError) {
+  WriteFileBytes(Home() / "users.dat", "users");
+  WriteFileBytes(Home() / "DATA" / "USERS.DAT", "an older file");
+  ::chmod((Home() / "users.dat").c_str(), 0600);  // a mode the copy's rename would not keep
+  host::SystemCallOverride seam;
+  seam.Calls().futimens = [](int, const timespec*) {
+    errno = EIO;
+    return -1;
+  };
+  try {
+    MoveFileTo(Con(), state_, "users.dat", "C:\\BBS\\DATA\\");
+    ADD_FAILURE() << "no error";
+  } catch (const host::RunTimeError& e) {
+    EXPECT_EQ(e.Code(), host::dos_error::kDiskRead);
+    EXPECT_EQ(e.Place(), "set time C:\\BBS\\DATA\\users.dat");
+  }
+  seam.Calls() = host::SystemCalls::Host();
+  EXPECT_EQ(ReadFileBytes(Home() / "users.dat"), "users");
+  EXPECT_EQ(ReadFileBytes(Home() / "DATA" / "USERS.DAT"), "an older file");
+  EXPECT_EQ(Entries(Home() / "DATA"), std::vector<std::string>{"USERS.DAT"});
+}
+
 TEST_F(MoveTest, CopiesCarriesTheTimeAndErasesTheSource) {
   std::string contents(40000, '\0');
   for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 7);

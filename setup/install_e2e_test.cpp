@@ -264,6 +264,52 @@ TEST_F(InstallTest, SettingsTheBoardCannotUseAreRefusedBeforeAnythingIsWritten) 
   }
 }
 
+// A scripted install checks its default answers, and every folder the tree makes, as
+// a typed answer is checked: a file in the place of a folder, or a link where only the
+// data folder may be one, is refused before anything is written, never an
+// "Installation complete" with a folder missing.
+TEST_F(InstallTest, ScriptedDefaultsAreCheckedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;  // below the home
+    bool link;         // a link to a folder elsewhere, else a file
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"DATA", false, "--data C:\\BBS\\DATA\\ (the default) is refused: C:\\BBS\\DATA is a file"},
+      {"MSGS", false, "C:\\BBS\\MSGS (message directory) is a file"},
+      {"MSGS", true, "C:\\BBS\\MSGS (message directory) is a symbolic link"},
+      {"TEXT", false, "C:\\BBS\\TEXT (text directory) is a file"},
+      {"LOGS", true, "C:\\BBS\\LOGS (log directory) is a symbolic link"},
+      {"TEMP", true, "C:\\BBS\\TEMP (temporary directory) is a symbolic link"},
+      {"DLS", false, "C:\\BBS\\DLS (file board path) is a file"},
+      {"ARCS", true, "is a symbolic link"},
+      {"PROT", false, "is a file"},
+      {"FMAIL", true, "C:\\BBS\\FMAIL (attach directory) is a symbolic link"},
+  };
+  fs::create_directory(drive_.Path() / "ELSEWHERE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.link ? " link" : " file"));
+    fs::remove_all(Home());
+    SetUp();
+    if (c.link) {
+      fs::create_directory_symlink(drive_.Path() / "ELSEWHERE", Home() / c.name);
+    } else {
+      WriteFileBytes(Home() / c.name, "a file");
+    }
+    const auto before = SnapshotTree(drive_.Path());
+    RunOptions options;
+    options.args = {"--defaults"};
+    options.cwd = Home();
+    options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    const auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Nothing was written."), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Installation complete"), std::string::npos);
+    EXPECT_EQ(SnapshotTree(drive_.Path()), before);
+  }
+}
+
 TEST_F(InstallTest, SecondRunOverAnExistingInstallationRewritesTheFilesInTheSameTree) {
   ASSERT_EQ(Install(kAcceptEverything).exitCode, 0);
   WriteFileBytes(Home() / "DATA" / "USERS.DAT", "changed since");

@@ -156,9 +156,11 @@ void KeepCopies(std::string_view folder, const std::vector<std::string>& files,
       if (got == 0) break;
       out->File().WriteAll(std::span<const std::uint8_t>(buffer.data(), got));
     }
+    // The copy's date is the file's, set before it is put in place: a date that cannot
+    // be copied fails the copy.
+    out->File().SetTime(in.GetTime());
     out->Commit();
     in.Close();
-    CopyFileTime(file, destination);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/command_line.h"
+#include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
 #include "host/stored_paths.h"
@@ -77,7 +79,9 @@ std::optional<std::string> AnswerHostFault(const InstallState& state, int entry,
     return "drive " + std::string(1, drive) + ": is not mapped (set MORVANE_DRIVE_" +
            std::string(1, drive) + ")";
   }
-  if (IsExistingFile(full)) return Shown(full) + " is a file";
+  // A link is no file, even one the file service lists as one because it does not
+  // follow it: the run names it when it reaches it.
+  if (IsExistingFile(full) && !host::IsSymbolicLink(full)) return Shown(full) + " is a file";
   if (IsRoot(full) || IsExistingDirectory(full)) return std::nullopt;
   const std::string parent = names.Expand(full + "\\..");
   if (IsExistingDirectory(parent)) return std::nullopt;
@@ -115,6 +119,30 @@ std::vector<DefaultPath> DefaultPaths(const InstallState& state) {
     paths.push_back({path, kFileBoardPathLength, "file board path"});
   }
   return paths;
+}
+
+void CheckMadeFolders(const InstallState& state) {
+  const host::DosNames& names = host::DosNames::Current();
+  const std::string home = names.Expand(state.installDir);
+  const std::string data = names.Expand(state.systemDirs[static_cast<std::size_t>(kDataDir)]);
+  for (const DefaultPath& d : DefaultPaths(state)) {
+    // The folder and the folders between it and the home, which the tree makes too.
+    for (std::string full = names.Expand(d.path);
+         full.size() > home.size() && full.starts_with(home) && !IsRoot(full);
+         full = names.Expand(full + "\\..")) {
+      std::string what;
+      if (host::IsSymbolicLink(full)) {
+        if (full != data) what = "a symbolic link";
+      } else if (IsExistingFile(full)) {
+        what = "a file";
+      }
+      if (what.empty()) continue;
+      throw host::HostSetupError("SETUP: " + Shown(full) + " (" + std::string(d.role) + ") is " +
+                                     what + " where SETUP makes a folder. Move it away first. " +
+                                     "Nothing was written.",
+                                 host::kUsageExitCode);
+    }
+  }
 }
 
 void CheckDefaultPaths(const InstallState& state) {

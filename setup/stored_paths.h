@@ -45,4 +45,9 @@ std::vector<DefaultPath> DefaultPaths(const InstallState& state);
 // name that is no DOS name, or is too long for a path built from it to fit its field.
 void CheckDefaultPaths(const InstallState& state);
 
+// Throws HostSetupError with exit code kUsageExitCode, before anything is written, when a
+// folder the tree step makes has a file in its place, or a symbolic link (the data
+// folder may be the sysop's link to a folder elsewhere, never a file).
+void CheckMadeFolders(const InstallState& state);
+
 }  // namespace morvane::setup

@@ -323,7 +323,13 @@ void CompileControlFile(StringRun& run, std::int16_t index) {
   }
   if (init) run.stringTable.Recreate();
 
-  if (!run.stringTable.Reopen()) console.WriteLn("Error resetting fstringf");
+  // A table that cannot be opened again is named with the reason, never as a file not
+  // open at the write that follows.
+  if (const host::Status reopened = run.stringTable.Reopen(); !reopened) {
+    console.WriteLn("Error resetting fstringf");
+    throw host::RunTimeError(reopened.error(), "open " + run.stringTable.Name(),
+                             run.stringTable.Name());
+  }
   run.stringTable.WriteFirst(run.record);
   run.stringTable.Close();
 

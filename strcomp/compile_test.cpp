@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/failure.h"
+#include "host/system_calls.h"
 #include "strcomp/test_board.h"
 #include "testsupport/table_cases.h"
 
@@ -275,6 +278,38 @@ TEST_F(CompileControlFileTest, TheBufferCarriesOverToLaterControlFiles) {
   EXPECT_EQ(Field(all, "pause"), "[m]");
   EXPECT_EQ(Field(all, "wait"), "hold on");
   EXPECT_EQ(Field(RecordAt<StringTableRecord>(Get("STRING0.DAT")), "wait"), "");
+}
+
+// A string table that cannot be opened again for its write is that open's failure,
+// named with the table and the host's reason, never "file not open" at the write.
+TEST_F(CompileControlFileTest, AFailedReopenOfTheTableIsItsOwnError) {
+  const std::string old = RecordBytes(StringTableRecord{});
+  Put("MORVSTR0.CTL", "*dltime*\r\n5\r\n");
+  int opens = 0;
+  int failAt = 0;
+  host::SystemCallOverride o;
+  const auto open = o.Calls().openat;
+  o.Calls().openat = [&](int dir, const char* name, int flags, mode_t mode) {
+    if (std::string_view(name) == "STRING0.DAT" && ++opens == failAt) {
+      errno = EIO;
+      return -1;
+    }
+    return open(dir, name, flags, mode);
+  };
+  Put("STRING0.DAT", old);
+  Compile(0);
+  ASSERT_GT(opens, 1);
+  failAt = opens;  // the last open of the table: the one before its write
+  opens = 0;
+  Put("STRING0.DAT", old);
+  try {
+    Compile(0);
+    ADD_FAILURE() << "the failed open went unreported";
+  } catch (const host::RunTimeError& e) {
+    EXPECT_EQ(e.Code(), host::dos_error::kDiskRead);
+    EXPECT_EQ(e.Place(), "open C:\\DATA\\STRING0.DAT");
+  }
+  EXPECT_EQ(Get("STRING0.DAT"), old);
 }
 
 TEST_F(CompileControlFileTest, InitEmptiesStringSetOneFirst) {

@@ -290,18 +290,16 @@ const KeptRights kKeptRights[] = {
      "Runtime error 5 at write C:\\BBS\\DATA\\STRING0.DAT"},
     {&kExport, "DATA/MORVSTR5.CTL", true, false,
      "Runtime error 5 at create C:\\BBS\\DATA\\MORVSTR5.CTL"},
-    {&kMvflags, "DATA/USERS.DAT", false, false,
-     "Runtime error 5 at write C:\\BBS\\DATA\\users.dat"},
+    {&kMvflags, "DATA/USERS.DAT", false, true, "Runtime error 5 at write C:\\BBS\\DATA\\users.dat"},
     {&kLoad, "DATA/USERS.DAT", false, true, "Runtime error 5 at create DATA/USERS.DAT"},
-    {&kUserSet, "DATA/USERS.DAT", false, false,
-     "Runtime error 5 at write C:\\BBS\\DATA\\USERS.DAT"},
+    {&kUserSet, "DATA/USERS.DAT", false, true, "Runtime error 5 at write C:\\BBS\\DATA\\USERS.DAT"},
     {&kReindex, "DATA/USERS.IDX", true, false,
      "Runtime error 5 at create C:\\BBS\\DATA\\USERS.IDX"},
 };
 
 // A file that a program replaces or rewrites, whichever trusted user owns it and
-// whatever its mode, keeps both (less the bits for others of a file of passwords that
-// is replaced): the board's account can still open it and no one else can.
+// whatever its mode, keeps both (less the bits for others of a file of passwords): the
+// board's account can still open it and no one else can.
 TEST_F(SharedHostTest, ReplacedFilesKeepTheirOwnerGroupAndMode) {
   RequireRoot();
   for (const KeptRights& c : kKeptRights) {
@@ -321,8 +319,7 @@ TEST_F(SharedHostTest, ReplacedFilesKeepTheirOwnerGroupAndMode) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, kStrangersGroup);
-    const bool replaced = c.spoilt || c.program == &kLoad;
-    EXPECT_EQ(st.st_mode & 07777, c.secret && replaced ? 0600u : 0604u);
+    EXPECT_EQ(st.st_mode & 07777, c.secret ? 0600u : 0604u);
   }
 }
 
