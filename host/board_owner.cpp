@@ -14,6 +14,7 @@
 
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/link_walk.h"
 #include "host/system_calls.h"
 
 namespace morvane::host {
@@ -275,6 +276,8 @@ void TakeOwnersRights(const std::string& home, uid_t owner, gid_t homeGroup) {
 
 void TakeBoardHome(const fs::path& hostHome) {
   Board& b = State();
+  // The folders were found trustworthy under the board before.
+  ForgetAllPinnedFolders();
   if (!TakeRootsRights()) RightsRefused(b.home, b.owner, EPERM);
   struct stat st {};
   if (Sys().stat(hostHome.c_str(), &st) != 0) {
@@ -316,6 +319,7 @@ void TakeBoardHomeOf(std::string_view dosName) {
 }
 
 void ForgetBoardHome() {
+  ForgetAllPinnedFolders();
   (void)TakeRootsRights();
   State() = Board{};
   State().fsUser = Runner();

@@ -148,6 +148,9 @@ Owner NewFileOwner(const struct stat& folder) {
 // a failure, the change is made all the same. Any other failure to open it leaves it
 // unsynced, as much as a failed sync. 0 or errno.
 int SyncFolder(int folder) {
+  // The walk's own handle, where it could be opened to be read.
+  if (SyncFd(folder) == 0 || errno == EINVAL) return 0;
+  if (errno != EBADF) return errno;
   HostFd dir(Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (!dir.IsOpen()) return errno == EACCES ? 0 : errno;
   const int rc = SyncFd(dir.Get());
@@ -728,11 +731,82 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   return MatchesPart(patternName, baseName) && MatchesPart(patternExt, ext);
 }
 
+namespace {
+
+// What a search finds at one name of a folder (open at `dirFd`, its host path `dir`):
+// the entry, nothing (no DOS file there, or one not asked for), or the DOS error of a
+// look that failed.
+Result<std::optional<FoundEntry>> LookAtEntry(int dirFd, const fs::path& dir,
+                                              const std::string& name, bool wantDirectories) {
+  struct stat st {};
+  if (Sys().fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    // An entry gone since the listing is no file; one that cannot be looked at is a
+    // failed search.
+    if (errno == ENOENT) return std::optional<FoundEntry>();
+    return Failed{DosErrorFromErrno(errno)};
+  }
+  bool refusedLink = false;
+  if (S_ISLNK(st.st_mode)) {
+    // What the link leads to, when the rule follows it; a refused link is listed as
+    // a file, so that opening it names it in the report.
+    const HostWalk target = WalkHostPath(dir / name, LastLink::kFollow);
+    if (!target.refusal.empty()) {
+      refusedLink = true;
+      st = {};
+      st.st_mode = S_IFREG | 0444;
+    } else if (!target.Ok() || Sys().fstatat(target.folder.Get(), target.name.c_str(), &st,
+                                             AT_SYMLINK_NOFOLLOW) != 0) {
+      return std::optional<FoundEntry>();  // a dangling link is no file
+    }
+  }
+  FoundEntry entry;
+  entry.name = name;
+  if (S_ISDIR(st.st_mode)) {
+    if (!wantDirectories) return std::optional<FoundEntry>();
+    entry.attributes = attr::kDirectory;
+  } else if (S_ISREG(st.st_mode)) {
+    entry.attributes = attr::kArchive;
+    entry.size = static_cast<std::uint64_t>(st.st_size);
+  } else {
+    return std::optional<FoundEntry>();  // devices, pipes and sockets have no DOS counterpart
+  }
+  // Read-only as DOS sees it: no write bit at all (even when this process, run by
+  // the administrator, could still write it), or not writable by this process.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+      (!refusedLink && Sys().faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0)) {
+    entry.attributes |= attr::kReadOnly;
+  }
+  return std::optional<FoundEntry>(std::move(entry));
+}
+
+}  // namespace
+
 Status DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
   entries_.clear();
   next_ = 0;
   found_ = FoundEntry{};
   const auto [dirPart, namePattern] = SplitPattern(pattern);
+  const bool wantDirectories = (attributeMask & attr::kDirectory) != 0;
+  // A name without wildcards is looked up as a name (without regard to case, as every
+  // name is), not by listing its folder: the entry of that name, or none.
+  if (!namePattern.empty() && namePattern.find_first_of("*?") == std::string_view::npos &&
+      namePattern != "." && namePattern != "..") {
+    const auto host = HostPath(pattern, "find");
+    if (!host) return Failed{host.error()};
+    const HostWalk walk = WalkHostPath(*host, LastLink::kKeep);
+    if (!walk.Ok()) {
+      if (walk.refusal.empty() && (walk.err == ENOENT || walk.err == ENOTDIR)) {
+        return Failed{dos_error::kPathNotFound};
+      }
+      return Failed{walk.DosError()};
+    }
+    if (MatchesDosPattern(namePattern, walk.name)) {
+      auto found = LookAtEntry(walk.folder.Get(), host->parent_path(), walk.name, wantDirectories);
+      if (!found) return Failed{found.error()};
+      if (*found) entries_.push_back(std::move(**found));
+    }
+    return Next();
+  }
   const auto dir = HostPath(dirPart, "find");
   if (!dir) return Failed{dir.error()};
   HostFd fd;
@@ -746,7 +820,6 @@ Status DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
   // cannot start is a failed one, never "nothing there".
   if (!d) return Failed{ReadError(errno == ENOENT || errno == ENOTDIR ? EIO : errno)};
   const int dirFd = fd.Release();  // the listing owns it now
-  const bool wantDirectories = (attributeMask & attr::kDirectory) != 0;
   for (;;) {
     errno = 0;
     const dirent* e = Sys().readdir(d.get());
@@ -762,46 +835,12 @@ Status DosFind::First(std::string_view pattern, std::uint8_t attributeMask) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     if (!MatchesDosPattern(namePattern, name)) continue;
-    struct stat st {};
-    if (Sys().fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      // An entry gone since the listing is no file; one that cannot be looked at is a
-      // failed search.
-      if (errno == ENOENT) continue;
+    auto found = LookAtEntry(dirFd, *dir, name, wantDirectories);
+    if (!found) {
       entries_.clear();
-      return Failed{DosErrorFromErrno(errno)};
+      return Failed{found.error()};
     }
-    bool refusedLink = false;
-    if (S_ISLNK(st.st_mode)) {
-      // What the link leads to, when the rule follows it; a refused link is listed as
-      // a file, so that opening it names it in the report.
-      const HostWalk target = WalkHostPath(*dir / name, LastLink::kFollow);
-      if (!target.refusal.empty()) {
-        refusedLink = true;
-        st = {};
-        st.st_mode = S_IFREG | 0444;
-      } else if (!target.Ok() || Sys().fstatat(target.folder.Get(), target.name.c_str(), &st,
-                                               AT_SYMLINK_NOFOLLOW) != 0) {
-        continue;  // a dangling link is no file
-      }
-    }
-    FoundEntry entry;
-    entry.name = name;
-    if (S_ISDIR(st.st_mode)) {
-      if (!wantDirectories) continue;
-      entry.attributes = attr::kDirectory;
-    } else if (S_ISREG(st.st_mode)) {
-      entry.attributes = attr::kArchive;
-      entry.size = static_cast<std::uint64_t>(st.st_size);
-    } else {
-      continue;  // devices, pipes and sockets have no DOS counterpart
-    }
-    // Read-only as DOS sees it: no write bit at all (even when this process, run by
-    // the administrator, could still write it), or not writable by this process.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-        (!refusedLink && Sys().faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0)) {
-      entry.attributes |= attr::kReadOnly;
-    }
-    entries_.push_back(std::move(entry));
+    if (*found) entries_.push_back(std::move(**found));
   }
   return Next();
 }
@@ -1022,8 +1061,9 @@ Status MakeDirectory(std::string_view dosPath) {
     return Failed{err == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(err)};
   }
   // Run as root on another user's board, the new folder is that user's: the rights of
-  // the file work make it so.
+  // the file work make it so. From now on it is used through the handle opened here.
   DosNames::Current().Forget(*host);
+  if (const int err = PinMadeFolder(walk, *host); err != 0) return Failed{DosErrorFromErrno(err)};
   return {};
 }
 

@@ -735,6 +735,30 @@ struct ResultCase {
   int result;
 };
 
+// A folder the program made is used through the handle it opened, and a path is
+// walked once: once made (or once walked to), a folder swapped for another under its
+// name behind the program's back never receives a file; the program's own rename
+// lets it go.
+TEST_F(DosFileTest, AMadeFolderIsUsedThroughItsHandleNeverByNameAgain) {
+  ASSERT_EQ(MakeDirectory("MV270103.001").error(), 0);
+  fs::rename(dir_ / "MV270103.001", dir_ / "MADE");
+  fs::create_directory(dir_ / "MV270103.001");  // the swap
+  DosFile::Create("MV270103.001\\MORVANE.DAT").Close();
+  EXPECT_TRUE(fs::exists(dir_ / "MADE" / "MORVANE.DAT"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "MV270103.001"));
+
+  fs::create_directory(dir_ / "DATA");
+  DosFile::Create("DATA\\USERS.DAT").Close();  // walked to: from now on the handle
+  fs::rename(dir_ / "DATA", dir_ / "WALKED");
+  fs::create_directory(dir_ / "DATA");
+  DosFile::Create("DATA\\USERS.IDX").Close();
+  EXPECT_TRUE(fs::exists(dir_ / "WALKED" / "USERS.IDX"));
+
+  ASSERT_EQ(RenameFile("MV270103.001", "OLD").error(), 0);
+  DosFile::Create("DATA\\INDEX.DAT").Close();
+  EXPECT_TRUE(fs::exists(dir_ / "DATA" / "INDEX.DAT")) << "walked again after a rename";
+}
+
 TEST_F(DosFileTest, MakeDirectoryMakesOneLevel) {
   fs::create_directory(dir_ / "Data");
   WriteFileBytes(dir_ / "FILE.DAT", "f");

@@ -326,9 +326,16 @@ DosNames& DosNames::Current() {
   return *slot;
 }
 
-void DosNames::SetCurrent(DosNames names) { CurrentSlot() = std::move(names); }
+// A new view starts the walks anew too: its folders may be other ones by the same names.
+void DosNames::SetCurrent(DosNames names) {
+  ForgetAllPinnedFolders();
+  CurrentSlot() = std::move(names);
+}
 
-void DosNames::ResetCurrent() { CurrentSlot().reset(); }
+void DosNames::ResetCurrent() {
+  ForgetAllPinnedFolders();
+  CurrentSlot().reset();
+}
 
 std::string DosNames::CurrentDirectory() const {
   std::string out{drive_, ':', '\\'};
@@ -426,6 +433,7 @@ std::optional<std::string> DosNames::LookUpKnown(const fs::path& dir, std::strin
 
 void DosNames::Forget(const fs::path& hostPath) const {
   const fs::path normal = Normalize(hostPath);
+  ForgetPinnedFolders(normal);
   // The path as a directory (made, or gone), and every name in its parent that the
   // lookup could have matched with it.
   known_.erase(normal.native());
@@ -445,7 +453,10 @@ void DosNames::Forget(const fs::path& hostPath) const {
   }
 }
 
-void DosNames::ForgetAll() const { known_.clear(); }
+void DosNames::ForgetAll() const {
+  known_.clear();
+  ForgetAllPinnedFolders();
+}
 
 fs::path DosNames::ToHost(std::string_view dosPath, std::string_view op) const {
   const DosPathParts path = Split(dosPath);

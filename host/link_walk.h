@@ -10,15 +10,22 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace morvane::host {
 
-// An open descriptor, closed when it goes.
+// A folder the run has walked to and checked, held open for the rest of the run: every
+// later walk below it starts there, so a path is walked once per run, and a folder the
+// program made is used through the handle it opened, never looked up by name again.
+struct PinnedFolder;
+
+// An open descriptor, closed when it goes; or a pinned folder's, held while it is used.
 class HostFd {
  public:
   HostFd() = default;
   explicit HostFd(int fd) : fd_(fd) {}
+  explicit HostFd(std::shared_ptr<const PinnedFolder> pin);
   HostFd(HostFd&& other) noexcept;
   HostFd& operator=(HostFd&& other) noexcept;
   HostFd(const HostFd&) = delete;
@@ -26,10 +33,12 @@ class HostFd {
   ~HostFd();
   int Get() const { return fd_; }
   bool IsOpen() const { return fd_ >= 0; }
+  // Gives up the descriptor to the caller (a pinned folder's is a copy of it).
   int Release();
 
  private:
   int fd_ = -1;
+  std::shared_ptr<const PinnedFolder> pin_;
 };
 
 // Where a walk ended: the folder that holds the last name (a descriptor for the *at
@@ -76,5 +85,15 @@ std::string RefusalNote(const std::filesystem::path& host);
 
 // Whether the rule follows a link of this owner.
 bool MayFollowLink(uid_t linkOwner);
+
+// Pins a folder the program just made at the end of `walk` (its host path as asked for,
+// `host`): opened through the parent's handle and checked, it serves every later walk
+// below it. Gives the errno of a failure.
+int PinMadeFolder(const HostWalk& walk, const std::filesystem::path& host);
+
+// Lets go of the pinned folders at and below a host path (renamed, or gone), or of all
+// of them (a change of the board's trust, a folder renamed, tests).
+void ForgetPinnedFolders(const std::filesystem::path& host);
+void ForgetAllPinnedFolders();
 
 }  // namespace morvane::host

@@ -21,6 +21,7 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/link_walk.h"
 #include "host/tool_io.h"
 #include "testsupport/scratch_drive.h"
 #include "testsupport/testsupport.h"
@@ -368,10 +369,13 @@ TEST_F(SeamTest, RenameWhoseFolderCannotBeSyncedIsAWriteError) {
   seam_.Calls() = SystemCalls::Host();
   EXPECT_EQ(Entries(), std::set<std::string>{"DATA"});
   EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "OLD.MNU"), "the main menu");
-  // A folder that cannot even be opened for its sync is no more synced.
+  // A folder this process may only pass through (walked to as a path, not opened to
+  // be read) that cannot even be opened for its sync is no more synced.
+  ForgetAllPinnedFolders();
   seam_.Calls().openat = [](int dir, const char* name, int flags, mode_t mode) {
-    if (std::strcmp(name, ".") == 0) {
-      errno = EIO;
+    const bool readDataFolder = std::strcmp(name, "DATA") == 0 && (flags & O_PATH) == 0;
+    if (std::strcmp(name, ".") == 0 || readDataFolder) {
+      errno = readDataFolder ? EACCES : EIO;
       return -1;
     }
     return ::openat(dir, name, flags, mode);

@@ -161,7 +161,9 @@ void StringTableFile::Recreate() {
 }
 
 host::Status StringTableFile::Reopen() {
-  if (file_ && file_->IsOpen()) (void)file_->TryClose();
+  // What was written (the table cut for /INIT) is on disk before the table is opened
+  // again; a close that cannot say so is its failure.
+  if (file_ && file_->IsOpen()) file_->Close();
   file_.reset();
   if (name_.empty()) return host::Failed{host::dos_error::kFileNotOpen};
   auto file = records::RecordFile<StringTableRecord>::TryOpen(name_, host::OpenMode::kReadWrite);

@@ -80,8 +80,8 @@ class StringTableFile {
   void WriteFirst(const StringTableRecord& record);
   // Empties the file, dropping every record.
   void Recreate();
-  // Closes and opens the file anew; a failure (the file is then closed) gives the open's
-  // DOS error number.
+  // Closes (a failed close is a RunTimeError) and opens the file anew; a failed open
+  // (the file is then closed) gives its DOS error number.
   host::Status Reopen();
   void Close();
   host::Status TryClose();

@@ -7,10 +7,12 @@
 // shows nothing to others. A program started with descriptor 0, 1 or 2 closed ends as
 // it does with /dev/null there.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -456,6 +458,133 @@ TEST_F(SharedHostTest, FilesOfPasswordsHaveNoBitsForOthers) {
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(StatOf(copies[0] / "DATA" / "USERS.DAT").st_mode & 07777, secret);
     EXPECT_EQ(StatOf(copies[0] / "MORVANE.DAT").st_mode & 07777, 0600u);
+  }
+}
+
+// A second name of a board file (a hard link, as a backup made with hard links keeps
+// one, or one another user made to read what is written next): a replace leaves it the
+// old bytes, and a change in place, which would reach it too, is refused naming the
+// link count, with both names as they were.
+TEST_F(SharedHostTest, ASecondNameKeepsTheOldBytesAndAChangeInPlaceIsRefused) {
+  struct Case {
+    const ProgramRunSpec* program;
+    bool replaced;  // else refused
+    std::string errorLine;
+  };
+  const Case cases[] = {
+      {&kSetup, true, ""},
+      {&kLoad, true, ""},
+      {&kMvflags, false, "Runtime error 5 at write C:\\BBS\\DATA\\users.dat"},
+      {&kUserSet, false, "Runtime error 5 at write C:\\BBS\\DATA\\USERS.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program->what);
+    const auto drive = FreshDrive();
+    const fs::path root = drive->Path();
+    const fs::path users = root / "BBS" / "DATA" / "USERS.DAT";
+    const fs::path second = root / "USERS.BAK";
+    WriteFileBytes(users, ReadFileBytes(users) + std::string(1886, 'x'));  // one more account
+    fs::create_hard_link(users, second);
+    const std::string before = ReadFileBytes(users);
+
+    const ProgramRun run = RunIn(root, *c.program);
+    EXPECT_EQ(ReadFileBytes(second), before) << "the second name saw the change";
+    if (c.replaced) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_FALSE(ReadFileBytes(users) == before);
+      EXPECT_EQ(StatOf(users).st_nlink, 1u);
+    } else {
+      EXPECT_EQ(run.exitCode, c.program->failureExitCode) << run.err;
+      EXPECT_EQ(FirstLine(run.err), c.errorLine + "\n");
+      EXPECT_NE(run.err.find("The file " + users.string() + " has 2 names (hard links)"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(ReadFileBytes(users), before);
+    }
+    EXPECT_EQ(Temporaries(root), std::vector<std::string>{});
+  }
+}
+
+// A user of the host made for the test (root alone can), taken away again when the
+// test ends; uid 0 when none could be made.
+class TestUser {
+ public:
+  explicit TestUser(std::string name) : name_(std::move(name)) {
+    if (::getpwnam(name_.c_str()) == nullptr) {
+      made_ =
+          std::system(
+              ("useradd -M -N -s /usr/sbin/nologin " + name_ + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    if (const passwd* pw = ::getpwnam(name_.c_str())) {
+      uid = pw->pw_uid;
+      gid = pw->pw_gid;
+    }
+  }
+  ~TestUser() {
+    if (made_) (void)std::system(("userdel " + name_ + " >/dev/null 2>&1").c_str());
+  }
+  TestUser(const TestUser&) = delete;
+  TestUser& operator=(const TestUser&) = delete;
+  uid_t uid = 0;
+  gid_t gid = 0;
+
+ private:
+  std::string name_;
+  bool made_ = false;
+};
+
+// A sysop who is not root runs the programs on the board in their own account: a data
+// folder that another user (a door game's account) made in the place of the board's
+// is refused before a file in it is read or written, and her link in it to the
+// sysop's shell start file writes nothing there. The report names the folder and the
+// chown that mends it.
+TEST_F(SharedHostTest, ANonRootSysopsBoardRefusesAFolderAnotherUserMade) {
+  RequireRoot();
+  // Names of this run alone: test runs side by side make and take away their own.
+  const std::string sysopName = "mvsysop" + std::to_string(::getpid());
+  const std::string doorName = "mvdoor" + std::to_string(::getpid());
+  const TestUser sysopUser(sysopName);
+  const TestUser doorUser(doorName);
+  if (sysopUser.uid == 0 || doorUser.uid == 0) GTEST_SKIP() << "no users could be made (useradd)";
+  const uid_t sysop = sysopUser.uid;
+  const gid_t sysopGroup = sysopUser.gid;
+  const uid_t door = doorUser.uid;
+  const gid_t doorGroup = doorUser.gid;
+  for (const ProgramRunSpec* p : {&kExport, &kMvstr, &kMvflags, &kUserSet}) {
+    SCOPED_TRACE(p->what);
+    const auto drive = FreshDrive();
+    const fs::path root = drive->Path();
+    const fs::path home = root / "BBS";
+    const fs::path shellStart = root / "sysop" / ".bashrc";
+    fs::create_directory(root / "sysop");
+    WriteFileBytes(shellStart, "# the sysop's own\n");
+    OwnTree(root, root / "sysop", sysop, sysopGroup);
+    OwnTree(root, home, sysop, sysopGroup);
+    // Her DATA in its place: the board's files copied, a control file leading to the
+    // sysop's shell start file.
+    fs::rename(home / "DATA", home / "DATA.OLD");
+    fs::copy(home / "DATA.OLD", home / "DATA");
+    fs::remove(home / "DATA" / "MORVSTR5.CTL");
+    fs::create_symlink(shellStart, home / "DATA" / "MORVSTR5.CTL");
+    OwnTree(root, home / "DATA", door, doorGroup);
+    const auto before = SnapshotTree(home / "DATA");
+
+    ProgramRunSpec asSysop = *p;
+    asSysop.exe = "/usr/bin/setpriv";
+    asSysop.args = {"--reuid=" + std::to_string(sysop), "--regid=" + std::to_string(sysopGroup),
+                    "--init-groups", p->exe};
+    for (const std::string& arg : p->args) asSysop.args.push_back(arg);
+    const ProgramRun run = RunIn(root, asSysop);
+    EXPECT_EQ(run.exitCode, p->failureExitCode) << run.err;
+    EXPECT_NE(run.err.find("The folder " + (home / "DATA").string() + " belongs to user " +
+                           std::to_string(door) + " (" + doorName + ")"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("`chown " + sysopName + " " + (home / "DATA").string() + "`"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFileBytes(shellStart), "# the sysop's own\n");
+    EXPECT_TRUE(SnapshotTree(home / "DATA") == before);
   }
 }
 

@@ -4,7 +4,8 @@
    (1886-byte accounts), each block of index entries before its block of accounts. The
    fields are moved by offset with plain copies; like R2M it keeps one account buffer
    and one entry buffer that are never cleared, so the bytes behind a text keep the
-   previous account's tail (except behind the password, which are cleared). */
+   previous account's tail (except behind the password, which are cleared). Both files
+   are synced before it ends, as R2M syncs what it wrote. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -160,5 +161,7 @@ int main(int argc, char** argv) {
     if (write(accounts, users, (size_t)n * kUser) != (ssize_t)(n * kUser)) return 1;
     k += n;
   }
+  /* On disk before the end, as R2M puts every file it wrote before its last line. */
+  if (fsync(index) != 0 || fsync(accounts) != 0) return 1;
   return close(source) == 0 && close(index) == 0 && close(accounts) == 0 ? 0 : 1;
 }
