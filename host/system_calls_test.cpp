@@ -393,8 +393,10 @@ TEST_F(SeamTest, ChangeInAFolderThatCannotBeReadIsDone) {
   WriteFileBytes(dir_ / "MAIN.MNU", "the main menu");
   int refused = 0;
   seam_.Calls().openat = [&](int dir, const char* name, int flags, mode_t mode) {
-    if (std::strcmp(name, ".") == 0) {
-      ++refused;
+    // The walk passes through it as a path, since it cannot open it to be read.
+    const bool readDataFolder = std::strcmp(name, "DATA") == 0 && (flags & O_PATH) == 0;
+    if (std::strcmp(name, ".") == 0 || readDataFolder) {
+      if (!readDataFolder) ++refused;
       errno = EACCES;
       return -1;
     }
