@@ -172,6 +172,44 @@ host::BoardLock LockImport(const TargetBoard& board, const host::BoardAccess& ac
   return host::BeginBoardChange(change, access);
 }
 
+// Puts the conversion into the board, as one entry of its history (so that morvane undo
+// takes it back), and names on standard error what the board check of it finds.
+void ImportIntoBoard(const TargetBoard& board, const RenegadeConfigRecord& config,
+                     const Converter& converter, const ConverterOptions& options) {
+  const ConversionCounts& counts = converter.Counts();
+  host::BeginHistory({.homeDos = board.homeFull,
+                      .program = "R2M",
+                      .args = {"--into", options.into.value_or("")},
+                      .neededBytes = ImportBytes(config)});
+  host::DescribeHistory("a Renegade board's " + Counted(counts.users, "user", "users") + ", " +
+                        Counted(counts.messageBases, "message board", "message boards") + " and " +
+                        Counted(counts.fileBases, "file board", "file boards") + " put into " +
+                        board.dataFolder);
+  PutIntoBoard(board, config, converter.MessageFolders());
+  host::SealHistory();  // the entry is whole before the closing screen's count line
+  const std::vector<std::string> findings = CheckImportedBoard(board);
+  const std::string checked =
+      "The board check of what R2M put into " + host::Cp437TextToUtf8(board.homeFull);
+  host::Warn(checked + (findings.empty() ? " found nothing to mend."
+                                         : " found " + Counted(findings.size(), "thing", "things") +
+                                               " to mend:"));
+  for (const std::string& finding : findings) host::Warn(finding);
+}
+
+// Without --into: each message folder the converted boards expect that is not there.
+void NameMessageFoldersToMake(const RenegadeConfigRecord& config,
+                              const std::vector<MessageFolder>& folders) {
+  for (const MessageFolder& folder : folders) {
+    if (DosFolderExists(folder.dosPath)) continue;
+    host::Warn(host::Cp437TextToUtf8(config.RenegadeDataPath.Get()) + "MBOARDS.DAT record " +
+               std::to_string(folder.board) + " (" + host::Cp437TextToUtf8(folder.boardName) +
+               "), field MessagePath: the folder \"" + host::Cp437TextToUtf8(folder.dosPath) +
+               "\" is not there (Renegade keeps its messages as files in \"" +
+               host::Cp437TextToUtf8(config.RenegadeMsgPath.Get()) +
+               "\"); make it once, or let R2M --into HOME make it");
+  }
+}
+
 }  // namespace
 
 int RunConverter(const ConverterOptions& options) {
@@ -204,36 +242,9 @@ int RunConverter(const ConverterOptions& options) {
     converter.ConvertUsers();
     converted = converter.Counts();
     if (board) {
-      // One entry of the board's history, so that morvane undo takes the import back.
-      host::BeginHistory({.homeDos = board->homeFull,
-                          .program = "R2M",
-                          .args = {"--into", options.into.value_or("")},
-                          .neededBytes = ImportBytes(config)});
-      host::DescribeHistory("a Renegade board's " + Counted(converted->users, "user", "users") +
-                            ", " +
-                            Counted(converted->messageBases, "message board", "message boards") +
-                            " and " + Counted(converted->fileBases, "file board", "file boards") +
-                            " put into " + board->dataFolder);
-      PutIntoBoard(*board, config, converter.MessageFolders());
-      host::SealHistory();  // the entry is whole before the closing screen's count line
-      const std::vector<std::string> findings = CheckImportedBoard(*board);
-      const std::string checked =
-          "The board check of what R2M put into " + host::Cp437TextToUtf8(board->homeFull);
-      host::Warn(checked +
-                 (findings.empty()
-                      ? " found nothing to mend."
-                      : " found " + Counted(findings.size(), "thing", "things") + " to mend:"));
-      for (const std::string& finding : findings) host::Warn(finding);
-    }
-    for (const MessageFolder& folder : converter.MessageFolders()) {
-      if (board) break;  // made by the import
-      if (DosFolderExists(folder.dosPath)) continue;
-      host::Warn(host::Cp437TextToUtf8(config.RenegadeDataPath.Get()) + "MBOARDS.DAT record " +
-                 std::to_string(folder.board) + " (" + host::Cp437TextToUtf8(folder.boardName) +
-                 "), field MessagePath: the folder \"" + host::Cp437TextToUtf8(folder.dosPath) +
-                 "\" is not there (Renegade keeps its messages as files in \"" +
-                 host::Cp437TextToUtf8(config.RenegadeMsgPath.Get()) +
-                 "\"); make it once, or let R2M --into HOME make it");
+      ImportIntoBoard(*board, config, converter, options);
+    } else {
+      NameMessageFoldersToMake(config, converter.MessageFolders());
     }
   }
   ShowClosingScreen(console, converted ? &*converted : nullptr, board ? &*board : nullptr);
