@@ -213,16 +213,28 @@ int Purge(const UserOptions& o, Output& out) {
   files.index.reset();
   // A signal from here on waits for the line that says what was purged.
   host::InterruptHold hold;
-  index->Commit();
+  const auto commitUsers = [&] {
+    try {
+      users->Commit();
+    } catch (const host::RunTimeError& e) {
+      if (users->InPlace()) throw;  // both files are the purged ones; the folder's sync failed
+      throw host::RunTimeError(e.Code(),
+                               e.Place() + " (and " + files.names.index +
+                                   ", written already for the purged accounts, could not be put "
+                                   "back: rebuild it with morvane user reindex)",
+                               e.DosPath());
+    }
+  };
   try {
-    users->Commit();
-  } catch (const host::RunTimeError& e) {
-    throw host::RunTimeError(e.Code(),
-                             e.Place() + " (and " + files.names.index +
-                                 ", written already for the purged accounts, could not be put "
-                                 "back: rebuild it with morvane user reindex)",
-                             e.DosPath());
+    index->Commit();
+  } catch (const host::RunTimeError&) {
+    if (!index->InPlace()) throw;  // neither file changed
+    // The new index is in place and only the folder's sync failed: the user file follows
+    // it, so that the two stay in step, before the failure is reported.
+    commitUsers();
+    throw;
   }
+  commitUsers();
   host::DescribeHistory("purged " + summary);
   host::SealHistory();  // the history is whole before the success text
   out << "purged " << summary << "\n";

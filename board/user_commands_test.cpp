@@ -571,6 +571,51 @@ TEST_P(UserCommand, FailedCallsAndSignalsBetweenTheTwoWritesLeaveBothFilesInStep
   }
 }
 
+// A purge writes both files anew and renames the index into place first: when the
+// folder's sync fails after that rename, the user file is put in place too before the
+// failure is reported, so the two never disagree.
+TEST_P(UserCommand, PurgeKeepsBothFilesInStepWhenTheFolderSyncFailsAfterTheIndex) {
+  ASSERT_EQ(Run({"add", "Second", "--like", "#1", "Password=x"}).exitCode, 0);
+  ASSERT_EQ(Run({"add", "Third", "--like", "#1", "Password=x"}).exitCode, 0);
+  ASSERT_EQ(Run({"delete", "Second"}).exitCode, 0);
+  const std::string users = ReadFileBytes(Users());
+  std::string usersAfter, indexAfter;
+  {
+    ScratchDir copy;
+    fs::copy(drive_.Path(), copy.Path(), fs::copy_options::recursive);
+    RunOptions once = Options({"purge"});
+    once.cwd = copy.Path() / "BBS";
+    once.env = {{"MORVANE_DRIVE_C", copy.Path().string()}};
+    ASSERT_EQ(morvane::testsupport::RunProgram(MORVANE_EXE, once).exitCode, 0);
+    usersAfter = ReadFileBytes(copy.Path() / "BBS" / "DATA" / "USERS.DAT");
+    indexAfter = ReadFileBytes(copy.Path() / "BBS" / "DATA" / "USERS.IDX");
+  }
+  ASSERT_LT(usersAfter.size(), users.size());
+  const host::SystemCalls real = host::SystemCalls::Host();
+  const auto run = RunWithCalls({"purge"}, [&real](host::SystemCalls& calls) {
+    auto indexRenamed = std::make_shared<bool>(false);
+    calls.renameat = [&real, indexRenamed](int fromDir, const char* from, int toDir,
+                                           const char* to) {
+      const int r = real.renameat(fromDir, from, toDir, to);
+      if (r == 0 && std::string_view(to) == "USERS.IDX") *indexRenamed = true;
+      return r;
+    };
+    calls.fsync = [&real, indexRenamed](int fd) {
+      if (*indexRenamed && FileNameOf(fd) == "DATA") {
+        *indexRenamed = false;
+        errno = EIO;
+        return -1;
+      }
+      return real.fsync(fd);
+    };
+  });
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.err.find("Runtime error 101 at write C:\\BBS\\DATA\\USERS.IDX"), 0u) << run.err;
+  EXPECT_EQ(run.out.find("purged"), std::string::npos) << run.out;
+  EXPECT_TRUE(ReadFileBytes(Users()) == usersAfter);
+  EXPECT_TRUE(ReadFileBytes(Index()) == indexAfter);
+}
+
 // A written file whose close fails (a network file system reports a lost write there)
 // fails the command: no line says the change was made.
 TEST_P(UserCommand, AFailedCloseOfAWrittenFileIsAFailure) {

@@ -274,7 +274,8 @@ DosFile::DosFile(DosFile&& other) noexcept
       written_(std::exchange(other.written_, false)),
       writeRefusal_(std::move(other.writeRefusal_)),
       hostPath_(std::move(other.hostPath_)),
-      replacing_(std::move(other.replacing_)) {}
+      replacing_(std::move(other.replacing_)),
+      renamedInPlace_(std::exchange(other.renamedInPlace_, false)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
@@ -289,6 +290,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     writeRefusal_ = std::move(other.writeRefusal_);
     hostPath_ = std::move(other.hostPath_);
     replacing_ = std::move(other.replacing_);
+    renamedInPlace_ = std::exchange(other.renamedInPlace_, false);
   }
   return *this;
 }
@@ -685,6 +687,7 @@ void DosFile::CommitReplacement() {
     throw RunTimeError(DosErrorFromErrno(err), Place("rename", name), name);
   }
   r.tempName.clear();
+  renamedInPlace_ = true;
   const int syncErr = SyncFolder(r.folder.Get());
   replacing_.reset();
   if (syncErr != 0) throw RunTimeError(WriteError(syncErr), Place("write", name), name);

@@ -130,6 +130,7 @@ class DosFile {
   std::string hostPath_;
   // Written under a temporary name, put in place by Close (PendingFile, Create).
   std::unique_ptr<Replacement> replacing_;
+  bool renamedInPlace_ = false;  // the replacement's rename is done
 };
 
 // A file written under a temporary name in the folder of its final name and put in
@@ -161,6 +162,9 @@ class PendingFile {
   // Puts the written bytes on disk, closes the file and renames it into place; a
   // failure removes it and is a RunTimeError.
   void Commit();
+  // Whether Commit renamed the file into place: a failure after that (the folder's sync)
+  // leaves the new file under its final name.
+  bool InPlace() const { return file_.renamedInPlace_; }
 
  private:
   explicit PendingFile(DosFile file) : file_(std::move(file)) {}

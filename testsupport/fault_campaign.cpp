@@ -476,7 +476,8 @@ struct Result {
 // without faults: it must leave the board as it was before the run, byte for byte.
 // A run that names none must have changed nothing.
 std::vector<std::string> UndoCheck(const Settings& settings, const Scenario& s, const Outcome& o,
-                                   const fs::path& drive, const fs::path& dir) {
+                                   const std::vector<LogLine>& failures, const fs::path& drive,
+                                   const fs::path& dir) {
   std::vector<std::string> bad;
   const std::string err = ReadFile(dir / "err");
   const std::size_t at = err.rfind("Undo: morvane undo ");
@@ -515,7 +516,13 @@ std::vector<std::string> UndoCheck(const Settings& settings, const Scenario& s, 
     }
   }
   for (const auto& [path, bytes] : after) {
-    if (!s.before.contains(path)) bad.push_back("morvane undo " + number + " left " + path);
+    if (s.before.contains(path)) continue;
+    // A temporary file the run itself was kept from removing is the run's, not the
+    // undo's (the rules for failed runs above allow it).
+    const bool cleanupFailed = std::any_of(failures.begin(), failures.end(), [&](const LogLine& l) {
+      return l.call == "unlinkat" && fs::path(l.target).filename() == fs::path(path).filename();
+    });
+    if (!cleanupFailed) bad.push_back("morvane undo " + number + " left " + path);
   }
   return bad;
 }
@@ -558,7 +565,7 @@ Result RunOne(const Settings& settings, const Job& job) {
   }
   r.bad = Check(s, r.outcome, Snapshot(drive), ReadFile(dir / "out"), failures, drive, dir / "err");
   if (r.outcome.exitCode >= 0 && s.undoable) {
-    for (std::string& why : UndoCheck(settings, s, r.outcome, drive, dir))
+    for (std::string& why : UndoCheck(settings, s, r.outcome, failures, drive, dir))
       r.bad.push_back(std::move(why));
   }
   if (r.bad.empty()) {
