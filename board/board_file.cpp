@@ -1019,13 +1019,6 @@ void WriteShowTable(Output& out, const FileKind& kind, std::string_view fileName
   }
 }
 
-std::string ShowTable(const FileKind& kind, std::string_view fileName,
-                      std::span<const std::uint8_t> bytes) {
-  StringOutput out;
-  RecordReader records(bytes, kind.layout->size);
-  WriteShowTable(out.out, kind, fileName, records);
-  return out.Take();
-}
 
 std::vector<FieldLine> FieldLines(const records::Layout& layout) {
   const Bytes blank(layout.size, 0);

@@ -79,8 +79,6 @@ void WriteShowView(Output& out, const FileKind& kind, std::string_view fileName,
 // flags, start menu.
 void WriteShowTable(Output& out, const FileKind& kind, std::string_view fileName,
                     RecordReader& records);
-std::string ShowTable(const FileKind& kind, std::string_view fileName,
-                      std::span<const std::uint8_t> bytes);
 // True when the kind has the fields the table shows.
 bool HasTable(const FileKind& kind);
 

@@ -70,8 +70,6 @@ void InstallInterruptHandlers() {
   }
 }
 
-int PendingInterrupt() { return g_pending; }
-
 void ActOnInterrupt() {
   const int sig = g_pending;
   if (sig != 0 && g_holds == 0) throw Interrupted(sig);

@@ -24,9 +24,6 @@ class Interrupted : public std::exception {
 // Catches the ending signals from here on (RunProgram does this first).
 void InstallInterruptHandlers();
 
-// The ending signal that arrived and was not acted on yet; 0 when none.
-int PendingInterrupt();
-
 // Between records: raises Interrupted for an arrived signal, unless a hold is in force.
 void ActOnInterrupt();
 
