@@ -592,6 +592,23 @@ int GiveRights(int fd, uid_t uid, gid_t gid, mode_t mode) {
 
 }  // namespace
 
+std::uint64_t CopyFile(DosFile& from, DosFile& to, std::uint64_t most) {
+  // One block size for every copy, small beside the memory of any host.
+  constexpr std::size_t kCopyBlockBytes = 64 * 1024;
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(
+      std::min<std::uint64_t>(kCopyBlockBytes, std::max<std::uint64_t>(most, 1))));
+  std::uint64_t copied = 0;
+  while (copied < most) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), most - copied));
+    const std::size_t got = from.ReadSome(std::span(block).first(want));
+    if (got == 0) break;
+    to.WriteAll(std::span<const std::uint8_t>(block).first(got));
+    copied += got;
+  }
+  return copied;
+}
+
 Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy secrecy,
                                            std::optional<std::uint32_t> newFilePermissions) {
   const auto fail = [](int code) -> Result<PendingFile> { return Failed{code}; };

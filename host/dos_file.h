@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -132,6 +133,12 @@ class DosFile {
   std::unique_ptr<Replacement> replacing_;
   bool renamedInPlace_ = false;  // the replacement's rename is done
 };
+
+// Copies `from`, from its position to its end (or `most` bytes of it, where it is
+// longer), to `to` at its position, in blocks of one size; the bytes copied. A failure
+// is the RunTimeError of the read or the write.
+std::uint64_t CopyFile(DosFile& from, DosFile& to,
+                       std::uint64_t most = std::numeric_limits<std::uint64_t>::max());
 
 // A file written under a temporary name in the folder of its final name and put in
 // place only when whole, so that the final name never holds a part of it: Commit

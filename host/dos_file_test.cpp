@@ -139,6 +139,36 @@ TEST_F(DosFileTest, ReadsWritesSeeksAndTruncates) {
   EXPECT_EQ(ReadFileBytes(dir_ / "DATA.DAT"), "0123ab");
 }
 
+// A copy takes the source from its position to its end, or as many bytes as asked,
+// across the block size, and writes them at the destination's position.
+TEST_F(DosFileTest, CopyFileTakesFromThePositionToTheEndOrTheBytesAsked) {
+  std::string big(200000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  WriteFileBytes(dir_ / "BIG.DAT", big);
+  struct Case {
+    std::uint64_t from, most;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, std::numeric_limits<std::uint64_t>::max(), big},
+      {7, std::numeric_limits<std::uint64_t>::max(), big.substr(7)},
+      {0, 65537, big.substr(0, 65537)},
+      {199990, 100, big.substr(199990)},
+      {0, 0, ""},
+      {200000, std::numeric_limits<std::uint64_t>::max(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.most));
+    DosFile from = DosFile::Open("BIG.DAT", OpenMode::kRead);
+    from.Seek(c.from);
+    DosFile to = DosFile::Create("COPY.DAT");
+    to.WriteAll(Bytes("head:"));
+    EXPECT_EQ(CopyFile(from, to, c.most), c.expected.size());
+    to.Close();
+    EXPECT_EQ(ReadFileBytes(dir_ / "COPY.DAT"), "head:" + c.expected);
+  }
+}
+
 TEST_F(DosFileTest, ShortReadIsError100AndKeepsThePosition) {
   WriteFileBytes(dir_ / "USERS.DAT", "12345");
   DosFile file = DosFile::Open("users.dat", OpenMode::kRead);

@@ -17,7 +17,6 @@ namespace morvane::setup {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 160;  // names of a copy and of DriveOfPath
-constexpr std::size_t kCopyBufferBytes = 16384;
 
 // The name and extension of a path: what follows its last directory separator or
 // drive colon.
@@ -110,15 +109,7 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   auto out = host::PendingFile::TryCreate(destination, secrecy, in->Permissions());
   if (!out) throw host::RunTimeError(out.error(), "create " + destination, destination);
   con.GotoXY(state.messageX, state.messageY + 2);
-  std::vector<std::uint8_t> buffer(kCopyBufferBytes);
-  std::uint64_t left = sourceBytes;
-  std::size_t got = 0;
-  do {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBufferBytes, left));
-    got = in->ReadSome(std::span<std::uint8_t>(buffer.data(), want));
-    out->File().WriteAll(std::span<const std::uint8_t>(buffer.data(), got));
-    left -= got;
-  } while (got == kCopyBufferBytes);
+  host::CopyFile(*in, out->File(), sourceBytes);
   con.WriteLn();
   // The date moves with the bytes, set before the copy is put in place: a date that
   // cannot be copied fails the move, with the source where it was.

@@ -17,7 +17,6 @@ namespace morvane::setup {
 
 namespace {
 
-constexpr std::size_t kCopyBufferBytes = 16384;
 constexpr int kMaxCopiesADay = 999;
 
 std::string Upper(std::string_view text) { return host::DosUpper(std::string(text)); }
@@ -133,7 +132,6 @@ void KeepCopies(std::string_view folder, const std::vector<std::string>& files,
     throw host::RunTimeError(made.error(), "make " + root, root);
   }
   std::set<std::string> made{root};
-  std::vector<std::uint8_t> buffer(kCopyBufferBytes);
   for (const std::string& file : files) {
     const std::string destination = root + "\\" + PlaceInCopy(file, installDir);
     // The folders on the way, each made once.
@@ -151,11 +149,7 @@ void KeepCopies(std::string_view folder, const std::vector<std::string>& files,
     auto out =
         host::PendingFile::TryCreate(destination, host::Secrecy::kPlain, in.Permissions() & 0777);
     if (!out) throw host::RunTimeError(out.error(), "create " + destination, destination);
-    for (;;) {
-      const std::size_t got = in.ReadSome(buffer);
-      if (got == 0) break;
-      out->File().WriteAll(std::span<const std::uint8_t>(buffer.data(), got));
-    }
+    host::CopyFile(in, out->File());
     // The copy's date is the file's, set before it is put in place: a date that cannot
     // be copied fails the copy.
     out->File().SetTime(in.GetTime());

@@ -18,7 +18,6 @@ namespace morvane::strcomp {
 namespace {
 
 constexpr std::size_t kBlockBytes = 4096;
-constexpr std::size_t kCopyBlockBytes = 64 * 1024;
 
 // Copies the whole string table file, every record of it, to `keptName`, which it
 // replaces only once the copy is whole.
@@ -26,10 +25,7 @@ void KeepTable(const std::string& tableName, const std::string& keptName) {
   auto source = host::DosFile::Open(tableName, host::OpenMode::kRead);
   auto copy = host::PendingFile::TryCreate(keptName);
   if (!copy) throw host::RunTimeError(copy.error(), "create " + keptName, keptName);
-  std::vector<std::uint8_t> block(kCopyBlockBytes);
-  for (std::size_t n = source.ReadSome(block); n > 0; n = source.ReadSome(block)) {
-    copy->File().WriteAll(std::span(block).first(n));
-  }
+  host::CopyFile(source, copy->File());
   source.Close();
   copy->Commit();
 }
