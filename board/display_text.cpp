@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board/record_json.h"
+#include "host/console/cp437.h"
 
 namespace morvane::board {
 
@@ -43,7 +44,9 @@ std::size_t ValidCharacter(std::string_view s) {
 
 }  // namespace
 
-std::string Cp437Display(std::string_view cp437) { return EscapedDisplay(Cp437ToUtf8Text(cp437)); }
+std::string Cp437Display(std::string_view cp437) {
+  return EscapedDisplay(host::Cp437TextToUtf8(cp437));
+}
 
 std::string EscapedDisplay(std::string_view text) {
   std::string out;

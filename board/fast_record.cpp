@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "board/record_json.h"
+#include "host/console/cp437.h"
 #include "records/types.h"
 
 namespace morvane::board {
@@ -24,7 +25,7 @@ const std::unordered_map<std::uint32_t, std::uint8_t>& ByteOfCodePoint() {
   static const auto map = [] {
     std::unordered_map<std::uint32_t, std::uint8_t> m;
     for (unsigned b = 128; b < 256; ++b) {
-      const std::string utf8 = Cp437ToUtf8Text(std::string(1, static_cast<char>(b)));
+      const std::string utf8 = host::Cp437TextToUtf8(std::string(1, static_cast<char>(b)));
       std::uint32_t cp = 0;
       const auto lead = static_cast<unsigned char>(utf8[0]);
       if (utf8.size() == 2)

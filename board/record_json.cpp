@@ -20,42 +20,6 @@ using records::Layout;
 
 namespace {
 
-// The glyph of every byte as UTF-8: ASCII below 128, the PC's glyphs above; 255 is the
-// no-break space, which the screen draws as a blank.
-const std::array<std::string, 256>& Glyphs() {
-  static const std::array<std::string, 256> glyphs = [] {
-    std::array<std::string, 256> g;
-    for (unsigned b = 0; b < 256; ++b) {
-      if (b < 128) {
-        g[b] = std::string(1, static_cast<char>(b));
-      } else if (b == 255) {
-        g[b] = "\u00A0";
-      } else {
-        g[b] = std::string(host::Cp437ToUtf8(static_cast<std::uint8_t>(b)));
-      }
-    }
-    return g;
-  }();
-  return glyphs;
-}
-
-const std::map<std::string, std::uint8_t, std::less<>>& ByteOfGlyph() {
-  static const std::map<std::string, std::uint8_t, std::less<>> map = [] {
-    std::map<std::string, std::uint8_t, std::less<>> m;
-    for (unsigned b = 0; b < 256; ++b) m.emplace(Glyphs()[b], static_cast<std::uint8_t>(b));
-    return m;
-  }();
-  return map;
-}
-
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
 [[noreturn]] void Refuse(const std::string& where, const std::string& what) {
   throw Refusal(where + ": " + what);
 }
@@ -133,7 +97,7 @@ void PutInteger(std::span<std::uint8_t> bytes, std::int64_t v) {
 
 std::string TextOf(const Json& value, const std::string& where) {
   if (!value.is_string()) Refuse(where, "expected a string");
-  auto text = Utf8ToCp437Text(value.get<std::string>());
+  auto text = host::Utf8TextToCp437(value.get<std::string>());
   if (!text) Refuse(where, "the text holds a character that the PC character set lacks");
   return *text;
 }
@@ -145,9 +109,9 @@ Json TextToJson(const Kind& kind, std::span<const std::uint8_t> bytes) {
   const std::string text(reinterpret_cast<const char*>(chars.data()), shown);
   const bool tail = std::any_of(chars.begin() + static_cast<std::ptrdiff_t>(shown), chars.end(),
                                 [](std::uint8_t b) { return b != 0; });
-  if (length <= kind.count && !tail) return Cp437ToUtf8Text(text);
+  if (length <= kind.count && !tail) return host::Cp437TextToUtf8(text);
   Json object = Json::object();
-  object["text"] = Cp437ToUtf8Text(text);
+  object["text"] = host::Cp437TextToUtf8(text);
   object["stored"] = ToHex(chars);
   if (length > kind.count) object["length"] = length;
   return object;
@@ -489,27 +453,6 @@ void Pretty(const Json& value, std::string& out, int indent) {
 
 }  // namespace
 
-std::string Cp437ToUtf8Text(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) out += Glyphs()[static_cast<unsigned char>(c)];
-  return out;
-}
-
-std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t n = Utf8Length(static_cast<unsigned char>(utf8[i]));
-    if (n == 0 || i + n > utf8.size()) return std::nullopt;
-    const auto found = ByteOfGlyph().find(utf8.substr(i, n));
-    if (found == ByteOfGlyph().end()) return std::nullopt;
-    out += static_cast<char>(found->second);
-    i += n;
-  }
-  return out;
-}
-
 namespace {
 
 void AppendHex(std::string& out, std::span<const std::uint8_t> bytes) {
@@ -567,7 +510,7 @@ Json FieldToJson(const Kind& kind, std::span<const std::uint8_t> bytes,
     case FieldType::kInt32:
       return As<records::Le32>(bytes).Get();
     case FieldType::kChar:
-      return Cp437ToUtf8Text(std::string(1, static_cast<char>(bytes[0])));
+      return host::Cp437TextToUtf8(std::string(1, static_cast<char>(bytes[0])));
     case FieldType::kText:
       return TextToJson(kind, bytes);
     case FieldType::kLetters: {
@@ -776,8 +719,8 @@ void AppendCp437Quoted(std::string& out, std::span<const std::uint8_t> cp437) {
     out += '"';
     return;
   }
-  AppendQuoted(out, Cp437ToUtf8Text(std::string_view(reinterpret_cast<const char*>(cp437.data()),
-                                                     cp437.size())));
+  AppendQuoted(out, host::Cp437TextToUtf8(std::string_view(
+                        reinterpret_cast<const char*>(cp437.data()), cp437.size())));
 }
 
 void AppendHexQuoted(std::string& out, std::span<const std::uint8_t> bytes) {

@@ -55,10 +55,6 @@ struct Problems {
   void ThrowIfAny() const;
 };
 
-// CP437 bytes as UTF-8 and back; a character that has no CP437 byte gives nothing.
-std::string Cp437ToUtf8Text(std::string_view cp437);
-std::optional<std::string> Utf8ToCp437Text(std::string_view utf8);
-
 // Upper-case hex with no separators; the reader also takes spaces between bytes.
 std::string ToHex(std::span<const std::uint8_t> bytes);
 std::optional<std::string> FromHex(std::string_view hex);

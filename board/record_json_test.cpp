@@ -14,6 +14,7 @@
 #include "board/board_file.h"
 #include "board/fast_record.h"
 #include "board/file_kinds.h"
+#include "host/console/cp437.h"
 #include "records/fields.h"
 #include "records/string_table.h"
 #include "records/user.h"
@@ -31,17 +32,17 @@ Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
 TEST(Cp437Text, EveryByteHasItsOwnCharacterAndComesBack) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-  const std::string utf8 = Cp437ToUtf8Text(all);
-  const auto back = Utf8ToCp437Text(utf8);
+  const std::string utf8 = host::Cp437TextToUtf8(all);
+  const auto back = host::Utf8TextToCp437(utf8);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(*back, all);
   std::set<std::string> glyphs;
   for (int b = 0; b < 256; ++b)
-    glyphs.insert(Cp437ToUtf8Text(std::string(1, static_cast<char>(b))));
+    glyphs.insert(host::Cp437TextToUtf8(std::string(1, static_cast<char>(b))));
   EXPECT_EQ(glyphs.size(), 256u);
-  EXPECT_EQ(Cp437ToUtf8Text("\x82t\xE9"), "\u00E9t\u0398");
-  EXPECT_FALSE(Utf8ToCp437Text("\u20AC").has_value());  // the euro sign is no PC character
-  EXPECT_FALSE(Utf8ToCp437Text("\xC3").has_value());    // a cut UTF-8 sequence
+  EXPECT_EQ(host::Cp437TextToUtf8("\x82t\xE9"), "\u00E9t\u0398");
+  EXPECT_FALSE(host::Utf8TextToCp437("\u20AC").has_value());  // the euro sign is no PC character
+  EXPECT_FALSE(host::Utf8TextToCp437("\xC3").has_value());    // a cut UTF-8 sequence
 }
 
 // Random bytes as records of every kind, with and without a partial last one, come

@@ -18,6 +18,7 @@
 #include "board/user_fields.h"
 #include "host/board_lock.h"
 #include "host/board_owner.h"
+#include "host/console/cp437.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/dos_text.h"
@@ -42,7 +43,7 @@ using records::UserRecord;
 std::string Printable(std::string_view utf8) { return EscapedDisplay(utf8); }
 
 std::string NameText(const records::ShortText<36>& name) {
-  return Printable(Cp437ToUtf8Text(name.Get()));
+  return Printable(host::Cp437TextToUtf8(name.Get()));
 }
 
 std::string Who(std::uint64_t k, const UserRecord& user) {
@@ -189,7 +190,7 @@ Account FindAccount(AccountFiles& files, const std::string& named) {
     files.users.Read(k, account.user);
     return account;
   }
-  const auto name = Utf8ToCp437Text(named);
+  const auto name = host::Utf8TextToCp437(named);
   if (!name) throw Refusal("no account is named \"" + Printable(named) + "\"");
   const std::string wanted = Upper(*name);
   std::vector<std::uint64_t> found;
@@ -229,7 +230,7 @@ Account FindAccount(AccountFiles& files, const std::string& named) {
 void RequireFreeName(AccountFiles& files, const std::string& name, std::uint64_t except) {
   const auto taken = AccountsNamed(files.users, Upper(name), except);
   if (!taken.empty()) {
-    throw Refusal("the name \"" + Printable(Cp437ToUtf8Text(name)) + "\" is taken by " +
+    throw Refusal("the name \"" + Printable(host::Cp437TextToUtf8(name)) + "\" is taken by " +
                   Numbers(taken) + " (names are told apart without regard to case)");
   }
 }
@@ -372,12 +373,12 @@ int List(const UserOptions& o, Output& out) {
   const std::string af = FlagFilter(o.af, "--af");
   std::optional<std::string> pattern;
   if (!o.name.empty()) {
-    pattern = Utf8ToCp437Text(o.name);
+    pattern = host::Utf8TextToCp437(o.name);
     if (!pattern) throw Refusal("--name: the pattern holds a character the PC character set lacks");
   }
   std::optional<std::string> menu;
   if (!o.menu.empty()) {
-    menu = Utf8ToCp437Text(o.menu);
+    menu = host::Utf8TextToCp437(o.menu);
     if (!menu) throw Refusal("--menu: the name holds a character the PC character set lacks");
     menu = Upper(*menu);
   }
@@ -406,8 +407,8 @@ int List(const UserOptions& o, Output& out) {
       if (!std::all_of(af.begin(), af.end(), [&](char c) { return u.AFFlags.Has(c); })) continue;
       if (menu && Upper(u.StartMenu.Get()) != *menu) continue;
       if (pattern && !NameMatches(*pattern, u.UserName.Get())) continue;
-      const std::string name = Cp437ToUtf8Text(u.UserName.Get());
-      const std::string startMenu = Cp437ToUtf8Text(u.StartMenu.Get());
+      const std::string name = host::Cp437TextToUtf8(u.UserName.Get());
+      const std::string startMenu = host::Cp437TextToUtf8(u.StartMenu.Get());
       if (o.csv) {
         lines += std::to_string(k) + "," + CsvField(Printable(name)) + "," +
                  CsvField(u.ARFlags.Letters()) + "," + CsvField(u.AFFlags.Letters()) + "," +
@@ -581,7 +582,7 @@ int Rename(const UserOptions& o, Output& out) {
   RequireFreeName(files, name, account.number);
   files.RequireIndexInStep();
   const std::string who = Who(account.number, account.user);
-  const std::string newName = Printable(Cp437ToUtf8Text(name));
+  const std::string newName = Printable(host::Cp437TextToUtf8(name));
   if (account.user.UserName.Get() == name) {
     out << who << ": nothing to change (the account has this name)\n";
     out.Flush();
@@ -661,9 +662,9 @@ int Add(const UserOptions& o, Output& out) {
     given += (given.empty() ? "" : ", ") + a.field->path + " " +
              FitToWidth(Printable(FieldValueText(*a.field, BytesOf(user))), 40);
   }
-  const std::string what = "#" + std::to_string(number) + " " + Printable(Cp437ToUtf8Text(name)) +
-                           " like " + Who(like.number, like.user) + " (" + given + "; " + flags +
-                           ")";
+  const std::string what = "#" + std::to_string(number) + " " +
+                           Printable(host::Cp437TextToUtf8(name)) + " like " +
+                           Who(like.number, like.user) + " (" + given + "; " + flags + ")";
   if (o.dryRun) {
     out << "would add " << what << " to " << files.names.users << " and " << files.names.index
         << "; nothing written (--dry-run)\n";

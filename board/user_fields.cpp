@@ -6,6 +6,7 @@
 
 #include "board/record_json.h"
 #include "board/value_rules.h"
+#include "host/console/cp437.h"
 #include "host/dos_text.h"
 #include "host/stored_paths.h"
 #include "records/user_rules.h"
@@ -228,7 +229,7 @@ std::optional<std::string> AccountProblem(const records::UserRecord& user,
     const std::string menu = user.StartMenu.Get();
     if (menu.empty()) return "field StartMenu: an account needs a start menu";
     if (auto problem = host::DosNameFault(menu); problem || menu.find('.') != std::string::npos) {
-      return "field StartMenu: \"" + Cp437ToUtf8Text(menu) +
+      return "field StartMenu: \"" + host::Cp437TextToUtf8(menu) +
              "\" names no menu file (up to 8 characters of a DOS name, no extension)";
     }
   }
@@ -239,7 +240,7 @@ std::optional<std::string> AccountProblem(const records::UserRecord& user,
 }
 
 std::string AccountNameOrRefuse(std::string_view utf8Name) {
-  const auto name = Utf8ToCp437Text(utf8Name);
+  const auto name = host::Utf8TextToCp437(utf8Name);
   if (!name) throw Refusal("the name holds a character that the PC character set lacks");
   if (auto problem = records::UserNameProblem(*name)) throw Refusal(*problem);
   if (name->front() == '#') {

@@ -25,6 +25,7 @@
 #include "bench/common/bench_support.h"
 #include "bench/mvflags/user_file_generator.h"
 #include "board/record_json.h"
+#include "host/console/cp437.h"
 #include "records/user.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +87,7 @@ void WriteKind(std::ofstream& out, const morvane::records::Kind& kind,
 void WriteLayout(const fs::path& file) {
   std::ofstream out(file);
   for (unsigned b = 0; b < 256; ++b) {
-    const std::string glyph = morvane::board::Cp437ToUtf8Text(std::string(1, static_cast<char>(b)));
+    const std::string glyph = morvane::host::Cp437TextToUtf8(std::string(1, static_cast<char>(b)));
     out << "G ";
     for (const char c : glyph) {
       char hex[3];
