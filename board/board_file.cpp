@@ -1019,7 +1019,6 @@ void WriteShowTable(Output& out, const FileKind& kind, std::string_view fileName
   }
 }
 
-
 std::vector<FieldLine> FieldLines(const records::Layout& layout) {
   const Bytes blank(layout.size, 0);
   std::vector<Leaf> leaves;
