@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/console/cp437.h"
 #include "records/fields.h"
 
 namespace morvane::board {
@@ -54,6 +55,13 @@ struct Problems {
   // A Refusal of the text when any was found.
   void ThrowIfAny() const;
 };
+
+// The host's CP437 texts to UTF-8 and back (host/console/cp437.h, the one table), by
+// the names morvane's code has used; new code calls the host's.
+inline std::string Cp437ToUtf8Text(std::string_view cp437) { return host::Cp437TextToUtf8(cp437); }
+inline std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) {
+  return host::Utf8TextToCp437(utf8);
+}
 
 // Upper-case hex with no separators; the reader also takes spaces between bytes.
 std::string ToHex(std::span<const std::uint8_t> bytes);
