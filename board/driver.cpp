@@ -17,6 +17,7 @@
 #include "board/user_commands.h"
 #include "host/board_lock.h"
 #include "host/board_owner.h"
+#include "host/command_line.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
@@ -24,10 +25,6 @@
 #include "host/interrupt.h"
 #include "host/program.h"
 #include "host/tool_io.h"
-
-#ifndef MORVANE_VERSION
-#define MORVANE_VERSION "0"
-#endif
 
 namespace morvane::board {
 
@@ -175,14 +172,6 @@ std::string MainHelp() {
          "board online) holds a file the run would change open; 77 the data folder\n"
          "belongs to another board's home (--other-board changes it all the same).\n"
          "\nManual: man morvane\n";
-}
-
-std::string VersionText() {
-  return "morvane (Morvane maintenance suite) " MORVANE_VERSION
-         "\n"
-         "Copyright (C) 2026 the Morvane maintenance suite developers.\n"
-         "License: MIT. This is free software: you are free to change and redistribute it.\n"
-         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 struct Options {
@@ -575,7 +564,13 @@ int RunCommandLine(int argc, const char* const* argv) {
     Print(MainHelp());
     return kExitDone;
   } catch (const CLI::CallForVersion&) {
-    Print(VersionText());
+    constexpr host::ProgramInfo kTool{.name = "morvane",
+                                      .banner = "",
+                                      .synopsis = "",
+                                      .about = "",
+                                      .settings = "",
+                                      .manual = "man morvane"};
+    Print(host::VersionText(kTool));
     return kExitDone;
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
@@ -599,21 +594,16 @@ int RunCommandLine(int argc, const char* const* argv) {
 
 }  // namespace
 
+const host::FailureReport kFailureReport{kExitFailed, &EscapedDisplay};
+
 int RunBoardTool(int argc, const char* const* argv) {
+  // A file that cannot be read or written, or output that cannot be written, goes on
+  // to RunProgram's report as it is (see kFailureReport).
   try {
     return RunCommandLine(argc, argv);
   } catch (const Refusal& e) {
     // A document, a file or an argument that does not fit.
     throw host::Refused(std::string("morvane: ") + e.what(), kExitFailed);
-  } catch (const host::RunTimeError& e) {
-    // A file that cannot be read or written, or output that cannot be written: the
-    // report, and morvane's exit code for a failure.
-    // Each line made safe on its own: the host-path note is a line of its own.
-    std::string report = EscapedDisplay(e.what());
-    if (host::IsPathError(e.Code()) && !e.DosPath().empty()) {
-      report += "\n" + EscapedDisplay(host::HostPathNote(e.DosPath()));
-    }
-    throw host::Refused(report, kExitFailed);
   }
 }
 

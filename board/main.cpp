@@ -3,5 +3,6 @@
 #include "host/tool_io.h"
 
 int main(int argc, char** argv) {
-  return morvane::host::RunHostTool([&] { return morvane::board::RunBoardTool(argc, argv); });
+  return morvane::host::RunHostTool([&] { return morvane::board::RunBoardTool(argc, argv); },
+                                    morvane::board::kFailureReport);
 }

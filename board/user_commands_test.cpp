@@ -116,7 +116,8 @@ class UserCommand : public ::testing::TestWithParam<std::string> {
       for (const std::string& w : words) argv.push_back(w.c_str());
       argv.push_back(nullptr);
       const int code = host::RunHostTool(
-          [&] { return RunBoardTool(static_cast<int>(words.size()), argv.data()); });
+          [&] { return RunBoardTool(static_cast<int>(words.size()), argv.data()); },
+          kFailureReport);
       std::fflush(nullptr);
       ::_exit(code);
     }

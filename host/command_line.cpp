@@ -112,9 +112,11 @@ std::string HelpText(const ProgramInfo& info) {
 }
 
 std::string VersionText(const ProgramInfo& info) {
+  // A Linux tool of the suite (morvane) has no DOS banner.
+  const std::string banner =
+      info.banner.empty() ? "" : "Banner: " + std::string(info.banner) + "\n";
   return std::string(info.name) + " (Morvane maintenance suite) " MORVANE_SUITE_VERSION "\n" +
-         "Banner: " + std::string(info.banner) +
-         "\n"
+         banner +
          "Copyright (C) 2026 the Morvane maintenance suite developers.\n"
          "License: MIT. This is free software: you are free to change and redistribute it.\n"
          "There is NO WARRANTY, to the extent permitted by law.\n";

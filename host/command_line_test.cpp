@@ -71,6 +71,14 @@ TEST(HelpTextTest, VersionNamesTheSuiteAndTheBanner) {
                           0),
             0u)
       << version;
+  // A tool with no DOS banner (morvane) gets no banner line.
+  constexpr ProgramInfo kTool{
+      .name = "morvane", .banner = "", .synopsis = "", .about = "", .settings = "", .manual = ""};
+  EXPECT_EQ(
+      VersionText(kTool).rfind(
+          "morvane (Morvane maintenance suite) " MORVANE_SUITE_VERSION "\nCopyright (C) 2026 ", 0),
+      0u)
+      << VersionText(kTool);
 }
 
 TEST(HelpTextTest, RefusalIsOneLineWithTheOptionAndEveryForm) {

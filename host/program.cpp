@@ -49,9 +49,19 @@ void PrintWarnings() {
   Warnings().clear();
 }
 
-void ReportRunTimeError(const RunTimeError& e) {
-  PrintLine(e.what());
-  if (IsPathError(e.Code()) && !e.DosPath().empty()) PrintLine(HostPathNote(e.DosPath()));
+void ReportRunTimeError(const RunTimeError& e, const FailureReport& report) {
+  const auto shown = [&](const std::string& line) {
+    return report.line != nullptr ? report.line(line) : line;
+  };
+  PrintLine(shown(e.what()));
+  if (IsPathError(e.Code()) && !e.DosPath().empty()) PrintLine(shown(HostPathNote(e.DosPath())));
+}
+
+// The exit code of a run-time error: the report's own, else its DOS error number (an
+// exit code of 0 would tell a script that all went well).
+int ExitCodeOf(const RunTimeError& e, const FailureReport& report) {
+  if (report.exitCode != 0) return report.exitCode;
+  return e.Code() > 0 && e.Code() < 256 ? e.Code() : kInternalErrorExitCode;
 }
 
 // The terminal is left as it was found before anything is reported on it.
@@ -68,27 +78,27 @@ void FinishConsole() noexcept {
 // The run's history entry ends last of all, and its undo line is the run's last line.
 // An entry whose end could not be written is a failure of the run: reported, and its
 // error number the exit code of a run that had succeeded.
-int EndHistory(std::string_view how, int code) {
+int EndHistory(std::string_view how, int code, const FailureReport& report) {
   const HistoryEnd end = FinishHistory(how);
   if (end.failure) {
-    ReportRunTimeError(*end.failure);
-    if (code == 0) code = end.failure->Code();
+    ReportRunTimeError(*end.failure, report);
+    if (code == 0) code = ExitCodeOf(*end.failure, report);
   }
   if (!end.undoLine.empty()) PrintLine(end.undoLine);
   return code;
 }
 
-int EndRun(std::string_view how, int code) {
+int EndRun(std::string_view how, int code, const FailureReport& report) {
   FinishConsole();
   PrintWarnings();
-  return EndHistory(how, code);
+  return EndHistory(how, code, report);
 }
 
-int EndRun(const std::string& line, std::string_view how, int code) {
+int EndRun(const std::string& line, std::string_view how, int code, const FailureReport& report) {
   FinishConsole();
   PrintWarnings();
   PrintLine(line);
-  return EndHistory(how, code);
+  return EndHistory(how, code, report);
 }
 
 // Ends the process by the ending signal that arrived, its clean-up done: by the signal's
@@ -138,7 +148,7 @@ bool OccupyStandardDescriptors() {
   return true;
 }
 
-int RunProgram(const std::function<int()>& body) {
+int RunProgram(const std::function<int()>& body, const FailureReport& report) {
   // Before any descriptor is made: a file or the signal pipe opened on a closed 0, 1
   // or 2 would take keys from it or have the screen written into it.
   if (!OccupyStandardDescriptors()) return kInternalErrorExitCode;
@@ -163,40 +173,40 @@ int RunProgram(const std::function<int()>& body) {
   try {
     const int code = body();
     Console::FlushCurrent();
-    return EndRun(code == 0 ? std::string("done") : "done, exit " + std::to_string(code), code);
+    return EndRun(code == 0 ? std::string("done") : "done, exit " + std::to_string(code), code,
+                  report);
   } catch (const RunTimeError& e) {
     FinishConsole();
     PrintWarnings();
-    ReportRunTimeError(e);
-    // An exit code of 0 would tell a script that all went well.
-    const int code = e.Code() > 0 && e.Code() < 256 ? e.Code() : kInternalErrorExitCode;
-    return EndHistory(std::string("failed: ") + e.what(), code);
+    ReportRunTimeError(e, report);
+    return EndHistory(std::string("failed: ") + e.what(), ExitCodeOf(e, report), report);
   } catch (const std::bad_alloc&) {
     // What a failed allocation had begun was undone on the way here (a temporary file
     // removed with its handle); DOS said the same of a request it could not meet.
     FinishConsole();
     PrintWarnings();
-    ReportRunTimeError(RunTimeError(dos_error::kInsufficientMemory, "allocate memory"));
-    return EndHistory("failed: out of memory", dos_error::kInsufficientMemory);
+    const RunTimeError e(dos_error::kInsufficientMemory, "allocate memory");
+    ReportRunTimeError(e, report);
+    return EndHistory("failed: out of memory", ExitCodeOf(e, report), report);
   } catch (const Interrupted& e) {
     // Ended between records; the terminal is left as it was found, the warnings and the
     // undo line are out, and then the signal ends the process.
-    const int code =
-        EndRun("ended by signal " + std::to_string(e.Signal()), kSignalExitBase + e.Signal());
+    const int code = EndRun("ended by signal " + std::to_string(e.Signal()),
+                            kSignalExitBase + e.Signal(), report);
     EndBySignal(e.Signal());
     return code;
   } catch (const InputEnded& e) {
-    return EndRun(e.what(), "failed: input ended", kInputEndedExitCode);
+    return EndRun(e.what(), "failed: input ended", kInputEndedExitCode, report);
   } catch (const HostSetupError& e) {
-    return EndRun(e.what(), std::string("failed: ") + e.what(), e.ExitCode());
+    return EndRun(e.what(), std::string("failed: ") + e.what(), e.ExitCode(), report);
   } catch (const Refused& e) {
-    return EndRun(e.what(), std::string("refused: ") + e.what(), e.ExitCode());
+    return EndRun(e.what(), std::string("refused: ") + e.what(), e.ExitCode(), report);
   } catch (const std::exception& e) {
     return EndRun(std::string("Internal error: ") + e.what(), "failed: internal error",
-                  kInternalErrorExitCode);
+                  kInternalErrorExitCode, report);
   } catch (...) {
     return EndRun("Internal error: unknown failure", "failed: internal error",
-                  kInternalErrorExitCode);
+                  kInternalErrorExitCode, report);
   }
 }
 

@@ -35,7 +35,15 @@ bool OccupyStandardDescriptors();
 // warnings printed), ends the process by that same signal, which a shell reports as
 // 128 + n; only where it cannot (the signal's default action refused) does RunProgram
 // return 128 + n.
-int RunProgram(const std::function<int()>& body);
+//
+// `report` is how a program's failures read where they are not the DOS programs' own: a
+// Linux tool (morvane) ends every run-time error with one exit code of its own and
+// shows each line of a report with its control characters escaped.
+struct FailureReport {
+  int exitCode = 0;  // of every run-time error; 0: its DOS error number
+  std::string (*line)(std::string_view) = nullptr;  // each line made safe; none: as it is
+};
+int RunProgram(const std::function<int()>& body, const FailureReport& report = {});
 
 // The same for a program's main: --help, --version and unknown "--" options are answered
 // first (before the DOS world is set up, a file is opened or the screen is touched);

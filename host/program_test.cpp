@@ -39,9 +39,9 @@ struct Outcome {
   std::string err;
 };
 
-Outcome RunCaptured(const std::function<int()>& body) {
+Outcome RunCaptured(const std::function<int()>& body, const FailureReport& report = {}) {
   ::testing::internal::CaptureStderr();
-  const int code = RunProgram(body);
+  const int code = RunProgram(body, report);
   return {code, ::testing::internal::GetCapturedStderr()};
 }
 
@@ -68,6 +68,33 @@ TEST_F(RunProgramTest, RunTimeErrorIsReportedOnOneLineWithItsNumberAsExitCode) {
     EXPECT_EQ(out.exitCode, c.code) << c.place;
     EXPECT_EQ(out.err, "Runtime error " + std::to_string(c.code) + " at " + c.place + "\n");
   }
+}
+
+// A tool's own report: its one exit code for every run-time error, and each line of the
+// report (the error's, the host-path note's) shown through its line form.
+TEST_F(RunProgramTest, AToolsFailureReportGivesItsExitCodeAndItsLineForm) {
+  const FailureReport bracketed{
+      1, [](std::string_view line) { return "[" + std::string(line) + "]"; }};
+  const Outcome failed =
+      RunCaptured([]() -> int { throw RunTimeError(101, "write STRING.DAT"); }, bracketed);
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.err, "[Runtime error 101 at write STRING.DAT]\n");
+  const Outcome missing = RunCaptured(
+      [] {
+        DosFile::Open("MORVANE.DAT", OpenMode::kRead);
+        return 0;
+      },
+      bracketed);
+  EXPECT_EQ(missing.exitCode, 1);
+  ASSERT_NE(missing.err.find('\n'), std::string::npos);
+  EXPECT_EQ(morvane::testsupport::FirstLine(missing.err),
+            "[Runtime error 2 at open MORVANE.DAT]\n");
+  const std::string note = missing.err.substr(missing.err.find('\n') + 1);
+  EXPECT_TRUE(note.starts_with("[C:\\MORVANE.DAT is the host path ") && note.ends_with("]\n"))
+      << note;
+  const Outcome done = RunCaptured([] { return 0; }, bracketed);
+  EXPECT_EQ(done.exitCode, 0);
+  EXPECT_EQ(done.err, "");
 }
 
 TEST_F(RunProgramTest, FailingFileOperationEndsTheProgramWithItsReport) {

@@ -54,13 +54,13 @@ bool Climbs(const fs::path& path) {
 
 }  // namespace
 
-int RunHostTool(const std::function<int()>& body) {
+int RunHostTool(const std::function<int()>& body, const FailureReport& report) {
   try {
     DosNames::SetCurrent(HostToolView());
   } catch (const HostSetupError&) {
     // RunProgram makes the view again and reports the same failure in its place.
   }
-  return RunProgram(body);
+  return RunProgram(body, report);
 }
 
 std::string DosNameOfHostPath(std::string_view hostPath) {

@@ -9,12 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "host/program.h"
+
 namespace morvane::host {
 
 // Runs the body as RunProgram does, in a DOS view made of the environment's drives and,
 // on the last letter they leave free, the host root: a host path under no mapped drive
 // (a document in /tmp, a board looked at from a home folder) still has a DOS name.
-int RunHostTool(const std::function<int()>& body);
+// Its failures are reported as `report` says (host/program.h).
+int RunHostTool(const std::function<int()>& body, const FailureReport& report = {});
 
 // The DOS name of a host path as a tool's command line gives it: a relative path that
 // does not climb ("USERS.DAT", "data/users.dat") as it stands, since the DOS current
