@@ -13,6 +13,7 @@
 #include "host/history.h"
 #include "host/interrupt.h"
 #include "host/stored_paths.h"
+#include "records/board_files.h"
 #include "records/main_config.h"
 #include "records/record_blocks.h"
 #include "records/user_rules.h"
@@ -190,7 +191,8 @@ int Purge(const UserOptions& o, Output& out) {
   files.users.Read(0, record0);
   const bool hasOne = kept.size() > 1;
   if (hasOne) files.users.Read(kept[1], record1);
-  auto users = host::PendingFile::TryCreate(files.names.users, host::Secrecy::kSecret);
+  auto users =
+      host::PendingFile::TryCreate(files.names.users, records::kSecrecyOf<records::UserRecord>);
   if (!users)
     throw host::RunTimeError(users.error(), "create " + files.names.users, files.names.users);
   auto index = host::PendingFile::TryCreate(files.names.index);

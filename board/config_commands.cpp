@@ -22,6 +22,7 @@
 #include "host/interrupt.h"
 #include "host/stored_paths.h"
 #include "host/tool_io.h"
+#include "records/board_files.h"
 #include "records/main_config.h"
 #include "records/user_rules.h"
 
@@ -445,7 +446,8 @@ int Set(const ConfigOptions& o) {
   host::DescribeHistory("config set " + text + moves);
 
   // MORVANE.DAT is written beside the old one and put in its place when whole.
-  auto pending = host::PendingFile::TryCreate(kFileName, host::Secrecy::kSecret);
+  auto pending =
+      host::PendingFile::TryCreate(kFileName, records::kSecrecyOf<records::MainConfigRecord>);
   if (!pending) {
     throw host::RunTimeError(pending.error(), "create " + std::string(kFileName),
                              std::string(kFileName));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/dos_file.h"
+#include "records/board_files.h"
 #include "records/file_board.h"
 #include "records/file_directory.h"
 #include "records/main_config.h"
@@ -49,9 +50,9 @@ constexpr std::string_view kRenegadeNetwork[] = {"NETWORK.DAT"};
 
 const FileKind kKinds[] = {
     {"main-config", "main configuration", &LayoutOf<records::MainConfigRecord>::value, kMainConfig,
-     RecordCount::kExactlyOne, false, host::Secrecy::kSecret},
+     RecordCount::kExactlyOne, false, records::kSecrecyOf<records::MainConfigRecord>},
     {"users", "user records", &LayoutOf<records::UserRecord>::value, kUsers,
-     RecordCount::kAtLeastOne, true, host::Secrecy::kSecret},
+     RecordCount::kAtLeastOne, true, records::kSecrecyOf<records::UserRecord>},
     {"user-index", "user index entries", &LayoutOf<records::UserIndexRecord>::value, kUserIndex,
      RecordCount::kAtLeastOne},
     {"message-boards", "message boards", &LayoutOf<records::MessageBoardRecord>::value,
@@ -76,7 +77,7 @@ const FileKind kKinds[] = {
     {"renegade-config", "Renegade main configuration",
      &LayoutOf<records::RenegadeConfigRecord>::value, kRenegadeConfig},
     {"renegade-users", "Renegade user records", &LayoutOf<records::RenegadeUserRecord>::value,
-     kRenegadeUsers, RecordCount::kAny, false, host::Secrecy::kSecret},
+     kRenegadeUsers, RecordCount::kAny, false, records::kSecrecyOf<records::RenegadeUserRecord>},
     {"renegade-user-index", "Renegade user index entries",
      &LayoutOf<records::RenegadeUserIndexRecord>::value, kRenegadeUserIndex},
     {"renegade-message-bases", "Renegade message bases",

@@ -27,6 +27,7 @@
 #include "host/interrupt.h"
 #include "host/program.h"
 #include "host/tool_io.h"
+#include "records/board_files.h"
 #include "records/main_config.h"
 #include "records/record_blocks.h"
 #include "records/user_rules.h"
@@ -129,7 +130,7 @@ AccountFiles OpenAccountFiles(const UserOptions& o, std::string_view command, Wo
         {.homeDos = ".", .program = "morvane", .args = o.historyArgs, .neededBytes = needed});
   }
   const auto mode = forChange ? host::OpenMode::kReadWrite : host::OpenMode::kRead;
-  auto users = UserFile::Open(names.users, mode, host::Secrecy::kSecret);
+  auto users = UserFile::Open(names.users, mode, records::kSecrecyOf<records::UserRecord>);
   auto opened = UserIndexFile::TryOpen(names.index, mode);
   if (!opened && opened.error() != host::dos_error::kFileNotFound) {
     throw host::RunTimeError(opened.error(), "open " + names.index, names.index);

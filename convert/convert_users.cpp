@@ -13,6 +13,7 @@
 #include "host/failure.h"
 #include "host/interrupt.h"
 #include "host/program.h"
+#include "records/board_files.h"
 #include "records/record_blocks.h"
 #include "records/user_rules.h"
 
@@ -218,7 +219,8 @@ void Converter::ConvertUsers() {
     throw host::RunTimeError(kRangeCheckError, "user number " + std::to_string(kMaxConvertedUsers) +
                                                    " of " + renegadeUsersName);
   }
-  auto users = records::UserFile::Create(dataPath + "USERS.MVD", host::Secrecy::kSecret);
+  auto users =
+      records::UserFile::Create(dataPath + "USERS.MVD", records::kSecrecyOf<records::UserRecord>);
   auto renegadeIndex = RenegadeUserIndexFile::Open(dataPath + "USERS.IDX", host::OpenMode::kRead);
   auto index = records::UserIndexFile::Create(dataPath + "USERS.NEX");
 

@@ -13,6 +13,7 @@
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "host/stored_paths.h"
+#include "records/board_files.h"
 #include "records/file_board.h"
 #include "records/main_config.h"
 #include "records/message_board.h"
@@ -188,8 +189,8 @@ std::vector<std::string> PutIntoBoard(const TargetBoard& board, const RenegadeCo
   const std::string& to = board.dataFolder;
   // Every file whole under its temporary name first, then all four put in place, one
   // right after the other.
-  auto users =
-      Copied<records::UserRecord>(from + "USERS.MVD", to + "USERS.DAT", host::Secrecy::kSecret);
+  auto users = Copied<records::UserRecord>(from + "USERS.MVD", to + "USERS.DAT",
+                                           records::kSecrecyOf<records::UserRecord>);
   auto index =
       Copied<records::UserIndexRecord>(from + "USERS.NEX", to + "USERS.IDX", host::Secrecy::kPlain);
   auto messageBoards = Copied<records::MessageBoardRecord>(from + "MBOARDS.DAT", to + "MBOARDS.DAT",

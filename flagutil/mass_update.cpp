@@ -11,6 +11,7 @@
 #include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "host/history.h"
+#include "records/board_files.h"
 #include "records/main_config.h"
 #include "records/record_blocks.h"
 
@@ -235,7 +236,7 @@ std::string UserFileName(const records::ShortText<79>& dataPath) {
 
 void MassUpdate(MassOption option, std::string_view userFileName, host::Console& console) {
   auto file = records::UserFile::Open(userFileName, host::OpenMode::kReadWrite,
-                                      host::Secrecy::kSecret);  // the passwords
+                                      records::kSecrecyOf<records::UserRecord>);
   const ChangeInput input = AskForInput(option, console);
   // An empty name (Enter pressed by mistake) would leave every account without a start
   // menu, which the board cannot show: nothing is changed.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/failure.h"
+#include "records/board_files.h"
 
 namespace morvane::records {
 
@@ -36,7 +37,7 @@ host::Status TryLoadMainConfig(MainConfigRecord& config) {
 void SaveMainConfig(const MainConfigRecord& config) {
   // The passwords; and a file only once whole, as the next run takes its presence for
   // an installed board.
-  auto file = MainConfigFile::CreateWhole(kFileName, host::Secrecy::kSecret);
+  auto file = MainConfigFile::CreateWhole(kFileName, kSecrecyOf<MainConfigRecord>);
   file.Write(0, config);
   file.Close();
 }

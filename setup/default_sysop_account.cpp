@@ -1,5 +1,6 @@
 #include "setup/default_sysop_account.h"
 
+#include "records/board_files.h"
 #include "records/user_rules.h"
 
 namespace morvane::setup {
@@ -67,7 +68,7 @@ records::UserIndexRecord DefaultSysopIndexEntry() {
 
 void WriteUserFile(const std::string& password) {
   const records::UserRecord account = DefaultSysopAccount(password);
-  auto file = records::UserFile::Create("users.dat", host::Secrecy::kSecret);
+  auto file = records::UserFile::Create("users.dat", records::kSecrecyOf<records::UserRecord>);
   // Record 0 is the reserved copy; the account itself is record 1.
   file.Write(0, account);
   file.Write(1, account);

@@ -10,6 +10,7 @@
 #include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
+#include "records/board_files.h"
 #include "setup/pattern_search.h"
 
 namespace morvane::setup {
@@ -104,8 +105,7 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
   // The user file holds the passwords: the one it replaces is left with no bits for
   // others, whatever its mode was.
   const std::string movedName = host::DosUpper(source.substr(source.find_last_of("\\:") + 1));
-  const host::Secrecy secrecy =
-      movedName == "USERS.DAT" ? host::Secrecy::kSecret : host::Secrecy::kPlain;
+  const host::Secrecy secrecy = records::SecrecyOfBoardFile(movedName);
   auto out = host::PendingFile::TryCreate(destination, secrecy, in->Permissions());
   if (!out) throw host::RunTimeError(out.error(), "create " + destination, destination);
   con.GotoXY(state.messageX, state.messageY + 2);
