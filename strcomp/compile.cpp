@@ -317,17 +317,21 @@ void CompileControlFile(StringRun& run, std::int16_t index) {
     keptName = records::DataFilePath(run.dataPath, KeptTableName(index));
     KeepTable(run.stringTable.Name(), keptName);
   }
-  if (init) run.stringTable.Recreate();
-
-  // A table that cannot be opened again is named with the reason, never as a file not
-  // open at the write that follows.
-  if (const host::Status reopened = run.stringTable.Reopen(); !reopened) {
-    console.WriteLn("Error resetting fstringf");
-    throw host::RunTimeError(reopened.error(), "open " + run.stringTable.Name(),
-                             run.stringTable.Name());
+  if (init) {
+    // Emptied and written in one step, as the DOS program emptied it and wrote it: a
+    // failure leaves the old table, never an empty one.
+    run.stringTable.Replace(run.record);
+  } else {
+    // A table that cannot be opened again is named with the reason, never as a file not
+    // open at the write that follows.
+    if (const host::Status reopened = run.stringTable.Reopen(); !reopened) {
+      console.WriteLn("Error resetting fstringf");
+      throw host::RunTimeError(reopened.error(), "open " + run.stringTable.Name(),
+                               run.stringTable.Name());
+    }
+    run.stringTable.WriteFirst(run.record);
+    run.stringTable.Close();
   }
-  run.stringTable.WriteFirst(run.record);
-  run.stringTable.Close();
 
   if (old != nullptr && !keptName.empty()) {
     const int emptied = CountEmptied(*old, run.record);

@@ -160,6 +160,14 @@ void StringTableFile::Recreate() {
   file.File().Truncate();
 }
 
+void StringTableFile::Replace(const StringTableRecord& record) {
+  Require("rewrite").Close();
+  file_.reset();
+  auto fresh = records::RecordFile<StringTableRecord>::CreateWhole(name_);
+  fresh.Write(0, record);
+  fresh.Close();
+}
+
 host::Status StringTableFile::Reopen() {
   // What was written (the table cut for /INIT) is on disk before the table is opened
   // again; a close that cannot say so is its failure.

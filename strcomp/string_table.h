@@ -80,6 +80,9 @@ class StringTableFile {
   void WriteFirst(const StringTableRecord& record);
   // Empties the file, dropping every record.
   void Recreate();
+  // Closes the file and writes it anew as this one record, under a temporary name put
+  // in place whole (the old file's owner and mode kept); the file is then closed.
+  void Replace(const StringTableRecord& record);
   // Closes (a failed close is a RunTimeError) and opens the file anew; a failed open
   // (the file is then closed) gives its DOS error number.
   host::Status Reopen();

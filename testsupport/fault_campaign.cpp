@@ -111,10 +111,12 @@ std::size_t RecordSize(const std::string& path) {
 }
 
 // A file a failed run may leave: as before, as the faultless run leaves it, or record
-// by record whole old or whole new records.
+// by record whole old or whole new records. A file that had records and is cut to none
+// holds neither.
 bool WholeRecords(const std::string& now, const std::string* before, const std::string& after,
                   std::size_t size) {
   if (size == 0 || now.size() % size != 0) return false;
+  if (now.empty() && before != nullptr && !before->empty()) return false;
   for (std::size_t at = 0; at < now.size(); at += size) {
     const std::string_view record(now.data() + at, size);
     const bool old = before != nullptr && at + size <= before->size() &&
@@ -817,6 +819,18 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
   add("R2M-into", renegadeInto, "RG", {b + "/R2M", "--into", "C:\\BBS"}, "y\n", "R2M converted");
   add("MVFLAGS", board, "BBS", {b + "/MVFLAGS"}, "1AB\nQ", "Done");
   scenarios.back()->undoable = true;
+  // The other options: AF flags taken away, AR flags given and taken away, the start
+  // menu, the conference.
+  const std::pair<const char*, const char*> kOtherOptions[] = {{"MVFLAGS-2", "2AB\nQ"},
+                                                               {"MVFLAGS-3", "3XY\nQ"},
+                                                               {"MVFLAGS-4", "4G\nQ"},
+                                                               {"MVFLAGS-5", "5NEWUSERS\nQ"},
+                                                               {"MVFLAGS-6", "67Q"}};
+  // Their undo is not checked here: option 1's run checks it for the one way MVFLAGS
+  // writes.
+  for (const auto& [name, keys] : kOtherOptions)
+    add(name, board, "BBS", {b + "/MVFLAGS"}, keys, "Done");
+  addUserCommand("user-reindex", {b + "/morvane", "user", "reindex"}, "", ": wrote ");
   add("morvane-load", load, "BBS", {b + "/morvane", "load", "../users.json", "DATA/USERS.DAT"}, "",
       "bytes written");
   scenarios.back()->undoable = true;
