@@ -10,6 +10,7 @@
 #include "board/display_text.h"
 #include "board/file_kinds.h"
 #include "host/board_lock.h"
+#include "host/board_owner.h"
 #include "host/dos_file.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
@@ -122,6 +123,10 @@ class Doctor {
     const std::string given = folder_.string();
     try {
       hostFolder_ = host::DosNames::Current().ToHost(DosNameOf(given));
+      // The board looked at is the one whose owner the file service trusts.
+      host::TakeBoardHome(hostFolder_);
+    } catch (const host::HostSetupError&) {
+      // A folder that cannot be looked at is named below, where MORVANE.DAT is sought.
     } catch (const host::RunTimeError& e) {
       Add(given, {}, "", std::string("cannot be looked at: ") + e.what(),
           "give the folder that holds MORVANE.DAT");

@@ -206,6 +206,15 @@ struct OpenFile {
 // standard error for the end of the run, and the rest are shown.
 std::vector<OpenFile> OpenAll(const Options& o, bool& noted) {
   std::vector<OpenFile> files;
+  // The board of the first file named is the one whose owner the file service trusts;
+  // a name that leads nowhere is reported by its open.
+  if (!o.files.empty()) {
+    try {
+      host::TakeBoardHomeOf(DosNameOf(o.files.front()));
+    } catch (const host::RunTimeError&) {
+    } catch (const host::HostSetupError&) {
+    }
+  }
   for (const std::string& path : o.files) {
     try {
       OpenFile f{path, OpenForReading(path)};

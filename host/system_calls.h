@@ -37,7 +37,8 @@ struct SystemCalls {
   std::function<int(const char* path, struct stat* st)> lstat;
   std::function<int(int dir, const char* name, int mode, int flags)> faccessat;
   std::function<ssize_t(int dir, const char* name, char* target, size_t size)> readlinkat;
-  // fcntl with an int argument: F_SETFL, the only command the file service gives.
+  // fcntl with an int argument: F_SETFL, and F_DUPFD_CLOEXEC for a pinned folder's
+  // handle given away.
   std::function<int(int fd, int command, int argument)> fcntl;
   std::function<int(const char* path, struct statvfs* vfs)> statvfs;
   std::function<ssize_t(void* bytes, size_t count, unsigned flags)> getrandom;

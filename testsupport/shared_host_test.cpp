@@ -393,6 +393,26 @@ TEST_F(SharedHostTest, ANewBoardInAFolderOfAnotherUserIsThatUsers) {
   }
 }
 
+// morvane, run as root from elsewhere on a board of another user, takes the board of the
+// file or folder it names as the one it trusts: show and check read it.
+TEST_F(SharedHostTest, MorvaneLooksAtAnotherUsersBoardFromElsewhere) {
+  RequireRoot();
+  const ProgramRunSpec show{"show", MORVANE_EXE, "", {"show", "@/BBS/DATA/USERS.DAT"}, "", 1};
+  const ProgramRunSpec check{"check", MORVANE_EXE, "", {"check", "@/BBS"}, "", 1};
+  for (const ProgramRunSpec* p : {&show, &check}) {
+    SCOPED_TRACE(p->what);
+    const auto rootsDrive = FreshDrive();
+    const ProgramRun asRoots = RunIn(rootsDrive->Path(), *p);
+    const auto drive = FreshDrive();
+    const fs::path root = drive->Path();
+    OwnTree(root, root / "BBS", kStranger, kStrangersGroup);
+    const ProgramRun run = RunIn(root, *p);
+    EXPECT_EQ(run.err.find("Runtime error"), std::string::npos) << run.err;
+    EXPECT_EQ(run.exitCode, asRoots.exitCode) << run.err;
+    EXPECT_EQ(run.out.size(), asRoots.out.size());
+  }
+}
+
 // R2M run as root on a Renegade board of another user: the files it makes are that
 // user's.
 TEST_F(SharedHostTest, R2mFilesInAFolderOfAnotherUserAreThatUsers) {
