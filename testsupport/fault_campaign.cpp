@@ -517,12 +517,14 @@ std::vector<std::string> UndoCheck(const Settings& settings, const Scenario& s, 
       bad.push_back("morvane undo " + number + " left " + path + " unlike before the run");
     }
   }
-  for (const auto& [path, bytes] : after) {
+  for (const auto& entry : after) {
+    const std::string& path = entry.first;
     if (s.before.contains(path)) continue;
     // A temporary file the run itself was kept from removing is the run's, not the
     // undo's (the rules for failed runs above allow it).
+    const fs::path name = fs::path(path).filename();
     const bool cleanupFailed = std::any_of(failures.begin(), failures.end(), [&](const LogLine& l) {
-      return l.call == "unlinkat" && fs::path(l.target).filename() == fs::path(path).filename();
+      return l.call == "unlinkat" && fs::path(l.target).filename() == name;
     });
     if (!cleanupFailed) bad.push_back("morvane undo " + number + " left " + path);
   }
