@@ -26,7 +26,8 @@ constexpr std::string_view kUserIndex[] = {"USERS.IDX", "USERS.NEX"};
 constexpr std::string_view kMessageBoards[] = {"MBOARDS.DAT"};
 constexpr std::string_view kFileBoards[] = {"FBOARDS.DAT"};
 constexpr std::string_view kFileDirectory[] = {"*.DIR"};
-// MVSTR keeps the table a compile replaces as STRING.BAK, STRING0.BAK and so on.
+// Earlier versions of MVSTR kept the table a compile replaced as STRING.BAK, STRING0.BAK
+// and so on (the board's history keeps it now); such files are still shown.
 constexpr std::string_view kStringTable[] = {
     "STRING.DAT",  "STRING0.DAT", "STRING1.DAT", "STRING2.DAT", "STRING3.DAT", "STRING4.DAT",
     "STRING5.DAT", "STRING6.DAT", "STRING7.DAT", "STRING8.DAT", "STRING9.DAT", "STRING.BAK",

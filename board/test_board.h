@@ -35,9 +35,15 @@ inline ProgramRun Morvane(const std::vector<std::string>& args, const fs::path& 
 // Every board file below root (the board lock's file is none).
 inline std::vector<fs::path> FilesBelow(const fs::path& root) {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && !morvane::testsupport::IsBoardLockFile(entry.path())) {
-      files.push_back(entry.path());
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    // The board's history (MVHIST) holds no board file of its own.
+    if (it->is_directory() && it->path().filename() == "MVHIST") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file() && !morvane::testsupport::IsBoardLockFile(it->path())) {
+      files.push_back(it->path());
     }
   }
   std::sort(files.begin(), files.end());

@@ -313,7 +313,10 @@ TEST_F(R2MUsersTest, MoreAccountsThanTheIndexCanNumberAreRefusedBeforeAnyUserOut
   morvane::testsupport::WriteFileBytes(Data("USERS.MVD"), "an earlier run's output");
   const auto run = Run();
   EXPECT_EQ(run.exitCode, 201);
-  EXPECT_EQ(run.err, "Runtime error 201 at user number 32768 of C:\\DATA\\USERS.DAT\n");
+  // The file and message bases were converted first: the failed run names its undo.
+  EXPECT_EQ(run.err,
+            "Runtime error 201 at user number 32768 of C:\\DATA\\USERS.DAT\n"
+            "Undo: morvane undo 1 (C:\\MVHIST\\H0000001)\n");
   EXPECT_EQ(morvane::testsupport::ReadFileBytes(Data("USERS.MVD")), "an earlier run's output");
   EXPECT_FALSE(fs::exists(Data("USERS.NEX")));
 }

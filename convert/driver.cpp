@@ -236,6 +236,14 @@ int RunConverter(const ConverterOptions& options) {
     const host::BoardLock lock = LockConversion(config, options.access);
     host::BoardLock boardLock;
     if (board) boardLock = LockImport(*board, options.access);
+    // One entry of the history, in the board it goes into (or the Renegade board's
+    // home): the files it makes and those it replaces, kept whole.
+    std::vector<std::string> args;
+    if (options.into) args = {"--into", *options.into};
+    host::BeginHistory({.homeDos = board ? board->homeFull : ".",
+                        .program = "R2M",
+                        .args = args,
+                        .neededBytes = 4 * 1024 * 1024});
     Converter converter(config, console);
     converter.ConvertFileBases();
     converter.ConvertMessageBases();
@@ -247,6 +255,7 @@ int RunConverter(const ConverterOptions& options) {
       NameMessageFoldersToMake(config, converter.MessageFolders());
     }
   }
+  if (converted) host::SealHistory();  // the history is whole before the success text
   ShowClosingScreen(console, converted ? &*converted : nullptr, board ? &*board : nullptr);
   return converted ? 0 : kDeclinedExitCode;
 }

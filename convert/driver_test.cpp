@@ -101,7 +101,9 @@ TEST_F(R2MDriverTest, ConversionRunShowsEveryStepInOrder) {
             "\"C:\\RG\\MSGS\\\"); make it once, or let R2M --into HOME make it\n"
             "C:\\DATA\\MBOARDS.DAT record 1 (Message Base 2), field MessagePath: the folder "
             "\"C:\\RG\\MSGS\\MSGB2\\\" is not there (Renegade keeps its messages as files in "
-            "\"C:\\RG\\MSGS\\\"); make it once, or let R2M --into HOME make it\n");
+            "\"C:\\RG\\MSGS\\\"); make it once, or let R2M --into HOME make it\n"
+            // The conversion is the first entry of the history in the Renegade home.
+            "Undo: morvane undo 1 (C:\\MVHIST\\H0000001)\n");
   const auto lines = Lines(run.out);
 
   std::size_t at = 0;

@@ -96,7 +96,10 @@ TEST_F(R2MTest, EndingSignalsAtRandomMomentsLeaveWholeRecordsAndTheIndexNeverAhe
       return;
     }
     ASSERT_EQ(moment.run.exitCode, 128 + moment.signal) << moment.run.err;
-    EXPECT_EQ(moment.run.err, "");
+    // Stopped before its first change the run names nothing; after it, its undo.
+    EXPECT_TRUE(moment.run.err.empty() ||
+                moment.run.err == "Undo: morvane undo 1 (C:\\MVHIST\\H0000001)\n")
+        << moment.run.err;
     // A signal waits until a block of users has its index entries too.
     EXPECT_EQ(index, users);
     stoppedMidway = users > 0 && users < static_cast<std::size_t>(kAccounts);

@@ -198,13 +198,14 @@ Result<OpenedHost> OpenHost(std::string_view dosName, std::string_view op, int f
   HostFd fd;
   HostWalk walk;
   if (creating && HistoryBegun()) {
-    // The history records a file made before it is made.
+    // The history records a file made before it is made; a name that cannot be looked
+    // at is not made unrecorded.
     const HostWalk before = WalkHostPath(host, LastLink::kFollow);
+    if (!before.Ok()) return Failed{WalkError(before, creating)};
     struct stat existing {};
-    if (before.Ok() &&
-        Sys().fstatat(before.folder.Get(), before.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) !=
-            0 &&
-        errno == ENOENT) {
+    if (Sys().fstatat(before.folder.Get(), before.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) !=
+        0) {
+      if (errno != ENOENT) return Failed{DosErrorFromErrno(errno)};
       history_hooks::BeforeCreate(dosName, host);
     }
   }
@@ -649,6 +650,7 @@ Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy sec
 
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = "." + walk.name + "." + UnpredictableSuffix() + ".part";
+    history_hooks::BeforeTemporary(dosName, fs::path(walk.folderPath) / temp);
     int fd;
     do {
       fd = Sys().openat(walk.folder.Get(), temp.c_str(),

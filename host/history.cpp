@@ -17,6 +17,7 @@
 #include <set>
 #include <utility>
 
+#include "host/board_lock.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
@@ -421,7 +422,13 @@ std::vector<int> EntryNumbers(int history, const std::string& dosName) {
   if (!ListFolder(history, names)) Fail(errno, "find", dosName);
   std::vector<int> numbers;
   for (const std::string& name : names) {
-    if (const auto n = EntryNumberOf(name)) numbers.push_back(*n);
+    const auto n = EntryNumberOf(name);
+    // A folder without its manifest is an entry a killed run never made.
+    struct stat st {};
+    const std::string manifest = name + "/" + std::string(kManifestName);
+    if (n && Sys().fstatat(history, manifest.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      numbers.push_back(*n);
+    }
   }
   std::sort(numbers.begin(), numbers.end());
   return numbers;
@@ -486,7 +493,16 @@ int CopyInto(int from, int entry, const std::string& keptName, mode_t mode, File
 
 bool RemoveEntry(int history, const std::string& name);
 
-enum class Action { kChanged, kReplaced, kCreated, kMoved, kErased, kFolderMade, kFolderRemoved };
+enum class Action {
+  kChanged,
+  kReplaced,
+  kCreated,
+  kMoved,
+  kErased,
+  kFolderMade,
+  kFolderRemoved,
+  kTemporary,
+};
 
 constexpr std::pair<Action, std::string_view> kActionWords[] = {
     {Action::kChanged, "changed"},
@@ -495,7 +511,14 @@ constexpr std::pair<Action, std::string_view> kActionWords[] = {
     {Action::kMoved, "moved"},
     {Action::kErased, "erased"},
     {Action::kFolderMade, "folder made"},
-    {Action::kFolderRemoved, "folder removed"}};
+    {Action::kFolderRemoved, "folder removed"},
+    {Action::kTemporary, "temporary"}};
+
+// Whether a record names a board file whose state the entry keeps (not a folder, not a
+// temporary file of the run).
+bool HasFileState(Action a) {
+  return a != Action::kFolderMade && a != Action::kFolderRemoved && a != Action::kTemporary;
+}
 
 std::string_view ActionWord(Action a) {
   for (const auto& [action, word] : kActionWords) {
@@ -532,8 +555,9 @@ struct Run {
   std::map<std::pair<dev_t, ino_t>, int> changed;
   int keptCount = 0;
   std::uint64_t unsynced = 0;
-  std::uint32_t writes = 0;  // the program's writes, counted: each range names its own
-  bool sealed = false;       // its end is written (SealHistory)
+  std::uint32_t writes = 0;         // the program's writes, counted: each range names its own
+  bool sealed = false;              // its end is written (SealHistory)
+  std::vector<Record> temporaries;  // made before the entry was
   std::vector<std::string> what;
   std::vector<std::uint8_t> buffer;
   std::vector<std::uint8_t> journal;
@@ -572,6 +596,9 @@ std::string UserName() {
   }
   return name;
 }
+
+Record& AddRecord(Run& run, Record r, bool sync);
+std::string RecordText(const Record& r);
 
 // The manifest of a sealed entry opened again, to be appended to.
 void ReopenManifest(Run& run) {
@@ -620,8 +647,11 @@ void EnsureEntry(Run& run) {
     Fail(errno, "open", EntryDos(run));
   }
   Adopt(run.entry.Get(), run.history.Get());
+  // The manifest is written under another name and put in place with its head (and the
+  // temporary files made so far) whole: an entry folder without one was never made.
+  constexpr const char* kNewManifest = "MANIFEST.NEW";
   run.manifest =
-      HostFd(Sys().openat(run.entry.Get(), std::string(kManifestName).c_str(),
+      HostFd(Sys().openat(run.entry.Get(), kNewManifest,
                           O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0660));
   if (!run.manifest.IsOpen()) Fail(errno, "create", ManifestDos(run));
   Adopt(run.manifest.Get(), run.entry.Get());
@@ -637,15 +667,24 @@ void EnsureEntry(Run& run) {
   head += "User: " + Escape(UserName()) + "\r\n";
   head += "Home: " + Escape(run.homeDos) + "\r\n";
   head += "Home host: " + Escape(run.homeHost.string()) + "\r\n";
+  std::vector<Record> temporaries = std::move(run.temporaries);
+  run.temporaries.clear();
+  for (Record& r : temporaries) {
+    r.index = static_cast<int>(run.records.size()) + 1;
+    head += RecordText(r);
+    run.records.push_back(std::move(r));
+  }
   AppendManifest(run, head, true);
+  if (Sys().renameat(run.entry.Get(), kNewManifest, run.entry.Get(),
+                     std::string(kManifestName).c_str()) != 0) {
+    Fail(errno, "rename", ManifestDos(run));
+  }
   if (const int err = SyncFolderFd(run.entry.Get()); err != 0) Fail(err, "write", EntryDos(run));
   if (const int err = SyncFolderFd(run.history.Get()); err != 0) Fail(err, "write", historyDos);
   unmade.made = true;
 }
 
-Record& AddRecord(Run& run, Record r, bool sync) {
-  EnsureEntry(run);
-  r.index = static_cast<int>(run.records.size()) + 1;
+std::string RecordText(const Record& r) {
   std::string text = "File " + std::to_string(r.index) + ": " + std::string(ActionWord(r.action)) +
                      " " + Escape(r.dos) + "\r\n";
   text += "  Host: " + Escape(r.host) + "\r\n";
@@ -653,11 +692,18 @@ Record& AddRecord(Run& run, Record r, bool sync) {
     text += "  To: " + Escape(r.toDos) + "\r\n";
     text += "  To host: " + Escape(r.toHost) + "\r\n";
   }
-  if (r.action != Action::kCreated && r.action != Action::kFolderMade) {
+  if (r.action != Action::kCreated && r.action != Action::kFolderMade &&
+      r.action != Action::kTemporary) {
     text += "  Before: " + StateText(r.before) + "\r\n";
   }
   if (!r.kept.empty()) text += "  Kept: " + r.kept + "\r\n";
-  AppendManifest(run, text, sync);
+  return text;
+}
+
+Record& AddRecord(Run& run, Record r, bool sync) {
+  EnsureEntry(run);
+  r.index = static_cast<int>(run.records.size()) + 1;
+  AppendManifest(run, RecordText(r), sync);
   run.records.push_back(std::move(r));
   return run.records.back();
 }
@@ -905,7 +951,7 @@ void WriteEnd(Run& run, std::string_view how) {
     return s;
   };
   for (Record& r : run.records) {
-    if (r.action == Action::kFolderMade || r.action == Action::kFolderRemoved) continue;
+    if (!HasFileState(r.action)) continue;
     const std::string& host = r.action == Action::kMoved ? r.toHost : r.host;
     r.after = stateOf(r, host);
     text += "After " + std::to_string(r.index) + ": " + StateText(r.after) + "\r\n";
@@ -914,13 +960,18 @@ void WriteEnd(Run& run, std::string_view how) {
   for (const std::string& w : run.what) what += (what.empty() ? "" : "; ") + w;
   if (what.empty()) {
     std::map<Action, int> counts;
-    for (const Record& r : run.records) ++counts[r.action];
+    for (const Record& r : run.records) {
+      if (r.action != Action::kTemporary) ++counts[r.action];
+    }
     for (const auto& [action, n] : counts) {
       what +=
           (what.empty() ? "" : ", ") + std::to_string(n) + " " + std::string(ActionWord(action));
     }
-    if (run.records.size() == 1) {
-      what = std::string(ActionWord(run.records[0].action)) + " " + run.records[0].dos;
+    if (counts.size() == 1 && counts.begin()->second == 1) {
+      const auto only = std::find_if(run.records.begin(), run.records.end(), [](const Record& r) {
+        return r.action != Action::kTemporary;
+      });
+      what = std::string(ActionWord(only->action)) + " " + only->dos;
     }
   }
   text += "What: " + Escape(what) + "\r\n";
@@ -1160,9 +1211,31 @@ bool EraseInto(int folder, const std::string& name, std::string_view dosName,
   return true;
 }
 
+void BeforeTemporary(std::string_view dosName, const fs::path& host) {
+  Run& run = TheRun();
+  if (!run.begun) return;
+  Record r;
+  r.action = Action::kTemporary;
+  r.dos = FullDos(dosName);
+  r.host = host.string();
+  // A temporary file alone is no change of the board: it waits for the entry.
+  if (run.number == 0) {
+    run.temporaries.push_back(std::move(r));
+  } else {
+    AddRecord(run, std::move(r), false);
+  }
+}
+
 void BeforeFolderMade(std::string_view dosName, const fs::path& host) {
   Run& run = TheRun();
   if (!run.begun) return;
+  // A folder that is there already is not made (the make fails): nothing to take back.
+  const HostWalk walk = WalkHostPath(host, LastLink::kKeep);
+  struct stat st {};
+  if (!walk.Ok() ||
+      Sys().fstatat(walk.folder.Get(), walk.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return;
+  }
   Record r;
   r.action = Action::kFolderMade;
   r.dos = FullDos(dosName);
@@ -1493,6 +1566,8 @@ std::string StepText(const LoadedEntry& e, const Record& r) {
       return head + "folder " + r.dos + ": taken away when empty";
     case Action::kFolderRemoved:
       return head + "folder " + r.dos + ": made again";
+    case Action::kTemporary:
+      return head + r.host + ": taken away if the run left it";
   }
   return head;
 }
@@ -1552,6 +1627,48 @@ void PutRangesBack(DosFile& file, std::vector<Range> ranges) {
   }
 }
 
+// Makes the file of record `r` anew at its own host name from a kept file: written
+// under a temporary name beside it, synced, renamed into place; the run's entry (the
+// undo's) records it as made.
+void RestoreNew(int kept, const struct stat& st, const Record& r, const std::string& dos,
+                const std::string& keptDos) {
+  HostWalk walk = WalkHostPath(r.host, LastLink::kKeep);
+  if (!walk.Ok()) Fail(walk.err, "create", dos);
+  history_hooks::BeforeCreate(dos, r.host);
+  const std::string temp = "." + walk.name + ".undo.part";
+  (void)Sys().unlinkat(walk.folder.Get(), temp.c_str(), 0);
+  HostFd to(Sys().openat(walk.folder.Get(), temp.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!to.IsOpen()) Fail(errno, "create", dos);
+  const auto fail = [&](int err, std::string_view op, const std::string& name) {
+    (void)Sys().unlinkat(walk.folder.Get(), temp.c_str(), 0);
+    Fail(err, op, name);
+  };
+  Adopt(to.Get(), walk.folder.Get());
+  history_hooks::OwnFile(to.Get());
+  std::vector<std::uint8_t> buffer(kBlock);
+  for (std::uint64_t at = 0;;) {
+    const ssize_t n = ReadAt(kept, buffer.data(), buffer.size(), at);
+    if (n < 0) fail(errno, "read", keptDos);
+    if (n == 0) break;
+    if (const int err = WriteWhole(to.Get(), std::span(buffer.data(), static_cast<std::size_t>(n)));
+        err != 0) {
+      fail(err, "write", dos);
+    }
+    at += static_cast<std::uint64_t>(n);
+  }
+  const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  if (Sys().fchmod(to.Get(), st.st_mode & 07777) != 0) fail(errno, "write", dos);
+  (void)::futimens(to.Get(), times);
+  if (SyncFd(to.Get()) != 0) fail(errno, "write", dos);
+  if (Sys().close(to.Release()) != 0 && errno != EINTR) fail(errno, "close", dos);
+  if (Sys().renameat(walk.folder.Get(), temp.c_str(), walk.folder.Get(), walk.name.c_str()) != 0) {
+    fail(errno, "rename", dos);
+  }
+  DosNames::Current().ForgetAll();
+  if (const int err = SyncFolder(walk.folder.Get()); err != 0) Fail(err, "write", dos);
+}
+
 // Copies a kept file of an entry into place at `dos` (replacing what is there).
 void PutKeptBack(const LoadedEntry& e, const Record& r, const std::string& dos) {
   const std::string keptDos = e.dos + "\\" + r.kept;
@@ -1559,6 +1676,14 @@ void PutKeptBack(const LoadedEntry& e, const Record& r, const std::string& dos) 
   if (!kept.IsOpen()) Fail(ENOENT, "open", keptDos);
   struct stat st {};
   if (Sys().fstat(kept.Get(), &st) != 0) Fail(errno, "read", keptDos);
+  FileState now;
+  if (!StateOfPath(r.host, now)) Fail(errno, "open", dos);
+  // A file that is not there comes back under its own name, letter case and all (a
+  // DOS name would make a new one upper case).
+  if (!now.exists) {
+    RestoreNew(kept.Get(), st, r, dos, keptDos);
+    return;
+  }
   auto pending =
       PendingFile::TryCreate(dos, Secrecy::kPlain, static_cast<std::uint32_t>(st.st_mode & 07777));
   if (!pending) throw RunTimeError(pending.error(), "create " + dos, dos);
@@ -1577,6 +1702,31 @@ void PutKeptBack(const LoadedEntry& e, const Record& r, const std::string& dos) 
   pending->Commit();
 }
 
+// A moved file or folder renamed back to its own host name, letter case and all (a DOS
+// name that is not there would be upper case); the run's entry records the move. On
+// another file system the file service's rename says why it cannot.
+void MoveBack(const Record& r, const std::string& toDos, const std::string& dos) {
+  const HostWalk from = WalkHostPath(r.toHost, LastLink::kKeep);
+  const HostWalk to = WalkHostPath(r.host, LastLink::kKeep);
+  if (!from.Ok()) Fail(from.err, "rename", toDos);
+  if (!to.Ok()) Fail(to.err, "rename", dos);
+  struct stat there {};
+  if (Sys().fstatat(to.folder.Get(), to.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+    Fail(EEXIST, "rename", dos);  // never over a file that is there
+  }
+  history_hooks::BeforeMove(toDos, r.toHost, dos, r.host);
+  if (Sys().renameat(from.folder.Get(), from.name.c_str(), to.folder.Get(), to.name.c_str()) != 0) {
+    const int err = errno;
+    if (err != EXDEV) Fail(err, "rename", toDos);
+    if (const Status moved = RenameFile(toDos, dos); !moved) {
+      throw RunTimeError(moved.error(), "rename " + toDos, toDos);
+    }
+  }
+  DosNames::Current().ForgetAll();
+  if (const int err = SyncFolder(to.folder.Get()); err != 0) Fail(err, "write", dos);
+  if (const int err = SyncFolder(from.folder.Get()); err != 0) Fail(err, "write", toDos);
+}
+
 void RemoveFolderIfEmpty(const Record& r, std::vector<std::string>& left) {
   HostWalk walk = WalkHostPath(r.host, LastLink::kKeep);
   if (!walk.Ok()) return;
@@ -1589,6 +1739,17 @@ void RemoveFolderIfEmpty(const Record& r, std::vector<std::string>& left) {
     removed.before.exists = true;
     removed.before.folder = true;
     AddRecord(run, std::move(removed), false);
+  }
+  // A data folder the run made holds the board lock's file too, which no run keeps:
+  // it goes with the folder.
+  if (HostFd folder(Sys().openat(walk.folder.Get(), walk.name.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+      folder.IsOpen()) {
+    std::vector<std::string> names;
+    if (ListFolder(folder.Get(), names) && names.size() == 1 &&
+        names.front() == std::string(kLockFileName)) {
+      (void)Sys().unlinkat(folder.Get(), names.front().c_str(), 0);
+    }
   }
   if (Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
     left.push_back(r.dos + ": folder left in place (" + std::strerror(errno) + ")");
@@ -1618,7 +1779,7 @@ UndoPlan PlanUndo(const fs::path& homeHost, int number) {
   for (const LoadedEntry& e : loaded) {
     for (auto r = e.parsed.records.rbegin(); r != e.parsed.records.rend(); ++r) {
       plan.steps.push_back(StepText(e, *r));
-      if (r->action == Action::kFolderMade || r->action == Action::kFolderRemoved) continue;
+      if (!HasFileState(r->action)) continue;
       std::vector<std::pair<std::string, FileState>> expect;
       const std::string& host = r->action == Action::kMoved ? r->toHost : r->host;
       expect.emplace_back(host, r->after);
@@ -1744,21 +1905,28 @@ std::vector<std::string> CarryOutUndo(const fs::path& homeHost, const UndoPlan& 
         }
         case Action::kMoved: {
           const std::string toDos = DosOfHost(r->toHost, r->toDos);
+          // A move whose rename failed (the run then copied, or stopped) left the file
+          // where it was: nothing to move back.
+          FileState from;
+          if (!StateOfPath(r->host, from)) Fail(errno, "open", dos);
+          if (from.exists && SameBytes(from, r->before)) break;
           if (!StateOfPath(r->toHost, now) || !now.exists) {
             // A run killed before the move: the file never left.
-            FileState from;
-            if (!StateOfPath(r->host, from) || !from.exists)
-              left.push_back(r->toDos + ": not there to be moved back");
+            if (!from.exists) left.push_back(r->toDos + ": not there to be moved back");
             break;
           }
-          if (const Status moved = RenameFile(toDos, dos); !moved) {
-            throw RunTimeError(moved.error(), "rename " + toDos, toDos);
-          }
+          MoveBack(*r, toDos, dos);
           break;
         }
         case Action::kFolderMade:
           RemoveFolderIfEmpty(*r, left);
           break;
+        case Action::kTemporary: {
+          // Left only by a run that was killed: no file of the board.
+          const HostWalk walk = WalkHostPath(r->host, LastLink::kKeep);
+          if (walk.Ok()) (void)Sys().unlinkat(walk.folder.Get(), walk.name.c_str(), 0);
+          break;
+        }
         case Action::kFolderRemoved: {
           if (const Status made = MakeDirectory(dos);
               !made && made.error() != dos_error::kAccessDenied) {
@@ -1773,7 +1941,7 @@ std::vector<std::string> CarryOutUndo(const fs::path& homeHost, const UndoPlan& 
   std::set<std::string> verified;
   for (auto e = loaded.rbegin(); e != loaded.rend(); ++e) {
     for (const Record& r : e->parsed.records) {
-      if (r.action == Action::kFolderMade || r.action == Action::kFolderRemoved) continue;
+      if (!HasFileState(r.action)) continue;
       if (!verified.insert(r.host).second) continue;
       FileState now;
       if (!StateOfPath(r.host, now)) continue;

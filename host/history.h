@@ -156,6 +156,9 @@ void BeforeMove(std::string_view fromDos, const std::filesystem::path& fromHost,
 // when it did the erase.
 bool EraseInto(int folder, const std::string& name, std::string_view dosName,
                const std::filesystem::path& host);
+// Before a temporary file is made beside `dosName` (a pending file's): a run killed
+// before it is renamed or removed leaves it, and the undo takes it away.
+void BeforeTemporary(std::string_view dosName, const std::filesystem::path& host);
 // Before a folder is made.
 void BeforeFolderMade(std::string_view dosName, const std::filesystem::path& host);
 // Before a file's bytes are synced: the records of them go to the disk first.

@@ -59,5 +59,7 @@ data="$scratch/guide/srv/dos/BBS/DATA"
 pause=$(morvane show --field pause "$data/STRING.DAT")
 grep -q '"Hit a key to go on"' <<< "$pause" ||
   { echo "docs-check: the guide's edit did not reach STRING.DAT:"; echo "$pause"; exit 1; }
-[ -f "$data/STRING.BAK" ] || { echo "docs-check: the guide's compile kept no STRING.BAK"; exit 1; }
+history=$(MORVANE_DRIVE_C="$scratch/guide/srv/dos" morvane history --board "$scratch/guide/srv/dos/BBS")
+grep -q ' MVSTR: ' <<< "$history" ||
+  { echo "docs-check: the guide's compile is no entry of the history:"; echo "$history"; exit 1; }
 echo "docs-check: the README's marked blocks and the examples guide work as written"

@@ -12,6 +12,7 @@
 #include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
+#include "host/history.h"
 #include "host/interrupt.h"
 #include "host/program.h"
 #include "setup/creation_steps.h"
@@ -87,7 +88,7 @@ void ShowWarning(Console& con, const std::vector<std::string>& replaced,
   con.TextColor(colour::kYellow);
   con.WriteLn(WarningHeadline(replaced));
   for (std::string_view line : kWarningLines) con.WriteLn(line);
-  con.WriteLn("A copy of every file it replaces is kept first in " + copyFolder);
+  con.WriteLn("Every file it replaces is kept in the board's history, " + copyFolder);
   con.WriteLn();
 }
 
@@ -106,8 +107,8 @@ bool ConfirmOverwrite(Console& con, const std::vector<std::string>& replaced,
   std::string text = "WARNING!!" + WarningHeadline(replaced);
   for (std::string_view line : kWarningLines) text += "\n" + std::string(line);
   text +=
-      "\nNothing was changed. SETUP --reinstall installs over it, keeping a copy of every "
-      "file it replaces first.";
+      "\nNothing was changed. SETUP --reinstall installs over it, keeping every file it "
+      "replaces in the board's history (morvane undo takes it back).";
   throw host::HostSetupError(text, kDeclinedOverwrite);
 }
 
@@ -281,6 +282,8 @@ void OfferToErase(Console& con, const std::string& installDir) {
     return;
   }
   con.WriteLn();
+  // Erased files are kept in the history of the folder: morvane undo brings them back.
+  host::BeginHistory({.homeDos = installDir, .program = "SETUP", .args = {}, .neededBytes = 0});
   EraseFiles(names);
   con.WriteLn(" " + (names.size() == 1 ? "One file" : count + " files") + " erased.");
 }
@@ -428,12 +431,10 @@ void DirectoryQuestions(Console& con, const FieldSettings& fields, InstallState&
 // What a run stopped by a signal left, for the last line it writes.
 std::string HalfMadeNote(const InstallState& state, std::string_view stage, std::size_t nextStep,
                          const std::string& copyFolder) {
-  const std::string again = " A new run of SETUP in " + state.installDir + " finishes it" +
-                            (copyFolder.empty() ? "." : "; the copy in " + copyFolder + " stays.");
-  if (stage.empty()) {
-    return "SETUP was stopped while it kept the copy in " + copyFolder +
-           ": nothing of the board was replaced yet.";
-  }
+  const std::string again =
+      " A new run of SETUP in " + state.installDir + " finishes it, or morvane undo takes it back" +
+      (copyFolder.empty() ? "." : " (the files it replaced are in " + copyFolder + ").");
+  if (stage.empty()) return "SETUP was stopped before it changed the board.";
   std::string left;
   const auto steps = CreationSteps();
   for (std::size_t i = nextStep; i < steps.size() && left.empty(); ++i) {
@@ -447,7 +448,7 @@ std::string HalfMadeNote(const InstallState& state, std::string_view stage, std:
 }
 
 void CreationSequence(Console& con, InstallState& state, DotColours& dotColours,
-                      const std::vector<std::string>& replaced, const std::string& copyFolder) {
+                      const std::string& copyFolder) {
   // The folders may have changed while the sysop answered: names are looked up anew.
   host::DosNames::Current().ForgetAll();
   con.ClrScr();
@@ -457,13 +458,6 @@ void CreationSequence(Console& con, InstallState& state, DotColours& dotColours,
   std::string_view stage;
   std::size_t nextStep = 0;
   try {
-    if (!replaced.empty()) {
-      // Before a byte of the board is replaced: a failed copy ends the run here.
-      KeepCopies(copyFolder, replaced, state.installDir);
-      con.WriteLn(" " + std::to_string(replaced.size()) +
-                  (replaced.size() == 1 ? " file" : " files") + " of the board copied to " +
-                  copyFolder);
-    }
     state.messageX = con.WhereX();
     state.messageY = con.WhereY();
     for (const CreationStep& step : CreationSteps()) {
@@ -482,7 +476,10 @@ void CreationSequence(Console& con, InstallState& state, DotColours& dotColours,
   }
 }
 
-int Completion(Console& con, const std::string& copyFolder, bool scripted) {
+int Completion(Console& con, const std::string& historyFolder, bool scripted) {
+  // The entry that holds what the run replaced, once the history is whole.
+  host::SealHistory();
+  const std::string copyFolder = historyFolder.empty() ? "" : host::HistoryEntryFolder();
   SetCursorVisible(con, true);
   con.TextColor(colour::kLightCyan);
   con.Window(1, 1, host::kScreenColumns, host::kScreenRows);
@@ -669,6 +666,30 @@ bool AskYesNoDefaultNo(Console& con, std::string_view prompt) {
   return false;
 }
 
+namespace {
+
+// What the files of a new board take at most, for the room its history entry asks.
+constexpr std::uint64_t kNewBoardBytes = 4 * 1024 * 1024;
+
+// The history folder of the board SETUP installs ("C:\BBS\MVHIST").
+std::string HistoryFolderOf(const InstallState& state) {
+  const std::string& home = state.installDir;
+  return (home.ends_with('\\') ? home : home + "\\") + std::string(host::kHistoryFolder);
+}
+
+// What the files a run replaces hold: the most their copies in the history take.
+std::uint64_t ReplacedBytes(const std::vector<std::string>& replaced) {
+  std::uint64_t total = 0;
+  for (const std::string& name : replaced) {
+    host::DosFind find;
+    if (find.First(name, host::attr::kAnyFile & ~host::attr::kDirectory))
+      total += find.Found().size;
+  }
+  return total;
+}
+
+}  // namespace
+
 void EraseFiles(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     if (const host::Status erased = host::EraseFile(name); !erased) {
@@ -733,7 +754,7 @@ int RunSetup(const host::CommandLine& line, const host::Clock& clock) {
   std::vector<std::string> replaced = FilesToReplace(state);
   std::string copyFolder;
   if (!replaced.empty()) {
-    copyFolder = CopyFolderName(state);
+    copyFolder = HistoryFolderOf(state);
     if (!scripted) {
       if (!ConfirmOverwrite(con, replaced, copyFolder)) return kDeclinedOverwrite;
     } else if (!reinstall) {
@@ -757,15 +778,22 @@ int RunSetup(const host::CommandLine& line, const host::Clock& clock) {
     // The answers may lead to the files of a board elsewhere.
     std::vector<std::string> answered = FilesToReplace(state);
     if (replaced.empty() && !answered.empty()) {
-      copyFolder = CopyFolderName(state);
+      copyFolder = HistoryFolderOf(state);
       if (!ConfirmOverwrite(con, answered, copyFolder)) return kDeclinedOverwrite;
     }
     replaced = std::move(answered);
     CheckMadeFolders(state);
   }
   if (replaced.empty()) copyFolder.clear();
+  // The run is one entry of the board's history: every file it replaces, moves or
+  // erases is kept there, every file and folder it makes named (the data folder the
+  // lock makes first, too), each before it is changed.
+  host::BeginHistory({.homeDos = state.installDir,
+                      .program = "SETUP",
+                      .args = line.args,
+                      .neededBytes = ReplacedBytes(replaced) + kNewBoardBytes});
   const host::BoardLock lock = LockBoard(state, replaced, line);
-  CreationSequence(con, state, dotColours, replaced, copyFolder);
+  CreationSequence(con, state, dotColours, copyFolder);
   return Completion(con, copyFolder, scripted);
 }
 

@@ -16,6 +16,7 @@
 
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/history.h"
 #include "host/program.h"
 #include "host/system_calls.h"
 #include "records/main_config.h"
@@ -173,6 +174,15 @@ class SetupRun : public ::testing::Test {
     options.timeoutSeconds = timeout;
     return testsupport::RunProgram(SETUP_EXE, options);
   }
+  // morvane undo in the home, over the same drive.
+  testsupport::ProgramRun Undo(std::vector<std::string> args = {}) {
+    testsupport::RunOptions options;
+    options.args = {"undo"};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.cwd = Home();
+    options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    return testsupport::RunProgram(MORVANE_EXE, options);
+  }
 
   // The main configuration the run left in `dir` (a DOS directory of drive C:).
   records::MainConfigRecord StoredConfig(const std::string& dosDir = "C:\\BBS") {
@@ -219,7 +229,8 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST_F(SetupRun, DefaultAnswersInstallAndEndWithCode0) {
   const testsupport::ProgramRun run = Run(InstallKeys("\n", "\n", "\n", "\n"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // The new board is the first entry of its history.
+  EXPECT_EQ(run.err, "Undo: morvane undo 1 (C:\\BBS\\MVHIST\\H0000001)\n");
   ExpectLinesInOrder(run.out, {" Thank you for choosing Morvane BBS",
                                " SETUP will now install Morvane Bulletin Board to C:\\BBS"});
   EXPECT_NE(run.out.find(" Do you wish to start the installation? [Y/N] : Yes\n"),
@@ -293,6 +304,8 @@ class SetupScreens : public SetupRun {
     drives.Map('C', drive_.Path());
     host::DosNames::SetCurrent(host::DosNames(drives, Home()));
   }
+  // A history entry the run began ends as RunProgram would end it.
+  void TearDown() override { (void)host::FinishHistory("done"); }
   // The row of the window (columns 4-77) that starts with `text`, or 0.
   static int RowStarting(const host::Screen& s, const std::string& text) {
     for (int row = 8; row <= 24; ++row) {
@@ -313,7 +326,8 @@ TEST_F(SetupScreens, WarningColours) {
   EXPECT_EQ(s.RowText(3, 1, 64),
             "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!");
   EXPECT_EQ(s.At(1, 3).attr, 0x0E);
-  EXPECT_EQ(s.RowText(5, 1, 59), "A copy of every file it replaces is kept first in C:\\BBS\\MV");
+  EXPECT_EQ(s.RowText(5, 1, 68),
+            "Every file it replaces is kept in the board's history, C:\\BBS\\MVHIST");
   EXPECT_EQ(s.RowText(7, 1, 12), "Proceed? No ");
   EXPECT_EQ(s.At(1, 7).attr, 0x04) << "the prompt in red";
   EXPECT_EQ(s.At(10, 7).attr, 0x0B) << "the answer in light cyan";
@@ -419,7 +433,8 @@ TEST_F(SetupScreens, ARunAcrossMidnightKeepsTheDateItStartedWith) {
   EXPECT_EQ(fixtures::FirstDifference(testsupport::ReadFileBytes(Home() / "MORVANE.DAT"),
                                       fixtures::ExpectedMainConfig(e), 8316),
             "");
-  EXPECT_EQ(testsupport::ReadFileBytes(Home() / "MV261231.001" / "MORVANE.DAT"),
+  // The old configuration is kept whole in the run's history entry, its first kept file.
+  EXPECT_EQ(testsupport::ReadFileBytes(Home() / "MVHIST" / "H0000001" / "K0000001.DAT"),
             std::string(8316, '\0'));
 }
 
@@ -664,14 +679,14 @@ TEST_F(SetupRun, ExistingInstallationDeclinedChangesNothing) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
-  // The copy's folder is named with the date of the run.
+  // The history that would keep what the run replaces is named.
   EXPECT_TRUE(std::regex_match(
       run.out, std::regex("WARNING!!  \"MORVANE\\.DAT\" file already exists\\.\\.\n"
                           "Morvane has already been initialized!\n"
                           "If you proceed, ALL DATA FILES WILL BE ERASED AND INITIALIZED!!!\n"
                           "This process is \"NOT\" recommended\\.\n"
-                          "A copy of every file it replaces is kept first in "
-                          "C:\\\\BBS\\\\MV[0-9]{6}\\.001\n"
+                          "Every file it replaces is kept in the board's history, "
+                          "C:\\\\BBS\\\\MVHIST\n"
                           "\n"
                           "Proceed\\? No ")))
       << run.out;
@@ -724,9 +739,11 @@ TEST_F(SetupRun, DeclinedStartErasesTheDistributionFiles) {
   fs::create_directories(Home() / "OLD.DAT");
   fs::permissions(Home() / "h.txt", fs::perms::owner_read);  // read-only goes too
 
+  const auto before = testsupport::SnapshotTree(drive_.Path());
   const testsupport::ProgramRun run = Run("\n\nny\n");
   EXPECT_EQ(run.exitCode, 10) << run.err;
-  EXPECT_EQ(run.err, "");
+  // The erased files are kept in the folder's history, not deleted.
+  EXPECT_EQ(run.err, "Undo: morvane undo 1 (C:\\BBS\\MVHIST\\H0000001)\n");
   for (const std::string& name : erased) EXPECT_FALSE(fs::exists(Home() / name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(Home() / name)) << name;
   EXPECT_TRUE(fs::is_directory(Home() / "OLD.DAT"));
@@ -738,6 +755,12 @@ TEST_F(SetupRun, DeclinedStartErasesTheDistributionFiles) {
        " all distribution files into that directory and run SETUP again.", "",
        " Repacking files ...", " 12 files in C:\\BBS match the names of the distribution files:",
        " Erase all 12? [y/N] : Yes", " 12 files erased.", "", " Press any Key...", ""});
+  // One y too many: morvane undo brings every file back as it was.
+  const testsupport::ProgramRun undo = Undo();
+  ASSERT_EQ(undo.exitCode, 0) << undo.err;
+  auto after = testsupport::SnapshotTree(drive_.Path());
+  std::erase_if(after, [](const auto& e) { return e.first.find("MVHIST") != std::string::npos; });
+  EXPECT_EQ(after, before);
   EXPECT_EQ(run.out.find("Data Directory"), std::string::npos);
 }
 

@@ -53,6 +53,21 @@ class ExistingBoard : public ::testing::Test {
     for (auto& [name, bytes] : SnapshotTree(drive_.Path())) tree[name] = bytes;
     return tree;
   }
+  // The board's files, its history (MVHIST, wherever SETUP kept one) put aside.
+  Tree Board() const {
+    Tree tree = Snapshot();
+    std::erase_if(tree, [](const auto& e) { return e.first.find("MVHIST/") != std::string::npos; });
+    return tree;
+  }
+  // morvane undo [N] of the board whose home is `home` (default: the home).
+  ProgramRun Undo(std::vector<std::string> args = {}, const fs::path& home = {}) {
+    RunOptions options;
+    options.args = {"undo"};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.cwd = home.empty() ? Home() : home;
+    options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    return testsupport::RunProgram(MORVANE_EXE, options);
+  }
 
   // A board in use: installed, then the accounts and boards of a Renegade board that
   // R2M converted copied in as the README says (its file boards from record 1 on), the
@@ -87,81 +102,42 @@ class ExistingBoard : public ::testing::Test {
     fs::remove_all(drive_.Path() / "RG");  // not part of the board
   }
 
-  // The copy folder a run named, below the home ("MV261230.001"), from its transcript.
-  static std::string NamedCopy(const std::string& out) {
-    std::smatch m;
-    if (!std::regex_search(out, m,
-                           std::regex("kept first in C:\\\\BBS\\\\(MV[0-9]{6}\\.[0-9]{3})\n")))
-      return "";
-    return m[1];
-  }
-
   ScratchDir drive_;
 };
 
-// Every file of the board that the run replaced is in the named copy, byte for byte, in
-// its place below the home; the copy holds nothing else.
-void ExpectKept(const Tree& before, const Tree& after, const std::string& copy) {
-  ASSERT_FALSE(copy.empty());
-  const std::string prefix = "BBS/" + copy + "/";
-  std::size_t kept = 0;
-  for (const auto& [name, bytes] : after) {
-    if (name.rfind(prefix, 0) != 0 || name.back() == '/') continue;
-    ++kept;
-    const std::string original = "BBS/" + name.substr(prefix.size());
-    ASSERT_TRUE(before.contains(original)) << name << " was never on the board";
-    EXPECT_EQ(bytes, before.at(original)) << name;
-  }
-  EXPECT_GT(kept, 0u);
-  for (const auto& [name, bytes] : before) {
-    if (name.back() == '/' || !after.contains(name) || after.at(name) == bytes) continue;
-    EXPECT_TRUE(after.contains(prefix + name.substr(4))) << name << " replaced but not kept";
-  }
-}
-
 TEST_F(ExistingBoard, EnterAtEveryQuestionKeepsEveryFileItReplaces) {
   MakeBoardInUse();
-  // Modes of the sysop's own choosing, which the copies show no more widely.
+  // Modes of the sysop's own choosing, which the way back gives back too.
   fs::permissions(Home() / "MORVANE.DAT", fs::perms(0600));
   fs::permissions(Home() / "DATA" / "USERS.DAT", fs::perms(0640));
   fs::permissions(Home() / "MENUS" / "MAIN.MNU", fs::perms(0644));
-  const Tree before = Snapshot();
+  const Tree before = Board();
   const ProgramRun run = Run(kProceedAndAcceptEverything);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("Proceed? Yes"), std::string::npos) << run.out;
-  const std::string copy = NamedCopy(run.out);
-  ASSERT_NE(copy, "") << run.out;
-  // Named before it proceeds and again on the closing screen.
-  EXPECT_NE(run.out.find("of the board copied to C:\\BBS\\" + copy + "\n"), std::string::npos);
-  EXPECT_NE(run.out.find(" The files it replaced are kept in C:\\BBS\\" + copy + "\n"),
+  // Named before it proceeds and again, as the run's entry, on the closing screen.
+  EXPECT_NE(run.out.find("kept in the board's history, C:\\BBS\\MVHIST\n"), std::string::npos);
+  EXPECT_NE(run.out.find(" The files it replaced are kept in C:\\BBS\\MVHIST\\H0000002\n"),
             std::string::npos)
       << run.out;
-  const Tree after = Snapshot();
-  ExpectKept(before, after, copy);
-  for (const char* name : {"MORVANE.DAT", "DATA/USERS.DAT", "DATA/USERS.IDX", "DATA/MBOARDS.DAT",
-                           "DATA/FBOARDS.DAT", "MENUS/MAIN.MNU"}) {
-    EXPECT_TRUE(after.contains("BBS/" + copy + "/" + name)) << name;
-  }
-  EXPECT_EQ(after.at("BBS/MENUS/MAIN.MNU"), "a newer menu of the distribution");
+  EXPECT_EQ(run.err, "Undo: morvane undo 2 (C:\\BBS\\MVHIST\\H0000002)\n");
+  EXPECT_EQ(Board().at("BBS/MENUS/MAIN.MNU"), "a newer menu of the distribution");
+
+  // A second run the same day is an entry of its own; no count of runs ever fails.
+  const ProgramRun second = Run(kProceedAndAcceptEverything);
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.err, "Undo: morvane undo 3 (C:\\BBS\\MVHIST\\H0000003)\n");
+
+  // Both taken back: the board as it was, byte for byte, every file in its mode.
+  const ProgramRun undo = Undo({"2"});
+  ASSERT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_EQ(undo.out, "Undone: entries 3 to 2\n");
+  EXPECT_EQ(Board(), before);
   for (const auto& [name, mode] :
        {std::pair{"MORVANE.DAT", 0600}, std::pair{"DATA/USERS.DAT", 0640},
         std::pair{"MENUS/MAIN.MNU", 0644}}) {
-    EXPECT_EQ(fs::status(Home() / copy / name).permissions(), fs::perms(mode)) << name;
+    EXPECT_EQ(fs::status(Home() / name).permissions(), fs::perms(mode)) << name;
   }
-
-  // A second run the same day keeps its copy in a folder of its own.
-  const ProgramRun second = Run(kProceedAndAcceptEverything);
-  ASSERT_EQ(second.exitCode, 0) << second.err;
-  const std::string next = NamedCopy(second.out);
-  EXPECT_NE(next, copy);
-  EXPECT_EQ(next.substr(0, 9), copy.substr(0, 9));
-  const Tree third = Snapshot();
-  for (const auto& [name, bytes] : after) {
-    if (name.rfind("BBS/" + copy + "/", 0) == 0) {
-      EXPECT_EQ(third.at(name), bytes) << name;
-    }
-  }
-  ExpectKept(after, third, next);
 }
 
 TEST_F(ExistingBoard, RunInTheDataFolderWarnsFirst) {
@@ -176,18 +152,17 @@ TEST_F(ExistingBoard, RunInTheDataFolderWarnsFirst) {
                                "exist\\.\\.\n")))
       << declined.out;
 
+  const Tree board = Board();
   const ProgramRun run = Run(kProceedAndAcceptEverything, {}, data);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::smatch m;
-  ASSERT_TRUE(
-      std::regex_search(run.out, m, std::regex("kept first in C:\\\\BBS\\\\DATA\\\\(MV[0-9.]+)\n")))
+  EXPECT_NE(run.out.find("kept in the board's history, C:\\BBS\\DATA\\MVHIST\n"), std::string::npos)
       << run.out;
-  const Tree after = Snapshot();
-  for (const char* name : {"USERS.DAT", "USERS.IDX", "MBOARDS.DAT", "FBOARDS.DAT"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(after.at("BBS/DATA/" + std::string(m[1]) + "/" + name),
-              before.at("BBS/DATA/" + std::string(name)));
-  }
+  // A board made inside the data folder, files moved into DATA\DATA and made anew: the
+  // undo in that folder takes every one of them back.
+  EXPECT_TRUE(fs::exists(data / "DATA"));
+  const ProgramRun undo = Undo({}, data);
+  ASSERT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_EQ(Board(), board);
 }
 
 TEST_F(ExistingBoard, AnAnswerLeadingToAnotherBoardsFilesWarnsBeforeAnythingIsWritten) {
@@ -234,7 +209,7 @@ TEST_F(ExistingBoard, OptionsInstallWithoutAKey) {
     fs::create_directories(Home());
     const ProgramRun run = Run("", c.args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "Undo: morvane undo 1 (C:\\BBS\\MVHIST\\H0000001)\n");
     EXPECT_EQ(run.out.find("Thank you for choosing"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Proceed?"), std::string::npos);
     EXPECT_NE(run.out.find(" Morvane BBS Installation complete."), std::string::npos);
@@ -300,36 +275,72 @@ TEST_F(ExistingBoard, OptionsRefuseAnExistingBoardUnlessReinstall) {
 
   const ProgramRun run = Run("", {"--defaults", "--reinstall"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const Tree after = Snapshot();
-  ExpectKept(before, after, NamedCopy(run.out));
-  // No pause shows the closing page on a terminal: standard error names the copy too.
+  // No pause shows the closing page on a terminal: standard error names the entry too.
   EXPECT_EQ(run.err,
-            "SETUP: the files it replaced are kept in C:\\BBS\\" + NamedCopy(run.out) + "\n");
-  EXPECT_NE(after.at("BBS/MORVANE.DAT"), before.at("BBS/MORVANE.DAT"));
+            "SETUP: the files it replaced are kept in C:\\BBS\\MVHIST\\H0000002\n"
+            "Undo: morvane undo 2 (C:\\BBS\\MVHIST\\H0000002)\n");
+  EXPECT_NE(Snapshot().at("BBS/MORVANE.DAT"), before.at("BBS/MORVANE.DAT"));
+  const Tree board = Board();
+  const ProgramRun undo = Undo();
+  ASSERT_EQ(undo.exitCode, 0) << undo.err;
+  Tree back = Snapshot();
+  std::erase_if(back, [](const auto& e) {
+    return e.first.find("MVHIST/H0000002") != std::string::npos ||
+           e.first.find("MVHIST/H0000003") != std::string::npos;
+  });
+  EXPECT_EQ(back, before);
+  EXPECT_NE(board, Board());
 }
 
-// A copy that cannot be made (here a file size limit below the main configuration's
-// 8,316 bytes) ends the run before a byte of the board is replaced.
-TEST_F(ExistingBoard, AFailedCopyEndsTheRunBeforeAnythingIsReplaced) {
+// A run killed half-way (SIGKILL, which nothing can catch: no line is written) has its
+// entry on disk; the undo finishes the way back: the board as it was.
+TEST_F(ExistingBoard, ARunKilledHalfWayIsUndone) {
   MakeBoardInUse();
-  const Tree before = Snapshot();
-  RunOptions options;
-  options.input = kProceedAndAcceptEverything;
-  options.cwd = Home();
-  options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-  options.fileSizeLimit = 4096;
-  const ProgramRun run = testsupport::RunProgram(SETUP_EXE, options);
-  EXPECT_EQ(run.exitCode, 101) << run.err;
-  EXPECT_TRUE(std::regex_search(run.err, std::regex("^Runtime error 101 at write C:\\\\BBS\\\\MV")))
-      << run.err;
-  EXPECT_EQ(run.out.find("[ Creating Paths ]"), std::string::npos) << run.out;
-  const std::string copy = NamedCopy(run.out);
-  ASSERT_NE(copy, "") << run.out;
-  Tree after = Snapshot();
-  for (auto it = after.begin(); it != after.end();) {
-    it = it->first.rfind("BBS/" + copy + "/", 0) == 0 ? after.erase(it) : std::next(it);
+  const ProgramRun reference = Run(kProceedAndAcceptEverything);
+  ASSERT_EQ(reference.exitCode, 0);
+  const std::size_t creation = reference.out.find("[ Creating Paths ]");
+  ASSERT_NE(creation, std::string::npos);
+  ASSERT_EQ(Undo({"2"}).exitCode, 0);
+  const Tree before = Board();
+  // Entries 2 and 3 are the reference run and its undo; a killed run that changed
+  // something left entry 4.
+  const fs::path entry = Home() / "MVHIST" / "H0000004";
+  const fs::path manifest = entry / "MANIFEST.TXT";
+  bool killed = false;
+  for (const std::size_t extra :
+       {std::size_t{2000}, std::size_t{6000}, std::size_t{12000}, std::size_t{500}}) {
+    RunOptions options;
+    options.input = kProceedAndAcceptEverything;
+    options.cwd = Home();
+    options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    options.signal = SIGKILL;
+    options.signalAfterBytes = creation + extra;
+    const ProgramRun run = testsupport::RunProgram(SETUP_EXE, options);
+    if (run.exitCode == 0 || !fs::exists(manifest)) {
+      if (fs::exists(manifest)) {
+        ASSERT_EQ(Undo({"4"}).exitCode, 0);
+      }
+      fs::remove_all(Home() / "MVHIST" / "H0000005");
+      fs::remove_all(entry);
+      // Killed before its first change, the run changed no file of the board; it may
+      // leave the temporary file of the first file it was writing, which no entry names.
+      Tree board = Board();
+      std::erase_if(board, [](const auto& e) { return e.first.ends_with(".part"); });
+      for (const auto& [name, bytes] : Board()) {
+        if (name.ends_with(".part")) fs::remove(drive_.Path() / name);
+      }
+      ASSERT_EQ(board, before);
+      continue;
+    }
+    killed = true;
+    EXPECT_EQ(run.err.find("Undo:"), std::string::npos) << run.err;
+    const std::string entryText = ReadFileBytes(manifest);
+    const ProgramRun undo = Undo({"4"});
+    ASSERT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(Board(), before) << entryText;
+    break;
   }
-  EXPECT_EQ(after, before) << "the board as it was, besides what was copied";
+  EXPECT_TRUE(killed) << "no run was killed during the creation";
 }
 
 // The README's scripted install, its lines run as they stand (less their comments) twice
@@ -364,34 +375,32 @@ TEST_F(ExistingBoard, TheReadmesScriptedInstallRunTwice) {
   options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()},
                  {"PATH", fs::path(SETUP_EXE).parent_path().string() + ":/usr/bin:/bin"}};
 
-  const auto copies = [this] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Home())) {
-      const std::string name = entry.path().filename().string();
-      if (std::regex_match(name, std::regex("MV[0-9]{6}\\.[0-9]{3}"))) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  };
   ASSERT_EQ(testsupport::RunProgram("/bin/bash", options).exitCode, 0);
   EXPECT_EQ(ReadFileBytes(drive_.Path() / "statuses"), "0\n0\n1\n0\n");
-  ASSERT_EQ(copies().size(), 1u);
-  EXPECT_TRUE(fs::exists(Home() / copies()[0] / "MORVANE.DAT"));
-  const Tree once = Snapshot();
+  const Tree once = Board();
 
   ASSERT_EQ(testsupport::RunProgram("/bin/bash", options).exitCode, 0);
   EXPECT_EQ(ReadFileBytes(drive_.Path() / "statuses"), "0\n0\n1\n0\n0\n1\n1\n0\n");
-  const std::vector<std::string> both = copies();
-  ASSERT_EQ(both.size(), 2u);
-  for (const char* name : {"MORVANE.DAT", "DATA/USERS.DAT", "DATA/MBOARDS.DAT"}) {
-    EXPECT_EQ(ReadFileBytes(Home() / both[1] / name), once.at("BBS/" + std::string(name))) << name;
-  }
   // The answers of one's own were refused both times: nothing of them was made.
   EXPECT_FALSE(fs::exists(Home() / "FILES"));
   EXPECT_FALSE(fs::exists(Home() / "MAIL"));
   EXPECT_NE(ReadFileBytes(Home() / "setup.log")
-                .find(" The files it replaced are kept in C:\\BBS\\" + both[1]),
+                .find(" The files it replaced are kept in C:\\BBS\\MVHIST\\H"),
             std::string::npos);
+  // The second script's reinstall taken back: the board as the first script left it
+  // (the log the script writes beside it aside).
+  const ProgramRun undo = Undo();
+  ASSERT_EQ(undo.exitCode, 0) << undo.err;
+  Tree back = Board();
+  back.erase("BBS/setup.log");
+  back.erase("statuses");
+  Tree first = once;
+  first.erase("BBS/setup.log");
+  first.erase("statuses");
+  for (const auto& [name, bytes] : first) {
+    EXPECT_TRUE(back.contains(name) && back.at(name) == bytes) << name << " not as it was";
+  }
+  for (const auto& [name, bytes] : back) EXPECT_TRUE(first.contains(name)) << name << " left";
 }
 
 // Without a drive setting SETUP says, before the start question, what drive C: is.
@@ -423,11 +432,6 @@ TEST_F(ExistingBoard, AnInterruptedCreationSaysWhatIsHalfMade) {
   ASSERT_EQ(reference.exitCode, 0);
   std::size_t creation = reference.out.find("[ Creating Paths ]");
   ASSERT_NE(creation, std::string::npos);
-  // The bytes written before the steps: the transcript so far and the copy kept first.
-  const std::string copy = "BBS/" + NamedCopy(reference.out) + "/";
-  for (const auto& [name, bytes] : Snapshot()) {
-    if (name.rfind(copy, 0) == 0) creation += bytes.size();
-  }
   bool stopped = false;
   for (const std::size_t extra :
        {std::size_t{0}, std::size_t{4000}, std::size_t{12000}, std::size_t{30000}}) {
@@ -445,9 +449,14 @@ TEST_F(ExistingBoard, AnInterruptedCreationSaysWhatIsHalfMade) {
     EXPECT_TRUE(std::regex_search(
         run.err, std::regex("SETUP was stopped at \"[^\"]+\": the board is half made \\(")))
         << run.err;
-    EXPECT_NE(last.find("A new run of SETUP in C:\\BBS finishes it; the copy in C:\\BBS\\MV"),
+    EXPECT_NE(run.err.find("A new run of SETUP in C:\\BBS finishes it, or morvane undo takes it "
+                           "back (the files it replaced are in C:\\BBS\\MVHIST)."),
               std::string::npos)
         << run.err;
+    // A run that changed something before the signal names its undo last.
+    if (run.err.find("Undo:") != std::string::npos) {
+      EXPECT_TRUE(last.starts_with("Undo: morvane undo ")) << run.err;
+    }
     break;
   }
   EXPECT_TRUE(stopped) << "no run was stopped during the creation steps";

@@ -52,6 +52,13 @@ class InstallTest : public ::testing::Test {
     options.env = std::move(env);
     return morvane::testsupport::RunProgram(SETUP_EXE, options);
   }
+  morvane::testsupport::ProgramRun Undo() {
+    RunOptions options;
+    options.args = {"undo"};
+    options.cwd = Home();
+    options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    return morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  }
 
   // The date text the run stored, as a date text; that it is the clock's date, also
   // across midnight, the in-process tests show with a fixed clock.
@@ -112,10 +119,11 @@ class InstallTest : public ::testing::Test {
 TEST_F(InstallTest, DefaultInstallationBuildsTheTreeAndEveryFile) {
   const auto run = Install(kAcceptEverything);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "Undo: morvane undo 1 (C:\\BBS\\MVHIST\\H0000001)\n");
 
   std::vector<std::string> homeTree;
   for (const auto& [name, bytes] : SnapshotTree(Home())) {
+    if (name.rfind("MVHIST/", 0) == 0) continue;  // the board's history
     // The files of the data, menu and miscellaneous directories are checked below.
     const bool isFile = name.back() != '/';
     const bool inTarget =
@@ -315,24 +323,21 @@ TEST_F(InstallTest, SecondRunOverAnExistingInstallationRewritesTheFilesInTheSame
   WriteFileBytes(Home() / "DATA" / "USERS.DAT", "changed since");
   std::vector<std::string> dirs;
   for (const auto& [name, bytes] : SnapshotTree(Home())) {
-    if (name.back() == '/') dirs.push_back(name);
+    if (name.back() == '/' && name.rfind("MVHIST/", 0) != 0) dirs.push_back(name);
   }
   // "Proceed? " answered with Enter, then as before.
   const auto run = Install(kProceedAndAcceptEverything);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> dirsAfter;
-  std::string kept;
   for (const auto& [name, bytes] : SnapshotTree(Home())) {
-    // The copy of the files the run replaced is the one folder more.
-    if (name.rfind("MV", 0) == 0) {
-      if (name.ends_with("/DATA/USERS.DAT")) kept = bytes;
-      continue;
-    }
-    if (name.back() == '/') dirsAfter.push_back(name);
+    if (name.back() == '/' && name.rfind("MVHIST/", 0) != 0) dirsAfter.push_back(name);
   }
   EXPECT_EQ(dirsAfter, dirs);
-  EXPECT_EQ(kept, "changed since");
   ExpectDefaultFiles("TRELM", "QUARN");
+  // The files the run replaced are in its history entry: the undo gives them back.
+  const auto undo = Undo();
+  ASSERT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_EQ(ReadFileBytes(Home() / "DATA" / "USERS.DAT"), "changed since");
 }
 
 TEST_F(InstallTest, FilesThatAreNoRegularFilesAreRefusedAtOnce) {

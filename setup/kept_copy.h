@@ -1,5 +1,5 @@
-// The copy SETUP keeps, before it writes over an existing board, of every file it is
-// about to replace: one new folder under the home, named with the date.
+// The files SETUP would replace over an existing board (each kept in the board's history
+// as it is replaced, see host/history.h).
 #pragma once
 
 #include <string>
@@ -20,20 +20,5 @@ bool IsExistingFile(std::string_view dosName);
 // older copy in the menu directory, say). The directory table may be in the form the
 // sysop typed it or in its stored form.
 std::vector<std::string> FilesToReplace(const InstallState& state);
-
-// The copy folder's full DOS name: under the home, "MV" and the date as YYMMDD, then the
-// first number from .001 that names nothing yet, so a second run the same day gets the
-// next ("C:\BBS\MV261230.002").
-std::string CopyFolderName(const InstallState& state);
-
-// Makes the folder and copies each file into it, with its date and time: a file under
-// the home keeps its place below the home (DATA\USERS.DAT), any other its drive letter
-// and path (C\OTHER\DATA\USERS.DAT). Any failure is a run-time error, raised before a
-// file of the board has been replaced.
-void KeepCopies(std::string_view folder, const std::vector<std::string>& files,
-                std::string_view installDir);
-
-// Where KeepCopies puts one file, relative to the copy folder.
-std::string PlaceInCopy(std::string_view fullDosName, std::string_view installDir);
 
 }  // namespace morvane::setup

@@ -11,6 +11,7 @@
 #include "host/console/cp437.h"
 #include "host/console/keys.h"
 #include "host/failure.h"
+#include "host/history.h"
 #include "host/program.h"
 #include "records/main_config.h"
 
@@ -18,17 +19,6 @@ namespace morvane::strcomp {
 namespace {
 
 constexpr std::size_t kBlockBytes = 4096;
-
-// Copies the whole string table file, every record of it, to `keptName`, which it
-// replaces only once the copy is whole.
-void KeepTable(const std::string& tableName, const std::string& keptName) {
-  auto source = host::DosFile::Open(tableName, host::OpenMode::kRead);
-  auto copy = host::PendingFile::TryCreate(keptName);
-  if (!copy) throw host::RunTimeError(copy.error(), "create " + keptName, keptName);
-  host::CopyFile(source, copy->File());
-  source.Close();
-  copy->Commit();
-}
 
 bool IsEmptyField(const StringTableRecord& record, const FieldRef& field) {
   const std::string value = ReadField(record, field);
@@ -312,11 +302,8 @@ void CompileControlFile(StringRun& run, std::int16_t index) {
   const bool unchanged = old != nullptr &&
                          std::memcmp(old.get(), &run.record, sizeof(StringTableRecord)) == 0 &&
                          !(init && oldSize > kRecordSize);
-  std::string keptName;
-  if (oldSize > 0 && !unchanged) {
-    keptName = records::DataFilePath(run.dataPath, KeptTableName(index));
-    KeepTable(run.stringTable.Name(), keptName);
-  }
+  // The board's history keeps the old table as the writes below change it.
+  const bool replaced = oldSize > 0 && !unchanged;
   if (init) {
     // Emptied and written in one step, as the DOS program emptied it and wrote it: a
     // failure leaves the old table, never an empty one.
@@ -333,12 +320,12 @@ void CompileControlFile(StringRun& run, std::int16_t index) {
     run.stringTable.Close();
   }
 
-  if (old != nullptr && !keptName.empty()) {
+  if (old != nullptr && replaced) {
     const int emptied = CountEmptied(*old, run.record);
     if (emptied > 0) {
       host::Warn("MVSTR: " + run.controlFileName + " left " + std::to_string(emptied) +
                  (emptied == 1 ? " prompt" : " prompts") + " empty that " + StringTableName(index) +
-                 " held; the old table is kept as " + keptName);
+                 " held; the old table is kept in " + host::HistoryEntryFolder());
     }
   }
 

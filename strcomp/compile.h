@@ -28,7 +28,8 @@ struct StringRun {
   host::DosFile controlFile;
   StringTableFile stringTable;
   StringTableRecord record{};
-  bool exportUtf8 = false;  // MVSTR /EXPORT # --utf8: the control file in UTF-8
+  bool exportUtf8 = false;               // MVSTR /EXPORT # --utf8: the control file in UTF-8
+  std::vector<std::string> historyArgs;  // the parameters, for the board's history
 };
 
 // Reads a control file as the board's text files are read: a line ends at a carriage

@@ -12,6 +12,7 @@
 #include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
+#include "host/history.h"
 #include "host/program.h"
 #include "records/main_config.h"
 #include "strcomp/compile.h"
@@ -87,8 +88,8 @@ int CompileAll(StringRun& run) {
 }
 
 // The board lock from the first table written to the end. Every file MVSTR writes is
-// replaced (a table kept as STRINGn.BAK and written anew, an exported control file),
-// never rewritten in place, so none may be held open by the board online.
+// replaced (a table written anew, an exported control file), never rewritten in place,
+// so none may be held open by the board online.
 host::BoardLock LockBoard(const StringRun& run, std::optional<std::int16_t> exported,
                           const host::BoardAccess& access) {
   host::BoardChange change;
@@ -102,10 +103,16 @@ host::BoardLock LockBoard(const StringRun& run, std::optional<std::int16_t> expo
       change.replaced.push_back(records::DataFilePath(run.dataPath, ControlFileName(index)));
     } else {
       change.replaced.push_back(records::DataFilePath(run.dataPath, StringTableName(index)));
-      change.replaced.push_back(records::DataFilePath(run.dataPath, KeptTableName(index)));
     }
   }
-  return host::BeginBoardChange(change, access);
+  host::BoardLock lock = host::BeginBoardChange(change, access);
+  // The run is one entry of the board's history: every table it replaces is kept there.
+  constexpr std::uint64_t kTableBytes = 17468;
+  host::BeginHistory({.homeDos = ".",
+                      .program = "MVSTR",
+                      .args = run.historyArgs,
+                      .neededBytes = 2 * kTableBytes * (kLastStringSet - kFirstStringSet + 1)});
+  return lock;
 }
 
 }  // namespace
@@ -129,6 +136,7 @@ int RunStringCompiler(std::span<const std::string> parameters, bool exportUtf8,
   run->dataPath = config.DataPath.Get();
   const std::string first = parameters.empty() ? std::string() : parameters[0];
   run->firstParameter = first;
+  run->historyArgs.assign(parameters.begin(), parameters.end());
 
   if (first == "?" || first == "/?") {
     ShowUsage(console);
@@ -153,6 +161,7 @@ int RunStringCompiler(std::span<const std::string> parameters, bool exportUtf8,
   if (!exporting) lock = LockBoard(*run, std::nullopt, access);
   const int code = exporting ? 0 : CompileAll(*run);
 
+  host::SealHistory();  // the history is whole before the success text
   console.WriteLn();
   console.WriteLn("All Strings have been updated");
   console.WriteLn();

@@ -67,6 +67,20 @@ class MvstrProgram : public ::testing::Test {
   }
   std::string Get(const std::string& name) const { return testsupport::ReadFileBytes(Data(name)); }
 
+  // The way back a changing run names as its last line, entry `n` of the history.
+  static std::string UndoLine(int n) {
+    return "Undo: morvane undo " + std::to_string(n) + " (C:\\BBS\\MVHIST\\H000000" +
+           std::to_string(n) + ")\n";
+  }
+  testsupport::ProgramRun Undo(std::vector<std::string> args) const {
+    testsupport::RunOptions options;
+    options.args = {"undo"};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.cwd = drive_ / "BBS";
+    options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
+    return testsupport::RunProgram(MORVANE_EXE, options);
+  }
+
   testsupport::ScratchDir drive_;
 };
 
@@ -95,7 +109,7 @@ TEST_F(MvstrProgram, CompilesEverySetInOrderWithTheBufferCarried) {
                          "Compiling : MORVSTR3.CTL => STRING3.DAT\n"
                          "Compiling : MORVSTR.CTL => STRING.DAT\n" +
                          kClosing);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, UndoLine(1));
 
   const std::string three = Get("STRING3.DAT");
   ASSERT_EQ(three.size(), 17468u);
@@ -166,7 +180,8 @@ TEST_F(MvstrProgram, InitEmptiesStringOneOnlyWhenItsControlFileExists) {
   }
 }
 
-// The table a compile replaces is kept whole as STRINGn.BAK, and a control file that
+// The table a compile replaces is kept whole in the board's history, every run of it
+// (a second stale compile never takes the good copy's place), and a control file that
 // leaves prompts empty which the old table held says how many, and where the old one is.
 TEST_F(MvstrProgram, APartialControlFileKeepsTheOldTableAndSaysWhatItEmptied) {
   // Every one of the 297 prompts set (a length byte of 'A' is a long text), and a
@@ -177,27 +192,30 @@ TEST_F(MvstrProgram, APartialControlFileKeepsTheOldTableAndSaysWhatItEmptied) {
   const auto run = Run({});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kBanner + "Compiling : MORVSTR0.CTL => STRING0.DAT\n" + kClosing);
-  EXPECT_EQ(Get("STRING0.BAK"), old);
   EXPECT_EQ(run.err,
             "MVSTR: MORVSTR0.CTL left 295 prompts empty that STRING0.DAT held; the old table "
-            "is kept as C:\\DATA\\STRING0.BAK\n");
+            "is kept in C:\\BBS\\MVHIST\\H0000001\n" +
+                UndoLine(1));
   const std::string compiled = Get("STRING0.DAT");
   EXPECT_EQ(Field(RecordAt<StringTableRecord>(compiled), "pause"), "Press a key");
   EXPECT_EQ(compiled.substr(17468), old.substr(17468));
 
-  // The same slip again: the table stays as it is, and so does the good copy.
+  // The same slip again changes no byte: no entry, no word.
   const auto again = Run({});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(Get("STRING0.DAT"), compiled);
-  EXPECT_EQ(Get("STRING0.BAK"), old);
 
-  // A compile that empties nothing the table held keeps the copy too, without a word.
+  // Another compile, then both taken back: the first table, byte for byte.
   Put("MORVSTR0.CTL", "*pause*\r\nAnother key\r\n*dltime*\r\nTime left\r\n");
   const auto quiet = Run({});
   ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
-  EXPECT_EQ(quiet.err, "");
-  EXPECT_EQ(Get("STRING0.BAK"), compiled);
+  EXPECT_EQ(quiet.err, UndoLine(2));
+  const auto undo = Undo({"1"});
+  ASSERT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_EQ(undo.out, "Undone: entries 2 to 1\n");
+  EXPECT_EQ(Get("STRING0.DAT"), old);
+  EXPECT_FALSE(fs::exists(Data("STRING0.BAK")));
 }
 
 TEST_F(MvstrProgram, OnlyATableThatWasThereIsKept) {
@@ -214,23 +232,29 @@ TEST_F(MvstrProgram, OnlyATableThatWasThereIsKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    fs::remove_all(drive_ / "BBS" / "MVHIST");
     fs::remove(Data("STRING1.DAT"));
-    fs::remove(Data("STRING1.BAK"));
     if (c.before) Put("STRING1.DAT", *c.before);
     Put("MORVSTR1.CTL", "*pause*\r\nP\r\n");
     const auto run = Run(c.args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(fs::file_size(Data("STRING1.DAT")), 17468u);
-    if (c.before && !c.before->empty()) {
-      EXPECT_EQ(Get("STRING1.BAK"), *c.before);
-    } else {
-      EXPECT_FALSE(fs::exists(Data("STRING1.BAK")));
-    }
     // Only the whole old record can tell what was emptied.
     const bool record = c.before && c.before->size() >= 17468;
-    EXPECT_EQ(run.err, record ? "MVSTR: MORVSTR1.CTL left 296 prompts empty that STRING1.DAT "
-                                "held; the old table is kept as C:\\DATA\\STRING1.BAK\n"
-                              : "");
+    EXPECT_EQ(run.err, std::string(record ? "MVSTR: MORVSTR1.CTL left 296 prompts empty that "
+                                            "STRING1.DAT held; the old table is kept in "
+                                            "C:\\BBS\\MVHIST\\H0000001\n"
+                                          : "") +
+                           UndoLine(1));
+    // The undo gives back what was there, or takes away the table the run made.
+    const auto undo = Undo({});
+    ASSERT_EQ(undo.exitCode, 0) << undo.err;
+    if (c.before) {
+      EXPECT_EQ(Get("STRING1.DAT"), *c.before);
+    } else {
+      EXPECT_FALSE(fs::exists(Data("STRING1.DAT")));
+    }
+    EXPECT_FALSE(fs::exists(Data("STRING1.BAK")));
   }
 }
 
@@ -389,7 +413,7 @@ TEST_F(MvstrProgram, ExportReadsATableButNeverMakesOne) {
       {"empty", "4", "", 100, "Runtime error 100 at read C:\\DATA\\STRING4.DAT\n"},
       {"one byte short", "4", RecordBytes(record).substr(0, 17467), 100,
        "Runtime error 100 at read C:\\DATA\\STRING4.DAT\n"},
-      {"whole", "4", RecordBytes(record), 0, ""},
+      {"whole", "4", RecordBytes(record), 0, UndoLine(1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -66,12 +66,6 @@ const std::map<std::string_view, FieldRef>& KeywordTable() {
 
 }  // namespace
 
-std::string KeptTableName(std::int16_t index) {
-  std::string name = StringTableName(index);
-  if (!name.empty()) name.replace(name.size() - 3, 3, "BAK");
-  return name;
-}
-
 std::span<const std::string_view> RunKeywords(int run) {
   const records::Field* field = RunField(run);
   if (field == nullptr) return {};

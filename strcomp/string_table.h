@@ -26,10 +26,6 @@ using records::kFirstStringSet;
 using records::kLastStringSet;
 using records::NamesStringSet;
 using records::StringTableName;
-// Where a compile keeps the table it replaces, one generation per set: STRING0.BAK for
-// STRING0.DAT, STRING.BAK for STRING.DAT. No program reads it as a table or control file.
-std::string KeptTableName(std::int16_t index);
-
 using records::StringTableRecord;
 
 // Where a keyword's field lies: its run (1 to kRunCount) and its place in the run (from 0).

@@ -213,7 +213,7 @@ struct Scenario {
   std::vector<std::string> together;
   std::string togetherExcuse;  // the error that tells of the one exception (see Check)
   // The program keeps the board's history: every changing run names its undo.
-  bool undoable = false;
+  bool undoable = true;
   int refDay = 0;  // the date of the faultless run, which SETUP stores
   // What the run without faults gives.
   int refExit = 0;
@@ -481,11 +481,19 @@ std::vector<std::string> UndoCheck(const Settings& settings, const Scenario& s, 
                                    const std::vector<LogLine>& failures, const fs::path& drive,
                                    const fs::path& dir) {
   std::vector<std::string> bad;
+  // The board lock's file stays once a run made it: no file of the board.
+  const auto board = [&drive] {
+    Files files = Snapshot(drive);
+    std::erase_if(files, [](const auto& e) { return e.first.ends_with("MVLOCK.DAT"); });
+    return files;
+  };
+  Files before = s.before;
+  std::erase_if(before, [](const auto& e) { return e.first.ends_with("MVLOCK.DAT"); });
   const std::string err = ReadFile(dir / "err");
   const std::size_t at = err.rfind("Undo: morvane undo ");
   if (at == std::string::npos) {
     // (A failed run that names none is held to the rules for failed runs above.)
-    if (o.exitCode == s.refExit && Snapshot(drive) != s.before)
+    if (o.exitCode == s.refExit && board() != before)
       bad.push_back("the board changed and no undo line names its way back");
     return bad;
   }
@@ -508,8 +516,8 @@ std::vector<std::string> UndoCheck(const Settings& settings, const Scenario& s, 
                   undo.how + "): " + ReadFile(dir / "undo-err").substr(0, 300));
     return bad;
   }
-  const Files after = Snapshot(drive);
-  for (const auto& [path, bytes] : s.before) {
+  const Files after = board();
+  for (const auto& [path, bytes] : before) {
     const auto now = after.find(path);
     if (now == after.end()) {
       bad.push_back("morvane undo " + number + " left no " + path);
@@ -519,7 +527,7 @@ std::vector<std::string> UndoCheck(const Settings& settings, const Scenario& s, 
   }
   for (const auto& entry : after) {
     const std::string& path = entry.first;
-    if (s.before.contains(path)) continue;
+    if (before.contains(path)) continue;
     // A temporary file the run itself was kept from removing is the run's, not the
     // undo's (the rules for failed runs above allow it).
     const fs::path name = fs::path(path).filename();
@@ -836,8 +844,8 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
   add("morvane-load", load, "BBS", {b + "/morvane", "load", "../users.json", "DATA/USERS.DAT"}, "",
       "bytes written");
   scenarios.back()->undoable = true;
-  // The entries of the user additions are 1 to 3; MVFLAGS made 4, the account change 5.
-  add("morvane-undo", undoable, "BBS", {b + "/morvane", "undo", "4"}, "", "Undone: entries 5 to 4");
+  // SETUP made entry 1, the user additions 2 to 4; MVFLAGS made 5, the account change 6.
+  add("morvane-undo", undoable, "BBS", {b + "/morvane", "undo", "5"}, "", "Undone: entries 6 to 5");
   scenarios.back()->undoable = true;
 }
 

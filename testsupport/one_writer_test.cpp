@@ -380,8 +380,9 @@ TEST_F(OneWriterTest, AHolderKilledWithSigkillLeavesNothingToWaitFor) {
   const auto start = std::chrono::steady_clock::now();
   const ProgramRun next = Morvane({"user", "set", "#1", "Occupation=NEXT", "--wait", "0"});
   EXPECT_EQ(next.exitCode, 0) << next.err;
-  // The killed run had changed nothing: the change is the history's first entry.
-  EXPECT_EQ(next.err, "Undo: morvane undo 1 (C:\\BBS\\MVHIST\\H0000001)\n");
+  // The killed run had changed nothing: the change is the history's next entry (the
+  // board's install was the first).
+  EXPECT_EQ(next.err, "Undo: morvane undo 2 (C:\\BBS\\MVHIST\\H0000002)\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_EQ(Count(ReadFileBytes(Users()), StoredText("NEXT")), 1u);
 }

@@ -264,7 +264,9 @@ TEST_F(ProgramsTest, ARunThatDidNothingEndsWithANonZeroStatus) {
   fs::rename(board_ / "MORVSTR.CTL", board_ / "DATA" / "MORVSTR.CTL");
   const ProgramRun compiled = Run(MVSTR_EXE, {}, "");
   EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
-  EXPECT_EQ(compiled.err, "");
+  // Its one line on standard error names the way back.
+  EXPECT_EQ(compiled.err.rfind("Undo: morvane undo ", 0), 0u) << compiled.err;
+  EXPECT_EQ(std::count(compiled.err.begin(), compiled.err.end(), '\n'), 1) << compiled.err;
 }
 
 // Ctrl+C on a shell loop over a program (the loop of the README, say) stops the loop:

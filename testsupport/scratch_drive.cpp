@@ -4,6 +4,7 @@
 
 #include "host/board_owner.h"
 #include "host/dos_path.h"
+#include "host/history.h"
 
 namespace morvane::testsupport {
 
@@ -15,8 +16,10 @@ ScratchDrive::ScratchDrive(const std::string& home, std::string keys)
   host::DosNames::SetCurrent(host::DosNames(drives, home_));
 }
 
-// A test that took a board's home leaves root's or its user's own rights behind.
+// A test that took a board's home leaves root's or its user's own rights behind; a
+// history entry it began ends as RunProgram would end it.
 ScratchDrive::~ScratchDrive() {
+  (void)host::FinishHistory("done");
   host::ForgetBoardHome();
   host::DosNames::ResetCurrent();
 }

@@ -180,8 +180,9 @@ TEST_F(SharedHostTest, PlantedLinksAreRefusedAndWhatTheyLeadToStaysAsItWas) {
   RequireRoot();
   const PlantedLink cases[] = {
       {&kSetup, "MORVANE.DAT", "Runtime error 5 at open morvane.dat"},
-      {&kSetup, "DATA/USERS.DAT", "Runtime error 5 at open C:\\BBS\\DATA\\USERS.DAT"},
-      {&kSetup, "MENUS/LOGON.MNU", "Runtime error 5 at open C:\\BBS\\MENUS\\LOGON.MNU"},
+      // Refused where SETUP replaces the file (the history keeps the old one there).
+      {&kSetup, "DATA/USERS.DAT", "Runtime error 5 at create C:\\BBS\\DATA\\users.dat"},
+      {&kSetup, "MENUS/LOGON.MNU", "Runtime error 5 at create C:\\BBS\\MENUS\\LOGON.MNU"},
       {&kSetup, "DATA", "Runtime error 5 at find C:\\BBS\\DATA\\automail.dat"},
       {&kFreshSetup, "MORVANE.DAT", "Runtime error 5 at open morvane.dat"},
       {&kFreshSetup, "DATA", "Runtime error 5 at find C:\\NEW\\DATA\\automail.dat"},
@@ -467,17 +468,26 @@ TEST_F(SharedHostTest, FilesOfPasswordsHaveNoBitsForOthers) {
     for (const auto& [file, mode] : modes) {
       EXPECT_EQ(StatOf(file).st_mode & 07777, mode) << file;
     }
-    // The user file load made, and the configuration of mode 600, in SETUP's copy.
-    std::vector<fs::path> copies;
-    for (const auto& e : fs::directory_iterator(home)) {
-      if (e.is_directory() && e.path().filename().string().starts_with("MV") &&
-          e.path().filename() != "MVHIST") {
-        copies.push_back(e.path());
-      }
+    // The user file load made, and the configuration of mode 600, kept in the history
+    // entry of the reinstall with their modes; the entry's folder shows others nothing.
+    fs::path entry;  // the newest: the reinstall's
+    for (const auto& e : fs::directory_iterator(home / "MVHIST")) {
+      if (entry.empty() || e.path().filename() > entry.filename()) entry = e.path();
     }
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(StatOf(copies[0] / "DATA" / "USERS.DAT").st_mode & 07777, secret);
-    EXPECT_EQ(StatOf(copies[0] / "MORVANE.DAT").st_mode & 07777, 0600u);
+    const std::string manifest = ReadFileBytes(entry / "MANIFEST.TXT");
+    const auto keptOf = [&](const std::string& dosName) {
+      const std::size_t at = manifest.find("replaced " + dosName + "\r\n");
+      const std::size_t kept = manifest.find("  Kept: ", at);
+      if (at == std::string::npos || kept == std::string::npos) return fs::path();
+      return entry / manifest.substr(kept + 8, manifest.find('\r', kept) - kept - 8);
+    };
+    EXPECT_EQ(StatOf(entry).st_mode & 0007, 0u);
+    const fs::path users = keptOf("C:\\BBS\\DATA\\USERS.DAT");
+    const fs::path config = keptOf("C:\\BBS\\MORVANE.DAT");
+    ASSERT_FALSE(users.empty()) << manifest;
+    ASSERT_FALSE(config.empty()) << manifest;
+    EXPECT_EQ(StatOf(users).st_mode & 07777, secret);
+    EXPECT_EQ(StatOf(config).st_mode & 07777, 0600u);
   }
 }
 
