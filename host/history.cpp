@@ -1229,13 +1229,16 @@ void BeforeTemporary(std::string_view dosName, const fs::path& host) {
 void BeforeFolderMade(std::string_view dosName, const fs::path& host) {
   Run& run = TheRun();
   if (!run.begun) return;
-  // A folder that is there already is not made (the make fails): nothing to take back.
+  // A folder that is there already, or whose parent is not, is not made (the make
+  // fails): nothing to take back. One that cannot be looked at is not made unrecorded.
   const HostWalk walk = WalkHostPath(host, LastLink::kKeep);
-  struct stat st {};
-  if (!walk.Ok() ||
-      Sys().fstatat(walk.folder.Get(), walk.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    return;
+  if (!walk.Ok()) {
+    if (walk.err == ENOENT || walk.err == ENOTDIR) return;
+    Fail(walk.err, "mkdir", std::string(dosName));
   }
+  struct stat st {};
+  if (Sys().fstatat(walk.folder.Get(), walk.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return;
+  if (errno != ENOENT) Fail(errno, "mkdir", std::string(dosName));
   Record r;
   r.action = Action::kFolderMade;
   r.dos = FullDos(dosName);

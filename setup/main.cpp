@@ -12,8 +12,8 @@ constexpr morvane::host::OptionSpec kOptions[] = {
     {"--archive", "DIR", "      the archive utilities directory (default ARCS\\)\n"},
     {"--protocol", "DIR", "      the protocol utilities directory (default PROT\\)\n"},
     {"--reinstall", "",
-     "      with the others: install over an existing board, keeping a copy of every\n"
-     "      file it replaces\n"},
+     "      with the others: install over an existing board, keeping every file it\n"
+     "      replaces in the board's history (morvane undo takes it back)\n"},
     morvane::host::kWaitOption,
     morvane::host::kOtherBoardOption,
 };
@@ -33,9 +33,9 @@ constexpr morvane::host::ProgramInfo kInfo{
         "USERS.DAT, USERS.IDX, MBOARDS.DAT, FBOARDS.DAT and more) and moves the data and\n"
         "distribution files into DATA, MISC and MENUS; MORVANE.DAT stays where it is.\n"
         "When MORVANE.DAT or any other file it would write exists already, it asks\n"
-        "\"Proceed? \" first, naming the folder (MVyymmdd.nnn under the home) that keeps\n"
-        "a copy of every file it replaces; yes copies them there, then writes every data\n"
-        "file anew. No at the start question offers to erase the distribution files (*.EXT,\n"
+        "\"Proceed? \" first, naming the board's history (MVHIST under the home) that\n"
+        "keeps every file it replaces; yes writes every data file anew. No at the start\n"
+        "question offers to erase the distribution files (*.EXT,\n"
         "*.ANS, *.1NS, *.ASC, *.CTL, *.MNU, *.DIR, *.TXT, *.BUL, *.MSG, *.DAT) from the\n"
         "current directory and ends with status 10; no at \"Proceed? \" ends with 1.\n"
         "\n"
@@ -48,7 +48,10 @@ constexpr morvane::host::ProgramInfo kInfo{
         "With --defaults, or any of the directory options, it reads no key: no pauses, no\n"
         "questions; each directory given is checked as its field would check it (status\n"
         "2 when refused) and the others take their defaults. Over an existing board it\n"
-        "refuses (status 1) unless --reinstall is given, and then keeps the copy first.\n"
+        "refuses (status 1) unless --reinstall is given.\n"
+        "\n"
+        "Every run that changes files is one entry of the board's history; the last line\n"
+        "on standard error names it: \"Undo: morvane undo 12 (C:\\BBS\\MVHIST\\H0000012)\".\n"
         "\n"
         "Before the first file is written it names the data directory on standard error\n"
         "and takes the board lock (MVLOCK.DAT there), waiting for another program that\n"
