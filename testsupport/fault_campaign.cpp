@@ -213,7 +213,7 @@ struct Scenario {
   std::vector<std::string> together;
   std::string togetherExcuse;  // the error that tells of the one exception (see Check)
   // The program keeps the board's history: every changing run names its undo.
-  bool undoable = true;
+  bool undoable = false;
   int refDay = 0;  // the date of the faultless run, which SETUP stores
   // What the run without faults gives.
   int refExit = 0;
@@ -774,21 +774,28 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
     scenarios.push_back(s);
   };
   add("SETUP", fx / "dist", "BBS", {b + "/SETUP", "--defaults"}, "", "Installation complete");
+  scenarios.back()->undoable = true;
   scenarios.back()->writtenFirstInHome = true;
   // The same with the sysop's keys piped in: the questions, the pauses.
   add("SETUP-keys", fx / "dist", "BBS", {b + "/SETUP"}, "\n\n\n\n\n\n\n\n\n",
       "Installation complete");
+  scenarios.back()->undoable = true;
   scenarios.back()->writtenFirstInHome = true;
   add("SETUP-over-a-board", board, "BBS", {b + "/SETUP", "--defaults"}, "",
       "Installation complete");
+  scenarios.back()->undoable = true;
   add("SETUP-reinstall", board, "BBS", {b + "/SETUP", "--defaults", "--reinstall"}, "",
       "Installation complete");
+  scenarios.back()->undoable = true;
   scenarios.back()->writtenFirstInHome = true;
   add("MVSTR", strings, "BBS", {b + "/MVSTR"}, "", "All Strings have been updated");
+  scenarios.back()->undoable = true;
   add("MVSTR-export", strings, "BBS", {b + "/MVSTR", "/EXPORT", "0"}, "",
       "All Strings have been updated");
+  scenarios.back()->undoable = true;
   add("MVSTR-init", stringsInit, "BBS", {b + "/MVSTR", "/INIT"}, "",
       "All Strings have been updated");
+  scenarios.back()->undoable = true;
   // A user record and its index entry change together (the status flag is in both).
   const std::vector<std::string> userFiles = {"BBS/DATA/USERS.DAT", "BBS/DATA/USERS.IDX"};
   const std::string putBackFailed = "could not be put back: rebuild it with morvane user reindex";
@@ -826,7 +833,9 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
       {b + "/morvane", "config", "set", "DataPath=C:\\BBS\\NEWDATA", "--move-data"}, "",
       "data files moved");
   add("R2M", renegade, "RG", {b + "/R2M"}, "y\n", "R2M converted");
+  scenarios.back()->undoable = true;
   add("R2M-into", renegadeInto, "RG", {b + "/R2M", "--into", "C:\\BBS"}, "y\n", "R2M converted");
+  scenarios.back()->undoable = true;
   add("MVFLAGS", board, "BBS", {b + "/MVFLAGS"}, "1AB\nQ", "Done");
   scenarios.back()->undoable = true;
   // The other options: AF flags taken away, AR flags given and taken away, the start
