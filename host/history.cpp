@@ -1538,6 +1538,14 @@ std::vector<LoadedEntry> LoadEntries(const fs::path& homeHost, const std::vector
       }
     };
     for (Record& r : e.parsed.records) {
+      if (r.action == Action::kTemporary) {
+        // Named by the file it stood in for: its own name in that file's folder.
+        const std::string name = fs::path(r.host).filename().string();
+        std::string beside = r.host;
+        locate(beside, r.dos);
+        r.host = (fs::path(beside).parent_path() / name).string();
+        continue;
+      }
       locate(r.host, r.dos);
       if (r.action == Action::kMoved) locate(r.toHost, r.toDos);
     }
