@@ -49,7 +49,6 @@ SystemCalls SystemCalls::Host() {
   calls.setfsuid = ::setfsuid;
   calls.setfsgid = ::setfsgid;
   calls.setgroups = ::setgroups;
-  calls.syncfs = ::syncfs;
   calls.linkat = ::linkat;
   return calls;
 }

@@ -47,13 +47,11 @@ struct SystemCalls {
   std::function<ssize_t(int fd, const void* bytes, size_t count)> write;
   // fcntl with a lock argument: the board lock's F_OFD_SETLK and F_OFD_GETLK.
   std::function<int(int fd, int command, struct flock* lock)> fcntlLock;
-  // The rights the file work is done with (host/board_owner.h), and the one sync of a
-  // whole file system.
+  // The rights the file work is done with (host/board_owner.h).
   std::function<int(int fd, const timespec times[2])> futimens;
   std::function<int(uid_t user)> setfsuid;
   std::function<int(gid_t group)> setfsgid;
   std::function<int(size_t count, const gid_t* groups)> setgroups;
-  std::function<int(int fd)> syncfs;
   // The history's own: a kept file linked into an entry (the old inode of a file
   // replaced).
   std::function<int(int fromDir, const char* from, int toDir, const char* to, int flags)> linkat;
