@@ -50,6 +50,35 @@ int main(int argc, char** argv) try {
     const bool same = SameBytes(userFile, floorFile);
     sameBytes = sameBytes && same;
     if (!PrintComparison(std::to_string(accounts), c, kGoal) && accounts == 200000u) allMet = false;
+    if (accounts == 200000u) {
+      // The rounds above change accounts only in the first (the flags are set after
+      // it): with the board's history, each round starts from the accounts as made (a
+      // copy, not timed), MVFLAGS against the floor, then morvane undo of its entry
+      // against the same floor; the undo must give the accounts back byte for byte.
+      const fs::path pristine = home / "PRISTINE.DAT";
+      const fs::path history = home / "MVHIST";
+      MakeBoard(home / "fresh", accounts);
+      fs::copy_file(home / "fresh" / "DATA" / "USERS.DAT", pristine);
+      fs::remove_all(home / "fresh");
+      Comparison edit, undo;
+      const std::vector<std::string> env = {"MORVANE_DRIVE_C=" + home.string(),
+                                            "MORVANE_NO_DELAY=1"};
+      for (int r = 0; r < rounds; ++r) {
+        fs::remove_all(history);
+        fs::copy_file(pristine, userFile, fs::copy_options::overwrite_existing);
+        fs::copy_file(pristine, floorFile, fs::copy_options::overwrite_existing);
+        const ChildRun f = RunChild({FLOOR_EXE, floorFile.string(), "ABC"}, home);
+        edit.Add(f, RunChild({MVFLAGS_EXE}, home, "1ABC\nQ", env));
+        undo.Add(f, RunChild({MORVANE_EXE, "undo", "1"}, home, "", env));
+        if (!SameBytes(userFile, pristine)) {
+          std::printf("  morvane undo did not give the accounts back\n");
+          sameBytes = false;
+        }
+      }
+      std::printf("with the board's history (goals 1.3 and 2 times the floor):\n");
+      PrintComparison("200000 MVFLAGS", edit, 1.3);
+      PrintComparison("200000 undo", undo, 2.0);
+    }
     (accounts == 10000u ? smallPeak : largePeak) = c.programPeakKb;
     if (!same) std::printf("  user file differs from the floor's\n");
     fs::remove_all(home);

@@ -1,0 +1,158 @@
+#include "host/history.h"
+
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "host/dos_file.h"
+#include "host/failure.h"
+#include "host/system_calls.h"
+#include "testsupport/scratch_drive.h"
+#include "testsupport/testsupport.h"
+
+namespace morvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+// A board home with one file, its history begun as a program begins it.
+class HistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteFileBytes(drive_.Home() / "USERS.DAT", "old bytes of the file"); }
+  void TearDown() override { (void)FinishHistory("done"); }
+  static void Begin(std::uint64_t needed = 0) {
+    BeginHistory({.homeDos = ".", .program = "TEST", .args = {}, .neededBytes = needed});
+  }
+  // The file replaced whole through a pending file, as load replaces it.
+  static void ReplaceUsers(const std::string& bytes) {
+    auto pending = PendingFile::TryCreate("USERS.DAT");
+    ASSERT_TRUE(pending);
+    pending->File().WriteAll(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    pending->Commit();
+  }
+  fs::path History() const { return drive_.Home() / "MVHIST"; }
+
+  testsupport::ScratchDrive drive_{"BBS"};
+};
+
+// A disk that cannot hold the entry and the new files refuses the run before its first
+// change, with the room it has and needs, and nothing of the history is made.
+TEST_F(HistoryTest, ADiskWithoutRoomRefusesBeforeTheFirstChange) {
+  SystemCallOverride o;
+  o.Calls().statvfs = [](const char*, struct statvfs* vfs) {
+    *vfs = {};
+    vfs->f_bavail = 10;
+    vfs->f_frsize = 1024;
+    return 0;
+  };
+  try {
+    Begin(1024 * 1024);
+    FAIL() << "no refusal";
+  } catch (const Refused& e) {
+    EXPECT_EQ(e.ExitCode(), dos_error::kDiskWrite);
+    const std::string what = e.what();
+    EXPECT_NE(what.find("10 KB free, this run needs 1088 KB; nothing was changed"),
+              std::string::npos)
+        << what;
+  }
+  EXPECT_FALSE(HistoryBegun());
+  EXPECT_FALSE(fs::exists(History()));
+  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
+}
+
+// A link planted inside MVHIST, in place of a kept file or of an entry, is refused like a
+// link anywhere else: the undo fails with error 5 and what the link leads to stays.
+TEST_F(HistoryTest, ALinkPlantedInsideTheHistoryIsRefused) {
+  Begin();
+  ReplaceUsers("new bytes");
+  const HistoryEnd end = FinishHistory("done");
+  ASSERT_FALSE(end.failure);
+  ASSERT_EQ(end.undoLine, "Undo: morvane undo 1 (C:\\BBS\\MVHIST\\H0000001)");
+  const fs::path kept = History() / "H0000001" / "K0000001.DAT";
+  ASSERT_EQ(ReadFileBytes(kept), "old bytes of the file");
+
+  const fs::path elsewhere = drive_.Drive() / "ELSEWHERE.DAT";
+  WriteFileBytes(elsewhere, "outside the history");
+  fs::remove(kept);
+  fs::create_symlink(elsewhere, kept);
+  const UndoPlan plan = PlanUndo(drive_.Home(), 1);
+  Begin();
+  try {
+    (void)CarryOutUndo(drive_.Home(), plan);
+    FAIL() << "the link was followed";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.Code(), dos_error::kAccessDenied) << e.what();
+  }
+  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "new bytes");
+  EXPECT_EQ(ReadFileBytes(elsewhere), "outside the history");
+
+  // An entry folder that is a link: listing the history refuses it.
+  fs::create_directory(drive_.Drive() / "FAKE");
+  WriteFileBytes(drive_.Drive() / "FAKE" / "MANIFEST.TXT", "Morvane history entry 7\r\n");
+  fs::create_directory_symlink(drive_.Drive() / "FAKE", History() / "H0000007");
+  try {
+    (void)ListHistory(drive_.Home());
+    FAIL() << "the linked entry was read";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.Code(), dos_error::kAccessDenied) << e.what();
+  }
+}
+
+// Pruning keeps the newest entries: by count, and past a budget always the newest.
+TEST_F(HistoryTest, PruningRemovesTheOldestAndKeepsTheNewest) {
+  for (int run = 0; run < 4; ++run) {
+    Begin();
+    ReplaceUsers("bytes of run " + std::to_string(run));
+    ASSERT_FALSE(FinishHistory("done").failure);
+  }
+  ASSERT_EQ(ListHistory(drive_.Home()).size(), 4u);
+  EXPECT_EQ(PruneHistory(drive_.Home(), 2), (std::vector<int>{1, 2}));
+  const auto left = ListHistory(drive_.Home());
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].number, 4);
+  EXPECT_EQ(left[1].number, 3);
+  ::setenv("MORVANE_HISTORY_BUDGET", "1", 1);
+  EXPECT_EQ(PruneHistory(drive_.Home()), (std::vector<int>{3}));
+  ::unsetenv("MORVANE_HISTORY_BUDGET");
+  ASSERT_EQ(ListHistory(drive_.Home()).size(), 1u);
+  EXPECT_THROW((void)PlanUndo(drive_.Home(), 3), Refused);
+  // The newest still takes the file back to what run 3 found.
+  const UndoPlan plan = PlanUndo(drive_.Home(), 4);
+  EXPECT_TRUE(plan.conflicts.empty());
+  Begin();
+  EXPECT_TRUE(CarryOutUndo(drive_.Home(), plan).empty());
+  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "bytes of run 2");
+}
+
+// Bytes changed in place are kept as ranges; a change since names the range that no
+// longer holds the entry's bytes, and the undo refuses until forced.
+TEST_F(HistoryTest, AChangeSinceIsNamedWithItsRange) {
+  Begin();
+  {
+    auto file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+    file.Seek(4);
+    const std::string now = "NEW";
+    file.WriteAll(std::span(reinterpret_cast<const std::uint8_t*>(now.data()), now.size()));
+    file.Close();
+  }
+  ASSERT_FALSE(FinishHistory("done").failure);
+  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old NEWes of the file");
+  WriteFileBytes(drive_.Home() / "USERS.DAT", "old XYZes of the file");
+  const UndoPlan plan = PlanUndo(drive_.Home(), 1);
+  ASSERT_EQ(plan.conflicts.size(), 1u);
+  EXPECT_EQ(plan.conflicts[0].dosName, "C:\\BBS\\USERS.DAT");
+  ASSERT_EQ(plan.conflicts[0].changedRanges.size(), 1u);
+  EXPECT_EQ(plan.conflicts[0].changedRanges[0], (std::pair<std::uint64_t, std::uint64_t>{4, 3}));
+  Begin();
+  (void)CarryOutUndo(drive_.Home(), plan);  // forced
+  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
+}
+
+}  // namespace
+}  // namespace morvane::host
