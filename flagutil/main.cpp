@@ -6,6 +6,9 @@
 namespace {
 
 constexpr morvane::host::OptionSpec kOptions[] = {
+    {"--dry-run", "",
+     "      with the keys as usual, say for each change how many accounts it would alter\n"
+     "      (and how many hold the value already) in which file, and change nothing\n"},
     morvane::host::kWaitOption,
     morvane::host::kOnlineOption,
     morvane::host::kOtherBoardOption,
@@ -43,6 +46,7 @@ constexpr morvane::host::ProgramInfo kInfo{
 
 int main(int argc, char** argv) {
   return morvane::host::RunProgram(argc, argv, kInfo, [](const morvane::host::CommandLine& line) {
-    return morvane::flagutil::RunMassUpdateUtility(morvane::host::BoardAccessFrom(line, "MVFLAGS"));
+    return morvane::flagutil::RunMassUpdateUtility(morvane::host::BoardAccessFrom(line, "MVFLAGS"),
+                                                   line.Has("--dry-run"));
   });
 }

@@ -234,8 +234,37 @@ std::string UserFileName(const records::ShortText<79>& dataPath) {
   return records::DataFilePath(dataPath, "users.dat");
 }
 
-void MassUpdate(MassOption option, std::string_view userFileName, host::Console& console) {
-  auto file = records::UserFile::Open(userFileName, host::OpenMode::kReadWrite,
+// What the change would do to accounts 1 to N - 1, read a block at a time: how many it
+// alters, how many hold the value already.
+struct DryCount {
+  std::uint64_t altered = 0;
+  std::uint64_t already = 0;
+};
+
+DryCount CountChanges(records::UserFile& file, const AccountChange& change) {
+  DryCount counted;
+  const std::uint64_t count = file.Count();
+  auto block = std::make_unique<std::array<UserRecord, kAccountsPerTransfer>>();
+  for (std::uint64_t k = 1; k < count;) {
+    const auto n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kAccountsPerTransfer, count - k));
+    const std::span<UserRecord> accounts = std::span(*block).first(n);
+    records::ReadBlock(file, k, accounts);
+    for (UserRecord& user : accounts) {
+      const ChangedFields before = Keep(user);
+      change.Apply(user);
+      const ChangedFields after = Keep(user);
+      ++(std::memcmp(&before, &after, sizeof before) != 0 ? counted.altered : counted.already);
+    }
+    k += n;
+  }
+  return counted;
+}
+
+void MassUpdate(MassOption option, std::string_view userFileName, host::Console& console,
+                bool dryRun) {
+  auto file = records::UserFile::Open(userFileName,
+                                      dryRun ? host::OpenMode::kRead : host::OpenMode::kReadWrite,
                                       records::kSecrecyOf<records::UserRecord>);
   const ChangeInput input = AskForInput(option, console);
   // An empty name (Enter pressed by mistake) would leave every account without a start
@@ -254,6 +283,15 @@ void MassUpdate(MassOption option, std::string_view userFileName, host::Console&
   }
   const AccountChange change(option, input);
   const std::uint64_t accounts = file.Count() > 0 ? file.Count() - 1 : 0;
+  if (dryRun) {
+    const DryCount counted = CountChanges(file, change);
+    file.Close();
+    console.WriteLn(
+        "Would change " + std::to_string(counted.altered) + " of " + std::to_string(accounts) +
+        " accounts in " + host::DosNames::Current().Expand(userFileName) + " (" +
+        std::to_string(counted.already) + " hold it already); nothing written (--dry-run)");
+    return;
+  }
   // The history keeps the changed fields of each account: their old and new bytes.
   constexpr std::uint64_t kEntryBytesPerAccount = 64;
   host::BeginHistory({.homeDos = ".",
@@ -277,7 +315,7 @@ host::BoardLock LockBoard(const std::string& userFile, const host::BoardAccess& 
   return host::BeginBoardChange(change, access);
 }
 
-int RunMassUpdateUtility(const host::BoardAccess& access) {
+int RunMassUpdateUtility(const host::BoardAccess& access, bool dryRun) {
   host::Console& console = host::Console::Get();
   console.ClrScr();
   console.WriteLn(kBanner);
@@ -288,14 +326,18 @@ int RunMassUpdateUtility(const host::BoardAccess& access) {
   records::MainConfigRecord config;
   records::LoadMainConfig(config);
   const std::string userFile = UserFileName(config.DataPath);
-  const host::BoardLock lock = LockBoard(userFile, access);
+  // A dry run only reads: the shared lock, as a reader holds it.
+  const host::BoardLock lock =
+      dryRun ? host::BoardLock::Take(host::FolderOfFile(userFile), host::LockMode::kShared,
+                                     "MVFLAGS", access.wait)
+             : LockBoard(userFile, access);
 
   for (;;) {
     ShowMenu(console);
     const char key = host::DosUpper(ReadOneKey(console));
     console.WriteLn();
     if (key >= '1' && key <= '6') {
-      MassUpdate(static_cast<MassOption>(key - '0'), userFile, console);
+      MassUpdate(static_cast<MassOption>(key - '0'), userFile, console, dryRun);
     } else if (key == 'Q') {
       break;
     }

@@ -53,10 +53,13 @@ std::string UserFileName(const records::ShortText<79>& dataPath);
 // accounts 1 to N - 1 in place and names each, then closes the file. A start menu
 // name that is empty or only blanks, or a scheme conference key that is no digit,
 // changes no account and says so in one line.
-void MassUpdate(MassOption option, std::string_view userFileName, host::Console& console);
+// With `dryRun` nothing is written: one line says how many accounts the change would
+// alter in the file and how many hold the value already.
+void MassUpdate(MassOption option, std::string_view userFileName, host::Console& console,
+                bool dryRun = false);
 
 // The whole program: title, configuration, the board lock (held to the end), the menu
 // until Q. Gives the exit code.
-int RunMassUpdateUtility(const host::BoardAccess& access = {});
+int RunMassUpdateUtility(const host::BoardAccess& access = {}, bool dryRun = false);
 
 }  // namespace morvane::flagutil

@@ -65,8 +65,10 @@ class Board {
   const fs::path& Path() const { return dir_.Path(); }
 
   // `fileSizeLimit` bytes: no write at or past it succeeds (0 for no limit).
-  testsupport::ProgramRun Run(const std::string& keys, std::uint64_t fileSizeLimit = 0) const {
+  testsupport::ProgramRun Run(const std::string& keys, std::uint64_t fileSizeLimit = 0,
+                              std::vector<std::string> args = {}) const {
     testsupport::RunOptions options;
+    options.args = std::move(args);
     options.input = keys;
     options.cwd = dir_.Path();
     options.env = {{"MORVANE_DRIVE_C", dir_.Path().string()}};
@@ -123,6 +125,28 @@ TEST(MassUpdate, RewritesAccountsOneToLastInOrderAndPassesOverRecordZero) {
       std::string(kMenu) + "\n" + "\nDone\n";
   EXPECT_EQ(run.out, transcript);
   EXPECT_EQ(run.err, "Undo: morvane undo 1 (C:\\MVHIST\\H0000001)\n");
+}
+
+// --dry-run asks as ever and says, per change, how many accounts it would alter and how
+// many hold the value already; nothing is written and no history entry is made.
+TEST(MassUpdate, ADryRunSaysWhatWouldChangeAndChangesNothing) {
+  Board board;
+  auto users = FourRecords();
+  Put(users[2], kAFFlags, Flags(0x80, 0, 0, 0));  // BOB BAKER holds G already
+  board.WriteUsers(users);
+  const auto before = testsupport::SnapshotTree(board.Path());
+  const auto run = board.Run("1G\n5MAIN\nQ", 0, {"--dry-run"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Would change 2 of 3 accounts in C:\\DATA\\USERS.DAT (1 hold it already); "
+                         "nothing written (--dry-run)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Would change 3 of 3 accounts in C:\\DATA\\USERS.DAT (0 hold it already)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("Converting :"), std::string::npos) << run.out;
+  EXPECT_EQ(testsupport::SnapshotTree(board.Path()), before);
+  EXPECT_EQ(run.err.find("Undo:"), std::string::npos) << run.err;
 }
 
 // One option on three accounts (record 0 never changes): the keys typed and the bytes
