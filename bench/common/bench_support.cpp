@@ -122,11 +122,20 @@ void AppendContents(const fs::path& p, std::string& out) {
   }
 }
 
+// The run's own records, not the board's: the history (dates, who ran it) and the board
+// lock's file (the pid that held it) differ from run to run by design.
+bool IsRunRecord(const fs::path& relative) {
+  const std::string first = relative.begin()->string();
+  return first == "MVHIST" || relative.filename() == "MVLOCK.DAT";
+}
+
 // Relative name -> "d" for a directory, or "f" and the file's bytes.
 std::map<std::string, std::string> TreeOf(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(e.path(), root).string();
+    const fs::path relative = fs::relative(e.path(), root);
+    if (IsRunRecord(relative)) continue;
+    const std::string name = relative.string();
     std::string& entry = tree[name];
     entry.push_back(e.is_directory() ? 'd' : 'f');
     if (!e.is_directory()) AppendContents(e.path(), entry);

@@ -47,7 +47,8 @@ void PrintComparisonHeader(const std::string& labelTitle, const std::string& flo
 
 // True when both files hold the same bytes.
 bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
-// True when both trees hold the same names (relative), kinds and file bytes.
+// True when both trees hold the same names (relative), kinds and file bytes, the board's
+// history (MVHIST) and lock file (MVLOCK.DAT) left aside.
 bool SameTree(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // A fresh scratch directory under the temporary directory; removed by the destructor.
