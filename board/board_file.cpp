@@ -37,6 +37,7 @@ struct Leaf {
   std::string path;
   const Kind* kind;
   std::span<const std::uint8_t> bytes;
+  records::FieldRole role = records::FieldRole::kPlain;
 };
 
 bool IsPlainKind(const Kind& kind) {
@@ -54,18 +55,20 @@ bool IsPlainKind(const Kind& kind) {
 }
 
 void CollectField(const Kind& kind, std::span<const std::string_view> names, std::string path,
-                  std::span<const std::uint8_t> bytes, std::vector<Leaf>& leaves);
+                  std::span<const std::uint8_t> bytes, std::vector<Leaf>& leaves,
+                  records::FieldRole role = records::FieldRole::kPlain);
 
 void CollectRecord(const Layout& layout, const std::string& prefix,
                    std::span<const std::uint8_t> bytes, std::vector<Leaf>& leaves) {
   for (const records::Field& f : layout.fields) {
     CollectField(*f.kind, f.entryNames, prefix + std::string(f.name),
-                 bytes.subspan(f.offset, f.kind->size), leaves);
+                 bytes.subspan(f.offset, f.kind->size), leaves, f.role);
   }
 }
 
 void CollectField(const Kind& kind, std::span<const std::string_view> names, std::string path,
-                  std::span<const std::uint8_t> bytes, std::vector<Leaf>& leaves) {
+                  std::span<const std::uint8_t> bytes, std::vector<Leaf>& leaves,
+                  records::FieldRole role) {
   if (kind.type == FieldType::kRecord) {
     CollectRecord(*kind.layout, path + ".", bytes, leaves);
   } else if (kind.type == FieldType::kArray && (!IsPlainKind(*kind.element) || !names.empty())) {
@@ -76,7 +79,7 @@ void CollectField(const Kind& kind, std::span<const std::string_view> names, std
       CollectField(element, {}, entry, bytes.subspan(i * element.size, element.size), leaves);
     }
   } else {
-    leaves.push_back(Leaf{std::move(path), &kind, bytes});
+    leaves.push_back(Leaf{std::move(path), &kind, bytes, role});
   }
 }
 
@@ -137,9 +140,7 @@ std::string Quoted(const std::string& utf8) { return "\"" + EscapedDisplay(utf8)
 
 // Passwords are not put on a screen; the JSON document, a file the sysop asks for,
 // carries them so that the file can be written back whole.
-bool IsSecret(const Leaf& leaf) {
-  return leaf.kind->type == FieldType::kText && leaf.path.find("Password") != std::string::npos;
-}
+bool IsSecret(const Leaf& leaf) { return leaf.role == records::FieldRole::kPassword; }
 
 std::string ValueText(const Leaf& leaf, std::size_t indent) {
   if (IsSecret(leaf)) {

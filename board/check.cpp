@@ -85,14 +85,13 @@ struct TextField {
   std::size_t capacity;
 };
 
-// The texts of a record whose field names say they hold a folder (DataPath,
-// MessagePath, Path1).
+// The texts of a record that its field table says hold a folder (DataPath, MessagePath,
+// Path1).
 std::vector<TextField> PathFields(const records::Layout& layout,
                                   std::span<const std::uint8_t> bytes) {
   std::vector<TextField> paths;
   for (const records::Field& f : layout.fields) {
-    if (f.kind->type != records::FieldType::kText ||
-        f.name.find("Path") == std::string_view::npos) {
+    if (f.kind->type != records::FieldType::kText || f.role != records::FieldRole::kPath) {
       continue;
     }
     paths.push_back({std::string(f.name),

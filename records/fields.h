@@ -41,6 +41,11 @@ struct Kind {
   const Layout* layout = nullptr;
 };
 
+// What a field holds beyond its kind, said in its table rather than read from its name:
+// a password (never put on a screen by show, kept out of every listing), or a folder of
+// the board (a DOS path that check looks for).
+enum class FieldRole : std::uint8_t { kPlain, kPassword, kPath };
+
 struct Field {
   std::string_view name;
   std::size_t offset = 0;
@@ -48,6 +53,7 @@ struct Field {
   // The entries of an array that carry names of their own (the string table's
   // keywords); empty for an array numbered from 0.
   std::span<const std::string_view> entryNames{};
+  FieldRole role = FieldRole::kPlain;
 };
 
 struct Layout {
@@ -120,9 +126,10 @@ struct SpareKind {
 // Builds one table entry; an offset other than the layout's stops the compilation
 // (a throw cannot be evaluated in a constant expression).
 constexpr Field MakeField(std::string_view name, std::size_t offset, std::size_t layoutOffset,
-                          const Kind* kind, std::span<const std::string_view> entryNames = {}) {
+                          const Kind* kind, std::span<const std::string_view> entryNames = {},
+                          FieldRole role = FieldRole::kPlain) {
   if (offset != layoutOffset) throw "a field is not at the offset its layout gives";
-  return Field{name, offset, kind, entryNames};
+  return Field{name, offset, kind, entryNames, role};
 }
 
 // True when the fields cover the record's bytes in order, each right behind the one
@@ -156,6 +163,15 @@ constexpr bool NamesAreUnique(const Layout& layout) {
 #define MORVANE_FIELD(Record, field, offset)                               \
   ::morvane::records::MakeField(#field, offsetof(Record, field), (offset), \
                                 &::morvane::records::KindOf<decltype(Record::field)>::value)
+// A field of its declared type's kind that holds a password, or a folder of the board.
+#define MORVANE_PASSWORD(Record, field, offset)                                                  \
+  ::morvane::records::MakeField(#field, offsetof(Record, field), (offset),                       \
+                                &::morvane::records::KindOf<decltype(Record::field)>::value, {}, \
+                                ::morvane::records::FieldRole::kPassword)
+#define MORVANE_PATH(Record, field, offset)                                                      \
+  ::morvane::records::MakeField(#field, offsetof(Record, field), (offset),                       \
+                                &::morvane::records::KindOf<decltype(Record::field)>::value, {}, \
+                                ::morvane::records::FieldRole::kPath)
 // A field of bytes that no program interprets.
 #define MORVANE_SPARE(Record, field, offset)                               \
   ::morvane::records::MakeField(#field, offsetof(Record, field), (offset), \

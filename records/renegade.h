@@ -31,8 +31,8 @@ static_assert(sizeof(RenegadeConfigRecord) == 9471);
 static_assert(kIsRecord<RenegadeConfigRecord>);
 // clang-format off
 MORVANE_LAYOUT(RenegadeConfigRecord,
-  MORVANE_FIELD(RenegadeConfigRecord, RenegadeDataPath, 0),
-  MORVANE_FIELD(RenegadeConfigRecord, RenegadeMsgPath, 164),
+  MORVANE_PATH(RenegadeConfigRecord, RenegadeDataPath, 0),
+  MORVANE_PATH(RenegadeConfigRecord, RenegadeMsgPath, 164),
   MORVANE_SPARE(RenegadeConfigRecord, Spare420, 420));
 // clang-format on
 
@@ -92,7 +92,7 @@ static_assert(kIsRecord<RenegadeUserRecord>);
 MORVANE_LAYOUT(RenegadeUserRecord,
   MORVANE_FIELD(RenegadeUserRecord, UserName, 0),
   MORVANE_FIELD(RenegadeUserRecord, RealName, 37),
-  MORVANE_FIELD(RenegadeUserRecord, Password, 74),
+  MORVANE_PASSWORD(RenegadeUserRecord, Password, 74),
   MORVANE_FIELD(RenegadeUserRecord, PhoneNumber, 95),
   MORVANE_FIELD(RenegadeUserRecord, BirthDate, 108),
   MORVANE_FIELD(RenegadeUserRecord, Date117, 117),
@@ -212,7 +212,7 @@ static_assert(kIsRecord<RenegadeMessageBaseRecord>);
 MORVANE_LAYOUT(RenegadeMessageBaseRecord,
   MORVANE_FIELD(RenegadeMessageBaseRecord, BaseName, 0),
   MORVANE_FIELD(RenegadeMessageBaseRecord, FileName, 41),
-  MORVANE_FIELD(RenegadeMessageBaseRecord, BasePath, 50),
+  MORVANE_PATH(RenegadeMessageBaseRecord, BasePath, 50),
   MORVANE_FIELD(RenegadeMessageBaseRecord, Text91, 91),
   MORVANE_FIELD(RenegadeMessageBaseRecord, Text112, 112),
   MORVANE_FIELD(RenegadeMessageBaseRecord, Text133, 133),
@@ -253,8 +253,8 @@ static_assert(kIsRecord<RenegadeFileBaseRecord>);
 MORVANE_LAYOUT(RenegadeFileBaseRecord,
   MORVANE_FIELD(RenegadeFileBaseRecord, BaseName, 0),
   MORVANE_FIELD(RenegadeFileBaseRecord, FileName, 41),
-  MORVANE_FIELD(RenegadeFileBaseRecord, DownloadPath, 54),
-  MORVANE_FIELD(RenegadeFileBaseRecord, SecondPath, 95),
+  MORVANE_PATH(RenegadeFileBaseRecord, DownloadPath, 54),
+  MORVANE_PATH(RenegadeFileBaseRecord, SecondPath, 95),
   MORVANE_FIELD(RenegadeFileBaseRecord, Value136, 136),
   MORVANE_FIELD(RenegadeFileBaseRecord, Text138, 138),
   MORVANE_FIELD(RenegadeFileBaseRecord, Value159, 159),

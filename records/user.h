@@ -109,7 +109,7 @@ static_assert(kIsRecord<UserRecord>);
 MORVANE_LAYOUT(UserRecord,
   MORVANE_FIELD(UserRecord, UserName, 0),
   MORVANE_FIELD(UserRecord, RealName, 37),
-  MORVANE_FIELD(UserRecord, Password, 74),
+  MORVANE_PASSWORD(UserRecord, Password, 74),
   MORVANE_FIELD(UserRecord, PhoneNumber, 95),
   MORVANE_FIELD(UserRecord, BirthDate, 108),
   MORVANE_FIELD(UserRecord, Date117, 117),
