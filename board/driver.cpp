@@ -2,11 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "board/account_files.h"
 #include "board/board_file.h"
 #include "board/board_io.h"
 #include "board/check.h"
@@ -33,7 +35,8 @@ namespace {
 constexpr std::string_view kShowUsage =
     "morvane show [--as KIND] [--record N] [--field NAME]\n"
     "                    [--json [--full-tables] | --table] [--wait SECONDS] FILE...";
-constexpr std::string_view kLoadUsage = "morvane load [--as KIND] [--wait SECONDS] JSON FILE";
+constexpr std::string_view kLoadUsage =
+    "morvane load [--as KIND] [--dry-run] [--wait SECONDS] JSON FILE";
 constexpr std::string_view kCheckUsage = "morvane check [--json] [--wait SECONDS] [FOLDER]";
 
 std::string UsageLines() {
@@ -101,6 +104,8 @@ std::string LoadHelp() {
          "the old bytes).\n"
          "\n"
          "  --as KIND      write FILE as this kind, whatever it holds now\n"
+         "  --dry-run      say which records it would add, remove and change (by number\n"
+         "                 and account name), and write nothing\n"
          "  --wait SECONDS wait up to SECONDS (default 5) while another program\n"
          "                 changes the board in FILE's folder\n"
          "\n"
@@ -182,6 +187,7 @@ struct Options {
   bool json = false;
   bool fullTables = false;
   bool table = false;
+  bool dryRun = false;  // load: say what it would do
   std::string document;
   std::string target;
   std::string folder = ".";
@@ -353,6 +359,26 @@ std::string HomeOf(const std::string& dosName) {
   return folder;
 }
 
+// What a load does to the records of the file it replaces, record by record as the
+// document's bytes arrive (for --dry-run): the records it adds and those it changes.
+struct RecordChanges {
+  std::vector<std::uint64_t> added, changed;
+  std::vector<std::string> addedNames;
+  std::uint64_t records = 0;  // whole records of the document so far
+  Bytes partial;
+};
+
+// "#3 ANN ARBOR" for an account of a user file, "#3" for a record of any other file.
+std::string RecordName(const FileKind& kind, std::uint64_t k, std::span<const std::uint8_t> bytes) {
+  std::string name = "#" + std::to_string(k);
+  if (kind.userFile && bytes.size() == sizeof(records::UserRecord)) {
+    records::UserRecord user;
+    std::memcpy(&user, bytes.data(), sizeof user);
+    name += " " + NameText(user.UserName);
+  }
+  return name;
+}
+
 int Load(const Options& o) {
   const std::string dosName = DosNameOf(o.target);
   host::TakeBoardHomeOf(dosName);
@@ -363,15 +389,22 @@ int Load(const Options& o) {
   change.replaced = {dosName};
   host::BoardAccess access;
   access.wait = o.waitFor;
-  const host::BoardLock lock = host::BeginBoardChange(change, access);
+  // A dry run only reads: the shared lock, as a reader holds it.
+  const host::BoardLock lock =
+      o.dryRun ? host::BoardLock::Take(change.dataFolder, host::LockMode::kShared, change.program,
+                                       access.wait)
+               : host::BeginBoardChange(change, access);
   const std::optional<std::uint64_t> size = ExistingSize(o.target);
   const FileKind* const existing = TargetKind(o, size);
   // The file replaced is kept in the history by a second name of its old inode; the
   // room asked is for the new file.
-  host::BeginHistory({.homeDos = HomeOf(dosName),
-                      .program = "morvane",
-                      .args = {"load", o.document, o.target},
-                      .neededBytes = size.value_or(0)});
+  if (!o.dryRun) {
+    host::BeginHistory({.homeDos = HomeOf(dosName),
+                        .program = "morvane",
+                        .args = {"load", o.document, o.target},
+                        .neededBytes = size.value_or(0)});
+  }
+  RecordChanges changes;
   TextSource text(o.document);
   std::optional<host::PendingFile> pending;
   Bytes block;
@@ -387,6 +420,7 @@ int Load(const Options& o) {
   reading.kindKnown = [&](const FileKind& kind) {
     RequireKind(o, size, existing, kind);
     documentKind = &kind;
+    if (o.dryRun) return;
     auto created = host::PendingFile::TryCreate(dosName, kind.secrecy);
     if (!created && created.error() == host::dos_error::kPathNotFound) {
       throw Refusal(EscapedDisplay(o.target) +
@@ -410,7 +444,33 @@ int Load(const Options& o) {
     const auto record = heldRecords->At(k);
     return Bytes(record.begin(), record.end());
   };
+  const auto compare = [&](std::span<const std::uint8_t> bytes) {
+    const std::size_t recordSize = documentKind->layout->size;
+    changes.partial.insert(changes.partial.end(), bytes.begin(), bytes.end());
+    std::size_t at = 0;
+    for (; changes.partial.size() - at >= recordSize; at += recordSize) {
+      const std::uint64_t k = changes.records++;
+      const Bytes old = reading.heldRecord(k);
+      if (old.empty()) {
+        changes.added.push_back(k);
+        if (changes.addedNames.size() < 20) {
+          changes.addedNames.push_back(
+              RecordName(*documentKind, k, std::span(changes.partial).subspan(at, recordSize)));
+        }
+      } else if (!std::equal(old.begin(), old.end(),
+                             changes.partial.begin() + static_cast<std::ptrdiff_t>(at))) {
+        changes.changed.push_back(k);
+      }
+    }
+    changes.partial.erase(changes.partial.begin(),
+                          changes.partial.begin() + static_cast<std::ptrdiff_t>(at));
+  };
   reading.bytes = [&](std::span<const std::uint8_t> bytes) {
+    if (o.dryRun) {
+      written += bytes.size();
+      compare(bytes);
+      return;
+    }
     block.insert(block.end(), bytes.begin(), bytes.end());
     if (block.size() >= (1u << 18)) flush();
   };
@@ -424,10 +484,44 @@ int Load(const Options& o) {
     throw Refusal(EscapedDisplay(o.document) + ": " + *problem +
                   ", which the programs cannot open; nothing was written");
   }
+  const std::uint64_t recordSize = summary.kind->layout->size;
+  const std::uint64_t oldRecords = size && existing == summary.kind ? *size / recordSize : 0;
+  if (o.dryRun) {
+    const auto named = [&](const std::vector<std::uint64_t>& ks, bool fromFile) {
+      std::string list;
+      for (std::size_t i = 0; i < ks.size() && i < 20; ++i) {
+        list += (i == 0 ? " (" : ", ") +
+                (fromFile ? RecordName(*summary.kind, ks[i], reading.heldRecord(ks[i]))
+                          : changes.addedNames[i]);
+      }
+      if (ks.size() > 20) list += " and " + std::to_string(ks.size() - 20) + " more";
+      return ks.empty() ? list : list + ")";
+    };
+    std::vector<std::uint64_t> removed;
+    for (std::uint64_t k = changes.records; k < oldRecords; ++k) removed.push_back(k);
+    Output out;
+    out << EscapedDisplay(o.target) << ": would write " << std::to_string(written) << " bytes"
+        << (size ? "" : " (a new file)") << ": " << std::to_string(changes.added.size())
+        << " records added" << named(changes.added, false) << ", " << std::to_string(removed.size())
+        << " removed" << named(removed, true) << ", " << std::to_string(changes.changed.size())
+        << " changed" << named(changes.changed, true) << "; nothing written (--dry-run)\n";
+    out.Flush();
+    return kExitDone;
+  }
   flush();
   // Another name of the file (a hard link) keeps the old bytes.
   pending->Commit();
   host::SealHistory();  // the history is whole before the success text
+  // A document with fewer records than the file (last week's, or one filtered down)
+  // takes the rest away: said once more, after the undo line's entry is whole.
+  if (const std::uint64_t newRecords = written / recordSize; newRecords < oldRecords) {
+    host::Warn("morvane load: " + EscapedDisplay(o.target) + " held " + std::to_string(oldRecords) +
+               " records, the document " + std::to_string(newRecords) + ": " +
+               (oldRecords - newRecords == 1 ? "record " + std::to_string(newRecords) + " is"
+                                             : "records " + std::to_string(newRecords) + " to " +
+                                                   std::to_string(oldRecords - 1) + " are") +
+               " gone (morvane undo takes them back)");
+  }
   Output out;
   out << EscapedDisplay(o.target) << ": " << std::to_string(written) << " bytes written"
       << (size ? "\n" : " (a new file)\n");
@@ -522,6 +616,7 @@ int RunCommandLine(int argc, const char* const* argv) {
       ->check(CLI::IsMember(kindIds))
       ->option_text("KIND");
   load->add_option("--wait", o.wait, "Seconds to wait while another program changes the board");
+  load->add_flag("--dry-run", o.dryRun, "Say what the load would add, remove and change");
 
   auto* check = app.add_subcommand("check");
   check->add_option("FOLDER", o.folder, "The board's home folder (default: the current one)");

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,55 @@ class UserCommand : public ::testing::TestWithParam<std::string> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, UserCommand, ::testing::Values("setup", "r2m"));
+
+// Last week's document loaded over today's accounts: the dry run names the account it
+// would take away, the load says so, and morvane undo gives today's file back; undoing
+// the account's addition too gives the file as it was before it.
+TEST_P(UserCommand, AnOlderDocumentIsNamedByTheDryRunAndUndone) {
+  const auto morvane = [&](std::vector<std::string> args) {
+    RunOptions options = Options({});
+    options.args = std::move(args);
+    return morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  };
+  const std::string original = ReadFileBytes(Users());
+  const ProgramRun shown = morvane({"show", "--json", "DATA/USERS.DAT"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  const fs::path document = drive_.Path() / "last-week.json";
+  morvane::testsupport::WriteFileBytes(document, shown.out);
+  const std::uint64_t count = original.size() / sizeof(records::UserRecord);
+  const ProgramRun added = Run({"add", "NEW CALLER", "--like", "#1", "Password=SECRET"});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  const std::string today = ReadFileBytes(Users());
+
+  const ProgramRun dry = morvane({"load", "--dry-run", document.string(), "DATA/USERS.DAT"});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_NE(dry.out.find("0 records added, 1 removed (#" + std::to_string(count) +
+                         " NEW CALLER), 0 changed; nothing written (--dry-run)"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_EQ(ReadFileBytes(Users()), today);
+
+  const ProgramRun load = morvane({"load", document.string(), "DATA/USERS.DAT"});
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  EXPECT_NE(
+      load.err.find("record " + std::to_string(count) + " is gone (morvane undo takes them back)"),
+      std::string::npos)
+      << load.err;
+  EXPECT_EQ(ReadFileBytes(Users()), original);
+  const ProgramRun undo = morvane({"undo"});
+  ASSERT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_EQ(ReadFileBytes(Users()), today);
+  const ProgramRun history = morvane({"history"});
+  ASSERT_EQ(history.exitCode, 0) << history.err;
+  // The addition is the entry below the load's and the undo's.
+  std::istringstream lines(history.out);
+  std::vector<int> numbers;
+  for (std::string line; std::getline(lines, line);) numbers.push_back(std::atoi(line.c_str()));
+  ASSERT_GE(numbers.size(), 3u) << history.out;
+  const ProgramRun back = morvane({"undo", std::to_string(numbers[2])});
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_EQ(ReadFileBytes(Users()), original);
+}
 
 TEST_P(UserCommand, SetChangesOnlyTheNamedBytes) {
   const std::string users = ReadFileBytes(Users());
