@@ -11,6 +11,7 @@
 #include "host/dos_path.h"
 #include "host/dos_text.h"
 #include "host/history.h"
+#include "host/interrupt.h"
 #include "records/board_files.h"
 #include "records/main_config.h"
 #include "records/record_blocks.h"
@@ -130,11 +131,12 @@ std::uint64_t RewriteAccounts(records::UserFile& file, const AccountChange& chan
     // one write, as its WriteLns would have, once the block is on disk.
     lines.resize(n * kLineRoom);
     char* line = lines.data();
+    std::size_t alteredHere = 0;
     for (std::size_t i = 0; i < n; ++i) {
       kept[i] = Keep(accounts[i]);
       change.Apply(accounts[i]);
       const ChangedFields now = Keep(accounts[i]);
-      if (std::memcmp(&now, &kept[i], sizeof now) != 0) ++altered;
+      if (std::memcmp(&now, &kept[i], sizeof now) != 0) ++alteredHere;
       const auto& name = accounts[i].UserName;
       line = std::copy(kConverting.begin(), kConverting.end(), line);
       line = std::copy_n(name.chars.data(), name.Length(), line);
@@ -142,9 +144,17 @@ std::uint64_t RewriteAccounts(records::UserFile& file, const AccountChange& chan
       *line++ = '\n';
     }
     lines.resize(static_cast<std::size_t>(line - lines.data()));
-    records::RewriteBlock(file, k, accounts, [&] {
-      for (std::size_t i = 0; i < n; ++i) Restore(accounts[i], kept[i]);
-    });
+    // A block whose accounts all hold the value already is left as it is on disk: the
+    // file ends the same, and neither the disk nor the history is given bytes that did
+    // not change.
+    if (alteredHere != 0) {
+      records::RewriteBlock(file, k, accounts, [&] {
+        for (std::size_t i = 0; i < n; ++i) Restore(accounts[i], kept[i]);
+      });
+    } else {
+      host::ActOnInterrupt();
+    }
+    altered += alteredHere;
     console.Write(lines);
     k += n;
   }

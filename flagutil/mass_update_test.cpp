@@ -420,6 +420,25 @@ TEST(MassUpdate, AccountsAcrossTransferBlocksAreEachRewrittenAndNamedOnceInOrder
   }
 }
 
+// Accounts that hold the value already are not written again: a run that changes no
+// account leaves the file untouched (its time too) and keeps no history entry, though the
+// screen names every account as always.
+TEST(MassUpdate, ARunThatChangesNoAccountWritesNothing) {
+  Board board;
+  auto users = NumberedAccounts(600);
+  for (std::size_t k = 1; k < users.size(); ++k) Put(users[k], kARFlags, Flags(0, 0, 0x02, 0));
+  board.WriteUsers(users);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(board.UserFile(), old);
+  const auto run = board.Run("3Q\nQ");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(board.UserBytes(), Joined(users));
+  EXPECT_EQ(CountOf(run.out, "Converting :"), 599);
+  EXPECT_TRUE(fs::last_write_time(board.UserFile()) == old);
+  EXPECT_EQ(run.err.find("Undo:"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(board.Path() / "MVHIST" / "H0000001"));
+}
+
 TEST(MassUpdate, AWriteFailingInTheSecondBlockKeepsTheFirstNewTheRestOldAndNamesTheNew) {
   Board board;
   const auto users = NumberedAccounts(600);

@@ -1,6 +1,7 @@
 /* The least work MVFLAGS option 1 can do: the same in-place edit of the same bytes,
-   1 MB at a time. mvflags_floor USERFILE LETTERS adds LETTERS ("@" to "_") to the AF
-   flags (offset 384 of each 1886-byte account record) of records 1 to N - 1. */
+   1 MB at a time, a block written only when it changed. mvflags_floor USERFILE LETTERS
+   adds LETTERS ("@" to "_") to the AF flags (offset 384 of each 1886-byte account record)
+   of records 1 to N - 1. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,11 +34,16 @@ int main(int argc, char** argv) {
     const size_t bytes = (size_t)n * kRecordSize;
     const off_t at = (off_t)k * kRecordSize;
     if (pread(fd, block, bytes, at) != (ssize_t)bytes) return 1;
+    int changed = 0;
     for (long i = 0; i < n; ++i) {
       unsigned char* flags = block + i * kRecordSize + kAFFlags;
-      for (int b = 0; b < 4; ++b) flags[b] |= mask[b];
+      for (int b = 0; b < 4; ++b) {
+        changed |= (flags[b] | mask[b]) != flags[b];
+        flags[b] |= mask[b];
+      }
     }
-    if (pwrite(fd, block, bytes, at) != (ssize_t)bytes) return 1;
+    /* A block that holds the letters already is not written again. */
+    if (changed && pwrite(fd, block, bytes, at) != (ssize_t)bytes) return 1;
     k += n;
   }
   return close(fd) == 0 ? 0 : 1;
