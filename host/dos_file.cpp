@@ -939,7 +939,9 @@ Status RenameFile(std::string_view oldDosName, std::string_view newDosName) {
   history_hooks::BeforeMove(oldDosName, *from, newDosName, *to);
   if (Sys().renameat(source.folder.Get(), source.name.c_str(), dest.folder.Get(),
                      dest.name.c_str()) != 0) {
-    return Failed{DosErrorFromErrno(errno)};
+    const int err = errno;
+    history_hooks::MoveNotDone();
+    return Failed{DosErrorFromErrno(err)};
   }
   const DosNames& names = DosNames::Current();
   if (directory) {
@@ -1061,6 +1063,7 @@ bool MoveByRename(const MoveFinding& found) {
   history_hooks::BeforeMove(found.fromDosName, found.fromHost, found.toDosName, found.toHost);
   // Another file system (EXDEV), or any other refusal, leaves both names as they were.
   if (Sys().renameat(from.folder.Get(), from.name.c_str(), to.folder.Get(), to.name.c_str()) != 0) {
+    history_hooks::MoveNotDone();
     return false;
   }
   const DosNames& names = DosNames::Current();

@@ -540,6 +540,9 @@ struct Record {
   bool afterKnown = false;
 };
 
+// A manifest line that takes a move back out of its entry: its rename failed.
+constexpr std::string_view kNotDone = "Not done ";
+
 struct Run {
   bool begun = false;
   HistoryStart start;
@@ -551,6 +554,7 @@ struct Run {
   HostFd manifest;
   HostFd ranges;
   std::vector<Record> records;
+  std::set<int> notDone;  // records of moves whose rename failed
   std::set<std::pair<dev_t, ino_t>> own;
   std::map<std::pair<dev_t, ino_t>, int> changed;
   int keptCount = 0;
@@ -951,7 +955,7 @@ void WriteEnd(Run& run, std::string_view how) {
     return s;
   };
   for (Record& r : run.records) {
-    if (!HasFileState(r.action)) continue;
+    if (!HasFileState(r.action) || run.notDone.contains(r.index)) continue;
     const std::string& host = r.action == Action::kMoved ? r.toHost : r.host;
     r.after = stateOf(r, host);
     text += "After " + std::to_string(r.index) + ": " + StateText(r.after) + "\r\n";
@@ -961,7 +965,7 @@ void WriteEnd(Run& run, std::string_view how) {
   if (what.empty()) {
     std::map<Action, int> counts;
     for (const Record& r : run.records) {
-      if (r.action != Action::kTemporary) ++counts[r.action];
+      if (r.action != Action::kTemporary && !run.notDone.contains(r.index)) ++counts[r.action];
     }
     for (const auto& [action, n] : counts) {
       what +=
@@ -1158,6 +1162,18 @@ void BeforeReplace(int folder, const std::string& name, std::string_view dosName
   AddRecord(run, std::move(r), true);
 }
 
+void MoveNotDone() {
+  Run& run = TheRun();
+  if (!run.begun || run.records.empty() || run.records.back().action != Action::kMoved) return;
+  if (run.sealed) {
+    ReopenManifest(run);
+    run.sealed = false;
+  }
+  const int index = run.records.back().index;
+  AppendManifest(run, std::string(kNotDone) + std::to_string(index) + "\r\n", true);
+  run.notDone.insert(index);
+}
+
 void BeforeMove(std::string_view fromDos, const fs::path& fromHost, std::string_view toDos,
                 const fs::path& toHost) {
   Run& run = TheRun();
@@ -1315,6 +1331,11 @@ ParsedEntry ParseManifest(int number, const std::string& text) {
       continue;
     }
     current = nullptr;
+    if (line.starts_with(kNotDone)) {
+      const int index = std::atoi(line.c_str() + kNotDone.size());
+      std::erase_if(e.records, [index](const Record& r) { return r.index == index; });
+      continue;
+    }
     if (line.starts_with("After ") && colon != std::string::npos) {
       const int index = std::atoi(line.c_str() + 6);
       for (Record& r : e.records) {

@@ -152,6 +152,10 @@ void BeforeReplace(int folder, const std::string& name, std::string_view dosName
 // Before a rename of a file or folder.
 void BeforeMove(std::string_view fromDos, const std::filesystem::path& fromHost,
                 std::string_view toDos, const std::filesystem::path& toHost);
+// The rename that BeforeMove was told of failed (the caller copies instead, or stops):
+// the move is taken back out of the entry, so the undo neither moves the file nor
+// expects it gone from where it still is.
+void MoveNotDone();
 // Takes the place of an erase while an entry records: the file is moved into it. True
 // when it did the erase.
 bool EraseInto(int folder, const std::string& name, std::string_view dosName,

@@ -154,5 +154,34 @@ TEST_F(HistoryTest, AChangeSinceIsNamedWithItsRange) {
   EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
 }
 
+// A move whose rename fails leaves the file where it was (the program copies it instead,
+// or stops): the entry takes the move back, so its undo finds the board as the run left
+// it and expects the file where it still is.
+TEST_F(HistoryTest, AMoveWhoseRenameFailedIsNoMoveOfTheEntry) {
+  fs::create_directory(drive_.Home() / "DATA");
+  Begin();
+  {
+    SystemCallOverride o;
+    const auto real = SystemCalls::Host().renameat;
+    o.Calls().renameat = [real](int fromDir, const char* from, int toDir, const char* to) {
+      if (std::string_view(from) != "USERS.DAT") return real(fromDir, from, toDir, to);
+      errno = EIO;
+      return -1;
+    };
+    EXPECT_FALSE(RenameFile("USERS.DAT", "DATA\\USERS.DAT"));
+  }
+  ReplaceUsers("new bytes");
+  ASSERT_FALSE(FinishHistory("done").failure);
+  EXPECT_NE(ReadFileBytes(History() / "H0000001" / "MANIFEST.TXT").find("Not done 1\r\n"),
+            std::string::npos);
+  const UndoPlan plan = PlanUndo(drive_.Home(), 1);
+  EXPECT_TRUE(plan.conflicts.empty())
+      << plan.conflicts[0].dosName << ": " << plan.conflicts[0].what;
+  Begin();
+  (void)CarryOutUndo(drive_.Home(), plan);
+  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
+  EXPECT_FALSE(fs::exists(drive_.Home() / "DATA" / "USERS.DAT"));
+}
+
 }  // namespace
 }  // namespace morvane::host
