@@ -57,7 +57,7 @@ class AccountLife : public ::testing::TestWithParam<std::string> {
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.cwd = Home();
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    return morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    return morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   }
   // Accounts #2 to #4 on either board: added to SETUP's; R2M's #2 and #3 and one added
   // (its #2 is marked deleted, as the Renegade board had it).

@@ -183,7 +183,7 @@ TEST_F(FreshBoard, BadDocumentsEndCleanly) {
       WriteFileBytes(scratch_ / "bad.json", c.text);
       options.args = {"load", (scratch_ / "bad.json").string(), users.string()};
     }
-    const auto run = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    const auto run = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
     EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n  got: " << run.err;
     EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << c.what;
@@ -206,18 +206,18 @@ TEST_F(FreshBoard, ADocumentIsReadByItsHostPath) {
     options.env = env;
     options.input = show.out;
     options.args = {"load", "/dev/stdin", boards.string()};
-    const auto piped = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    const auto piped = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
     EXPECT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_TRUE(ReadFileBytes(boards) == before);
     // bash's <(...) is /dev/fd/N, a link to a pipe.
     options.input.clear();
     options.args = {"-c", "exec \"$0\" load <(cat boards.json) " + boards.string(), MORVANE_EXE};
-    const auto substituted = morvane::testsupport::RunProgram("/bin/bash", options);
+    const auto substituted = morvane::testsupport::RunBuiltProgram("/bin/bash", options);
     EXPECT_EQ(substituted.exitCode, 0) << substituted.err;
     EXPECT_TRUE(ReadFileBytes(boards) == before);
     // A document that is not there is named by its path, and no drive variable with it.
     options.args = {"load", (scratch_ / "none.json").string(), boards.string()};
-    const auto missing = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    const auto missing = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "Runtime error 2 at open " + (scratch_ / "none.json").string() + "\n");
   }

@@ -262,7 +262,7 @@ TEST_F(FreshBoard, EveryOutputModeFailsOnAFullDisk) {
     options.cwd = scratch_.Path();
     options.env = DriveC();
     options.outputFile = "/dev/full";
-    const auto run = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    const auto run = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
     EXPECT_EQ(run.exitCode, 1) << ::testing::PrintToString(args) << run.err;
     EXPECT_NE(run.err.find("write standard output"), std::string::npos)
         << ::testing::PrintToString(args) << run.err;
@@ -506,10 +506,10 @@ TEST_F(FreshBoard, SetupAndCheckAgreeOnStoredPaths) {
     options.input = "\n\nY\n\n" + c.answer + "\nmended\n\n\n\n";
     options.cwd = Home();
     options.env = DriveC();
-    const auto setup = morvane::testsupport::RunProgram(SETUP_EXE, options);
+    const auto setup = morvane::testsupport::RunBuiltProgram(SETUP_EXE, options);
     ASSERT_EQ(setup.exitCode, 0) << setup.err;
     options.input.clear();
-    ASSERT_EQ(morvane::testsupport::RunProgram(MVSTR_EXE, options).exitCode, 0);
+    ASSERT_EQ(morvane::testsupport::RunBuiltProgram(MVSTR_EXE, options).exitCode, 0);
     const bool refusedBySetup = setup.out.find(" Refused: ") != std::string::npos;
     EXPECT_EQ(refusedBySetup, !c.stored) << setup.out;
     Json config = DocumentOfFile(Home() / "MORVANE.DAT", scratch_.Path());
@@ -599,7 +599,7 @@ TEST_F(FreshBoard, LoadIsWholeOrNothingUnderSignalsAndLimits) {
   options.args = {"load", (dir / "new.json").string(), b.users.string()};
   options.cwd = dir.Path();
   options.fileSizeLimit = 1 << 20;
-  const auto run = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  const auto run = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("Runtime error 101 at write"), std::string::npos) << run.err;
   EXPECT_TRUE(ReadFileBytes(b.users) == b.before);

@@ -43,7 +43,7 @@ class ConfigCommand : public ::testing::TestWithParam<std::string> {
     options.cwd = Home();
     options.input = std::move(input);
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    return morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    return morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   }
   ScratchDir drive_;
 };
@@ -245,7 +245,7 @@ TEST_P(ConfigCommand, ANewDataFolderTakesTheDataFilesWhenAskedTo) {
   options.args = {"user", "list", "--csv"};
   options.cwd = Home();
   options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-  const auto list = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  const auto list = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   EXPECT_EQ(list.exitCode, 0) << list.err;
 
   // Back to a folder that holds them already (moved by hand): the path alone changes.
@@ -273,7 +273,7 @@ TEST_P(ConfigCommand, TheUndoPutsTheSettingsAndTheDataFilesBack) {
   options.args = {"undo"};
   options.cwd = Home();
   options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-  const auto undo = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  const auto undo = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   ASSERT_EQ(undo.exitCode, 0) << undo.err;
   EXPECT_TRUE(ReadFileBytes(Config()) == config);
   EXPECT_TRUE(ReadFileBytes(Home() / "DATA" / "USERS.DAT") == users);

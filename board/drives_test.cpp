@@ -39,7 +39,7 @@ class Drives : public ::testing::Test {
     options.cwd = dir_.Path();
     options.env = std::move(env);
     options.env.emplace_back("HOME", (dir_ / "home").string());
-    return morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    return morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   }
   ScratchDir dir_;
 };
@@ -150,11 +150,11 @@ TEST_F(Drives, EveryProgramMapsTheDrivesOfTheConfiguration) {
   RunOptions options;
   options.cwd = drive / "BBS";
   options.env = {{"MORVANE_DOSBOX_CONF", Conf().string()}};
-  const auto mvstr = morvane::testsupport::RunProgram(MVSTR_EXE, options);
+  const auto mvstr = morvane::testsupport::RunBuiltProgram(MVSTR_EXE, options);
   EXPECT_EQ(mvstr.exitCode, 0) << mvstr.err;
   EXPECT_TRUE(fs::exists(drive / "BBS" / "DATA" / "STRING.DAT"));
   options.args = {"user", "list", "--csv"};
-  const auto list = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  const auto list = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   EXPECT_EQ(list.exitCode, 0) << list.err;
   EXPECT_NE(list.out.find("1,SYSOP,"), std::string::npos) << list.out;
 
@@ -162,7 +162,7 @@ TEST_F(Drives, EveryProgramMapsTheDrivesOfTheConfiguration) {
   WriteFileBytes(Conf(), "[autoexec]\nmount c \"" + (dir_ / "cd").string() + "\"\n");
   const std::string strings = ReadFileBytes(drive / "BBS" / "DATA" / "STRING.DAT");
   options.args.clear();
-  const auto elsewhere = morvane::testsupport::RunProgram(MVSTR_EXE, options);
+  const auto elsewhere = morvane::testsupport::RunBuiltProgram(MVSTR_EXE, options);
   EXPECT_NE(elsewhere.exitCode, 0);
   EXPECT_NE(elsewhere.err.find("lies under no DOS drive (drives now: C: " + (dir_ / "cd").string()),
             std::string::npos)

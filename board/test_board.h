@@ -29,7 +29,7 @@ inline ProgramRun Morvane(const std::vector<std::string>& args, const fs::path& 
   options.args = args;
   options.cwd = cwd;
   options.env = std::move(env);
-  return morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  return morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
 }
 
 // Every board file below root (the board lock's file is none).
@@ -78,10 +78,10 @@ class FreshBoard : public ::testing::Test {
     options.input = "\n\n\n\n\n\n\n\n\n";
     options.cwd = Home();
     options.env = DriveC();
-    const auto setup = morvane::testsupport::RunProgram(SETUP_EXE, options);
+    const auto setup = morvane::testsupport::RunBuiltProgram(SETUP_EXE, options);
     ASSERT_EQ(setup.exitCode, 0) << setup.err;
     options.input.clear();
-    const auto mvstr = morvane::testsupport::RunProgram(MVSTR_EXE, options);
+    const auto mvstr = morvane::testsupport::RunBuiltProgram(MVSTR_EXE, options);
     ASSERT_EQ(mvstr.exitCode, 0) << mvstr.err;
   }
 

@@ -28,7 +28,7 @@ class UserBoards {
     options.input = "\n\n\n\n\n\n\n\n\n";
     options.cwd = setup;
     options.env = {{"MORVANE_DRIVE_C", Template("setup").string()}};
-    const auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
+    const auto run = morvane::testsupport::RunBuiltProgram(SETUP_EXE, options);
     EXPECT_EQ(run.exitCode, 0) << run.err;
 
     std::filesystem::copy(Template("setup"), Template("r2m"),

@@ -80,7 +80,7 @@ class UserCommand : public ::testing::TestWithParam<std::string> {
     return options;
   }
   ProgramRun Run(std::vector<std::string> args) const {
-    return morvane::testsupport::RunProgram(MORVANE_EXE, Options(std::move(args)));
+    return morvane::testsupport::RunBuiltProgram(MORVANE_EXE, Options(std::move(args)));
   }
 
   // morvane in a child of the test, its file service's system calls changed first.
@@ -145,7 +145,7 @@ TEST_P(UserCommand, AnOlderDocumentIsNamedByTheDryRunAndUndone) {
   const auto morvane = [&](std::vector<std::string> args) {
     RunOptions options = Options({});
     options.args = std::move(args);
-    return morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    return morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   };
   const std::string original = ReadFileBytes(Users());
   const ProgramRun shown = morvane({"show", "--json", "DATA/USERS.DAT"});
@@ -252,7 +252,7 @@ TEST_P(UserCommand, PasswordFromStandardInput) {
   const auto runWithInput = [&](std::vector<std::string> args, std::string input) {
     RunOptions options = Options(std::move(args));
     options.input = std::move(input);
-    return morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    return morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   };
   const auto set = runWithInput({"set", "#1", "--password-stdin"}, "new pw\r\nignored\n");
   ASSERT_EQ(set.exitCode, 0) << set.err;
@@ -430,14 +430,14 @@ TEST_P(UserCommand, AddAppendsTheModelAccountWithPersonalFieldsBlank) {
 TEST_P(UserCommand, ShowPrintsTheRecordAsShowRecordDoes) {
   RunOptions options = Options({});
   options.args = {"show", "--record", "1", Users().string()};
-  const auto whole = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  const auto whole = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   ASSERT_EQ(whole.exitCode, 0) << whole.err;
   const auto run = Run({"show", FirstNameTyped()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, whole.out);
 
   options.args = {"show", "--json", Users().string()};
-  const auto document = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+  const auto document = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   const auto json = Run({"show", "#1", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(Json::parse(json.out), Json::parse(document.out)["records"][1]);
@@ -463,7 +463,7 @@ TEST_P(UserCommand, AFailedWriteLeavesBothFilesAsTheyWere) {
     SCOPED_TRACE(c.args[0] + " under a limit of " + std::to_string(c.limit));
     RunOptions options = Options(c.args);
     options.fileSizeLimit = c.limit;
-    const auto run = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    const auto run = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("Runtime error 101 at write"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
@@ -567,7 +567,7 @@ TEST_P(UserCommand, FailedCallsAndSignalsBetweenTheTwoWritesLeaveBothFilesInStep
       RunOptions once = Options(args);
       once.cwd = copy.Path() / "BBS";
       once.env = {{"MORVANE_DRIVE_C", copy.Path().string()}};
-      ASSERT_EQ(morvane::testsupport::RunProgram(MORVANE_EXE, once).exitCode, 0);
+      ASSERT_EQ(morvane::testsupport::RunBuiltProgram(MORVANE_EXE, once).exitCode, 0);
       usersAfter = ReadFileBytes(copy.Path() / "BBS" / "DATA" / "USERS.DAT");
       indexAfter = ReadFileBytes(copy.Path() / "BBS" / "DATA" / "USERS.IDX");
     }
@@ -637,7 +637,7 @@ TEST_P(UserCommand, PurgeKeepsBothFilesInStepWhenTheFolderSyncFailsAfterTheIndex
     RunOptions once = Options({"purge"});
     once.cwd = copy.Path() / "BBS";
     once.env = {{"MORVANE_DRIVE_C", copy.Path().string()}};
-    ASSERT_EQ(morvane::testsupport::RunProgram(MORVANE_EXE, once).exitCode, 0);
+    ASSERT_EQ(morvane::testsupport::RunBuiltProgram(MORVANE_EXE, once).exitCode, 0);
     usersAfter = ReadFileBytes(copy.Path() / "BBS" / "DATA" / "USERS.DAT");
     indexAfter = ReadFileBytes(copy.Path() / "BBS" / "DATA" / "USERS.IDX");
   }
@@ -719,14 +719,14 @@ TEST_P(UserCommand, ReindexWritesTheIndexTheProgramsWrote) {
   WriteFileBytes(Index(), broken);
   RunOptions check = Options({});
   check.args = {"check"};
-  const auto found = morvane::testsupport::RunProgram(MORVANE_EXE, check);
+  const auto found = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, check);
   EXPECT_NE(found.out.find("morvane user reindex"), std::string::npos) << found.out;
   const auto run = Run({"reindex"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("1 new or changed, 1 dropped"), std::string::npos) << run.out;
   EXPECT_TRUE(ReadFileBytes(Index()) == index);
   EXPECT_TRUE(ReadFileBytes(Users()) == users);
-  const auto clean = morvane::testsupport::RunProgram(MORVANE_EXE, check);
+  const auto clean = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, check);
   EXPECT_EQ(clean.out.find("USERS.IDX"), std::string::npos) << clean.out;
 
   // An index of no whole number of entries gives nothing to keep: as from none.
@@ -858,7 +858,7 @@ TEST_P(UserCommand, EndingSignalsLeaveBothFilesInStep) {
     once.cwd = timing.Path() / "BBS";
     once.env = {{"MORVANE_DRIVE_C", timing.Path().string()}};
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(morvane::testsupport::RunProgram(MORVANE_EXE, once).exitCode, 0);
+    ASSERT_EQ(morvane::testsupport::RunBuiltProgram(MORVANE_EXE, once).exitCode, 0);
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::steady_clock::now() - started)
                             .count();
@@ -873,7 +873,7 @@ TEST_P(UserCommand, EndingSignalsLeaveBothFilesInStep) {
         options.signal = sig;
         options.signalAfterBytes = moment == 0 ? 1 : 0;
         options.signalDelayMicros = moment == 0 ? 0 : delay(random);
-        const auto run = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+        const auto run = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
         SCOPED_TRACE("signal " + std::to_string(sig) + " after " +
                      std::to_string(options.signalAfterBytes) + " bytes and " +
                      std::to_string(options.signalDelayMicros) + " us");
@@ -1012,13 +1012,13 @@ TEST_P(UserCommand, ListFiltersAndFormsParseBack) {
     RunOptions elsewhere = Options({});
     elsewhere.args = args;
     elsewhere.cwd = drive_.Path();
-    const auto run = morvane::testsupport::RunProgram(MORVANE_EXE, elsewhere);
+    const auto run = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, elsewhere);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, Run({"list"}).out);
   }
   RunOptions nowhere = Options({"list"});
   nowhere.cwd = drive_.Path();
-  const auto outside = morvane::testsupport::RunProgram(MORVANE_EXE, nowhere);
+  const auto outside = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, nowhere);
   EXPECT_EQ(outside.exitCode, 1);
   EXPECT_NE(outside.err.find("holds no MORVANE.DAT"), std::string::npos) << outside.err;
 

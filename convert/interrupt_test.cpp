@@ -115,7 +115,7 @@ TEST_F(R2MTest, AnInheritedIgnoredSignalStaysIgnored) {
   options.ignoredSignals = {SIGHUP};
   options.signal = SIGHUP;
   options.signalAfterBytes = 1;
-  const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
+  const auto run = morvane::testsupport::RunBuiltProgram(R2M_EXE, options);
   EXPECT_TRUE(run.signalSent);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(fs::file_size(Data("USERS.NEX")), 200 * sizeof(UserIndexRecord));
@@ -134,7 +134,7 @@ TEST_F(R2MTest, AWriteFailingInALaterBlockLeavesTheBlocksBeforeNamedAndWhole) {
     auto options = ConversionIn(dir.Path());
     options.fileSizeLimit = kRoom * sizeof(UserRecord) + sizeof(UserRecord) / 2;
     if (toFile) options.outputFile = dir / "transcript.txt";
-    const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
+    const auto run = morvane::testsupport::RunBuiltProgram(R2M_EXE, options);
     const std::string transcript =
         toFile ? morvane::testsupport::ReadFileBytes(dir / "transcript.txt") : run.out;
     EXPECT_EQ(run.exitCode, 101);

@@ -29,7 +29,7 @@ morvane::testsupport::ProgramRun RunIn(const char* exe, const fs::path& cwd, con
   options.args = std::move(args);
   options.env = {{"MORVANE_DRIVE_C", drive.string()}, {"MORVANE_NO_DELAY", "1"}};
   options.timeoutSeconds = 60;
-  return morvane::testsupport::RunProgram(exe, options);
+  return morvane::testsupport::RunBuiltProgram(exe, options);
 }
 
 // A board SETUP installed in C:\BBS and the tests' Renegade board in C:\RG, whose file

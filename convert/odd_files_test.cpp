@@ -37,7 +37,7 @@ TEST(R2MOddFiles, EachInputThatIsNoRegularFileIsRefusedAtOnce) {
       options.cwd = dir.Path();
       options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
       options.timeoutSeconds = 20;  // killed then: exit code 137
-      const auto run = morvane::testsupport::RunProgram(R2M_EXE, options);
+      const auto run = morvane::testsupport::RunBuiltProgram(R2M_EXE, options);
       EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
       EXPECT_EQ(morvane::testsupport::FirstLine(run.err), c.err);
       EXPECT_EQ(run.out.find("You must run this file from the same path as your RENEGADE.DAT"),

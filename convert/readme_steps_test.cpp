@@ -43,7 +43,7 @@ morvane::testsupport::ProgramRun RunIn(const char* exe, const fs::path& cwd, con
   options.cwd = cwd;
   options.env = {{"MORVANE_DRIVE_C", drive.string()}, {"MORVANE_NO_DELAY", "1"}};
   options.timeoutSeconds = 60;
-  return morvane::testsupport::RunProgram(exe, options);
+  return morvane::testsupport::RunBuiltProgram(exe, options);
 }
 
 TEST(ReadmeStepsOfR2M, PutTheConversionIntoTheBoardAndKeepItsPrivateFileBoard) {
@@ -68,7 +68,7 @@ TEST(ReadmeStepsOfR2M, PutTheConversionIntoTheBoardAndKeepItsPrivateFileBoard) {
   morvane::testsupport::RunOptions options;
   options.args = {"-euo", "pipefail", "-c", steps};
   options.cwd = drive.Path();
-  const auto ran = morvane::testsupport::RunProgram("/bin/bash", options);
+  const auto ran = morvane::testsupport::RunBuiltProgram("/bin/bash", options);
   ASSERT_EQ(ran.exitCode, 0) << steps << ran.err;
   EXPECT_NE(ran.out.find("R2M converted 3 users, 2 message bases and 3 file bases."),
             std::string::npos)

@@ -186,7 +186,7 @@ inline morvane::testsupport::ProgramRun RunR2MIn(const fs::path& board,
   options.input = keys;
   options.cwd = board;
   options.env = {{"MORVANE_DRIVE_C", board.string()}};
-  return morvane::testsupport::RunProgram(R2M_EXE, options);
+  return morvane::testsupport::RunBuiltProgram(R2M_EXE, options);
 }
 
 // R2M run in a scratch board with drive C: at its root.

@@ -74,7 +74,7 @@ class Board {
     options.env = {{"MORVANE_DRIVE_C", dir_.Path().string()}};
     options.timeoutSeconds = 20;
     options.fileSizeLimit = fileSizeLimit;
-    return testsupport::RunProgram(MVFLAGS_EXE, options);
+    return testsupport::RunBuiltProgram(MVFLAGS_EXE, options);
   }
 
  private:

@@ -172,7 +172,7 @@ class SetupRun : public ::testing::Test {
     options.cwd = cwd.empty() ? Home() : cwd;
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
     options.timeoutSeconds = timeout;
-    return testsupport::RunProgram(SETUP_EXE, options);
+    return testsupport::RunBuiltProgram(SETUP_EXE, options);
   }
   // morvane undo in the home, over the same drive.
   testsupport::ProgramRun Undo(std::vector<std::string> args = {}) {
@@ -181,7 +181,7 @@ class SetupRun : public ::testing::Test {
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.cwd = Home();
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    return testsupport::RunProgram(MORVANE_EXE, options);
+    return testsupport::RunBuiltProgram(MORVANE_EXE, options);
   }
 
   // The main configuration the run left in `dir` (a DOS directory of drive C:).

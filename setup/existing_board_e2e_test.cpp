@@ -45,7 +45,7 @@ class ExistingBoard : public ::testing::Test {
     options.args = std::move(args);
     options.cwd = cwd.empty() ? Home() : cwd;
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    return testsupport::RunProgram(SETUP_EXE, options);
+    return testsupport::RunBuiltProgram(SETUP_EXE, options);
   }
 
   Tree Snapshot() const {
@@ -66,7 +66,7 @@ class ExistingBoard : public ::testing::Test {
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.cwd = home.empty() ? Home() : home;
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    return testsupport::RunProgram(MORVANE_EXE, options);
+    return testsupport::RunBuiltProgram(MORVANE_EXE, options);
   }
 
   // A board in use: installed, then the accounts and boards of a Renegade board that
@@ -78,12 +78,12 @@ class ExistingBoard : public ::testing::Test {
     RunOptions renegade;
     renegade.args = {(drive_.Path() / "RG").string(), "C:\\RG\\DATA\\"};
     renegade.cwd = drive_.Path();
-    ASSERT_EQ(testsupport::RunProgram(MAKE_RENEGADE_BOARD_EXE, renegade).exitCode, 0);
+    ASSERT_EQ(testsupport::RunBuiltProgram(MAKE_RENEGADE_BOARD_EXE, renegade).exitCode, 0);
     RunOptions r2m;
     r2m.input = "y\n";
     r2m.cwd = drive_.Path() / "RG";
     r2m.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    const ProgramRun converted = testsupport::RunProgram(R2M_EXE, r2m);
+    const ProgramRun converted = testsupport::RunBuiltProgram(R2M_EXE, r2m);
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
     const fs::path from = drive_.Path() / "RG" / "DATA";
     const fs::path data = Home() / "DATA";
@@ -315,7 +315,7 @@ TEST_F(ExistingBoard, ARunKilledHalfWayIsUndone) {
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
     options.signal = SIGKILL;
     options.signalAfterBytes = creation + extra;
-    const ProgramRun run = testsupport::RunProgram(SETUP_EXE, options);
+    const ProgramRun run = testsupport::RunBuiltProgram(SETUP_EXE, options);
     if (run.exitCode == 0 || !fs::exists(manifest)) {
       if (fs::exists(manifest)) {
         ASSERT_EQ(Undo({"4"}).exitCode, 0);
@@ -375,11 +375,11 @@ TEST_F(ExistingBoard, TheReadmesScriptedInstallRunTwice) {
   options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()},
                  {"PATH", fs::path(SETUP_EXE).parent_path().string() + ":/usr/bin:/bin"}};
 
-  ASSERT_EQ(testsupport::RunProgram("/bin/bash", options).exitCode, 0);
+  ASSERT_EQ(testsupport::RunBuiltProgram("/bin/bash", options).exitCode, 0);
   EXPECT_EQ(ReadFileBytes(drive_.Path() / "statuses"), "0\n0\n1\n0\n");
   const Tree once = Board();
 
-  ASSERT_EQ(testsupport::RunProgram("/bin/bash", options).exitCode, 0);
+  ASSERT_EQ(testsupport::RunBuiltProgram("/bin/bash", options).exitCode, 0);
   EXPECT_EQ(ReadFileBytes(drive_.Path() / "statuses"), "0\n0\n1\n0\n0\n1\n1\n0\n");
   // The answers of one's own were refused both times: nothing of them was made.
   EXPECT_FALSE(fs::exists(Home() / "FILES"));
@@ -414,7 +414,7 @@ TEST(DriveMapping, NamedWithoutASettingOnly) {
     options.input = "\n\nN\n";  // declined: nothing matches, nothing is erased
     options.cwd = dir.Path();
     if (mapped) options.env = {{"MORVANE_DRIVE_C", dir.Path().string()}};
-    const ProgramRun run = testsupport::RunProgram(SETUP_EXE, options);
+    const ProgramRun run = testsupport::RunBuiltProgram(SETUP_EXE, options);
     EXPECT_EQ(run.exitCode, 10) << run.err;
     const std::size_t at = run.out.find(line);
     EXPECT_EQ(at != std::string::npos, !mapped) << run.out;
@@ -441,7 +441,7 @@ TEST_F(ExistingBoard, AnInterruptedCreationSaysWhatIsHalfMade) {
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
     options.signal = SIGINT;
     options.signalAfterBytes = creation + extra;
-    const ProgramRun run = testsupport::RunProgram(SETUP_EXE, options);
+    const ProgramRun run = testsupport::RunBuiltProgram(SETUP_EXE, options);
     if (run.exitCode != 128 + SIGINT || run.out.find("[ Creating Paths ]") == std::string::npos)
       continue;
     stopped = true;

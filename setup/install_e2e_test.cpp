@@ -50,14 +50,14 @@ class InstallTest : public ::testing::Test {
     options.input = keys;
     options.cwd = Home();
     options.env = std::move(env);
-    return morvane::testsupport::RunProgram(SETUP_EXE, options);
+    return morvane::testsupport::RunBuiltProgram(SETUP_EXE, options);
   }
   morvane::testsupport::ProgramRun Undo() {
     RunOptions options;
     options.args = {"undo"};
     options.cwd = Home();
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    return morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    return morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
   }
 
   // The date text the run stored, as a date text; that it is the clock's date, also
@@ -309,7 +309,7 @@ TEST_F(InstallTest, ScriptedDefaultsAreCheckedBeforeAnythingIsWritten) {
     options.args = {"--defaults"};
     options.cwd = Home();
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    const auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
+    const auto run = morvane::testsupport::RunBuiltProgram(SETUP_EXE, options);
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Nothing was written."), std::string::npos) << run.err;
@@ -356,7 +356,7 @@ TEST_F(InstallTest, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
       options.cwd = home;
       options.env = {{"MORVANE_DRIVE_C", drive.Path().string()}};
       options.timeoutSeconds = 30;  // killed then: exit code 137
-      const auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
+      const auto run = morvane::testsupport::RunBuiltProgram(SETUP_EXE, options);
       EXPECT_EQ(run.exitCode, 0) << run.err;
       EXPECT_TRUE(fs::is_symlink(home / "main.mnu") || fs::is_fifo(home / "main.mnu"));
       EXPECT_TRUE(fs::is_symlink(home / "MORVSTR.CTL") || fs::is_fifo(home / "MORVSTR.CTL"));
@@ -375,7 +375,7 @@ TEST_F(InstallTest, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
       options.cwd = home;
       options.env = {{"MORVANE_DRIVE_C", drive.Path().string()}};
       options.timeoutSeconds = 30;
-      const auto run = morvane::testsupport::RunProgram(SETUP_EXE, options);
+      const auto run = morvane::testsupport::RunBuiltProgram(SETUP_EXE, options);
       EXPECT_EQ(run.exitCode, 5) << run.err;
       EXPECT_EQ(morvane::testsupport::FirstLine(run.err), "Runtime error 5 at open morvane.dat\n");
       EXPECT_EQ(run.out.find("already exists"), std::string::npos);

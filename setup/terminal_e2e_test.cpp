@@ -532,7 +532,7 @@ TEST_F(SetupOnTerminal, KeysTypedAheadDoNotAnswerProceed) {
   install.input = "\n\n\n\n\n\n\n\n\n";
   install.cwd = Home();
   install.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-  ASSERT_EQ(testsupport::RunProgram(SETUP_EXE, install).exitCode, 0);
+  ASSERT_EQ(testsupport::RunBuiltProgram(SETUP_EXE, install).exitCode, 0);
   const std::string before = testsupport::ReadFileBytes(Home() / "MORVANE.DAT");
 
   // The keys reach the terminal before SETUP runs: it starts once "go" is there.

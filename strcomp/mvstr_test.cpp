@@ -58,7 +58,7 @@ class MvstrProgram : public ::testing::Test {
     options.args = std::move(args);
     options.cwd = drive_ / "BBS";
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    return testsupport::RunProgram(MVSTR_EXE, options);
+    return testsupport::RunBuiltProgram(MVSTR_EXE, options);
   }
 
   fs::path Data(const std::string& name) const { return drive_ / "DATA" / name; }
@@ -78,7 +78,7 @@ class MvstrProgram : public ::testing::Test {
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.cwd = drive_ / "BBS";
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    return testsupport::RunProgram(MORVANE_EXE, options);
+    return testsupport::RunBuiltProgram(MORVANE_EXE, options);
   }
 
   testsupport::ScratchDir drive_;
@@ -454,7 +454,7 @@ TEST_F(MvstrProgram, AFailedExportLeavesTheOldControlFileWhole) {
   options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
   options.fileSizeLimit = 1024;  // less than the exported text
   ASSERT_GT(ExportText(record).size(), options.fileSizeLimit);
-  const auto run = testsupport::RunProgram(MVSTR_EXE, options);
+  const auto run = testsupport::RunBuiltProgram(MVSTR_EXE, options);
   EXPECT_EQ(run.exitCode, 101);
   EXPECT_EQ(testsupport::FirstLine(run.err), "Runtime error 101 at write C:\\DATA\\MORVSTR4.CTL\n");
   EXPECT_EQ(run.out.find("All Strings have been updated"), std::string::npos);
@@ -529,7 +529,7 @@ TEST_F(MvstrProgram, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
       options.cwd = drive_ / "BBS";
       options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
       options.timeoutSeconds = 20;  // killed then: exit code 137
-      const auto run = testsupport::RunProgram(MVSTR_EXE, options);
+      const auto run = testsupport::RunBuiltProgram(MVSTR_EXE, options);
       EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
       EXPECT_EQ(testsupport::FirstLine(run.err), c.err);
       EXPECT_FALSE(fs::exists(Data("STRING.DAT"))) << "nothing compiled from it";

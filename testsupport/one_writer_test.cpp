@@ -192,7 +192,7 @@ class OneWriterTest : public ::testing::Test {
     options.input = std::move(keys);
     options.cwd = cwd.empty() ? Home() : cwd;
     options.env = Env();
-    return RunProgram(exe, options);
+    return RunBuiltProgram(exe, options);
   }
   ProgramRun Morvane(std::vector<std::string> args, const fs::path& cwd = {}) const {
     return Run(MORVANE_EXE, std::move(args), "", cwd);
@@ -514,7 +514,7 @@ TEST_F(OneWriterTest, ACopiedBoardLeavesTheOriginalAloneUnlessTheSysopSaysSo) {
       options.input = std::move(keys);
       options.cwd = p.home;
       options.env = p.env;
-      return RunProgram(exe, options);
+      return RunBuiltProgram(exe, options);
     };
     for (const ProgramRun& refused : {run(MVFLAGS_EXE, {}, "5MENUX\nQ"),
                                       run(MORVANE_EXE, {"user", "set", "#1", "Occupation=X"})}) {
@@ -543,7 +543,7 @@ TEST_F(OneWriterTest, ACopiedBoardLeavesTheOriginalAloneUnlessTheSysopSaysSo) {
   options.input = "5MENUX\nQ";
   options.cwd = drive_ / "COPY";
   options.env = Env();
-  const ProgramRun confirmed = RunProgram(MVFLAGS_EXE, options);
+  const ProgramRun confirmed = RunBuiltProgram(MVFLAGS_EXE, options);
   EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err;
   EXPECT_EQ(Count(ReadFileBytes(Users()), StoredText("MENUX")), 1u);
   EXPECT_NE(ReadFileBytes(Home() / "DATA" / "MVLOCK.DAT").find("home=" + Home().string() + "\r\n"),

@@ -54,7 +54,7 @@ class ProgramsTest : public ::testing::Test {
     options.cwd = folder.empty() ? board_ : drive_ / folder;
     fs::create_directories(options.cwd);
     if (mapped) options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
-    return RunProgram(exe, options);
+    return RunBuiltProgram(exe, options);
   }
 
   ScratchDir drive_;

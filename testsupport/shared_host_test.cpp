@@ -66,7 +66,7 @@ ProgramRun RunIn(const fs::path& root, const ProgramRunSpec& p, int timeoutSecon
   options.cwd = root / p.home;
   options.env = {{"MORVANE_DRIVE_C", root.string()}};
   options.timeoutSeconds = timeoutSeconds;
-  return RunProgram(p.exe, options);
+  return RunBuiltProgram(p.exe, options);
 }
 
 // A drive C: that holds two boards: BBS, installed by SETUP with its strings compiled
@@ -105,7 +105,7 @@ class SharedHostTest : public ::testing::Test {
     RunOptions renegade;
     renegade.args = {(root / "RG").string(), "C:\\RG\\DATA\\"};
     renegade.cwd = root;
-    ASSERT_EQ(RunProgram(MAKE_RENEGADE_BOARD_EXE, renegade).exitCode, 0);
+    ASSERT_EQ(RunBuiltProgram(MAKE_RENEGADE_BOARD_EXE, renegade).exitCode, 0);
   }
 
   static void TearDownTestSuite() {

@@ -147,7 +147,7 @@ void DefaultEndingSignals() {
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
-ProgramRun RunProgram(const fs::path& exe, const RunOptions& options) {
+ProgramRun RunBuiltProgram(const fs::path& exe, const RunOptions& options) {
   std::vector<std::string> envStrings;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "MORVANE_", 8) != 0) envStrings.emplace_back(*e);
@@ -299,7 +299,7 @@ void RunAtRandomSignalMoments(const fs::path& exe, std::size_t writtenBytes,
     options.signal = sig;
     options.signalAfterBytes = afterBytes;
     options.signalDelayMicros = delayMicros;
-    const ProgramRun run = RunProgram(exe, options);
+    const ProgramRun run = RunBuiltProgram(exe, options);
     const std::string transcript = toFile ? ReadFileBytes(dir / "transcript.txt") : run.out;
     bool midway = false;
     check(SignalMomentRun{run, sig, toFile, transcript, dir.Path()}, midway);

@@ -99,9 +99,9 @@ struct RunOptions {
 // Runs a program to its end with standard input and output as pipes. It starts with the
 // ending signals at their default action (then `ignoredSignals` ignored), whatever the
 // test binary inherited.
-ProgramRun RunProgram(const std::filesystem::path& exe, const RunOptions& options);
+ProgramRun RunBuiltProgram(const std::filesystem::path& exe, const RunOptions& options);
 
-// In a child a test forks to run a program or RunProgram in: the ending signals (TERM,
+// In a child a test forks to run a program or host::RunProgram in: the ending signals (TERM,
 // INT, HUP, QUIT) at their default action and unblocked, whatever the test binary
 // inherited (a shell's background job ignores INT and QUIT, nohup ignores HUP) or an
 // earlier test of the same process installed, so that the program catches them as it
