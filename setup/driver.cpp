@@ -19,10 +19,10 @@
 #include "setup/default_main_config.h"
 #include "setup/field_editor.h"
 #include "setup/file_moves.h"
+#include "setup/install_paths.h"
 #include "setup/kept_copy.h"
 #include "setup/pattern_search.h"
 #include "setup/screens.h"
-#include "setup/stored_paths.h"
 
 namespace morvane::setup {
 

@@ -11,7 +11,7 @@
 #include "host/failure.h"
 #include "setup/creation_steps.h"
 #include "setup/file_moves.h"
-#include "setup/stored_paths.h"
+#include "setup/install_paths.h"
 
 namespace morvane::setup {
 

@@ -1,4 +1,6 @@
-// The paths SETUP stores for the board, checked by the rules of host/stored_paths.h.
+// The paths SETUP stores for the board as it installs it (the answers to its directory
+// questions and the defaults built from InstallDir), checked by the rules of
+// host/stored_paths.h.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "setup/stored_paths.h"
+#include "setup/install_paths.h"
 
 #include <algorithm>
 
