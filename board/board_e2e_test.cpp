@@ -13,7 +13,7 @@
 
 #include "board/file_kinds.h"
 #include "board/record_json.h"
-#include "board/test_board.h"
+#include "board/test_installed_board.h"
 #include "convert/test_board.h"
 #include "records/system_files.h"
 #include "testsupport/testsupport.h"

@@ -17,7 +17,7 @@
 #include "board/check.h"
 #include "board/file_kinds.h"
 #include "board/record_json.h"
-#include "board/test_board.h"
+#include "board/test_installed_board.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
 #include "host/system_calls.h"
