@@ -14,7 +14,7 @@
 #include "board/file_kinds.h"
 #include "board/record_json.h"
 #include "board/test_installed_board.h"
-#include "convert/test_board.h"
+#include "convert/test_renegade_board.h"
 #include "records/system_files.h"
 #include "testsupport/testsupport.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "convert/expected_mappings.h"
-#include "convert/test_board.h"
+#include "convert/test_renegade_board.h"
 #include "testsupport/table_cases.h"
 
 namespace morvane::convert::test {

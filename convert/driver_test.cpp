@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/test_board.h"
+#include "convert/test_renegade_board.h"
 
 namespace morvane::convert::test {
 namespace {

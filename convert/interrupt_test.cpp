@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/test_board.h"
+#include "convert/test_renegade_board.h"
 #include "records/user.h"
 #include "testsupport/testsupport.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "convert/test_board.h"
+#include "convert/test_renegade_board.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "convert/test_board.h"
+#include "convert/test_renegade_board.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::convert::test {

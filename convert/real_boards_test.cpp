@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/test_board.h"
+#include "convert/test_renegade_board.h"
 #include "convert/test_renegade_bytes.h"
 #include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"

@@ -52,7 +52,7 @@ allowed=(
   'board/comment.cpp|// #include <unistd.h> is for host/ alone'
   'board/os_test.cpp|#include <sys/wait.h>'
   'board/fixture_test.cpp|#include "testsupport/testsupport.h"'
-  'board/renegade_test.cpp|#include "convert/test_board.h"'
+  'board/renegade_test.cpp|#include "convert/test_renegade_board.h"'
   'setup/test_board.h|#include <unistd.h>'
   'testsupport/records.cpp|#include "records/user.h"'
   'bench/tool/bench.cpp|#include "board/driver.h"'

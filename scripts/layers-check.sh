@@ -110,7 +110,7 @@ function check(name,    path, target) {
   if (target in program) {
     # One known exception: the board tool'\''s tests build their Renegade boards with
     # R2M'\''s fixture.
-    if (test && folder == "board" && path == "convert/test_board.h") return
+    if (test && folder == "board" && path == "convert/test_renegade_board.h") return
     fail("includes " name ": a program never includes another program'\''s headers")
   }
 }
