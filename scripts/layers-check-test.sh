@@ -30,7 +30,7 @@ violations=(
   'board/angle_own.cpp|#include <board/driver.h>'
   'board/angle_records.cpp|#include <records/user.h>'
   'board/other_program.cpp|#include "setup/driver.h"'
-  'board/other_fixture_test.cpp|#include "setup/test_board.h"'
+  'board/other_fixture_test.cpp|#include "setup/test_scratch_board.h"'
   'setup/source.cpp|#include "board/driver.cpp"'
   'convert/fixture.cpp|#include "testsupport/testsupport.h"'
   'records/console.cpp|#include "host/console/console.h"'
@@ -53,7 +53,7 @@ allowed=(
   'board/os_test.cpp|#include <sys/wait.h>'
   'board/fixture_test.cpp|#include "testsupport/testsupport.h"'
   'board/renegade_test.cpp|#include "convert/test_renegade_board.h"'
-  'setup/test_board.h|#include <unistd.h>'
+  'setup/test_scratch_board.h|#include <unistd.h>'
   'testsupport/records.cpp|#include "records/user.h"'
   'bench/tool/bench.cpp|#include "board/driver.h"'
 )

@@ -15,7 +15,7 @@
 #include "setup/default_system_files.h"
 #include "setup/directory_tree.h"
 #include "setup/expected_default_files.h"
-#include "setup/test_board.h"
+#include "setup/test_scratch_board.h"
 #include "testsupport/record_bytes.h"
 #include "testsupport/testsupport.h"
 

@@ -10,7 +10,7 @@
 
 #include "host/failure.h"
 #include "host/system_calls.h"
-#include "setup/test_board.h"
+#include "setup/test_scratch_board.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {

@@ -20,7 +20,7 @@
 #include "host/failure.h"
 #include "host/system_calls.h"
 #include "setup/directory_tree.h"
-#include "setup/test_board.h"
+#include "setup/test_scratch_board.h"
 #include "testsupport/scratch_drive_fixture.h"
 #include "testsupport/testsupport.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/test_board.h"
+#include "setup/test_scratch_board.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
