@@ -9,7 +9,7 @@
 
 #include "host/failure.h"
 #include "host/system_calls.h"
-#include "strcomp/test_board.h"
+#include "strcomp/test_data_board.h"
 #include "testsupport/table_cases.h"
 
 namespace morvane::strcomp {

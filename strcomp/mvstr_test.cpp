@@ -10,7 +10,7 @@
 #include "records/main_config.h"
 #include "strcomp/export.h"
 #include "strcomp/string_table.h"
-#include "strcomp/test_board.h"
+#include "strcomp/test_data_board.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::strcomp {

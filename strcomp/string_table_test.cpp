@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/failure.h"
-#include "strcomp/test_board.h"
+#include "strcomp/test_data_board.h"
 
 namespace morvane::strcomp {
 namespace {
