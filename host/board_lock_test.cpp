@@ -65,7 +65,8 @@ class BoardLockTest : public testsupport::ScratchDriveTest {
     return BoardLock::Take("C:\\BBS\\DATA\\", mode, program, wait);
   }
   // The exit code and message of a Take that is refused, or 0 and "" when it is not.
-  static std::pair<int, std::string> Refusal(LockMode mode, milliseconds wait = milliseconds(0)) {
+  static std::pair<int, std::string> TakeRefusal(LockMode mode,
+                                                 milliseconds wait = milliseconds(0)) {
     try {
       BoardLock lock = Take(mode, wait, "morvane user set");
     } catch (const Refused& e) {
@@ -83,7 +84,7 @@ TEST_F(BoardLockTest, AWriterExcludesEveryOtherAndNamesItselfInTheLockFile) {
               "holder=MVFLAGS pid " + std::to_string(::getpid()) + "\r\n");
     // Each open of the file is a lock of its own, so one process shows the rule.
     for (const LockMode mode : {LockMode::kExclusive, LockMode::kShared}) {
-      const auto [code, message] = Refusal(mode);
+      const auto [code, message] = TakeRefusal(mode);
       EXPECT_EQ(code, kBoardBusyExitCode);
       EXPECT_EQ(message, "morvane user set: the board in C:\\BBS\\DATA\\ (host folder " +
                              Data().string() + ") is still in use by MVFLAGS pid " +
@@ -103,7 +104,7 @@ TEST_F(BoardLockTest, ReadersShareTheLockAndKeepAWriterOut) {
   BoardLock b = Take(LockMode::kShared);
   EXPECT_TRUE(a.Held());
   EXPECT_TRUE(b.Held());
-  const auto [code, message] = Refusal(LockMode::kExclusive);
+  const auto [code, message] = TakeRefusal(LockMode::kExclusive);
   EXPECT_EQ(code, kBoardBusyExitCode);
   EXPECT_NE(message.find("is still in use by a program that reads it"), std::string::npos)
       << message;

@@ -360,8 +360,8 @@ std::string& EntryOf(InstallState& state, int tableEntry) {
 
 // Why an answer is refused at its field: a path the board could not use, or one that
 // SETUP could not make on this host.
-std::optional<std::string> Refusal(const InstallState& state, int tableEntry,
-                                   std::string_view answer) {
+std::optional<std::string> WhyAnswerRefused(const InstallState& state, int tableEntry,
+                                            std::string_view answer) {
   if (auto fault = AnswerFault(tableEntry, answer)) return fault;
   return AnswerHostFault(state, tableEntry, answer);
 }
@@ -384,7 +384,7 @@ void Ask(Console& con, const FieldSettings& fields, const Question& q, InstallSt
   int fieldY = con.WhereY();
   EditFieldHere(con, fields, entry, kFieldWidth);
   bool refused = false;
-  while (const auto fault = Refusal(state, q.tableEntry, entry)) {
+  while (const auto fault = WhyAnswerRefused(state, q.tableEntry, entry)) {
     // The line under the field, ended so that a transcript shows it as a line of its
     // own; the window scrolls when the field is near its last row.
     con.GotoXY(fieldX, fieldY);
@@ -545,7 +545,7 @@ void TakeOptionAnswers(const host::CommandLine& line, InstallState& state) {
     if (answer.size() > static_cast<std::size_t>(kFieldWidth)) {
       why = "the field takes " + std::to_string(kFieldWidth) + " characters";
     } else {
-      why = Refusal(state, q.tableEntry, answer);
+      why = WhyAnswerRefused(state, q.tableEntry, answer);
     }
     if (why) {
       throw host::HostSetupError("SETUP: " + std::string(q.option) + " " + answer +
