@@ -90,25 +90,25 @@ struct AccountFiles {
     RequireWholeRecords(users.File(), UserFile::kRecordSize);
     // Past what an index can number, reindex cannot mend it either: what does work.
     if (users.Count() > records::kMaxUserRecords) {
-      throw Refusal(names.users + " holds " + std::to_string(users.Count()) +
-                    " records, more than an index numbers (#0 to #" +
-                    std::to_string(records::kMaxUserRecords - 1) + "), so " + names.index +
-                    " cannot be in step with it and the board finds no account past #" +
-                    std::to_string(records::kMaxUserRecords - 1) + "; change the record in " +
-                    names.users +
-                    " alone with morvane show --json and morvane load (the index is not "
-                    "changed), or move the accounts past #" +
-                    std::to_string(records::kMaxUserRecords - 1) +
-                    " off the board first; nothing was written");
+      throw UnfitInput(names.users + " holds " + std::to_string(users.Count()) +
+                       " records, more than an index numbers (#0 to #" +
+                       std::to_string(records::kMaxUserRecords - 1) + "), so " + names.index +
+                       " cannot be in step with it and the board finds no account past #" +
+                       std::to_string(records::kMaxUserRecords - 1) + "; change the record in " +
+                       names.users +
+                       " alone with morvane show --json and morvane load (the index is not "
+                       "changed), or move the accounts past #" +
+                       std::to_string(records::kMaxUserRecords - 1) +
+                       " off the board first; nothing was written");
     }
     if (index) RequireWholeRecords(index->File(), UserIndexFile::kRecordSize);
     if (!index) {
-      throw Refusal(names.index + " is missing: rebuild it with morvane user reindex first");
+      throw UnfitInput(names.index + " is missing: rebuild it with morvane user reindex first");
     }
     if (index->Count() != users.Count()) {
-      throw Refusal(names.index + " has " + std::to_string(index->Count()) + " entries for " +
-                    std::to_string(users.Count()) + " user records in " + names.users +
-                    ": rebuild it with morvane user reindex first; nothing was written");
+      throw UnfitInput(names.index + " has " + std::to_string(index->Count()) + " entries for " +
+                       std::to_string(users.Count()) + " user records in " + names.users +
+                       ": rebuild it with morvane user reindex first; nothing was written");
     }
   }
 };

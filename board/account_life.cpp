@@ -26,8 +26,9 @@ namespace {
 // nor locked out from the shell.
 void RefuseTheSysop(const Account& account, std::string_view what) {
   if (account.number != 1) return;
-  throw Refusal(Who(account.number, account.user) + " is the sysop's account (the board logs on " +
-                "locally as #1): it is not " + std::string(what) + "; nothing was written");
+  throw UnfitInput(Who(account.number, account.user) +
+                   " is the sysop's account (the board logs on " + "locally as #1): it is not " +
+                   std::string(what) + "; nothing was written");
 }
 
 std::string Files(const AccountFiles& files, bool both) {
@@ -40,9 +41,9 @@ std::string LockFileName(const std::string& typed) {
   const auto name = Utf8ToCp437Text(typed);
   if (!name || name->empty() || name->size() > 8 || name->find('.') != std::string::npos ||
       host::DosNameFault(*name)) {
-    throw Refusal("--file: \"" + Printable(typed) +
-                  "\" names no file the board can show (up to 8 characters of a DOS name, no "
-                  "extension)");
+    throw UnfitInput("--file: \"" + Printable(typed) +
+                     "\" names no file the board can show (up to 8 characters of a DOS name, no "
+                     "extension)");
   }
   return host::DosUpper(*name);
 }
@@ -131,7 +132,7 @@ int Purge(const UserOptions& o, Output& out) {
   files.RequireIndexInStep();
   const std::uint64_t count = files.Count();
   if (count == 0) {
-    throw Refusal(files.names.users + " holds not even the reserved record 0: restore it first");
+    throw UnfitInput(files.names.users + " holds not even the reserved record 0: restore it first");
   }
   // Which records stay, in their order: record 0 always (it is reserved), the accounts
   // not marked deleted.
@@ -148,9 +149,9 @@ int Purge(const UserOptions& o, Output& out) {
         const std::uint64_t k = first + i;
         if (block[i].StatusFlag.Get()) {
           if (k == 1) {
-            throw Refusal(Who(1, block[i]) +
-                          " is marked deleted, but the board logs its sysop on as #1: morvane "
-                          "user undelete \"#1\" first; nothing was written");
+            throw UnfitInput(Who(1, block[i]) +
+                             " is marked deleted, but the board logs its sysop on as #1: morvane "
+                             "user undelete \"#1\" first; nothing was written");
           }
           removed.push_back(k);
           lines.push_back("#" + std::to_string(k) + " " + NameText(block[i].UserName) +

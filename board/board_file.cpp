@@ -224,8 +224,8 @@ void RequireFieldFound(const FileKind& kind, const Selection& selection) {
   if (!selection.field) return;
   const Bytes blank(kind.layout->size, 0);
   if (PickedLeaves(kind, blank, selection).empty()) {
-    throw Refusal("no field named \"" + EscapedDisplay(*selection.field) + "\" in " +
-                  std::string(kind.layout->name));
+    throw UnfitInput("no field named \"" + EscapedDisplay(*selection.field) + "\" in " +
+                     std::string(kind.layout->name));
   }
 }
 
@@ -233,8 +233,8 @@ void RequireRecord(const FileKind& kind, std::string_view fileName, const Record
                    const Selection& selection) {
   (void)kind;
   if (selection.record && *selection.record >= records.Count()) {
-    throw Refusal(EscapedDisplay(fileName) + ": no record " + std::to_string(*selection.record) +
-                  " (the file holds " + Plural(records.Count(), "whole record") + ")");
+    throw UnfitInput(EscapedDisplay(fileName) + ": no record " + std::to_string(*selection.record) +
+                     " (the file holds " + Plural(records.Count(), "whole record") + ")");
   }
 }
 
@@ -355,7 +355,7 @@ struct TextCursor {
   int Peek() {
     if (at < piece.size()) return piece[at];
     if (ended) return -1;
-    if (offset > limit) throw Refusal(overLimit());
+    if (offset > limit) throw UnfitInput(overLimit());
     if (source) {
       piece = source->Next();
     } else {
@@ -367,8 +367,8 @@ struct TextCursor {
     // An empty piece may have no data at all, which memchr must not be given.
     if (const void* nul = ended ? nullptr : std::memchr(piece.data(), 0, piece.size())) {
       const auto k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - piece.data());
-      throw Refusal("a NUL byte at " + Where(offset + k, line + Lines(piece.first(k))) +
-                    ", which no JSON text holds");
+      throw UnfitInput("a NUL byte at " + Where(offset + k, line + Lines(piece.first(k))) +
+                       ", which no JSON text holds");
     }
     return ended ? -1 : piece[at];
   }
@@ -409,8 +409,8 @@ struct RepeatedKeys {
     if (event == Event::key) {
       const std::string& key = parsed.get_ref<const std::string&>();
       if (!keys.empty() && !keys.back().insert(key).second) {
-        throw Refusal(where + "the key \"" + EscapedDisplay(key) +
-                      "\" is given twice (which value is meant cannot be told)");
+        throw UnfitInput(where + "the key \"" + EscapedDisplay(key) +
+                         "\" is given twice (which value is meant cannot be told)");
       }
     }
     return true;
@@ -433,11 +433,11 @@ Json ParseValue(const std::string& text, const std::string& where, std::uint64_t
     const std::size_t end = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
     const auto lines =
         std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
-    throw Refusal(where + "no JSON document: " + what + " at line " +
-                  std::to_string(line + static_cast<std::uint64_t>(lines)));
+    throw UnfitInput(where + "no JSON document: " + what + " at line " +
+                     std::to_string(line + static_cast<std::uint64_t>(lines)));
   } catch (const Json::exception& e) {
     // A number too large for any field (out_of_range 406).
-    throw Refusal(where + "no JSON document: " + e.what() + " at line " + std::to_string(line));
+    throw UnfitInput(where + "no JSON document: " + e.what() + " at line " + std::to_string(line));
   }
 }
 
@@ -533,7 +533,7 @@ class DocumentScan {
 
   DocumentSummary Run() {
     if (in_.Peek() == 0xEF) {
-      throw Refusal(
+      throw UnfitInput(
           "the document starts with a byte-order mark (EF BB BF), which JSON text does not "
           "have: save it as UTF-8 without one");
     }
@@ -541,7 +541,7 @@ class DocumentScan {
     if (const int c = in_.Peek(); c != '{') {
       if (c == '[' || c == '"' || c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' ||
           c == 'n') {
-        throw Refusal("the document is not a JSON object");
+        throw UnfitInput("the document is not a JSON object");
       }
       Syntax(c < 0 ? "a JSON object" : "a { (the document is a JSON object)");
     }
@@ -555,8 +555,8 @@ class DocumentScan {
         if (in_.Peek() != '"') Syntax("a member's name in quotes");
         const std::string key = Parsed("").get<std::string>();
         if (!topKeys_.insert(key).second) {
-          throw Refusal("the key \"" + EscapedDisplay(key) +
-                        "\" is given twice (which value is meant cannot be told)");
+          throw UnfitInput("the key \"" + EscapedDisplay(key) +
+                           "\" is given twice (which value is meant cannot be told)");
         }
         Expect(':');
         Space();
@@ -581,7 +581,7 @@ class DocumentScan {
 
  private:
   [[noreturn]] void Syntax(const std::string& expected) {
-    throw Refusal("no JSON document: " + expected + " expected at " + in_.Here());
+    throw UnfitInput("no JSON document: " + expected + " expected at " + in_.Here());
   }
   // The next value, parsed by the full reader.
   Json Parsed(const std::string& where) {
@@ -648,9 +648,9 @@ class DocumentScan {
             inString = true;
           } else if (c == '{' || c == '[') {
             if (++depth > MaxRecordDepth()) {
-              throw Refusal("the value that starts at line " + std::to_string(line) +
-                            " nests deeper than " + std::to_string(MaxRecordDepth()) +
-                            " levels, deeper than a record of any kind");
+              throw UnfitInput("the value that starts at line " + std::to_string(line) +
+                               " nests deeper than " + std::to_string(MaxRecordDepth()) +
+                               " levels, deeper than a record of any kind");
             }
           } else if (--depth == 0) {
             closed = true;
@@ -777,32 +777,32 @@ class DocumentScan {
 
   DocumentSummary Finish() {
     if (top_.contains("view")) {
-      throw Refusal(
+      throw UnfitInput(
           "the document is a view of some records or fields; load takes the whole "
           "file as show --json prints it without --record and --field");
     }
     for (const auto& [key, value] : top_.items()) {
       if (key != "file" && key != "kind" && key != "recordSize" && key != "records" &&
           key != "partial") {
-        throw Refusal("the document has no member \"" + EscapedDisplay(key) + "\"");
+        throw UnfitInput("the document has no member \"" + EscapedDisplay(key) + "\"");
       }
     }
     if (!top_.contains("kind") || !top_["kind"].is_string()) {
-      throw Refusal("the document names no \"kind\" (one of " + AllKindIds() + ")");
+      throw UnfitInput("the document names no \"kind\" (one of " + AllKindIds() + ")");
     }
     const FileKind* kind = FindKind(top_["kind"].get<std::string>());
     if (!kind) {
-      throw Refusal("no file kind \"" + EscapedDisplay(top_["kind"].get<std::string>()) +
-                    "\" (one of " + AllKindIds() + ")");
+      throw UnfitInput("no file kind \"" + EscapedDisplay(top_["kind"].get<std::string>()) +
+                       "\" (one of " + AllKindIds() + ")");
     }
     const std::size_t size = kind->layout->size;
     if (top_.contains("recordSize") && !(top_["recordSize"].is_number_unsigned() &&
                                          top_["recordSize"].get<std::uint64_t>() == size)) {
-      throw Refusal("recordSize: records of kind " + std::string(kind->id) + " are " +
-                    std::to_string(size) + " bytes");
+      throw UnfitInput("recordSize: records of kind " + std::string(kind->id) + " are " +
+                       std::to_string(size) + " bytes");
     }
-    if (!recordsSeen_) throw Refusal("the document has no \"records\" array");
-    if (streamed_ && kind_ != kind) throw Refusal("the records were read as another kind");
+    if (!recordsSeen_) throw UnfitInput("the document has no \"records\" array");
+    if (streamed_ && kind_ != kind) throw UnfitInput("the records were read as another kind");
     if (!streamed_) {
       // The document named its kind after its records, which were kept until now.
       if (reading_.kindKnown) reading_.kindKnown(*kind);
@@ -973,8 +973,8 @@ std::string CompactLetters(std::string_view letters) {
 void WriteShowTable(Output& out, const FileKind& kind, std::string_view fileName,
                     RecordReader& records) {
   if (!HasTable(kind)) {
-    throw Refusal(EscapedDisplay(fileName) + ": the table is for user files, not " +
-                  std::string(kind.description));
+    throw UnfitInput(EscapedDisplay(fileName) + ": the table is for user files, not " +
+                     std::string(kind.description));
   }
   // 80 columns: a 32-letter set takes at most 22 written as runs ("A-Z").
   struct Column {

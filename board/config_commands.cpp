@@ -140,9 +140,9 @@ MainConfigRecord LoadConfig(const std::string& board) {
   }
   MainConfigRecord config;
   if (const host::Status loaded = records::TryLoadMainConfig(config); !loaded) {
-    throw Refusal(host::DosNames::Current().CurrentDirectory() +
-                  " holds no MORVANE.DAT: run morvane config in the board's home folder, or "
-                  "give it with --board FOLDER");
+    throw UnfitInput(host::DosNames::Current().CurrentDirectory() +
+                     " holds no MORVANE.DAT: run morvane config in the board's home folder, or "
+                     "give it with --board FOLDER");
   }
   return config;
 }
@@ -164,8 +164,8 @@ int Show(const ConfigOptions& o) {
       }
     }
     if (!any) {
-      throw Refusal("no field named \"" + EscapedDisplay(name) +
-                    "\" in MainConfigRecord (morvane config show lists them)");
+      throw UnfitInput("no field named \"" + EscapedDisplay(name) +
+                       "\" in MainConfigRecord (morvane config show lists them)");
     }
   }
   if (o.fields.empty()) {
@@ -224,24 +224,24 @@ void ApplyChange(const Change& c, MainConfigRecord& config) {
   const FieldLine& field = *c.field;
   const std::string name = "field " + field.path + ": ";
   if (field.kind->type == FieldType::kSpare) {
-    throw Refusal(name + "spare bytes, which the board keeps zero, are not set");
+    throw UnfitInput(name + "spare bytes, which the board keeps zero, are not set");
   }
   std::string text = c.text;
   if (IsPathField(field.path)) {
     const auto cp437 = Utf8ToCp437Text(text);
-    if (!cp437) throw Refusal(name + "the path holds a character the PC character set lacks");
+    if (!cp437) throw UnfitInput(name + "the path holds a character the PC character set lacks");
     std::string path = host::DosUpper(*cp437);
     if (path.empty()) {
-      if (field.path != "SwapPath") throw Refusal(name + "the board needs this folder");
+      if (field.path != "SwapPath") throw UnfitInput(name + "the board needs this folder");
     } else {
       if (IsDirectoryField(field.path)) path = StoredDirectory(path);
-      if (auto problem = PathProblem(path)) throw Refusal(name + *problem);
+      if (auto problem = PathProblem(path)) throw UnfitInput(name + *problem);
     }
     text = Cp437ToUtf8Text(path);
   } else if (IsPasswordField(field.path)) {
-    if (auto problem = records::PasswordProblem(text)) throw Refusal(name + *problem);
+    if (auto problem = records::PasswordProblem(text)) throw UnfitInput(name + *problem);
     if (text.empty() && field.path != "Password878") {
-      throw Refusal(name + "the board needs this password");
+      throw UnfitInput(name + "the board needs this password");
     }
     text = host::DosUpper(text);
   } else if (IsFileNameField(field.path)) {
@@ -251,9 +251,9 @@ void ApplyChange(const Change& c, MainConfigRecord& config) {
         (!upper.empty() &&
          (upper.size() > 8 || upper.find('.') != std::string::npos || host::DosNameFault(upper))) ||
         (upper.empty() && field.path != "BulletinFile")) {
-      throw Refusal(name + "\"" + EscapedDisplay(c.text) +
-                    "\" names no file the board can open (up to 8 characters of a DOS name, "
-                    "no extension)");
+      throw UnfitInput(name + "\"" + EscapedDisplay(c.text) +
+                       "\" names no file the board can open (up to 8 characters of a DOS name, "
+                       "no extension)");
     }
     text = Cp437ToUtf8Text(upper);
   } else if (IsDateField(field.path)) {
@@ -261,7 +261,7 @@ void ApplyChange(const Change& c, MainConfigRecord& config) {
                       std::all_of(text.begin(), text.end(),
                                   [](char ch) { return ch == '/' || (ch >= '0' && ch <= '9'); });
     if (!text.empty() && !form)
-      throw Refusal(name + "\"" + EscapedDisplay(text) + "\" is no date MM/DD/YY");
+      throw UnfitInput(name + "\"" + EscapedDisplay(text) + "\" is no date MM/DD/YY");
   }
   MainConfigRecord changed = config;
   ApplyFieldText(records::LayoutOf<MainConfigRecord>::value, field, text, BytesOf(changed));
@@ -317,13 +317,13 @@ int Set(const ConfigOptions& o) {
   for (const std::string& assignment : o.fields) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string::npos) {
-      throw Refusal("\"" + EscapedDisplay(assignment) + "\" is no FIELD=VALUE");
+      throw UnfitInput("\"" + EscapedDisplay(assignment) + "\" is no FIELD=VALUE");
     }
     const std::string name = assignment.substr(0, equals);
     const FieldLine* field = FindConfigField(name);
     if (!field) {
-      throw Refusal("no field named \"" + EscapedDisplay(name) +
-                    "\" in MainConfigRecord (morvane config show lists them)");
+      throw UnfitInput("no field named \"" + EscapedDisplay(name) +
+                       "\" in MainConfigRecord (morvane config show lists them)");
     }
     if (field->path == o.passwordField) {
       throw host::Refused(
@@ -395,23 +395,23 @@ int Set(const ConfigOptions& o) {
         if (host::StandardInputIsTerminal() && !o.dryRun && o.passwordField.empty()) {
           move = host::ConfirmOnTerminal(question);
           if (!move) {
-            throw Refusal("the data files stay in " + oldData +
-                          ", so the board would find none in " + newData +
-                          ": move them there first, or give --move-data; nothing was written");
+            throw UnfitInput("the data files stay in " + oldData +
+                             ", so the board would find none in " + newData +
+                             ": move them there first, or give --move-data; nothing was written");
           }
         } else if (!o.dryRun) {
-          throw Refusal(oldData + " holds the board's " + std::to_string(files.size()) +
-                        " data files and " + newData +
-                        " holds none: give --move-data to move them there, or move them first; "
-                        "nothing was written");
+          throw UnfitInput(oldData + " holds the board's " + std::to_string(files.size()) +
+                           " data files and " + newData +
+                           " holds none: give --move-data to move them there, or move them first; "
+                           "nothing was written");
         }
       }
       if (move) {
         if (!clash.empty()) {
           std::string names;
           for (const std::string& f : clash) names += (names.empty() ? "" : ", ") + f;
-          throw Refusal(newData + " holds files of the same names already (" + names +
-                        "): nothing was moved or written");
+          throw UnfitInput(newData + " holds files of the same names already (" + names +
+                           "): nothing was moved or written");
         }
         toMove = files;
       }

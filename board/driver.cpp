@@ -229,10 +229,10 @@ std::vector<OpenFile> OpenAll(const Options& o, bool& noted) {
       } else {
         std::string why;
         f.kind = KindOfOpenFile(FileNameOf(path), f.file, &why);
-        if (!f.kind) throw Refusal(EscapedDisplay(path) + ": " + why);
+        if (!f.kind) throw UnfitInput(EscapedDisplay(path) + ": " + why);
       }
       files.push_back(std::move(f));
-    } catch (const Refusal& e) {
+    } catch (const UnfitInput& e) {
       host::Warn(std::string("morvane: ") + e.what());
       noted = true;
     } catch (const host::RunTimeError& e) {
@@ -309,28 +309,28 @@ void RequireKind(const Options& o, std::optional<std::uint64_t> size, const File
   const std::string also = "; nothing was written";
   if (!o.as.empty()) {
     if (kind.id != o.as) {
-      throw Refusal(target + ": --as names kind " + o.as + ", the document is of kind " +
-                    std::string(kind.id) + also);
+      throw UnfitInput(target + ": --as names kind " + o.as + ", the document is of kind " +
+                       std::string(kind.id) + also);
     }
     return;
   }
   // A file that is no board file (a menu, a text, a control file) is not replaced by a
   // guess: show would not read it either.
   if (size && KindsNamed(FileNameOf(o.target)).empty()) {
-    throw Refusal(target + ": no board file is named so; name its kind with --as " +
-                  std::string(kind.id) + " to replace it all the same" + also);
+    throw UnfitInput(target + ": no board file is named so; name its kind with --as " +
+                     std::string(kind.id) + " to replace it all the same" + also);
   }
   if (existing && existing != &kind) {
-    throw Refusal(target + " holds " + std::string(existing->description) + " (kind " +
-                  std::string(existing->id) + ", by its name and size), the document is of kind " +
-                  std::string(kind.id) + "; give --as " + std::string(kind.id) +
-                  " to replace it all the same" + also);
+    throw UnfitInput(target + " holds " + std::string(existing->description) + " (kind " +
+                     std::string(existing->id) +
+                     ", by its name and size), the document is of kind " + std::string(kind.id) +
+                     "; give --as " + std::string(kind.id) + " to replace it all the same" + also);
   }
   const auto named = KindsNamed(FileNameOf(o.target));
   if (!named.empty() && std::find(named.begin(), named.end(), &kind) == named.end()) {
-    throw Refusal(target + " is a file of kind " + KindIds(named) + ", the document of kind " +
-                  std::string(kind.id) + "; give --as " + std::string(kind.id) +
-                  " to write it all the same" + also);
+    throw UnfitInput(target + " is a file of kind " + KindIds(named) + ", the document of kind " +
+                     std::string(kind.id) + "; give --as " + std::string(kind.id) +
+                     " to write it all the same" + also);
   }
 }
 
@@ -423,9 +423,9 @@ int Load(const Options& o) {
     if (o.dryRun) return;
     auto created = host::PendingFile::TryCreate(dosName, kind.secrecy);
     if (!created && created.error() == host::dos_error::kPathNotFound) {
-      throw Refusal(EscapedDisplay(o.target) +
-                    ": its folder does not exist (load makes a missing file, not a folder); "
-                    "nothing was written");
+      throw UnfitInput(EscapedDisplay(o.target) +
+                       ": its folder does not exist (load makes a missing file, not a folder); "
+                       "nothing was written");
     }
     if (!created) throw host::RunTimeError(created.error(), "create " + dosName, dosName);
     pending.emplace(std::move(*created));
@@ -477,12 +477,12 @@ int Load(const Options& o) {
   DocumentSummary summary;
   try {
     summary = ReadDocument(text, reading);
-  } catch (const Refusal& e) {
-    throw Refusal(EscapedDisplay(o.document) + ": " + e.what() + "\nnothing was written");
+  } catch (const UnfitInput& e) {
+    throw UnfitInput(EscapedDisplay(o.document) + ": " + e.what() + "\nnothing was written");
   }
   if (auto problem = CountProblem(*summary.kind, summary.records, summary.partialBytes)) {
-    throw Refusal(EscapedDisplay(o.document) + ": " + *problem +
-                  ", which the programs cannot open; nothing was written");
+    throw UnfitInput(EscapedDisplay(o.document) + ": " + *problem +
+                     ", which the programs cannot open; nothing was written");
   }
   const std::uint64_t recordSize = summary.kind->layout->size;
   const std::uint64_t oldRecords = size && existing == summary.kind ? *size / recordSize : 0;
@@ -705,7 +705,7 @@ int RunBoardTool(int argc, const char* const* argv) {
   // to RunProgram's report as it is (see kFailureReport).
   try {
     return RunCommandLine(argc, argv);
-  } catch (const Refusal& e) {
+  } catch (const UnfitInput& e) {
     // A document, a file or an argument that does not fit.
     throw host::Refused(std::string("morvane: ") + e.what(), kExitFailed);
   }

@@ -24,7 +24,7 @@ void LoadText(const std::string& text) {
   Bytes bytes;
   try {
     bytes = BytesOfDocumentText(input, &kind);
-  } catch (const Refusal&) {
+  } catch (const UnfitInput&) {
     return;
   }
   Require(kind != nullptr);

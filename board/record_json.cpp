@@ -21,7 +21,7 @@ using records::Layout;
 namespace {
 
 [[noreturn]] void Refuse(const std::string& where, const std::string& what) {
-  throw Refusal(where + ": " + what);
+  throw UnfitInput(where + ": " + what);
 }
 
 std::string KindName(const Kind& kind) {
@@ -208,7 +208,7 @@ template <class F>
 void Noting(Problems& problems, F&& fill) {
   try {
     fill();
-  } catch (const Refusal& e) {
+  } catch (const UnfitInput& e) {
     problems.Add(e.what());
   }
 }
@@ -584,7 +584,7 @@ std::string Problems::Text() const {
 }
 
 void Problems::ThrowIfAny() const {
-  if (total > 0) throw Refusal(Text());
+  if (total > 0) throw UnfitInput(Text());
 }
 
 void FieldFromJson(const Kind& kind, const Json& value, std::span<std::uint8_t> bytes,

@@ -34,8 +34,10 @@ namespace morvane::board {
 // Objects keep their members in the order of the record.
 using Json = nlohmann::ordered_json;
 
-// A value that cannot be stored: where it is and what the limit is.
-class Refusal : public std::runtime_error {
+// A document, a file or an argument that does not fit (a value that cannot be stored,
+// an account that is not there, ...): the message says what and where.
+// RunBoardTool ends the run with it as a host::Refused with exit code 1.
+class UnfitInput : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -52,7 +54,7 @@ struct Problems {
   void Add(std::string line);
   // One line each, and how many more when more were found than kept.
   std::string Text() const;
-  // A Refusal of the text when any was found.
+  // An UnfitInput of the text when any was found.
   void ThrowIfAny() const;
 };
 

@@ -90,7 +90,7 @@ Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()
 std::string TextRefusal(const std::string& text) {
   try {
     BytesOfDocumentText(TextBytes(text));
-  } catch (const Refusal& e) {
+  } catch (const UnfitInput& e) {
     return e.what();
   }
   return "";
@@ -314,7 +314,7 @@ TEST(TextForm, PlainTextIsAStringAndTheBytesBehindItAreKept) {
 std::string RefusalOf(const Json& document) {
   try {
     BytesOfDocument(document);
-  } catch (const Refusal& e) {
+  } catch (const UnfitInput& e) {
     return e.what();
   }
   return "";
@@ -428,10 +428,10 @@ TEST(ShowText, FieldsAreFoundByNameKeywordOrPath) {
       << text;
   EXPECT_EQ(text.find("abbsspeed"), std::string::npos);
   selection.field = "nosuchfield";
-  EXPECT_THROW(ShowText(strings, "STRING.DAT", bytes, selection), Refusal);
+  EXPECT_THROW(ShowText(strings, "STRING.DAT", bytes, selection), UnfitInput);
   selection.field.reset();
   selection.record = 1;
-  EXPECT_THROW(ShowText(strings, "STRING.DAT", bytes, selection), Refusal);
+  EXPECT_THROW(ShowText(strings, "STRING.DAT", bytes, selection), UnfitInput);
 }
 
 TEST(ShowText, PasswordsAreNotShown) {

@@ -66,9 +66,9 @@ UserFileNames LocateUserFiles(const std::string& board) {
   if (const host::Status loaded = records::TryLoadMainConfig(config); !loaded) {
     const int error = loaded.error();
     if (error == host::dos_error::kFileNotFound || error == host::dos_error::kPathNotFound) {
-      throw Refusal(host::DosNames::Current().CurrentDirectory() +
-                    " holds no MORVANE.DAT: run morvane user in the board's home folder, or "
-                    "give it with --board FOLDER");
+      throw UnfitInput(host::DosNames::Current().CurrentDirectory() +
+                       " holds no MORVANE.DAT: run morvane user in the board's home folder, or "
+                       "give it with --board FOLDER");
     }
     throw host::RunTimeError(error, "open MORVANE.DAT", "MORVANE.DAT");
   }
@@ -79,9 +79,9 @@ UserFileNames LocateUserFiles(const std::string& board) {
 // A file that ends in part of a record is broken: an append would land over that part.
 void RequireWholeRecords(const host::DosFile& file, std::uint64_t recordSize) {
   if (const std::uint64_t partial = file.Size() % recordSize; partial != 0) {
-    throw Refusal(file.Name() + " ends in " + std::to_string(partial) +
-                  " bytes of a partial record " +
-                  "(morvane check tells more): restore it first; nothing was written");
+    throw UnfitInput(file.Name() + " ends in " + std::to_string(partial) +
+                     " bytes of a partial record " +
+                     "(morvane check tells more): restore it first; nothing was written");
   }
 }
 
@@ -179,20 +179,20 @@ Account FindAccount(AccountFiles& files, const std::string& named) {
     const char* end = named.data() + named.size();
     const auto [ptr, ec] = std::from_chars(named.data() + 1, end, k);
     if (ec != std::errc() || ptr != end || named.size() == 1) {
-      throw Refusal("\"" + Printable(named) + "\" is no account number (#1 to #" +
-                    std::to_string(count > 0 ? count - 1 : 0) + ")");
+      throw UnfitInput("\"" + Printable(named) + "\" is no account number (#1 to #" +
+                       std::to_string(count > 0 ? count - 1 : 0) + ")");
     }
     if (k == 0 || k >= count) {
-      throw Refusal("no account #" + std::to_string(k) + ": " + files.names.users +
-                    " holds #1 to #" + std::to_string(count > 0 ? count - 1 : 0) +
-                    (k == 0 ? " (record 0 is reserved)" : ""));
+      throw UnfitInput("no account #" + std::to_string(k) + ": " + files.names.users +
+                       " holds #1 to #" + std::to_string(count > 0 ? count - 1 : 0) +
+                       (k == 0 ? " (record 0 is reserved)" : ""));
     }
     account.number = k;
     files.users.Read(k, account.user);
     return account;
   }
   const auto name = host::Utf8TextToCp437(named);
-  if (!name) throw Refusal("no account is named \"" + Printable(named) + "\"");
+  if (!name) throw UnfitInput("no account is named \"" + Printable(named) + "\"");
   const std::string wanted = Upper(*name);
   std::vector<std::uint64_t> found;
   if (files.index && files.index->Count() == count) {
@@ -215,12 +215,12 @@ Account FindAccount(AccountFiles& files, const std::string& named) {
     // A sysop who types a record number without its "#" is told how to name it.
     const bool digits = !named.empty() && std::all_of(named.begin(), named.end(),
                                                       [](char c) { return c >= '0' && c <= '9'; });
-    throw Refusal("no account is named \"" + Printable(named) + "\"" +
-                  (digits ? " (#" + named + " names record " + named + ")" : ""));
+    throw UnfitInput("no account is named \"" + Printable(named) + "\"" +
+                     (digits ? " (#" + named + " names record " + named + ")" : ""));
   }
   if (found.size() > 1) {
-    throw Refusal(std::to_string(found.size()) + " accounts are named \"" + Printable(named) +
-                  "\" (" + Numbers(found) + "): name one by its number");
+    throw UnfitInput(std::to_string(found.size()) + " accounts are named \"" + Printable(named) +
+                     "\" (" + Numbers(found) + "): name one by its number");
   }
   account.number = found.front();
   files.users.Read(account.number, account.user);
@@ -231,8 +231,8 @@ Account FindAccount(AccountFiles& files, const std::string& named) {
 void RequireFreeName(AccountFiles& files, const std::string& name, std::uint64_t except) {
   const auto taken = AccountsNamed(files.users, Upper(name), except);
   if (!taken.empty()) {
-    throw Refusal("the name \"" + Printable(host::Cp437TextToUtf8(name)) + "\" is taken by " +
-                  Numbers(taken) + " (names are told apart without regard to case)");
+    throw UnfitInput("the name \"" + Printable(host::Cp437TextToUtf8(name)) + "\" is taken by " +
+                     Numbers(taken) + " (names are told apart without regard to case)");
   }
 }
 
@@ -352,8 +352,8 @@ std::string FlagFilter(const std::string& given, const char* option) {
   const std::string letters = host::DosUpper(given);
   for (char c : letters) {
     if (!records::FlagLetterSet::InRange(c)) {
-      throw Refusal(std::string(option) + ": \"" + std::string(1, c) +
-                    "\" is no flag (the flags are A to Z, and @ [ \\ ] ^ _)");
+      throw UnfitInput(std::string(option) + ": \"" + std::string(1, c) +
+                       "\" is no flag (the flags are A to Z, and @ [ \\ ] ^ _)");
     }
   }
   return letters;
@@ -375,12 +375,13 @@ int List(const UserOptions& o, Output& out) {
   std::optional<std::string> pattern;
   if (!o.name.empty()) {
     pattern = host::Utf8TextToCp437(o.name);
-    if (!pattern) throw Refusal("--name: the pattern holds a character the PC character set lacks");
+    if (!pattern)
+      throw UnfitInput("--name: the pattern holds a character the PC character set lacks");
   }
   std::optional<std::string> menu;
   if (!o.menu.empty()) {
     menu = host::Utf8TextToCp437(o.menu);
-    if (!menu) throw Refusal("--menu: the name holds a character the PC character set lacks");
+    if (!menu) throw UnfitInput("--menu: the name holds a character the PC character set lacks");
     menu = Upper(*menu);
   }
   AccountFiles files = OpenAccountFiles(o, "list", Work::kLook);
@@ -620,17 +621,17 @@ int Add(const UserOptions& o, Output& out) {
   const std::vector<FieldAssignment> assignments = Assignments(o);
   if (std::none_of(assignments.begin(), assignments.end(),
                    [](const FieldAssignment& a) { return a.field->path == "Password"; })) {
-    throw Refusal("a new account needs its password: give Password=... or --password-stdin");
+    throw UnfitInput("a new account needs its password: give Password=... or --password-stdin");
   }
   AccountFiles files = OpenAccountFiles(o, "add", Work::kInPlace);
   const std::uint64_t number = files.Count();
   if (number == 0) {
-    throw Refusal(files.names.users + " holds not even the reserved record 0: restore it first");
+    throw UnfitInput(files.names.users + " holds not even the reserved record 0: restore it first");
   }
   if (number >= records::kMaxUserRecords) {
-    throw Refusal(files.names.users + " holds " + std::to_string(number) +
-                  " records: the board numbers accounts up to #" +
-                  std::to_string(records::kMaxUserRecords - 1) + ", so no account can be added");
+    throw UnfitInput(files.names.users + " holds " + std::to_string(number) +
+                     " records: the board numbers accounts up to #" +
+                     std::to_string(records::kMaxUserRecords - 1) + ", so no account can be added");
   }
   const Account like = FindAccount(files, o.like);
   RequireFreeName(files, name, 0);
@@ -702,9 +703,9 @@ int Reindex(const UserOptions& o, Output& out) {
   if (count > 0) files.users.Read(0, record0);
   if (count > 1) files.users.Read(1, record1);
   if (count > records::kMaxUserRecords) {
-    throw Refusal(files.names.users + " holds " + std::to_string(count) +
-                  " records: an index numbers at most " + std::to_string(records::kMaxUserRecords) +
-                  "; nothing was written");
+    throw UnfitInput(files.names.users + " holds " + std::to_string(count) +
+                     " records: an index numbers at most " +
+                     std::to_string(records::kMaxUserRecords) + "; nothing was written");
   }
 
   // The new index is written beside the old one and put in its place only when whole.

@@ -36,7 +36,7 @@ std::span<const std::uint8_t> FieldBytes(const FieldLine& field,
 }
 
 [[noreturn]] void Refuse(const FieldLine& field, const std::string& what) {
-  throw Refusal("field " + field.path + ": " + what);
+  throw UnfitInput("field " + field.path + ": " + what);
 }
 
 Json WholeNumberJson(const FieldLine& field, std::string_view text) {
@@ -173,16 +173,16 @@ const FieldLine* FindUserField(std::string_view name) {
 FieldAssignment ParseAssignment(std::string_view text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
-    throw Refusal("\"" + std::string(text) + "\" is no FIELD=VALUE");
+    throw UnfitInput("\"" + std::string(text) + "\" is no FIELD=VALUE");
   }
   const std::string_view name = text.substr(0, equals);
   const FieldLine* field = FindUserField(name);
   if (!field) {
-    throw Refusal("no field named \"" + std::string(name) +
-                  "\" in UserRecord (the names are those morvane user show prints)");
+    throw UnfitInput("no field named \"" + std::string(name) +
+                     "\" in UserRecord (the names are those morvane user show prints)");
   }
   if (IsField(*field, "UserName")) {
-    throw Refusal("field UserName: the index repeats the name; use morvane user rename");
+    throw UnfitInput("field UserName: the index repeats the name; use morvane user rename");
   }
   return FieldAssignment{field, std::string(text.substr(equals + 1))};
 }
@@ -194,7 +194,7 @@ void ApplyAssignment(const FieldAssignment& assignment, records::UserRecord& use
   if (IsField(field, "Password") || IsField(field, "StartMenu")) text = host::DosUpper(text);
   records::UserRecord changed = user;
   ApplyFieldText(records::LayoutOf<records::UserRecord>::value, field, text, BytesOf(changed));
-  if (auto problem = AccountProblem(changed, field.path)) throw Refusal(*problem);
+  if (auto problem = AccountProblem(changed, field.path)) throw UnfitInput(*problem);
   user = changed;
 }
 
@@ -207,7 +207,7 @@ void ApplyFieldText(const records::Layout& layout, const FieldLine& field, std::
     if (field.offset < whole.offset || field.offset >= whole.offset + whole.kind->size) continue;
     if (auto problem =
             ValueRuleProblem(layout, whole, record.subspan(whole.offset, whole.kind->size))) {
-      throw Refusal("field " + field.path + ": " + *problem);
+      throw UnfitInput("field " + field.path + ": " + *problem);
     }
   }
 }
@@ -241,10 +241,10 @@ std::optional<std::string> AccountProblem(const records::UserRecord& user,
 
 std::string AccountNameOrRefuse(std::string_view utf8Name) {
   const auto name = host::Utf8TextToCp437(utf8Name);
-  if (!name) throw Refusal("the name holds a character that the PC character set lacks");
-  if (auto problem = records::UserNameProblem(*name)) throw Refusal(*problem);
+  if (!name) throw UnfitInput("the name holds a character that the PC character set lacks");
+  if (auto problem = records::UserNameProblem(*name)) throw UnfitInput(*problem);
   if (name->front() == '#') {
-    throw Refusal("a name does not start with \"#\", which names an account by its number");
+    throw UnfitInput("a name does not start with \"#\", which names an account by its number");
   }
   return *name;
 }
