@@ -326,7 +326,7 @@ int Set(const ConfigOptions& o) {
                        "\" in MainConfigRecord (morvane config show lists them)");
     }
     if (field->path == o.passwordField) {
-      throw host::Refused(
+      throw host::RunRefused(
           "morvane config: " + field->path + "= and --password-stdin both give it; give one",
           kExitUsage);
     }
@@ -335,7 +335,7 @@ int Set(const ConfigOptions& o) {
   if (!o.passwordField.empty()) {
     const FieldLine* field = FindConfigField(o.passwordField);
     if (!field || (field->path != "SysopPassword" && field->path != "SystemPassword")) {
-      throw host::Refused(
+      throw host::RunRefused(
           "morvane config: --password-stdin takes SysopPassword or "
           "SystemPassword, not \"" +
               EscapedDisplay(o.passwordField) + "\"",
@@ -344,7 +344,7 @@ int Set(const ConfigOptions& o) {
     changes.push_back({field, PasswordLine()});
   }
   if (changes.empty()) {
-    throw host::Refused(
+    throw host::RunRefused(
         "morvane config set: give FIELD=VALUE or --password-stdin FIELD; see morvane config "
         "--help",
         kExitUsage);
@@ -565,16 +565,16 @@ int RunConfigCommand(const std::vector<std::string>& args) {
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
     std::replace(what.begin(), what.end(), '\n', ' ');
-    throw host::Refused("morvane config: " + EscapedDisplay(what) + "; see morvane config --help",
-                        kExitUsage);
+    throw host::RunRefused(
+        "morvane config: " + EscapedDisplay(what) + "; see morvane config --help", kExitUsage);
   }
   if (!o.wait.empty()) {
     const auto wait = host::WaitFromText(o.wait);
     if (!wait) {
-      throw host::Refused("morvane config: --wait takes whole seconds, 0 to " +
-                              std::to_string(host::kMaxWaitSeconds) + ", not \"" +
-                              EscapedDisplay(o.wait) + "\"",
-                          kExitUsage);
+      throw host::RunRefused("morvane config: --wait takes whole seconds, 0 to " +
+                                 std::to_string(host::kMaxWaitSeconds) + ", not \"" +
+                                 EscapedDisplay(o.wait) + "\"",
+                             kExitUsage);
     }
     o.access.wait = *wait;
   }

@@ -556,7 +556,7 @@ int Check(const Options& o) {
 }
 
 [[noreturn]] void UsageError(const std::string& what) {
-  throw host::Refused(
+  throw host::RunRefused(
       "morvane: " + what + "; usage: morvane show|load|check|user ... | --help | --version",
       kExitUsage);
 }
@@ -707,7 +707,7 @@ int RunBoardTool(int argc, const char* const* argv) {
     return RunCommandLine(argc, argv);
   } catch (const UnfitInput& e) {
     // A document, a file or an argument that does not fit.
-    throw host::Refused(std::string("morvane: ") + e.what(), kExitFailed);
+    throw host::RunRefused(std::string("morvane: ") + e.what(), kExitFailed);
   }
 }
 

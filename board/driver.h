@@ -1,7 +1,7 @@
 // The morvane command line: show, load and check, with --help and --version, run
 // inside host::RunHostTool. Exit codes: 0 done, 1 refused, failed or (for check)
 // something found, 2 a usage error; every failure travels to RunProgram, where it is
-// reported: a refusal as a host::Refused with its code, a run-time error as
+// reported: a refusal as a host::RunRefused with its code, a run-time error as
 // kFailureReport says.
 #pragma once
 

@@ -77,8 +77,8 @@ int RunDrivesCommand(const std::vector<std::string>& args) {
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
     std::replace(what.begin(), what.end(), '\n', ' ');
-    throw host::Refused("morvane drives: " + EscapedDisplay(what) + "; see morvane drives --help",
-                        kExitUsage);
+    throw host::RunRefused(
+        "morvane drives: " + EscapedDisplay(what) + "; see morvane drives --help", kExitUsage);
   }
   const host::DriveMap drives =
       from ? host::DriveMap::FromSettings(std::filesystem::path(*from), "--from")

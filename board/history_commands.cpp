@@ -29,9 +29,9 @@ struct HistoryOptions {
 };
 
 [[noreturn]] void Usage(std::string_view command, const std::string& what) {
-  throw host::Refused("morvane " + std::string(command) + ": " + what + "; see morvane " +
-                          std::string(command) + " --help",
-                      kExitUsage);
+  throw host::RunRefused("morvane " + std::string(command) + ": " + what + "; see morvane " +
+                             std::string(command) + " --help",
+                         kExitUsage);
 }
 
 int Number(std::string_view command, const std::string& text) {
@@ -131,8 +131,8 @@ int Show(const HistoryOptions& o) {
   const int n = Number("history", o.positional[1]);
   const auto text = host::HistoryManifest(HomeHost(o), n);
   if (!text)
-    throw host::Refused("morvane history: entry " + std::to_string(n) + " is not kept",
-                        kExitFailed);
+    throw host::RunRefused("morvane history: entry " + std::to_string(n) + " is not kept",
+                           kExitFailed);
   Output out;
   // Each line made safe on its own: a name in it can never steer the terminal.
   for (std::size_t start = 0; start < text->size();) {
@@ -215,8 +215,8 @@ int RunUndoCommand(const std::vector<std::string>& args) {
   if (o.positional.empty()) {
     const auto entries = host::ListHistory(home);
     if (entries.empty())
-      throw host::Refused("morvane undo: " + EscapedDisplay(o.board) + " has no history",
-                          kExitFailed);
+      throw host::RunRefused("morvane undo: " + EscapedDisplay(o.board) + " has no history",
+                             kExitFailed);
     number = entries.front().number;
   } else {
     number = Number("undo", o.positional[0]);
@@ -245,10 +245,10 @@ int RunUndoCommand(const std::vector<std::string>& args) {
   }
   if (!conflicts.empty() && !o.force) {
     if (!conflicts.empty() && conflicts.back() == '\n') conflicts.pop_back();
-    throw host::Refused("morvane undo: the board changed since " + entries + ":\n" + conflicts +
-                            "\nnothing was changed; morvane undo " + std::to_string(number) +
-                            " --force undoes it all the same",
-                        kExitFailed);
+    throw host::RunRefused("morvane undo: the board changed since " + entries + ":\n" + conflicts +
+                               "\nnothing was changed; morvane undo " + std::to_string(number) +
+                               " --force undoes it all the same",
+                           kExitFailed);
   }
   std::vector<std::string> historyArgs = {"undo", std::to_string(number)};
   if (o.force) historyArgs.push_back("--force");

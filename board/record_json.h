@@ -36,7 +36,7 @@ using Json = nlohmann::ordered_json;
 
 // A document, a file or an argument that does not fit (a value that cannot be stored,
 // an account that is not there, ...): the message says what and where.
-// RunBoardTool ends the run with it as a host::Refused with exit code 1.
+// RunBoardTool ends the run with it as a host::RunRefused with exit code 1.
 class UnfitInput : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -483,7 +483,7 @@ std::vector<FieldAssignment> Assignments(const UserOptions& o) {
       const FieldLine& x = *before.field;
       const FieldLine& y = *a.field;
       if (x.offset < y.offset + y.kind->size && y.offset < x.offset + x.kind->size) {
-        throw host::Refused(
+        throw host::RunRefused(
             "morvane user: " +
                 (x.path == y.path ? "field " + x.path + " is given twice"
                                   : "fields " + x.path + " and " + y.path + " overlap") +
@@ -493,7 +493,7 @@ std::vector<FieldAssignment> Assignments(const UserOptions& o) {
     }
     assignments.push_back(a);
     if (o.passwordStdin && assignments.back().field->path == "Password") {
-      throw host::Refused(
+      throw host::RunRefused(
           "morvane user: Password= and --password-stdin both give the password; "
           "give one",
           kExitUsage);
@@ -526,7 +526,7 @@ bool SameField(const FieldLine& field, const UserRecord& a, const UserRecord& b)
 int Set(const UserOptions& o, Output& out) {
   const std::vector<FieldAssignment> assignments = Assignments(o);
   if (assignments.empty()) {
-    throw host::Refused(
+    throw host::RunRefused(
         "morvane user set: give FIELD=VALUE or --password-stdin; see morvane "
         "user --help",
         kExitUsage);
@@ -927,11 +927,11 @@ int RunUserCommand(const std::vector<std::string>& args) {
     const std::string_view commands[] = {"list",   "show",     "set",  "rename", "add",  "reindex",
                                          "delete", "undelete", "lock", "unlock", "purge"};
     if (std::find(std::begin(commands), std::end(commands), args[i]) == std::end(commands)) {
-      throw host::Refused("morvane user: \"" + EscapedDisplay(args[i]) +
-                              "\" is no command (list, show, set, rename, add, reindex, delete, "
-                              "undelete, lock, unlock, purge); see "
-                              "morvane user --help",
-                          kExitUsage);
+      throw host::RunRefused("morvane user: \"" + EscapedDisplay(args[i]) +
+                                 "\" is no command (list, show, set, rename, add, reindex, delete, "
+                                 "undelete, lock, unlock, purge); see "
+                                 "morvane user --help",
+                             kExitUsage);
     }
     break;
   }
@@ -952,17 +952,17 @@ int RunUserCommand(const std::vector<std::string>& args) {
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
     std::replace(what.begin(), what.end(), '\n', ' ');
-    throw host::Refused("morvane user: " + EscapedDisplay(what) + "; see morvane user --help",
-                        kExitUsage);
+    throw host::RunRefused("morvane user: " + EscapedDisplay(what) + "; see morvane user --help",
+                           kExitUsage);
   }
 
   if (!o.wait.empty() || std::find(args.begin(), args.end(), "--wait") != args.end()) {
     const auto wait = host::WaitFromText(o.wait);
     if (!wait) {
-      throw host::Refused("morvane user: --wait takes whole seconds, 0 to " +
-                              std::to_string(host::kMaxWaitSeconds) + ", not \"" +
-                              EscapedDisplay(o.wait) + "\"; see morvane user --help",
-                          kExitUsage);
+      throw host::RunRefused("morvane user: --wait takes whole seconds, 0 to " +
+                                 std::to_string(host::kMaxWaitSeconds) + ", not \"" +
+                                 EscapedDisplay(o.wait) + "\"; see morvane user --help",
+                             kExitUsage);
     }
     o.access.wait = *wait;
   }

@@ -18,7 +18,7 @@
 namespace morvane::board {
 
 // The arguments behind "user"; gives the exit code. A refusal is an UnfitInput, a usage
-// error a host::Refused with exit code 2, a file that fails a host::RunTimeError.
+// error a host::RunRefused with exit code 2, a file that fails a host::RunTimeError.
 int RunUserCommand(const std::vector<std::string>& args);
 
 // The help of morvane user, for morvane --help and morvane user --help.

@@ -67,10 +67,10 @@ host::Status ReadRenegadeConfig(RenegadeConfigRecord& config) {
   // Another layout of the file is another version of Renegade, whose other files differ
   // too: nothing of such a board is converted.
   if (const std::uint64_t size = file->File().Size(); size != sizeof(RenegadeConfigRecord)) {
-    throw host::Refused("this is not a Renegade 10.05 board: RENEGADE.DAT is " +
-                            std::to_string(size) + " bytes, 10.05's is " +
-                            std::to_string(sizeof(RenegadeConfigRecord)),
-                        kNotRenegade1005ExitCode);
+    throw host::RunRefused("this is not a Renegade 10.05 board: RENEGADE.DAT is " +
+                               std::to_string(size) + " bytes, 10.05's is " +
+                               std::to_string(sizeof(RenegadeConfigRecord)),
+                           kNotRenegade1005ExitCode);
   }
   file->Read(0, config);
   file->Close();

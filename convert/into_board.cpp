@@ -32,7 +32,7 @@ constexpr host::NameCharacters kNames = host::NameCharacters::kDos;
 std::string Utf8(std::string_view cp437) { return host::Cp437TextToUtf8(cp437); }
 
 [[noreturn]] void Refuse(const std::string& why) {
-  throw host::Refused("R2M --into: " + why, kNoBoardExitCode);
+  throw host::RunRefused("R2M --into: " + why, kNoBoardExitCode);
 }
 
 // A folder path as a name of the folder itself: "C:\BBS\DATA\" is "C:\BBS\DATA", a

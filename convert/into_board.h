@@ -38,7 +38,7 @@ std::string BoardPath(const std::string& homeFull, std::string path);
 bool DosFolderExists(const std::string& dosPath);
 
 // Finds the board whose home is `home` (a DOS path): its MORVANE.DAT and the data folder
-// that names. Refused (kNoBoardExitCode) with nothing written when there is no board
+// that names. RunRefused (kNoBoardExitCode) with nothing written when there is no board
 // there, when its data folder is missing, or when it is the Renegade data directory
 // itself (the conversion would write over the board's files).
 TargetBoard FindTargetBoard(const std::string& home, const RenegadeConfigRecord& config);

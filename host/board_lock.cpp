@@ -253,9 +253,9 @@ BoardAccess BoardAccessFrom(const CommandLine& line, std::string_view program) {
   if (const std::string* wait = line.Value(kWaitOption.name)) {
     const auto parsed = WaitFromText(*wait);
     if (!parsed) {
-      throw Refused(std::string(program) + ": --wait takes whole seconds, 0 to " +
-                        std::to_string(kMaxWaitSeconds) + ", not \"" + *wait + "\"",
-                    kUsageExitCode);
+      throw RunRefused(std::string(program) + ": --wait takes whole seconds, 0 to " +
+                           std::to_string(kMaxWaitSeconds) + ", not \"" + *wait + "\"",
+                       kUsageExitCode);
     }
     access.wait = *parsed;
   }
@@ -328,11 +328,11 @@ BoardLock BoardLock::Take(std::string_view dataFolder, LockMode mode, std::strin
     const std::string holder = HolderOf(fd.Get());
     const std::string folder = DosFolderName(dataFolder);
     if (std::chrono::steady_clock::now() >= deadline) {
-      throw Refused(std::string(program) + ": the board in " + folder + " (" + HostNote(folder) +
-                        ") is still in use by " + holder + " after " + Seconds(wait) +
-                        "; nothing was changed. Run it again once that has ended, or give "
-                        "--wait SECONDS to wait longer.",
-                    kBoardBusyExitCode);
+      throw RunRefused(std::string(program) + ": the board in " + folder + " (" + HostNote(folder) +
+                           ") is still in use by " + holder + " after " + Seconds(wait) +
+                           "; nothing was changed. Run it again once that has ended, or give "
+                           "--wait SECONDS to wait longer.",
+                       kBoardBusyExitCode);
     }
     if (!told) {
       SayNow(std::string(program) + ": the board in " + folder + " is in use by " + holder +
@@ -490,11 +490,11 @@ BoardLock BeginBoardChange(const BoardChange& change, const BoardAccess& access)
                                other->string() + ", not to this one in " + homeHost->string();
       if (!access.otherBoard) {
         if (!ConfirmOnTerminal(what + ". Change that board all the same?")) {
-          throw Refused(what +
-                            " (a copy of a board still names the original's data folder); "
-                            "nothing was changed. Correct DataPath in MORVANE.DAT, or give "
-                            "--other-board to change that board all the same.",
-                        kOtherBoardExitCode);
+          throw RunRefused(what +
+                               " (a copy of a board still names the original's data folder); "
+                               "nothing was changed. Correct DataPath in MORVANE.DAT, or give "
+                               "--other-board to change that board all the same.",
+                           kOtherBoardExitCode);
         }
       } else {
         Say(what + "; changing it all the same (--other-board)", change.dosScreen);
@@ -514,15 +514,15 @@ BoardLock BeginBoardChange(const BoardChange& change, const BoardAccess& access)
     const std::string who =
         "process " + std::to_string(h.pid) + " (" + h.command + ") holds " + h.file + " open";
     if (replacedFile) {
-      throw Refused(change.program + ": " + who + " (the board online?); nothing was changed. " +
-                        "This run replaces that file, and the process would go on writing into "
-                        "the old one: stop the board first.",
-                    kBoardOnlineExitCode);
+      throw RunRefused(change.program + ": " + who + " (the board online?); nothing was changed. " +
+                           "This run replaces that file, and the process would go on writing into "
+                           "the old one: stop the board first.",
+                       kBoardOnlineExitCode);
     }
-    throw Refused(change.program + ": " + who + " (the board online?); nothing was changed. " +
-                      "Stop the board first, or give --online to rewrite its records in place "
-                      "while it runs.",
-                  kBoardOnlineExitCode);
+    throw RunRefused(change.program + ": " + who + " (the board online?); nothing was changed. " +
+                         "Stop the board first, or give --online to rewrite its records in place "
+                         "while it runs.",
+                     kBoardOnlineExitCode);
   }
 
   // The folder is this home's: recorded so, for a copy of the home made later (a

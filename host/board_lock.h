@@ -27,7 +27,7 @@
 // the lock file (a reader changes nothing) and goes on without a lock where the folder
 // has none.
 //
-// Every refusal is a host::Refused with one of the exit codes below, raised before any
+// Every refusal is a host::RunRefused with one of the exit codes below, raised before any
 // file of the board was changed.
 #pragma once
 
@@ -100,7 +100,7 @@ class BoardLock {
 
   // Takes the lock of the data folder `dataFolder` (a DOS path; empty for the current
   // folder), waiting up to `wait`: after a first failed try one line on standard error
-  // names the holder and the wait; at the end of the wait a Refused with
+  // names the holder and the wait; at the end of the wait a RunRefused with
   // kBoardBusyExitCode. An exclusive lock creates MVLOCK.DAT where there is none; a
   // shared one does not, and is no lock (Held() false) where the file is missing or
   // cannot be opened. An exclusive one is no lock either where the folder is missing,

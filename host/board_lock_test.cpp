@@ -69,7 +69,7 @@ class BoardLockTest : public testsupport::ScratchDriveTest {
                                                  milliseconds wait = milliseconds(0)) {
     try {
       BoardLock lock = Take(mode, wait, "morvane user set");
-    } catch (const Refused& e) {
+    } catch (const RunRefused& e) {
       return {e.ExitCode(), e.what()};
     }
     return {0, ""};

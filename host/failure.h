@@ -77,12 +77,12 @@ class HostSetupError : public std::runtime_error {
   int exitCode_;
 };
 
-// A program refuses what it was given (a document that does not fit its file, a usage
-// error on its command line): the message is the report's line, the exit code the
-// program's own.
-class Refused : public std::runtime_error {
+// The run ends refused: the program refuses what it was given (a document that does not
+// fit its file, a usage error on its command line, a board another run holds). RunProgram
+// reports the message as the report's line and ends with the program's own exit code.
+class RunRefused : public std::runtime_error {
  public:
-  Refused(const std::string& message, int exitCode)
+  RunRefused(const std::string& message, int exitCode)
       : std::runtime_error(message), exitCode_(exitCode) {}
   int ExitCode() const { return exitCode_; }
 

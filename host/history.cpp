@@ -910,12 +910,12 @@ void BeginHistory(const HistoryStart& start) {
         static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
     const std::uint64_t needed = start.neededBytes + kManifestRoom;
     if (free < needed) {
-      throw Refused("Not enough room for the board's history in " + homeDos + "\\" +
-                        std::string(kHistoryFolder) + ": " + Kilobytes(free) +
-                        " free, this run needs " + Kilobytes(needed) +
-                        "; nothing was changed. Free some room, or prune the history with "
-                        "morvane history prune.",
-                    dos_error::kDiskWrite);
+      throw RunRefused("Not enough room for the board's history in " + homeDos + "\\" +
+                           std::string(kHistoryFolder) + ": " + Kilobytes(free) +
+                           " free, this run needs " + Kilobytes(needed) +
+                           "; nothing was changed. Free some room, or prune the history with "
+                           "morvane history prune.",
+                       dos_error::kDiskWrite);
     }
   }
   run = Run{};
@@ -1800,7 +1800,7 @@ UndoPlan PlanUndo(const fs::path& homeHost, int number) {
     std::string kept = numbers.empty() ? "the board has no history"
                                        : "entries " + std::to_string(numbers.front()) + " to " +
                                              std::to_string(numbers.back()) + " are kept";
-    throw Refused(
+    throw RunRefused(
         "morvane: history entry " + std::to_string(number) + " is not kept (" + kept + ")", 1);
   }
   for (auto it = numbers.rbegin(); it != numbers.rend() && *it >= number; ++it)

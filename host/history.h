@@ -49,7 +49,7 @@ struct HistoryStart {
   std::uint64_t neededBytes = 0;
 };
 
-// Starts the run's entry (written at the first change). Refused (exit 101) with
+// Starts the run's entry (written at the first change). RunRefused (exit 101) with
 // nothing changed when the disk of the home has less room than the run needs; a
 // second call in a run changes nothing.
 void BeginHistory(const HistoryStart& start);
@@ -120,7 +120,7 @@ struct UndoPlan {
   std::vector<UndoConflict> conflicts;
 };
 
-// What undoing entry `number` and every later one takes; Refused (exit 1) when there
+// What undoing entry `number` and every later one takes; RunRefused (exit 1) when there
 // is no such entry (never made, or pruned).
 UndoPlan PlanUndo(const std::filesystem::path& homeHost, int number);
 // Carries the plan out, newest entry first, through the file service, so that the

@@ -54,7 +54,7 @@ TEST_F(HistoryTest, ADiskWithoutRoomRefusesBeforeTheFirstChange) {
   try {
     Begin(1024 * 1024);
     FAIL() << "no refusal";
-  } catch (const Refused& e) {
+  } catch (const RunRefused& e) {
     EXPECT_EQ(e.ExitCode(), dos_error::kDiskWrite);
     const std::string what = e.what();
     EXPECT_NE(what.find("10 KB free, this run needs 1088 KB; nothing was changed"),
@@ -121,7 +121,7 @@ TEST_F(HistoryTest, PruningRemovesTheOldestAndKeepsTheNewest) {
   EXPECT_EQ(PruneHistory(drive_.Home()), (std::vector<int>{3}));
   ::unsetenv("MORVANE_HISTORY_BUDGET");
   ASSERT_EQ(ListHistory(drive_.Home()).size(), 1u);
-  EXPECT_THROW((void)PlanUndo(drive_.Home(), 3), Refused);
+  EXPECT_THROW((void)PlanUndo(drive_.Home(), 3), RunRefused);
   // The newest still takes the file back to what run 3 found.
   const UndoPlan plan = PlanUndo(drive_.Home(), 4);
   EXPECT_TRUE(plan.conflicts.empty());

@@ -199,7 +199,7 @@ int RunProgram(const std::function<int()>& body, const FailureReport& report) {
     return EndRun(e.what(), "failed: input ended", kInputEndedExitCode, report);
   } catch (const HostSetupError& e) {
     return EndRun(e.what(), std::string("failed: ") + e.what(), e.ExitCode(), report);
-  } catch (const Refused& e) {
+  } catch (const RunRefused& e) {
     return EndRun(e.what(), std::string("refused: ") + e.what(), e.ExitCode(), report);
   } catch (const std::exception& e) {
     return EndRun(std::string("Internal error: ") + e.what(), "failed: internal error",

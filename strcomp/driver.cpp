@@ -144,7 +144,7 @@ int RunStringCompiler(std::span<const std::string> parameters, bool exportUtf8,
   }
   const bool exporting = first == "/export" || first == "/EXPORT";
   if (exportUtf8 && !exporting) {
-    throw host::Refused(
+    throw host::RunRefused(
         "MVSTR: --utf8 is for /EXPORT; a control file in UTF-8 is compiled as such without it",
         host::kUsageExitCode);
   }
