@@ -15,8 +15,10 @@
 #include "host/history.h"
 #include "host/interrupt.h"
 #include "host/program.h"
+#include "host/tool_io.h"
 #include "setup/creation_steps.h"
 #include "setup/default_main_config.h"
+#include "setup/dry_run.h"
 #include "setup/field_editor.h"
 #include "setup/file_moves.h"
 #include "setup/install_paths.h"
@@ -558,7 +560,7 @@ void TakeOptionAnswers(const host::CommandLine& line, InstallState& state) {
 }
 
 bool IsScripted(const host::CommandLine& line) {
-  if (line.Has("--defaults")) return true;
+  if (line.Has("--defaults") || line.Has("--dry-run")) return true;
   for (const Question& q : kQuestions) {
     if (line.Has(q.option)) return true;
   }
@@ -741,6 +743,17 @@ int RunSetup(const host::CommandLine& line, const host::Clock& clock) {
   }
 
   RefuseUnopenableMainConfig();
+  if (line.Has("--dry-run")) {
+    // It only looks: no screen, no lock, no history entry, no file or folder made.
+    std::string plan = DryRunPlan(state);
+    if (!FilesToReplace(state).empty() && !reinstall) {
+      plan +=
+          "This is an existing board: SETUP installs over it only with --reinstall; without it "
+          "SETUP refuses and changes nothing.\n";
+    }
+    host::WriteStandardOutput(plan);
+    return kInstalled;
+  }
   Console& con = Console::Get();
   const FieldSettings fields{.ActiveFg = colour::kWhite,
                              .ActiveBg = colour::kBlue,

@@ -14,6 +14,10 @@ constexpr morvane::host::OptionSpec kOptions[] = {
     {"--reinstall", "",
      "      with the others: install over an existing board, keeping every file it\n"
      "      replaces in the board's history (morvane undo takes it back)\n"},
+    {"--dry-run", "",
+     "      say what the run would make, write, replace and move, and where (DOS\n"
+     "      names and host paths), and change nothing: no file, no folder, no\n"
+     "      history entry, no lock; with the others, or alone for the defaults\n"},
     morvane::host::kWaitOption,
     morvane::host::kOtherBoardOption,
 };
@@ -24,7 +28,8 @@ constexpr morvane::host::ProgramInfo kInfo{
     .synopsis =
         "\n"
         "--defaults [--reinstall]\n"
-        "[--data DIR] [--attach DIR] [--archive DIR] [--protocol DIR] [--reinstall]",
+        "[--data DIR] [--attach DIR] [--archive DIR] [--protocol DIR] [--reinstall]\n"
+        "--dry-run [--defaults] [--data DIR] [--attach DIR] [--archive DIR] [--protocol DIR]",
     .about =
         "Installs a new board in the current directory, which holds the unpacked\n"
         "distribution files and becomes the board's home directory. It creates the\n"
@@ -48,7 +53,10 @@ constexpr morvane::host::ProgramInfo kInfo{
         "With --defaults, or any of the directory options, it reads no key: no pauses, no\n"
         "questions; each directory given is checked as its field would check it (status\n"
         "2 when refused) and the others take their defaults. Over an existing board it\n"
-        "refuses (status 1) unless --reinstall is given.\n"
+        "refuses (status 1) unless --reinstall is given. With --dry-run it checks the\n"
+        "same way, then lists on standard output each folder it would make, each file\n"
+        "it would create or replace and each file it would move, by DOS name and host\n"
+        "path, and the history entry and lock it would take; it changes nothing.\n"
         "\n"
         "Every run that changes files is one entry of the board's history; the last line\n"
         "on standard error names it: \"Undo: morvane undo 12 (C:\\BBS\\MVHIST\\H0000012)\".\n"
