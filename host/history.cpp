@@ -233,6 +233,12 @@ int SyncFolderFd(int fd) {
 // Syncs a folder through a descriptor of its own (the walk's may only pass through it);
 // a folder this process may not read cannot be synced, which is no failure. 0 or errno.
 int SyncFolder(int folder) {
+  // The walk's own handle, where it was opened to be read.
+  if (const int err = SyncFd(folder); err == 0 || err == EINVAL) {
+    return 0;
+  } else if (err != EBADF) {
+    return err;
+  }
   HostFd dir(Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (!dir.IsOpen()) return errno == EACCES ? 0 : errno;
   return SyncFolderFd(dir.Get());

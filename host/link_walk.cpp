@@ -284,8 +284,15 @@ int HostFd::Release() {
 }
 
 int PinMadeFolder(const HostWalk& walk, const fs::path& host) {
+  // Opened to be read where it may be, so that a sync after a name in it changed uses
+  // this handle, not one opened again for it; a folder made unreadable (mode 0300) is
+  // pinned by a path handle all the same.
   HostFd made(Sys().openat(walk.folder.Get(), walk.name.c_str(),
-                           O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  if (!made.IsOpen() && errno == EACCES) {
+    made = HostFd(Sys().openat(walk.folder.Get(), walk.name.c_str(),
+                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  }
   if (!made.IsOpen()) return errno;
   struct stat st {};
   if (Sys().fstat(made.Get(), &st) != 0) return errno;

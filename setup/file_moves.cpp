@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/console/console.h"
@@ -193,11 +195,37 @@ void MoveMatching(host::Console& con, InstallState& state, std::string_view patt
   }
 }
 
+namespace {
+
+struct HomeEntry {
+  std::string name;
+  bool isDirectory = false;
+};
+
+// The entries of the home, listed once for all the moves: no name matches two of the
+// patterns, and a move only takes names out of the home, so each pattern finds in this
+// one listing what a listing of its own would find, in the same order.
+std::vector<HomeEntry> ListHome() {
+  std::vector<HomeEntry> entries;
+  PatternSearch search;
+  for (search.Start("*.*"); search.Found(); search.Continue()) {
+    entries.push_back({search.Name(), search.IsDirectory()});
+  }
+  return entries;
+}
+
+}  // namespace
+
 void RelocateFiles(host::Console& con, InstallState& state) {
+  std::optional<std::vector<HomeEntry>> home;
   for (const Relocation& move : kRelocations) {
     const std::string& dir = state.systemDirs[static_cast<std::size_t>(move.dirIndex)];
     if (IsPattern(move.nameOrPattern)) {
-      MoveMatching(con, state, move.nameOrPattern, dir);
+      if (!home) home = ListHome();
+      for (const HomeEntry& entry : *home) {
+        if (!host::MatchesDosPattern(move.nameOrPattern, entry.name)) continue;
+        MoveOne(con, state, entry.name, dir, host::FreeKilobytes, entry.isDirectory);
+      }
     } else {
       MoveFileTo(con, state, move.nameOrPattern, dir);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 
@@ -73,8 +74,18 @@ std::vector<std::string> FilesToReplace(const InstallState& state) {
   // The moves: each file of the home moves once, by the first name or pattern that
   // takes it, and replaces a file of its name in the destination.
   std::set<std::string> moved;
+  // The home is listed once: each pattern takes its files from that one listing.
+  std::optional<std::vector<std::string>> homeFiles;
   for (const Relocation& move : Relocations()) {
-    std::vector<std::string> sources = Matching(move.nameOrPattern);
+    std::vector<std::string> sources;
+    if (IsPattern(move.nameOrPattern)) {
+      if (!homeFiles) homeFiles = Matching("*.*");
+      for (const std::string& name : *homeFiles) {
+        if (host::MatchesDosPattern(move.nameOrPattern, name)) sources.push_back(name);
+      }
+    } else {
+      sources = Matching(move.nameOrPattern);
+    }
     for (const std::string& name : created) {
       if (host::MatchesDosPattern(move.nameOrPattern, name)) sources.push_back(name);
     }
