@@ -40,22 +40,34 @@ std::vector<std::string> Matching(std::string_view nameOrPattern) {
 
 }  // namespace
 
-bool IsExistingFile(std::string_view dosName) {
+namespace {
+
+enum class Look { kFile, kNoFile, kNoFolder };
+
+// Whether a file of the name is there, and when not, whether its folder is.
+Look LookFor(std::string_view dosName) {
   host::DosFind find;
   const host::Status found = find.First(dosName, host::attr::kAnyFile & ~host::attr::kDirectory);
-  if (found) return true;
-  if (IsAbsent(found.error())) return false;
+  if (found) return Look::kFile;
+  if (found.error() == host::dos_error::kPathNotFound) return Look::kNoFolder;
+  if (IsAbsent(found.error())) return Look::kNoFile;
   throw host::RunTimeError(found.error(), "find " + std::string(dosName), std::string(dosName));
 }
+
+}  // namespace
+
+bool IsExistingFile(std::string_view dosName) { return LookFor(dosName) == Look::kFile; }
 
 std::vector<std::string> FilesToReplace(const InstallState& state) {
   const host::DosNames& names = host::DosNames::Current();
   std::vector<std::string> files;
   std::set<std::string> seen;
-  const auto add = [&](const std::string& dosName) {
-    if (!IsExistingFile(dosName)) return;
+  const auto addExisting = [&](const std::string& dosName) {
     const std::string full = names.Expand(dosName);
     if (seen.insert(full).second) files.push_back(full);
+  };
+  const auto add = [&](const std::string& dosName) {
+    if (IsExistingFile(dosName)) addExisting(dosName);
   };
   // What the creation steps write, and so what the relocation finds in the home.
   std::vector<std::string> created;
@@ -74,6 +86,8 @@ std::vector<std::string> FilesToReplace(const InstallState& state) {
   // The moves: each file of the home moves once, by the first name or pattern that
   // takes it, and replaces a file of its name in the destination.
   std::set<std::string> moved;
+  // Destination folders that are not there (often not made yet): no file below them is.
+  std::set<std::string> absentFolders;
   // The home is listed once: each pattern takes its files from that one listing.
   std::optional<std::vector<std::string>> homeFiles;
   for (const Relocation& move : Relocations()) {
@@ -96,8 +110,15 @@ std::vector<std::string> FilesToReplace(const InstallState& state) {
       const std::string destination = dir + source;
       // A destination that is the file itself is left alone by the move.
       if (names.Expand(destination) == names.Expand(source)) continue;
+      // Nothing there, nothing replaced (its folder is often not made yet): the source
+      // is looked at only when a file of its name is in the destination.
+      if (absentFolders.contains(dir)) continue;
+      if (const Look look = LookFor(destination); look != Look::kFile) {
+        if (look == Look::kNoFolder) absentFolders.insert(dir);
+        continue;
+      }
       if (IsExistingFile(source) && host::SameFile(source, destination)) continue;
-      add(destination);
+      addExisting(destination);
     }
   }
   return files;
