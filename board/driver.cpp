@@ -555,10 +555,18 @@ int Check(const Options& o) {
   return found == 0 ? kExitDone : kExitFailed;
 }
 
+// What morvane says of itself on --version and in the usage line of a refused command
+// line; its --help is each command's own (MainHelp and the commands' helps).
+constexpr host::ProgramInfo kTool{.name = "morvane",
+                                  .banner = "",
+                                  .synopsis = "show|load|check|user ...",
+                                  .about = "",
+                                  .settings = "",
+                                  .manual = "man morvane",
+                                  .formRequired = true};
+
 [[noreturn]] void UsageError(const std::string& what) {
-  throw host::RunRefused(
-      "morvane: " + what + "; usage: morvane show|load|check|user ... | --help | --version",
-      kExitUsage);
+  throw host::RunRefused(host::UsageLine(kTool, what), kExitUsage);
 }
 
 void Print(std::string_view text) {
@@ -668,12 +676,6 @@ int RunCommandLine(int argc, const char* const* argv) {
     Print(MainHelp());
     return kExitDone;
   } catch (const CLI::CallForVersion&) {
-    constexpr host::ProgramInfo kTool{.name = "morvane",
-                                      .banner = "",
-                                      .synopsis = "",
-                                      .about = "",
-                                      .settings = "",
-                                      .manual = "man morvane"};
     Print(host::VersionText(kTool));
     return kExitDone;
   } catch (const CLI::ParseError& e) {

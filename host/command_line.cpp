@@ -124,6 +124,11 @@ std::string VersionText(const ProgramInfo& info) {
 
 std::string RefusalLine(const ProgramInfo& info, std::string_view option,
                         std::string_view problem) {
+  return UsageLine(info, problem.empty() ? "unknown option '" + std::string(option) + "'"
+                                         : std::string(problem));
+}
+
+std::string UsageLine(const ProgramInfo& info, std::string_view why) {
   std::string forms;
   ForEachLine(info.synopsis, [&](std::string_view form) {
     // "[/INIT]" is one of the forms: its brackets say it may be left out.
@@ -132,10 +137,9 @@ std::string RefusalLine(const ProgramInfo& info, std::string_view option,
     }
     if (!form.empty()) forms += std::string(form) + " | ";
   });
-  const std::string why =
-      problem.empty() ? "unknown option '" + std::string(option) + "'" : std::string(problem);
-  return std::string(info.name) + ": " + why + "; usage: " + std::string(info.name) + " [" + forms +
-         "--help | --version]";
+  const std::string choices = forms + "--help | --version";
+  return std::string(info.name) + ": " + std::string(why) + "; usage: " + std::string(info.name) +
+         (info.formRequired ? " " + choices : " [" + choices + "]");
 }
 
 }  // namespace morvane::host

@@ -27,6 +27,9 @@ struct ProgramInfo {
   std::string_view settings;  // its own settings beyond the drive mappings ("" if none)
   std::string_view manual;    // where the manual is: "man MVSTR"
   std::span<const OptionSpec> options = {};  // its own "--" options, if any
+  // One of the forms must be given (the board tool's commands), so the usage line shows
+  // them without the brackets of a part that may be left out.
+  bool formRequired = false;
 };
 
 // A program's command line once its own options are taken out.
@@ -64,5 +67,8 @@ std::string VersionText(const ProgramInfo& info);
 // One line, for standard error: the option, or the problem when there is one.
 std::string RefusalLine(const ProgramInfo& info, std::string_view option,
                         std::string_view problem = {});
+// The same line for a command line refused for `why`: "NAME: WHY; usage: NAME [FORM | ...
+// | --help | --version]", the forms those of the synopsis.
+std::string UsageLine(const ProgramInfo& info, std::string_view why);
 
 }  // namespace morvane::host

@@ -87,6 +87,16 @@ TEST(HelpTextTest, RefusalIsOneLineWithTheOptionAndEveryForm) {
             "--version]");
   EXPECT_EQ(RefusalLine(kWithout, "--x"),
             "SETUP: unknown option '--x'; usage: SETUP [--help | --version]");
+  // A tool that must be given one of its forms shows them without brackets.
+  constexpr ProgramInfo kCommands{.name = "morvane",
+                                  .banner = "",
+                                  .synopsis = "show|load ...",
+                                  .about = "",
+                                  .settings = "",
+                                  .manual = "",
+                                  .formRequired = true};
+  EXPECT_EQ(UsageLine(kCommands, "no command given"),
+            "morvane: no command given; usage: morvane show|load ... | --help | --version");
 }
 
 constexpr OptionSpec kOptions[] = {
