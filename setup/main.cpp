@@ -29,7 +29,7 @@ constexpr morvane::host::ProgramInfo kInfo{
         "\n"
         "--defaults [--reinstall]\n"
         "[--data DIR] [--attach DIR] [--archive DIR] [--protocol DIR] [--reinstall]\n"
-        "--dry-run [--defaults] [--data DIR] [--attach DIR] [--archive DIR] [--protocol DIR]",
+        "--dry-run [--defaults] [--data DIR ...] [--reinstall]",
     .about =
         "Installs a new board in the current directory, which holds the unpacked\n"
         "distribution files and becomes the board's home directory. It creates the\n"
