@@ -461,7 +461,19 @@ void DosFile::RewriteAll(std::span<std::uint8_t> bytes, const std::function<void
   ActOnInterrupt();
   if (bytes.empty()) return;
   InterruptHold hold;
-  history_hooks::BeforeWrite(fd_, name_, position_, bytes, {}, false);
+  if (HistoryBegun()) {
+    // The history is given the bytes the write replaces as the caller read them, put
+    // back in `bytes` for a moment while a copy holds the new ones, so that the file is
+    // not read again.
+    std::vector<std::uint8_t>& changed = UndoCopy();
+    if (changed.size() < bytes.size()) changed.resize(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), changed.begin());
+    restoreOld();
+    const std::span<const std::uint8_t> now(changed.data(), bytes.size());
+    history_hooks::BeforeWrite(fd_, name_, position_, now, bytes.first(Overlap(bytes.size())),
+                               true);
+    std::copy(now.begin(), now.end(), bytes.begin());
+  }
   written_ = true;
   const int err = WriteAt(fd_, bytes, position_);
   if (err != 0) {
@@ -479,6 +491,7 @@ void DosFile::Undo(std::span<const std::uint8_t> replaced, int err) {
   if (Sys().fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > size_) {
     (void)Sys().ftruncate(fd_, Offset(size_));
   }
+  history_hooks::WriteUndone(fd_);
   Fail("write", WriteError(err));
 }
 

@@ -81,9 +81,10 @@ class DosFile {
   // nothing is written (except through a handle open for writing only, which cannot
   // read them back).
   void WriteAll(std::span<const std::uint8_t> bytes);
-  // As WriteAll, for bytes the caller read from the position and then changed: no copy
-  // is made; on a failure `restoreOld` turns `bytes` back into what the file held, and
-  // they are written back.
+  // As WriteAll, for bytes the caller read from the position and then changed: the file
+  // is not read again; `restoreOld` turns `bytes` back into what the file held, on a
+  // failure (they are written back) and, while the run keeps its history, for a moment
+  // before the write (the history keeps the old bytes of each changed range).
   void RewriteAll(std::span<std::uint8_t> bytes, const std::function<void()>& restoreOld);
   // Cuts the file at the position.
   void Truncate();

@@ -325,6 +325,8 @@ std::map<HashKey, std::uint64_t>& HashCache() {
   return cache;
 }
 
+bool StreamedState(int fd, const struct stat& st, FileState& state);
+
 bool StateOfFd(int fd, FileState& state) {
   struct stat st {};
   if (Sys().fstat(fd, &st) != 0) return false;
@@ -341,6 +343,7 @@ bool StateOfFd(int fd, FileState& state) {
     state.hash = it->second;
     return true;
   }
+  if (StreamedState(fd, st, state)) return true;
   if (!HashFd(fd, state.size, state.hash)) return false;
   if (state.size == static_cast<std::uint64_t>(st.st_size)) HashCache()[key] = state.hash;
   return true;
@@ -563,6 +566,16 @@ struct Run {
   std::set<int> notDone;  // records of moves whose rename failed
   std::set<std::pair<dev_t, ino_t>> own;
   std::map<std::pair<dev_t, ino_t>, int> changed;
+  // The hash of each file changed in place as the run leaves it, from its start to
+  // where the run's writes reached, made from the bytes written (and those passed
+  // over, read once): its state after the run then needs no second pass over it.
+  // A write before where it reached, or one undone after a failure, ends it.
+  struct Stream {
+    Hasher hash;
+    std::uint64_t at = 0;
+    bool valid = true;
+  };
+  std::map<std::pair<dev_t, ino_t>, Stream> streams;
   int keptCount = 0;
   std::uint64_t unsynced = 0;
   std::uint32_t writes = 0;         // the program's writes, counted: each range names its own
@@ -576,6 +589,49 @@ struct Run {
 Run& TheRun() {
   static Run run;
   return run;
+}
+
+// Hashes the file's bytes from `s.at` up to `end` into `s`; false when they cannot all
+// be read (a handle open for writing only, a file shorter than that).
+bool FeedStream(int fd, Run::Stream& s, std::uint64_t end) {
+  static std::vector<std::uint8_t> buffer(kBlock);
+  while (s.at < end) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - s.at));
+    const ssize_t n = ReadAt(fd, buffer.data(), want, s.at);
+    if (n <= 0) return false;
+    s.hash.Add(std::span(buffer.data(), static_cast<std::size_t>(n)));
+    s.at += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+bool StreamedState(int fd, const struct stat& st, FileState& state) {
+  Run& run = TheRun();
+  const auto it = run.streams.find({st.st_dev, st.st_ino});
+  if (it == run.streams.end() || !it->second.valid) return false;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size < it->second.at) return false;
+  Run::Stream rest = it->second;
+  if (!FeedStream(fd, rest, size)) return false;
+  state.size = size;
+  state.hash = rest.hash.Value();
+  return true;
+}
+
+// Takes the bytes about to be written at `position` into the file's stream.
+void AdvanceStream(Run& run, int fd, const struct stat& st, std::uint64_t position,
+                   std::span<const std::uint8_t> bytes, bool same) {
+  const auto it = run.streams.find({st.st_dev, st.st_ino});
+  if (it == run.streams.end() || !it->second.valid) return;
+  Run::Stream& s = it->second;
+  // Bytes written again as they are change nothing the stream holds.
+  if (same && position + bytes.size() <= s.at) return;
+  if (position < s.at || !FeedStream(fd, s, position)) {
+    s.valid = false;
+    return;
+  }
+  s.hash.Add(bytes);
+  s.at += bytes.size();
 }
 
 std::string HistoryDos(const Run& run) {
@@ -782,6 +838,8 @@ void FindDifferences(const std::uint8_t* o, const std::uint8_t* w, std::size_t n
   found.clear();
   std::size_t i = 0;
   while (i < n) {
+    // Most of a rewritten block is as it was: it is passed over 64 bytes at a time.
+    while (i + 64 <= n && std::memcmp(o + i, w + i, 64) == 0) i += 64;
     while (i + 8 <= n && std::memcmp(o + i, w + i, 8) == 0) i += 8;
     while (i < n && o[i] == w[i]) ++i;
     if (i >= n) break;
@@ -815,6 +873,7 @@ int ChangedRecord(Run& run, int fd, const struct stat& st, std::string_view dosN
   }
   const int index = AddRecord(run, std::move(r), true).index;
   run.changed[key] = index;
+  run.streams[key] = Run::Stream{};
   return index;
 }
 
@@ -1066,7 +1125,10 @@ void BeforeWrite(int fd, std::string_view dosName, std::uint64_t position,
   // Bytes written as they were change nothing; bytes added at the end are cut off again
   // by the file's old size.
   const bool grows = position + bytes.size() > size;
-  if (found.empty() && !grows) return;
+  if (found.empty() && !grows) {
+    AdvanceStream(run, fd, st, position, bytes, true);
+    return;
+  }
   const int index = ChangedRecord(run, fd, st, dosName);
   ++run.writes;
   for (const auto& [start, end] : found) {
@@ -1074,6 +1136,7 @@ void BeforeWrite(int fd, std::string_view dosName, std::uint64_t position,
              bytes.subspan(start, end - start));
   }
   WriteRanges(run);
+  AdvanceStream(run, fd, st, position, bytes, false);
 }
 
 void BeforeTruncate(int fd, std::string_view dosName, std::uint64_t position) {
@@ -1085,6 +1148,7 @@ void BeforeTruncate(int fd, std::string_view dosName, std::uint64_t position) {
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (position == size) return;
   const int index = ChangedRecord(run, fd, st, dosName);
+  if (Run::Stream& s = run.streams[{st.st_dev, st.st_ino}]; position < s.at) s.valid = false;
   ++run.writes;
   for (std::uint64_t at = position; at < size;) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size - at));
@@ -1103,6 +1167,18 @@ void BeforeCreate(std::string_view dosName, const fs::path& host) {
   r.dos = FullDos(dosName);
   r.host = host.string();
   AddRecord(run, std::move(r), false);
+}
+
+void WriteUndone(int fd) {
+  Run& run = TheRun();
+  struct stat st {};
+  if (Sys().fstat(fd, &st) != 0) {
+    for (auto& [key, s] : run.streams) s.valid = false;
+    return;
+  }
+  if (const auto it = run.streams.find({st.st_dev, st.st_ino}); it != run.streams.end()) {
+    it->second.valid = false;
+  }
 }
 
 void OwnFile(int fd) {

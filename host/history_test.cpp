@@ -5,12 +5,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "host/dos_file.h"
 #include "host/failure.h"
 #include "host/system_calls.h"
 #include "testsupport/scratch_drive.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::host {
@@ -181,6 +184,58 @@ TEST_F(HistoryTest, AMoveWhoseRenameFailedIsNoMoveOfTheEntry) {
   (void)CarryOutUndo(drive_.Home(), plan);
   EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
   EXPECT_FALSE(fs::exists(drive_.Home() / "DATA" / "USERS.DAT"));
+}
+
+// A change in place: bytes written at a place, or the file cut there.
+struct InPlace {
+  std::uint64_t at;
+  std::string bytes;  // empty: the file is cut at `at`
+};
+
+void PrintTo(const InPlace& op, std::ostream* out) {
+  *out << (op.bytes.empty() ? "cut at " : "\"" + op.bytes + "\" at ") << op.at;
+}
+
+// The state an entry gives a file changed in place is the one it is left in, whatever
+// the order of the writes (it is made as they go, not by a second pass over the file),
+// so that the undo finds the file as the run left it and takes it back.
+TEST_F(HistoryTest, ChangesInPlaceInAnyOrderAreUndoneAsTheRunLeftThem) {
+  const std::string old = "old bytes of the file";
+  const testsupport::TestCase<std::vector<InPlace>, std::string> cases[] = {
+      {{{0, "OLD"}, {10, "X"}}, "OLD bytes Xf the file"},
+      {{{10, "X"}, {0, "OLD"}}, "OLD bytes Xf the file"},
+      {{{4, "B"}, {0, "old"}, {4, "B"}}, "old Bytes of the file"},
+      {{{18, "FILE AND MORE"}}, "old bytes of the fFILE AND MORE"},
+      {{{0, "o"}, {12, ""}}, "old bytes of"},
+      {{{15, "Q"}, {16, ""}, {2, "Z"}}, "olZ bytes of thQ"},
+      {{{12, ""}, {12, " it all"}}, "old bytes of it all"},
+  };
+  testsupport::ForEachCase(cases, [&](const std::vector<InPlace>& ops, const std::string& after) {
+    fs::remove_all(History());
+    WriteFileBytes(drive_.Home() / "USERS.DAT", old);
+    Begin();
+    {
+      auto file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+      for (const InPlace& op : ops) {
+        file.Seek(op.at);
+        if (op.bytes.empty()) {
+          file.Truncate();
+        } else {
+          file.WriteAll(
+              std::span(reinterpret_cast<const std::uint8_t*>(op.bytes.data()), op.bytes.size()));
+        }
+      }
+      file.Close();
+    }
+    ASSERT_FALSE(FinishHistory("done").failure);
+    ASSERT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), after);
+    const UndoPlan plan = PlanUndo(drive_.Home(), 1);
+    EXPECT_TRUE(plan.conflicts.empty());
+    Begin();
+    EXPECT_TRUE(CarryOutUndo(drive_.Home(), plan).empty());
+    ASSERT_FALSE(FinishHistory("done").failure);
+    EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), old);
+  });
 }
 
 }  // namespace
