@@ -41,19 +41,21 @@ bool MakeDir(std::string_view path) {
   throw host::RunTimeError(error, "mkdir " + full, full);
 }
 
+std::vector<std::string> TreeSubFolders(std::string_view downloads, std::string_view misc,
+                                        std::string_view temp) {
+  const std::string d(downloads), m(misc), t(temp);
+  // One level per folder: each parent comes before its children.
+  return {"NETMAIL\\",   d + "SYSOP\\",      d + "MISC\\",       m + "1\\",         d + "MORVANE\\",
+          t + "NODE1\\", t + "NODE1\\MSG\\", t + "NODE1\\QWK\\", t + "NODE1\\LOG\\"};
+}
+
 void MakeDirTree(InstallState& state) {
   auto& dirs = state.systemDirs;
   for (int i = kDataDir; i <= kSwapDir; ++i) {
     MakeStored(dirs[static_cast<std::size_t>(i)]);
   }
-  MakeDir("NETMAIL\\");
-  const std::string& downloads = dirs[kDownloadsDir];
-  const std::string& misc = dirs[kMiscDir];
-  const std::string& temp = dirs[kTempDir];
-  // One level per call: each parent comes before its children.
   for (const std::string& path :
-       {downloads + "SYSOP\\", downloads + "MISC\\", misc + "1\\", downloads + "MORVANE\\",
-        temp + "NODE1\\", temp + "NODE1\\MSG\\", temp + "NODE1\\QWK\\", temp + "NODE1\\LOG\\"}) {
+       TreeSubFolders(dirs[kDownloadsDir], dirs[kMiscDir], dirs[kTempDir])) {
     MakeDir(path);
   }
   // The board appends file names to the attach directory as to the others.

@@ -3,6 +3,7 @@
 #include <set>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/dos_file.h"
@@ -11,6 +12,7 @@
 #include "host/failure.h"
 #include "host/history.h"
 #include "setup/creation_steps.h"
+#include "setup/directory_tree.h"
 #include "setup/file_moves.h"
 #include "setup/install_paths.h"
 #include "setup/kept_copy.h"
@@ -56,13 +58,9 @@ std::vector<std::string> TreeFolders(const InstallState& state) {
   for (int i = kDataDir; i <= kSwapDir; ++i) {
     if (!state.systemDirs[static_cast<std::size_t>(i)].empty()) folders.push_back(stored(i));
   }
-  folders.push_back("NETMAIL\\");
-  for (const std::string& path :
-       {stored(kDownloadsDir) + "SYSOP\\", stored(kDownloadsDir) + "MISC\\",
-        stored(kMiscDir) + "1\\", stored(kDownloadsDir) + "MORVANE\\", stored(kTempDir) + "NODE1\\",
-        stored(kTempDir) + "NODE1\\MSG\\", stored(kTempDir) + "NODE1\\QWK\\",
-        stored(kTempDir) + "NODE1\\LOG\\"}) {
-    folders.push_back(path);
+  for (std::string& path :
+       TreeSubFolders(stored(kDownloadsDir), stored(kMiscDir), stored(kTempDir))) {
+    folders.push_back(std::move(path));
   }
   folders.push_back(StoredDirectory(state.attachDir));
   const host::DosNames& names = host::DosNames::Current();
