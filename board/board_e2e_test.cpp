@@ -99,13 +99,13 @@ TEST_F(FreshBoard, RefusedLoadLeavesTheFileUntouched) {
     std::string message;
   } cases[] = {
       {[](Json& d) { d["records"][2]["BoardFileName"] = "GENERALXX"; },
-       "record 2, field BoardFileName: a text of 9 characters is over the capacity of 8"},
+       "record 2, line 1, field BoardFileName: a text of 9 characters is over the capacity of 8"},
       {[](Json& d) { d["records"][3]["Value397"] = 40000; },
-       "record 3, field Value397: 40000 is out of range"},
+       "record 3, line 1, field Value397: 40000 is out of range"},
       {[](Json& d) { d["records"][5]["MessageBoardFlags"] = Json::array({16}); },
-       "record 5, field MessageBoardFlags: 16 is out of range"},
+       "record 5, line 1, field MessageBoardFlags: 16 is out of range"},
       {[](Json& d) { d["records"][0]["Conference"] = "ab"; },
-       "record 0, field Conference: expected one character"},
+       "record 0, line 1, field Conference: expected one character"},
       {[](Json& d) {
          d["kind"] = "users";
          d.erase("recordSize");
@@ -221,6 +221,65 @@ TEST_F(FreshBoard, ADocumentIsReadByItsHostPath) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "Runtime error 2 at open " + (scratch_ / "none.json").string() + "\n");
   }
+}
+
+// A board file given as a stream, as a shell gives one: piped to /dev/stdin, or a
+// process substitution's /dev/fd/63. It is read whole; a FIFO in a board's folder is
+// still refused at once (CommandLine.HelpVersionAndUsageErrors).
+TEST_F(FreshBoard, ShowReadsAStreamByItsHostPath) {
+  const fs::path index = Data("USERS.IDX");
+  const auto direct = Morvane({"show", "--as", "user-index", index.string()}, scratch_.Path());
+  ASSERT_EQ(direct.exitCode, 0) << direct.err;
+  // The same records, under the name the stream was given.
+  const std::string records = direct.out.substr(direct.out.find('\n'));
+  const std::string heading = ": user index entries (user-index), 2 records of 226 bytes";
+  for (const Env& env : {Env{}, DriveC()}) {
+    RunOptions options;
+    options.cwd = scratch_.Path();
+    options.env = env;
+    options.input = ReadFileBytes(index);
+    options.args = {"show", "--as", "user-index", "/dev/stdin"};
+    const auto piped = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out, "stdin" + heading + records);
+    options.input.clear();
+    options.args = {"-c", "exec \"$0\" show --as user-index <(cat " + index.string() + ")",
+                    MORVANE_EXE};
+    const auto substituted = morvane::testsupport::RunProgram("/bin/bash", options);
+    EXPECT_EQ(substituted.exitCode, 0) << substituted.err;
+    EXPECT_EQ(substituted.out.substr(substituted.out.find(':')), heading + records);
+    // An endless stream is refused once it holds more than any board file, not kept.
+    options.args = {"show", "--as", "user-index", "/dev/zero"};
+    const auto endless = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    EXPECT_EQ(endless.exitCode, 1);
+    EXPECT_NE(endless.err.find("/dev/zero: a stream of more than"), std::string::npos)
+        << endless.err;
+    EXPECT_EQ(endless.out, "");
+  }
+}
+
+// A value that does not fit is named with the line of the document its field is on.
+TEST_F(FreshBoard, LoadNamesTheLineOfABadValue) {
+  const fs::path boards = Data("MBOARDS.DAT");
+  const auto show = Morvane({"show", "--json", boards.string()}, scratch_.Path());
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  // The second "BoardFileName" of the document is record 1's.
+  std::string text = show.out;
+  std::size_t at = text.find("\"BoardFileName\"");
+  at = text.find("\"BoardFileName\"", at + 1);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t value = text.find('"', text.find(':', at));
+  text.insert(value + 1, "TOOLONGNAME");
+  const auto line =
+      1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  WriteFileBytes(scratch_ / "bad.json", text);
+  const auto load =
+      Morvane({"load", (scratch_ / "bad.json").string(), boards.string()}, scratch_.Path());
+  EXPECT_EQ(load.exitCode, 1);
+  EXPECT_NE(
+      load.err.find("record 1, line " + std::to_string(line) + ", field BoardFileName: a text"),
+      std::string::npos)
+      << load.err;
 }
 
 // Each broken board and the line check gives for it.
@@ -439,7 +498,8 @@ TEST(ConvertedBoard, EveryFileComesBackByteForByte) {
   const auto edited =
       Morvane({"load", (scratch / "edited.json").string(), users.string()}, scratch.Path());
   EXPECT_EQ(edited.exitCode, 1);
-  EXPECT_NE(edited.err.find("record 1, field Password: the board compares passwords in upper case"),
+  EXPECT_NE(edited.err.find(
+                "record 1, line 1, field Password: the board compares passwords in upper case"),
             std::string::npos)
       << edited.err;
   // Into a new file the rule holds for every password.

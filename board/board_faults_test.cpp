@@ -111,7 +111,7 @@ TEST_F(FreshBoard, LoadRefusesWhatTheProgramsCannotOpen) {
        Data("USERS.DAT"),
        records([](Json& d) { d["records"][1]["Password"] = "trelm"; }),
        "",
-       {"record 1, field Password: the board compares passwords in upper case"}},
+       {"record 1, line 102, field Password: the board compares passwords in upper case"}},
       {"every bad value at once",
        Data("MBOARDS.DAT"),
        records([](Json& d) {
@@ -121,10 +121,10 @@ TEST_F(FreshBoard, LoadRefusesWhatTheProgramsCannotOpen) {
          d["records"][3]["BoardName"] = std::string(41, 'N');
        }),
        "",
-       {"record 0, field Conference: \"a\" is no conference letter",
-        "record 1, field BaseType: \"X\" is no storage type",
-        "record 2, field MessageColours: colour 16 (entry 0) is out of range: 0 to 15",
-        "record 3, field BoardName: a text of 41 characters is over the capacity of 40"}},
+       {"record 0, line 9, field Conference: \"a\" is no conference letter",
+        "record 1, line 47, field BaseType: \"X\" is no storage type",
+        "record 2, line 72, field MessageColours: colour 16 (entry 0) is out of range: 0 to 15",
+        "record 3, line 76, field BoardName: a text of 41 characters is over the capacity of 40"}},
       {"a Renegade user file over the board's",
        Data("USERS.DAT"),
        nullptr,

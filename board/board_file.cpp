@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <unordered_set>
 
 #include "board/display_text.h"
@@ -480,6 +481,42 @@ std::optional<Fraction> FirstFraction(std::string_view text) {
   return std::nullopt;
 }
 
+// The line each member of a record's text starts on, the text starting on `line`:
+// the key of each member of the outermost object, unescaped as the reader reads it
+// only where it holds no escape (a key with one is left out).
+std::map<std::string, std::uint64_t, std::less<>> MemberLines(std::string_view text,
+                                                              std::uint64_t line) {
+  std::map<std::string, std::uint64_t, std::less<>> lines;
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      std::size_t end = i + 1;
+      bool escaped = false;
+      while (end < text.size() && text[end] != '"') {
+        escaped = escaped || text[end] == '\\';
+        end += text[end] == '\\' ? 2u : 1u;
+      }
+      std::size_t after = end + 1;
+      while (after < text.size() && std::strchr(" \t\r\n", text[after]) != nullptr &&
+             text[after] != '\0') {
+        if (text[after] == '\n') ++line;
+        ++after;
+      }
+      if (depth == 1 && !escaped && after < text.size() && text[after] == ':') {
+        lines.emplace(std::string(text.substr(i + 1, std::min(end, text.size()) - i - 1)), line);
+      }
+      i = after;
+      continue;
+    }
+    if (c == '\n') ++line;
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+    ++i;
+  }
+  return lines;
+}
+
 // How deep any record nests, in any form load takes: deeper nesting is refused before
 // the reader sees it.
 std::size_t MaxRecordDepth() {
@@ -762,8 +799,10 @@ class DocumentScan {
       const Json value = ParseValue(text, where + ": ", line);
       std::fill(record_.begin(), record_.end(), std::uint8_t{0});
       problems_.heldRecord = Held();
+      problems_.memberLines = MemberLines(text, line);
       RecordFromJson(layout, value, record_, where, &problems_);
       problems_.heldRecord = {};
+      problems_.memberLines.clear();
     }
     RecordDone();
   }

@@ -202,11 +202,46 @@ std::string FileNameOf(const std::string& path) {
 }
 
 // A board file named on the command line, opened, with the kind it is read as.
+// A stream (a pipe, /dev/stdin, a shell's <(...)) has no place to seek to: it is read
+// whole, in its bytes, and the file is empty.
 struct OpenFile {
   std::string path;
-  host::DosFile file;
+  std::optional<host::DosFile> file;
+  Bytes bytes;
   const FileKind* kind = nullptr;
+  RecordReader Records() {
+    return file ? RecordReader(*file, kind->layout->size) : RecordReader(bytes, kind->layout->size);
+  }
 };
+
+// The most records a stream is read for: more than any board file holds (a user file
+// ends at 32,767 accounts), so that /dev/zero or an endless pipe is refused, not kept.
+constexpr std::uint64_t kStreamRecords = 65536;
+
+// A stream's bytes, read to its end; more than kStreamRecords records of the largest
+// kind it may be read as are refused.
+Bytes ReadStream(const std::string& path, const FileKind* as) {
+  std::size_t recordSize = 0;
+  if (as) {
+    recordSize = as->layout->size;
+  } else {
+    for (const FileKind& kind : FileKinds()) recordSize = std::max(recordSize, kind.layout->size);
+  }
+  const std::uint64_t bound = kStreamRecords * recordSize;
+  host::HostInputFile in = host::HostInputFile::Open(path);
+  Bytes bytes;
+  std::vector<std::uint8_t> piece(1 << 16);
+  for (;;) {
+    const std::size_t n = in.ReadSome(piece);
+    if (n == 0) return bytes;
+    if (bytes.size() + n > bound) {
+      throw UnfitInput(EscapedDisplay(path) + ": a stream of more than " + std::to_string(bound) +
+                       " bytes, more than any board file " +
+                       (as ? "of the kind " + std::string(as->id) + " " : "") + "holds");
+    }
+    bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+}
 
 // Opens each file and tells its kind; one that cannot be opened or told is noted on
 // standard error for the end of the run, and the rest are shown.
@@ -214,7 +249,7 @@ std::vector<OpenFile> OpenAll(const Options& o, bool& noted) {
   std::vector<OpenFile> files;
   // The board of the first file named is the one whose owner the file service trusts;
   // a name that leads nowhere is reported by its open.
-  if (!o.files.empty()) {
+  if (!o.files.empty() && !host::IsStreamOffTheDrives(o.files.front())) {
     try {
       host::TakeBoardHomeOf(DosNameOf(o.files.front()));
     } catch (const host::RunTimeError&) {
@@ -223,12 +258,24 @@ std::vector<OpenFile> OpenAll(const Options& o, bool& noted) {
   }
   for (const std::string& path : o.files) {
     try {
-      OpenFile f{path, OpenForReading(path)};
-      if (!o.as.empty()) {
-        f.kind = FindKind(o.as);
+      OpenFile f;
+      f.path = path;
+      const FileKind* as = o.as.empty() ? nullptr : FindKind(o.as);
+      // A stream that is no board's file (/dev/stdin, a shell's <(...)) is opened by
+      // the host path given and read whole, as load reads its document; a FIFO in a
+      // board's folder is refused by the file service at once.
+      const bool stream = host::IsStreamOffTheDrives(path);
+      if (stream) {
+        f.bytes = ReadStream(path, as);
+      } else {
+        f.file.emplace(OpenForReading(path));
+      }
+      if (as) {
+        f.kind = as;
       } else {
         std::string why;
-        f.kind = KindOfOpenFile(FileNameOf(path), f.file, &why);
+        f.kind = stream ? KindOfFile(FileNameOf(path), f.bytes.size(), &why)
+                        : KindOfOpenFile(FileNameOf(path), *f.file, &why);
         if (!f.kind) throw UnfitInput(EscapedDisplay(path) + ": " + why);
       }
       files.push_back(std::move(f));
@@ -248,6 +295,7 @@ int Show(const Options& o) {
   // there ends first.
   std::vector<std::string> folders;
   for (const std::string& path : o.files) {
+    if (host::IsStreamOffTheDrives(path)) continue;  // of no board
     std::string folder;
     try {
       folder = host::DosNames::Current().Expand(host::FolderOfFile(DosNameOf(path)));
@@ -272,7 +320,7 @@ int Show(const Options& o) {
   if (several) out << "[\n";
   for (std::size_t i = 0; i < files.size(); ++i) {
     OpenFile& f = files[i];
-    RecordReader records(f.file, f.kind->layout->size);
+    RecordReader records = f.Records();
     const std::string name = FileNameOf(f.path);
     if (o.json) {
       if (several) out << (i == 0 ? "  " : ",\n  ");

@@ -230,14 +230,26 @@ void RecordFields(const Layout& layout, const Json& value, std::span<std::uint8_
       const bool known = std::any_of(layout.fields.begin(), layout.fields.end(),
                                      [&](const records::Field& f) { return f.name == key; });
       if (!known) {
-        problems.Add(where + ": no field named \"" + key + "\" in " + std::string(layout.name));
+        const auto line = top ? problems.memberLines.find(key) : problems.memberLines.end();
+        problems.Add(where +
+                     (line == problems.memberLines.end()
+                          ? std::string()
+                          : ", line " + std::to_string(line->second)) +
+                     ": no field named \"" + key + "\" in " + std::string(layout.name));
       }
     }
   }
   for (std::size_t i = 0; i < layout.fields.size(); ++i) {
     const records::Field& f = layout.fields[i];
     const std::string name(f.name);
-    const std::string fieldWhere = top ? where + ", field " + name : where + "." + name;
+    std::string fieldWhere = where + "." + name;
+    if (top) {
+      const auto line = problems.memberLines.find(name);
+      fieldWhere = where +
+                   (line == problems.memberLines.end() ? std::string()
+                                                       : ", line " + std::to_string(line->second)) +
+                   ", field " + name;
+    }
     const Json* found = nullptr;
     if (inOrder) {
       found = &(members.begin() + static_cast<std::ptrdiff_t>(i))->second;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -51,6 +52,9 @@ struct Problems {
   // record in the file being replaced, when it has one.
   bool valueRules = false;
   std::span<const std::uint8_t> heldRecord;
+  // The line of the document each member of the record read starts on, where the
+  // reader knows it (load's document): named with each bad value of the member.
+  std::map<std::string, std::uint64_t, std::less<>> memberLines;
   void Add(std::string line);
   // One line each, and how many more when more were found than kept.
   std::string Text() const;

@@ -119,7 +119,7 @@ TEST(DocumentText, RefusalsNameTheRecordAndFieldAsForAWholeDocument) {
   const FileKind& users = *FindKind("users");
   Json document = DocumentOf(users, "USERS.DAT", Bytes(3 * users.layout->size, 0));
   document["records"][2]["ScreenWidth"] = 300;
-  const std::string expected = "record 2, field ScreenWidth: 300 is out of range";
+  const std::string expected = "record 2, line 1, field ScreenWidth: 300 is out of range";
   EXPECT_NE(TextRefusal(document.dump()).find(expected), std::string::npos)
       << TextRefusal(document.dump());
   EXPECT_NE(RefusalOf(document).find(expected), std::string::npos);
@@ -330,7 +330,7 @@ TEST(LoadRefusal, EachKindOfValueThatDoesNotFitNamesRecordFieldAndLimit) {
     std::string expected;
   } cases[] = {
       {"StartMenu", "MAINMENU9",
-       "record 1, field StartMenu: a text of 9 characters is over the capacity of 8"},
+       "record 1, line 1, field StartMenu: a text of 9 characters is over the capacity of 8"},
       {"UserName", Json::object({{"text", std::string(37, 'N')}}),
        "field UserName: a text of 37 characters is over the capacity of 36"},
       {"UserName", "\u20AC",
@@ -376,7 +376,7 @@ TEST(LoadRefusal, DocumentsThatAreNotWholeFiles) {
     return d;
   };
   cases.push_back({"unknown field", with([](Json& d) { d["records"][0]["BoardNmae"] = "x"; }),
-                   "record 0: no field named \"BoardNmae\" in MessageBoardRecord"});
+                   "record 0, line 1: no field named \"BoardNmae\" in MessageBoardRecord"});
   cases.push_back({"missing field", with([](Json& d) { d["records"][0].erase("BaseType"); }),
                    "record 0, field BaseType: missing"});
   cases.push_back(
@@ -388,14 +388,15 @@ TEST(LoadRefusal, DocumentsThatAreNotWholeFiles) {
                    with([](Json& d) { d["partial"] = std::string(988, '0'); }),
                    "fewer than 494 bytes"});
   cases.push_back({"nested field", with([](Json& d) { d["records"][0]["NetAddress"][2] = 70000; }),
-                   "record 0, field NetAddress[2]: 70000 is out of range"});
+                   "record 0, line 1, field NetAddress[2]: 70000 is out of range"});
   cases.push_back({"not an object", Json::array(), "not a JSON object"});
   const FileKind& config = *FindKind("main-config");
   Json archiver = DocumentOf(config, "MORVANE.DAT", Bytes(config.layout->size, 0));
   archiver["records"][0]["Archivers"][1]["Extension"] = "ZIPX";
-  cases.push_back({"field of a sub-record", archiver,
-                   "record 0, field Archivers[1].Extension: a text of 4 characters is over the "
-                   "capacity of 3"});
+  cases.push_back(
+      {"field of a sub-record", archiver,
+       "record 0, line 1, field Archivers[1].Extension: a text of 4 characters is over the "
+       "capacity of 3"});
   for (const Case& c : cases) {
     const std::string refusal = RefusalOf(c.document);
     EXPECT_NE(refusal.find(c.expected), std::string::npos) << c.what << "\n  got: " << refusal;
@@ -513,7 +514,8 @@ TEST(BooleanTables, WrittenByTheirMembersAndReadInEitherForm) {
   for (const Case& c : cases) {
     Json bad = document;
     bad["records"][1]["FlagTable2"] = Json::parse(c.table);
-    EXPECT_NE(RefusalOf(bad).find("record 1, field FlagTable2: " + c.message), std::string::npos)
+    EXPECT_NE(RefusalOf(bad).find("record 1, line 1, field FlagTable2: " + c.message),
+              std::string::npos)
         << c.table << "\n  got: " << RefusalOf(bad);
   }
 }

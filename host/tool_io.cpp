@@ -131,6 +131,22 @@ std::size_t HostInputFile::ReadSome(std::span<std::uint8_t> bytes) {
   }
 }
 
+bool IsStreamOffTheDrives(std::string_view hostPath) {
+  const std::string path(hostPath);
+  struct stat st {};
+  if (Sys().stat(path.c_str(), &st) != 0) return false;
+  std::error_code error;
+  const std::string absolute = fs::absolute(path, error).lexically_normal().string();
+  if (absolute.starts_with("/dev/") || absolute.starts_with("/proc/")) return !S_ISDIR(st.st_mode);
+  if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) && !S_ISCHR(st.st_mode)) return false;
+  try {
+    const std::string dos = DosNameOfHostPath(path);
+    return dos.size() > 1 && dos[1] == ':' && DosNames::Current().Drives().IsHostRoot(dos[0]);
+  } catch (const RunTimeError&) {
+    return true;  // on no drive at all
+  }
+}
+
 std::uint64_t HostLinkCount(std::string_view dosName) {
   const fs::path host = DosNames::Current().ToHost(dosName);
   struct stat st {};

@@ -48,6 +48,14 @@ class HostInputFile {
   std::string path_;
 };
 
+// True when the host path as given (links followed) is a stream to be read from start
+// to end (a pipe, a FIFO, a socket, a character device) that is no board's file: one of
+// the system's names of a descriptor (/dev/stdin, a shell's /dev/fd/63, /proc/self/fd/0)
+// (whatever it leads to: /dev/stdin of a file given with <) or one under no drive a
+// MORVANE_DRIVE_ variable maps. A FIFO in a board's folder is
+// none: where a board file is expected it is refused at once, as the file service does.
+bool IsStreamOffTheDrives(std::string_view hostPath);
+
 // How many names the existing file of a DOS name has on the host (its hard links); 0
 // when there is none.
 std::uint64_t HostLinkCount(std::string_view dosName);
