@@ -239,18 +239,18 @@ TEST_F(FreshBoard, ShowReadsAStreamByItsHostPath) {
     options.env = env;
     options.input = ReadFileBytes(index);
     options.args = {"show", "--as", "user-index", "/dev/stdin"};
-    const auto piped = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    const auto piped = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
     EXPECT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_EQ(piped.out, "stdin" + heading + records);
     options.input.clear();
     options.args = {"-c", "exec \"$0\" show --as user-index <(cat " + index.string() + ")",
                     MORVANE_EXE};
-    const auto substituted = morvane::testsupport::RunProgram("/bin/bash", options);
+    const auto substituted = morvane::testsupport::RunBuiltProgram("/bin/bash", options);
     EXPECT_EQ(substituted.exitCode, 0) << substituted.err;
     EXPECT_EQ(substituted.out.substr(substituted.out.find(':')), heading + records);
     // An endless stream is refused once it holds more than any board file, not kept.
     options.args = {"show", "--as", "user-index", "/dev/zero"};
-    const auto endless = morvane::testsupport::RunProgram(MORVANE_EXE, options);
+    const auto endless = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
     EXPECT_EQ(endless.exitCode, 1);
     EXPECT_NE(endless.err.find("/dev/zero: a stream of more than"), std::string::npos)
         << endless.err;
