@@ -267,6 +267,21 @@ std::string StateText(const FileState& s) {
          std::to_string(static_cast<long long>(s.mtime.tv_nsec));
 }
 
+// Whether a state read back is one that StateText wrote whole (not a line cut short
+// by a write that failed, or run on by the next one).
+bool WholeState(std::string_view text) {
+  if (text == "none" || text == "folder") return true;
+  const std::string t(text);
+  unsigned long long size = 0;
+  char hash[17] = {};
+  long long sec = 0;
+  long long nsec = 0;
+  int used = 0;
+  return std::sscanf(t.c_str(), "%llu bytes, hash %16[0-9a-f], time %lld.%lld%n", &size, hash, &sec,
+                     &nsec, &used) == 4 &&
+         used == static_cast<int>(t.size()) && std::strlen(hash) == 16;
+}
+
 FileState ParseState(std::string_view text) {
   FileState s;
   if (text == "none" || text.empty()) return s;
@@ -547,6 +562,7 @@ struct Record {
   std::string kept;
   FileState after;
   bool afterKnown = false;
+  bool beforeWhole = false;  // read back: its Before line is whole
 };
 
 // A manifest line that takes a move back out of its entry: its rename failed.
@@ -648,7 +664,12 @@ std::string ManifestDos(const Run& run) {
 
 void AppendManifest(Run& run, const std::string& text, bool sync) {
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  struct stat st {};
+  const bool sized = Sys().fstat(run.manifest.Get(), &st) == 0;
   if (const int err = WriteWhole(run.manifest.Get(), bytes); err != 0) {
+    // A part written is cut off again where that can be done, so that the next lines
+    // do not run on from it (a part left is not read back as a whole line).
+    if (sized) (void)Sys().ftruncate(run.manifest.Get(), st.st_size);
     Fail(err, "write", ManifestDos(run));
   }
   if (sync && SyncFd(run.manifest.Get()) != 0) Fail(errno, "write", ManifestDos(run));
@@ -1392,7 +1413,10 @@ ParsedEntry ParseManifest(int number, const std::string& text) {
       if (key == "Host") current->host = Unescape(value);
       if (key == "To") current->toDos = Unescape(value);
       if (key == "To host") current->toHost = Unescape(value);
-      if (key == "Before") current->before = ParseState(value);
+      if (key == "Before") {
+        current->before = ParseState(value);
+        current->beforeWhole = WholeState(value);
+      }
       if (key == "Kept") current->kept = value;
       continue;
     }
@@ -1440,6 +1464,13 @@ ParsedEntry ParseManifest(int number, const std::string& text) {
     }
     e.head[key] = value;
   }
+  // A record whose append failed part way is not whole: it was written before its
+  // change, and the failure stopped the run before that change was made.
+  std::erase_if(e.records, [](const Record& r) {
+    const bool hasBefore = r.action != Action::kCreated && r.action != Action::kFolderMade &&
+                           r.action != Action::kTemporary;
+    return r.host.empty() || (hasBefore && !r.beforeWhole);
+  });
   return e;
 }
 

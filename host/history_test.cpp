@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/dos_file.h"
@@ -184,6 +185,46 @@ TEST_F(HistoryTest, AMoveWhoseRenameFailedIsNoMoveOfTheEntry) {
   (void)CarryOutUndo(drive_.Home(), plan);
   EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
   EXPECT_FALSE(fs::exists(drive_.Home() / "DATA" / "USERS.DAT"));
+}
+
+// A record of the manifest whose write fails part way stops the run before its change:
+// the undo of the entry leaves the file as it is (it is not cut to the size of a line
+// cut short), and the lines written after it are read whole.
+TEST_F(HistoryTest, ARecordCutShortByAFailedWriteIsNoChangeOfTheEntry) {
+  Begin();
+  {
+    SystemCallOverride o;
+    const auto real = SystemCalls::Host().write;
+    o.Calls().write = [real, torn = false](int fd, const void* bytes, size_t count) mutable {
+      if (torn) {
+        torn = false;
+        errno = EIO;
+        return ssize_t{-1};
+      }
+      // The record's line of the file's state cut short inside its hash.
+      const std::string_view text(static_cast<const char*>(bytes), count);
+      if (const std::size_t at = text.find("Before: 21 bytes, ha"); at != std::string_view::npos) {
+        torn = true;
+        return real(fd, bytes, at + 20);
+      }
+      return real(fd, bytes, count);
+    };
+    auto file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+    const std::string now = "NEW";
+    EXPECT_THROW(
+        file.WriteAll(std::span(reinterpret_cast<const std::uint8_t*>(now.data()), now.size())),
+        RunTimeError);
+  }
+  ASSERT_FALSE(FinishHistory("failed").failure);
+  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
+  const std::string manifest = ReadFileBytes(History() / "H0000001" / "MANIFEST.TXT");
+  EXPECT_NE(manifest.find("\r\nEnded: "), std::string::npos) << manifest;
+  const UndoPlan plan = PlanUndo(drive_.Home(), 1);
+  EXPECT_TRUE(plan.conflicts.empty());
+  Begin();
+  EXPECT_TRUE(CarryOutUndo(drive_.Home(), plan).empty());
+  ASSERT_FALSE(FinishHistory("done").failure);
+  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
 }
 
 // A change in place: bytes written at a place, or the file cut there.
