@@ -554,20 +554,7 @@ int RunConfigCommand(const std::vector<std::string>& args) {
                                                          : "");
     o.historyArgs.push_back(password ? a.substr(0, eq + 1) + "(hidden)" : a);
   }
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    Output out;
-    out << ConfigHelp();
-    out.Flush();
-    return kExitDone;
-  } catch (const CLI::ParseError& e) {
-    std::string what = e.what();
-    std::replace(what.begin(), what.end(), '\n', ' ');
-    throw host::RunRefused(
-        "morvane config: " + EscapedDisplay(what) + "; see morvane config --help", kExitUsage);
-  }
+  if (!ParseCommand(app, args, "morvane config", ConfigHelp)) return kExitDone;
   if (!o.wait.empty()) {
     const auto wait = host::WaitFromText(o.wait);
     if (!wait) {

@@ -750,6 +750,24 @@ int RunCommandLine(int argc, const char* const* argv) {
 
 const host::FailureReport kFailureReport{kExitFailed, &EscapedDisplay};
 
+bool ParseCommand(CLI::App& app, const std::vector<std::string>& args, std::string_view command,
+                  const std::function<std::string()>& help) {
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    Print(help());
+    return false;
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    std::replace(what.begin(), what.end(), '\n', ' ');
+    throw host::RunRefused(std::string(command) + ": " + EscapedDisplay(what) + "; see " +
+                               std::string(command) + " --help",
+                           kExitUsage);
+  }
+  return true;
+}
+
 int RunBoardTool(int argc, const char* const* argv) {
   // A file that cannot be read or written, or output that cannot be written, goes on
   // to RunProgram's report as it is (see kFailureReport).

@@ -5,7 +5,16 @@
 // kFailureReport says.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "host/program.h"
+
+namespace CLI {
+class App;
+}
 
 namespace morvane::board {
 
@@ -14,6 +23,12 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 int RunBoardTool(int argc, const char* const* argv);
+
+// Parses the arguments of a command with words of its own ("morvane user", given last
+// first, as CLI11 takes them). False when --help was asked for: its text is written. A
+// usage error is refused (exit 2) with the command's name and where its help is.
+bool ParseCommand(CLI::App& app, const std::vector<std::string>& args, std::string_view command,
+                  const std::function<std::string()>& help);
 
 // How RunProgram reports morvane's run-time errors: with exit code 1, each line with
 // its control characters escaped (a file name can hold any byte).

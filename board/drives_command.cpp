@@ -66,20 +66,7 @@ int RunDrivesCommand(const std::vector<std::string>& args) {
   bool shell = false;
   app.add_option("--from", from);
   app.add_flag("--shell", shell);
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    Output out;
-    out << DrivesHelp();
-    out.Flush();
-    return kExitDone;
-  } catch (const CLI::ParseError& e) {
-    std::string what = e.what();
-    std::replace(what.begin(), what.end(), '\n', ' ');
-    throw host::RunRefused(
-        "morvane drives: " + EscapedDisplay(what) + "; see morvane drives --help", kExitUsage);
-  }
+  if (!ParseCommand(app, args, "morvane drives", DrivesHelp)) return kExitDone;
   const host::DriveMap drives =
       from ? host::DriveMap::FromSettings(std::filesystem::path(*from), "--from")
            : host::DriveMap::FromEnvironment();

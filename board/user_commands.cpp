@@ -941,20 +941,7 @@ int RunUserCommand(const std::vector<std::string>& args) {
     const bool password = eq != std::string::npos && Upper(a.substr(0, eq)) == "PASSWORD";
     o.historyArgs.push_back(password ? a.substr(0, eq + 1) + "(hidden)" : a);
   }
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    Output out;
-    out << UserHelp();
-    out.Flush();
-    return kExitDone;
-  } catch (const CLI::ParseError& e) {
-    std::string what = e.what();
-    std::replace(what.begin(), what.end(), '\n', ' ');
-    throw host::RunRefused("morvane user: " + EscapedDisplay(what) + "; see morvane user --help",
-                           kExitUsage);
-  }
+  if (!ParseCommand(app, args, "morvane user", UserHelp)) return kExitDone;
 
   if (!o.wait.empty() || std::find(args.begin(), args.end(), "--wait") != args.end()) {
     const auto wait = host::WaitFromText(o.wait);
