@@ -17,31 +17,6 @@ void AppendEscape(std::string& out, unsigned char c) {
   out += hex;
 }
 
-// The length of the valid UTF-8 character at the start of `s`, or 0.
-std::size_t ValidCharacter(std::string_view s) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  std::size_t n = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    n = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF)
-    n = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4)
-    n = 4;
-  else
-    return 0;
-  if (s.size() < n) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
-  }
-  const auto second = static_cast<unsigned char>(s[1]);
-  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
-  if (lead == 0xED && second > 0x9F) return 0;  // a surrogate half
-  if (lead == 0xF0 && second < 0x90) return 0;
-  if (lead == 0xF4 && second > 0x8F) return 0;
-  return n;
-}
-
 }  // namespace
 
 std::string Cp437Display(std::string_view cp437) {
@@ -52,7 +27,7 @@ std::string EscapedDisplay(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = ValidCharacter(text.substr(i));
+    const std::size_t n = host::Utf8Length(text.substr(i));
     const auto c = static_cast<unsigned char>(text[i]);
     if (n == 0 || (n == 1 && IsControl(c))) {
       AppendEscape(out, c);

@@ -43,7 +43,8 @@ constexpr std::string_view kGlyphs[256] = {
 };
 // clang-format on
 
-// The length of the valid UTF-8 character at the start of `s` (not empty), or 0.
+}  // namespace
+
 std::size_t Utf8Length(std::string_view s) {
   const auto lead = static_cast<unsigned char>(s[0]);
   std::size_t n = 0;
@@ -68,8 +69,6 @@ std::size_t Utf8Length(std::string_view s) {
   if (lead == 0xF4 && second > 0x8F) return 0;
   return n;
 }
-
-}  // namespace
 
 std::string_view Cp437ToUtf8(std::uint8_t ch) { return kGlyphs[ch]; }
 

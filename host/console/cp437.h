@@ -24,6 +24,9 @@ std::string Cp437TextToUtf8(std::string_view cp437);
 // PC has no byte for. ASCII stays.
 std::optional<std::string> Utf8TextToCp437(std::string_view utf8);
 
+// The length of the valid UTF-8 character at the start of `s` (not empty), or 0.
+std::size_t Utf8Length(std::string_view s);
+
 // A line for standard error, as UTF-8: valid UTF-8 (a host name) stays, every other
 // byte is taken for CP437 (a DOS name) and shown by its glyph.
 std::string ShownAsUtf8(std::string_view text);
