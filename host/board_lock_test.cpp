@@ -217,12 +217,11 @@ TEST_F(BoardLockTest, ADataFolderBelongsToTheBoardWhoseHomeHoldsItOrIsRecorded) 
        root / "SDDATA", root / "OLD", std::nullopt},
       {"a data folder that is not there", root / "LIVE", root / "NONE", std::nullopt, std::nullopt},
   };
-  for (const Layout& l : layouts) {
-    SCOPED_TRACE(l.what);
+  testsupport::ForEachNamedCase(layouts, [&](const Layout& l) {
     fs::remove(l.data / "MVLOCK.DAT");
     if (l.recorded) WriteFileBytes(l.data / "MVLOCK.DAT", "home=" + l.recorded->string() + "\r\n");
     EXPECT_EQ(OtherBoardHome(l.home, l.data), l.other);
-  }
+  });
 }
 
 TEST_F(BoardLockTest, AProcessHoldingAFileOpenIsNamedAndThisOneIsNot) {

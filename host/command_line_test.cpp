@@ -3,41 +3,40 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#include "testsupport/table_cases.h"
 
 namespace morvane::host {
 namespace {
 
 TEST(DecideOptionsTest, FirstDoubleDashArgumentDecidesAndDosArgumentsRun) {
-  struct Case {
-    std::vector<std::string> args;
-    OptionAction action;
-    std::string refused;
-  };
-  const Case cases[] = {
-      {{}, OptionAction::kRun, ""},
-      {{"?"}, OptionAction::kRun, ""},
-      {{"/?"}, OptionAction::kRun, ""},
-      {{"/EXPORT", "10"}, OptionAction::kRun, ""},
-      {{"/INIT"}, OptionAction::kRun, ""},
-      {{"-h"}, OptionAction::kRun, ""},  // one dash is a DOS-style parameter
-      {{"--help"}, OptionAction::kHelp, ""},
-      {{"/EXPORT", "--help"}, OptionAction::kHelp, ""},
-      {{"--version"}, OptionAction::kVersion, ""},
-      {{"--version", "--help"}, OptionAction::kVersion, ""},
-      {{"--HELP"}, OptionAction::kRefuse, "--HELP"},
-      {{"--help=x"}, OptionAction::kRefuse, "--help=x"},
-      {{"--hel"}, OptionAction::kRefuse, "--hel"},
-      {{"--"}, OptionAction::kRefuse, "--"},
-      {{"/INIT", "--init", "--help"}, OptionAction::kRefuse, "--init"},
-  };
-  for (const auto& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += "'" + a + "' ";
-    const OptionDecision d = DecideOptions(c.args);
-    EXPECT_EQ(d.action, c.action) << shown;
-    EXPECT_EQ(d.option, c.refused) << shown;
-  }
+  // Each case: the arguments; what they decide and the option refused.
+  const testsupport::TestCase<std::vector<std::string>, std::pair<OptionAction, std::string>>
+      cases[] = {
+          {{}, {OptionAction::kRun, ""}},
+          {{"?"}, {OptionAction::kRun, ""}},
+          {{"/?"}, {OptionAction::kRun, ""}},
+          {{"/EXPORT", "10"}, {OptionAction::kRun, ""}},
+          {{"/INIT"}, {OptionAction::kRun, ""}},
+          {{"-h"}, {OptionAction::kRun, ""}},  // one dash is a DOS-style parameter
+          {{"--help"}, {OptionAction::kHelp, ""}},
+          {{"/EXPORT", "--help"}, {OptionAction::kHelp, ""}},
+          {{"--version"}, {OptionAction::kVersion, ""}},
+          {{"--version", "--help"}, {OptionAction::kVersion, ""}},
+          {{"--HELP"}, {OptionAction::kRefuse, "--HELP"}},
+          {{"--help=x"}, {OptionAction::kRefuse, "--help=x"}},
+          {{"--hel"}, {OptionAction::kRefuse, "--hel"}},
+          {{"--"}, {OptionAction::kRefuse, "--"}},
+          {{"/INIT", "--init", "--help"}, {OptionAction::kRefuse, "--init"}},
+      };
+  testsupport::ForEachCase(cases, [](const std::vector<std::string>& args, const auto& expected) {
+    const OptionDecision d = DecideOptions(args);
+    EXPECT_EQ(d.action, expected.first);
+    EXPECT_EQ(d.option, expected.second);
+  });
 }
 
 constexpr ProgramInfo kWithForms{
@@ -105,50 +104,37 @@ constexpr OptionSpec kOptions[] = {
 };
 
 TEST(DecideOptionsTest, AProgramsOwnOptionsWithTheirValues) {
-  struct Case {
-    std::vector<std::string> args;
-    OptionAction action;
-    std::string refused, problem;
-    std::vector<std::pair<std::string, std::string>> options;
-    std::vector<std::string> rest;
-  };
-  const Case cases[] = {
-      {{"--data", "C:\\D", "--reinstall"},
-       OptionAction::kRun,
-       "",
-       "",
-       {{"--data", "C:\\D"}, {"--reinstall", ""}},
-       {}},
-      {{"/X", "--reinstall", "Y"}, OptionAction::kRun, "", "", {{"--reinstall", ""}}, {"/X", "Y"}},
-      {{"--data"}, OptionAction::kRefuse, "--data", "option '--data' needs DIR", {}, {}},
-      {{"--data", "--reinstall"},
-       OptionAction::kRefuse,
-       "--data",
-       "option '--data' needs DIR",
-       {},
-       {}},
-      {{"--reinstall", "--reinstall"},
-       OptionAction::kRefuse,
-       "--reinstall",
-       "option '--reinstall' is given twice",
-       {},
-       {}},
-      {{"--data", "A", "--dat", "B"}, OptionAction::kRefuse, "--dat", "", {}, {}},
-      {{"--data", "A", "--help"}, OptionAction::kHelp, "", "", {}, {}},
-      // A value is taken as it stands, even "--help".
-      {{"--data", "-x"}, OptionAction::kRun, "", "", {{"--data", "-x"}}, {}},
-  };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += "'" + a + "' ";
-    const OptionDecision d = DecideOptions(c.args, kOptions);
-    EXPECT_EQ(d.action, c.action) << shown;
-    EXPECT_EQ(d.option, c.refused) << shown;
-    EXPECT_EQ(d.problem, c.problem) << shown;
-    if (d.action != OptionAction::kRun) continue;
-    EXPECT_EQ(d.line.options, c.options) << shown;
-    EXPECT_EQ(d.line.args, c.rest) << shown;
-  }
+  // Each case: the arguments; what they decide, the option refused and the problem
+  // named, and where they run, the options with their values and the other arguments.
+  const testsupport::TestCase<
+      std::vector<std::string>,
+      std::tuple<OptionAction, std::string, std::string,
+                 std::vector<std::pair<std::string, std::string>>, std::vector<std::string>>>
+      cases[] = {
+          {{"--data", "C:\\D", "--reinstall"},
+           {OptionAction::kRun, "", "", {{"--data", "C:\\D"}, {"--reinstall", ""}}, {}}},
+          {{"/X", "--reinstall", "Y"},
+           {OptionAction::kRun, "", "", {{"--reinstall", ""}}, {"/X", "Y"}}},
+          {{"--data"}, {OptionAction::kRefuse, "--data", "option '--data' needs DIR", {}, {}}},
+          {{"--data", "--reinstall"},
+           {OptionAction::kRefuse, "--data", "option '--data' needs DIR", {}, {}}},
+          {{"--reinstall", "--reinstall"},
+           {OptionAction::kRefuse, "--reinstall", "option '--reinstall' is given twice", {}, {}}},
+          {{"--data", "A", "--dat", "B"}, {OptionAction::kRefuse, "--dat", "", {}, {}}},
+          {{"--data", "A", "--help"}, {OptionAction::kHelp, "", "", {}, {}}},
+          // A value is taken as it stands, even "--help".
+          {{"--data", "-x"}, {OptionAction::kRun, "", "", {{"--data", "-x"}}, {}}},
+      };
+  testsupport::ForEachCase(cases, [](const std::vector<std::string>& args, const auto& expected) {
+    const auto& [action, refused, problem, options, rest] = expected;
+    const OptionDecision d = DecideOptions(args, kOptions);
+    EXPECT_EQ(d.action, action);
+    EXPECT_EQ(d.option, refused);
+    EXPECT_EQ(d.problem, problem);
+    if (d.action != OptionAction::kRun) return;
+    EXPECT_EQ(d.line.options, options);
+    EXPECT_EQ(d.line.args, rest);
+  });
   const OptionDecision given = DecideOptions(std::vector<std::string>{"--data", "C:\\D"}, kOptions);
   EXPECT_TRUE(given.line.Has("--data"));
   EXPECT_FALSE(given.line.Has("--reinstall"));

@@ -14,11 +14,13 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/dos_path.h"
 #include "host/failure.h"
 #include "testsupport/scratch_drive.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::host {
@@ -47,15 +49,13 @@ std::pair<int, std::string> ErrorOf(F&& action) {
   return {0, ""};
 }
 
-struct OpenCase {
-  const char* name;
-  int error;
-};
+// A DOS name and the DOS error number its call gives (0: none).
+using NameCase = testsupport::TestCase<const char*, int>;
 
 TEST_F(DosFileTest, OpenFailuresGiveTheDosErrorAtOpenName) {
   WriteFileBytes(dir_ / "USERS.DAT", "x");
   fs::create_directory(dir_ / "DATA");
-  const OpenCase cases[] = {
+  const NameCase cases[] = {
       {"users.dat", 0},
       {"NOPE.DAT", dos_error::kFileNotFound},
       {"NODIR\\USERS.DAT", dos_error::kPathNotFound},
@@ -64,16 +64,16 @@ TEST_F(DosFileTest, OpenFailuresGiveTheDosErrorAtOpenName) {
       {"C:\\", dos_error::kAccessDenied},
       {"E:\\USERS.DAT", dos_error::kInvalidDrive},
   };
-  for (const auto& c : cases) {
-    auto file = DosFile::TryOpen(c.name, OpenMode::kRead);
-    EXPECT_EQ(file.error(), c.error) << "open " << c.name;
-    EXPECT_EQ(file.has_value(), c.error == 0) << "open " << c.name;
-    const auto [code, place] = ErrorOf([&] { (void)DosFile::Open(c.name, OpenMode::kRead); });
-    EXPECT_EQ(code, c.error) << "open " << c.name;
-    if (c.error != 0) {
-      EXPECT_EQ(place, std::string("open ") + c.name);
+  testsupport::ForEachCase(cases, [](const char* name, int error) {
+    auto file = DosFile::TryOpen(name, OpenMode::kRead);
+    EXPECT_EQ(file.error(), error);
+    EXPECT_EQ(file.has_value(), error == 0);
+    const auto [code, place] = ErrorOf([&] { (void)DosFile::Open(name, OpenMode::kRead); });
+    EXPECT_EQ(code, error);
+    if (error != 0) {
+      EXPECT_EQ(place, std::string("open ") + name);
     }
-  }
+  });
 }
 
 TEST_F(DosFileTest, CreateMakesUpperCaseNamesAndEmptiesExistingFiles) {
@@ -96,19 +96,19 @@ TEST_F(DosFileTest, CreateMakesUpperCaseNamesAndEmptiesExistingFiles) {
 
 TEST_F(DosFileTest, CreateFailures) {
   fs::create_directory(dir_ / "DATA");
-  const OpenCase cases[] = {
+  const NameCase cases[] = {
       {"NODIR\\NEW.DAT", dos_error::kPathNotFound},
       {"DATA", dos_error::kAccessDenied},
       {"E:\\NEW.DAT", dos_error::kInvalidDrive},
   };
-  for (const auto& c : cases) {
-    const auto created = DosFile::TryCreate(c.name);
-    EXPECT_FALSE(created) << "create " << c.name;
-    EXPECT_EQ(created.error(), c.error) << "create " << c.name;
-    const auto [code, place] = ErrorOf([&] { (void)DosFile::Create(c.name); });
-    EXPECT_EQ(code, c.error) << "create " << c.name;
-    EXPECT_EQ(place, std::string("create ") + c.name);
-  }
+  testsupport::ForEachCase(cases, [](const char* name, int error) {
+    const auto created = DosFile::TryCreate(name);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(created.error(), error);
+    const auto [code, place] = ErrorOf([&] { (void)DosFile::Create(name); });
+    EXPECT_EQ(code, error);
+    EXPECT_EQ(place, std::string("create ") + name);
+  });
 }
 
 TEST_F(DosFileTest, ReadsWritesSeeksAndTruncates) {
@@ -145,28 +145,25 @@ TEST_F(DosFileTest, CopyFileTakesFromThePositionToTheEndOrTheBytesAsked) {
   std::string big(200000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
   WriteFileBytes(dir_ / "BIG.DAT", big);
-  struct Case {
-    std::uint64_t from, most;
-    std::string expected;
+  // Each case: where the copy starts and the most bytes it may take; what it copies.
+  const testsupport::TestCase<std::pair<std::uint64_t, std::uint64_t>, std::string> cases[] = {
+      {{0, std::numeric_limits<std::uint64_t>::max()}, big},
+      {{7, std::numeric_limits<std::uint64_t>::max()}, big.substr(7)},
+      {{0, 65537}, big.substr(0, 65537)},
+      {{199990, 100}, big.substr(199990)},
+      {{0, 0}, ""},
+      {{200000, std::numeric_limits<std::uint64_t>::max()}, ""},
   };
-  const Case cases[] = {
-      {0, std::numeric_limits<std::uint64_t>::max(), big},
-      {7, std::numeric_limits<std::uint64_t>::max(), big.substr(7)},
-      {0, 65537, big.substr(0, 65537)},
-      {199990, 100, big.substr(199990)},
-      {0, 0, ""},
-      {200000, std::numeric_limits<std::uint64_t>::max(), ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.most));
+  testsupport::ForEachCase(cases, [&](const auto& in, const std::string& expected) {
+    const auto [start, most] = in;
     DosFile from = DosFile::Open("BIG.DAT", OpenMode::kRead);
-    from.Seek(c.from);
+    from.Seek(start);
     DosFile to = DosFile::Create("COPY.DAT");
     to.WriteAll(Bytes("head:"));
-    EXPECT_EQ(CopyFile(from, to, c.most), c.expected.size());
+    EXPECT_EQ(CopyFile(from, to, most), expected.size());
     to.Close();
-    EXPECT_EQ(ReadFileBytes(dir_ / "COPY.DAT"), "head:" + c.expected);
-  }
+    EXPECT_EQ(ReadFileBytes(dir_ / "COPY.DAT"), "head:" + expected);
+  });
 }
 
 TEST_F(DosFileTest, ShortReadIsError100AndKeepsThePosition) {
@@ -359,11 +356,11 @@ TEST_F(DosFileTest, FailedWriteLeavesNoHalfRecord) {
       {"append within the limit", ten, 10, "ABCD", 14, 0, ten + "ABCD"},
       {"overwrite inside the file", ten, 2, "AB", 10, 0, "01AB456789"},
   };
-  for (const auto& c : cases) {
+  testsupport::ForEachNamedCase(cases, [&](const LimitCase& c) {
     const fs::path host = dir_ / "USERS.DAT";
-    EXPECT_EQ(WriteUnderSizeLimit(host, c.before, c.offset, c.record, c.limit), c.error) << c.what;
-    EXPECT_EQ(ReadFileBytes(host), c.after) << c.what;
-  }
+    EXPECT_EQ(WriteUnderSizeLimit(host, c.before, c.offset, c.record, c.limit), c.error);
+    EXPECT_EQ(ReadFileBytes(host), c.after);
+  });
 }
 
 TEST_F(DosFileTest, FailedWriteUndoesToTheSizeTheHandleMade) {
@@ -387,7 +384,7 @@ TEST_F(DosFileTest, FailedWriteUndoesToTheSizeTheHandleMade) {
        },
        "0123"},
   };
-  for (const auto& c : cases) {
+  testsupport::ForEachNamedCase(cases, [&](const SizeCase& c) {
     const fs::path host = dir_ / "NEW.DAT";
     fs::remove(host);
     const int code = InChildUnderSizeLimit(12, [&] {
@@ -396,9 +393,9 @@ TEST_F(DosFileTest, FailedWriteUndoesToTheSizeTheHandleMade) {
       file.WriteAll(Bytes("ABCDEFGHIJ"));  // crosses the limit: part of it goes out
       return 0;
     });
-    EXPECT_EQ(code, dos_error::kDiskWrite) << c.what;
-    EXPECT_EQ(ReadFileBytes(host), c.after) << c.what;
-  }
+    EXPECT_EQ(code, dos_error::kDiskWrite);
+    EXPECT_EQ(ReadFileBytes(host), c.after);
+  });
 }
 
 TEST_F(DosFileTest, FailedRewritePutsBackWhatTheCallerRestores) {
@@ -409,7 +406,7 @@ TEST_F(DosFileTest, FailedRewritePutsBackWhatTheCallerRestores) {
        "0123456789"},
       {"overwrite inside the file", "0123456789", 2, "AB", 10, 0, "01AB456789"},
   };
-  for (const auto& c : cases) {
+  testsupport::ForEachNamedCase(cases, [&](const LimitCase& c) {
     const fs::path host = dir_ / "USERS.DAT";
     WriteFileBytes(host, c.before);
     const int code = InChildUnderSizeLimit(c.limit, [&] {
@@ -434,9 +431,9 @@ TEST_F(DosFileTest, FailedRewritePutsBackWhatTheCallerRestores) {
       }
       return restored ? kRestoredOnSuccess : 0;
     });
-    EXPECT_EQ(code, c.error) << c.what;
-    EXPECT_EQ(ReadFileBytes(host), c.after) << c.what;
-  }
+    EXPECT_EQ(code, c.error);
+    EXPECT_EQ(ReadFileBytes(host), c.after);
+  });
 }
 
 // Names are looked up once for the run; every change the program makes itself is seen
@@ -545,26 +542,23 @@ TEST_F(DosFileTest, MoveByRenameRefusesWhatACopyWouldDoDifferently) {
   ASSERT_EQ(::mkfifo((dir_ / "DATA" / "TOFIFO.DAT").c_str(), 0666), 0);
   WriteFileBytes(dir_ / "NOWHERE.DAT", "no folder");
 
-  struct Refusal {
-    const char* from;
-    const char* to;
-    const char* bytes;
+  // Each case: a move's source and destination; the bytes the source keeps (nullptr: it
+  // is not there).
+  const testsupport::TestCase<std::pair<std::string, std::string>, const char*> refused[] = {
+      {{"LINKED.DAT", "DATA\\LINKED.DAT"}, "two names"},
+      {{"SYMLINK.ANS", "DATA\\SYMLINK.ANS"}, "led to"},
+      {{"MODED.MNU", "DATA\\MODED.MNU"}, "readable by all"},
+      {{"TOLINK.DAT", "DATA\\TOLINK.DAT"}, "to a link"},
+      {{"TOFIFO.DAT", "DATA\\TOFIFO.DAT"}, "to a FIFO"},
+      {{"NOWHERE.DAT", "NOSUCH\\NOWHERE.DAT"}, "no folder"},
+      {{"ABSENT.DAT", "DATA\\ABSENT.DAT"}, nullptr},
   };
-  const Refusal refused[] = {
-      {"LINKED.DAT", "DATA\\LINKED.DAT", "two names"},
-      {"SYMLINK.ANS", "DATA\\SYMLINK.ANS", "led to"},
-      {"MODED.MNU", "DATA\\MODED.MNU", "readable by all"},
-      {"TOLINK.DAT", "DATA\\TOLINK.DAT", "to a link"},
-      {"TOFIFO.DAT", "DATA\\TOFIFO.DAT", "to a FIFO"},
-      {"NOWHERE.DAT", "NOSUCH\\NOWHERE.DAT", "no folder"},
-      {"ABSENT.DAT", "DATA\\ABSENT.DAT", nullptr},
-  };
-  for (const Refusal& r : refused) {
-    EXPECT_FALSE(MoveByRename(ExamineMove(r.from, r.to))) << r.from;
-    if (r.bytes != nullptr) {
-      EXPECT_EQ(ReadFileBytes(dir_ / r.from), r.bytes) << r.from;
+  testsupport::ForEachCase(refused, [&](const auto& move, const char* bytes) {
+    EXPECT_FALSE(MoveByRename(ExamineMove(move.first, move.second)));
+    if (bytes != nullptr) {
+      EXPECT_EQ(ReadFileBytes(dir_ / move.first), bytes);
     }
-  }
+  });
   EXPECT_TRUE(fs::is_symlink(dir_ / "SYMLINK.ANS"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "DATA" / "TOLINK.DAT"));
   EXPECT_EQ(ReadFileBytes(dir_ / "DATA" / "ELSEWHERE.DAT"), "kept by its link");
@@ -584,22 +578,18 @@ TEST_F(DosFileTest, ExamineMoveFindsTheSourcesOwnFile) {
   fs::create_symlink(dir_ / "USERS.DAT", dir_ / "DATA" / "SOFT.DAT");
   fs::create_symlink(dir_ / "USERS.DAT", dir_ / "LINK.DAT");
   WriteFileBytes(dir_ / "DATA" / "OTHER.DAT", "another file");
-  struct Case {
-    const char* from;
-    const char* to;
-    bool sameFile;
-  };
-  const Case cases[] = {
-      {"USERS.DAT", "users.dat", true},        {"USERS.DAT", "DATA\\HARD.DAT", true},
-      {"USERS.DAT", "DATA\\SOFT.DAT", true},   {"LINK.DAT", "USERS.DAT", true},
-      {"USERS.DAT", "DATA\\OTHER.DAT", false}, {"USERS.DAT", "DATA\\NEW.DAT", false}};
-  for (const Case& c : cases) {
-    const MoveFinding found = ExamineMove(c.from, c.to);
-    EXPECT_EQ(found.sameFile, c.sameFile) << c.from << " -> " << c.to;
-    if (c.sameFile) {
-      EXPECT_FALSE(MoveByRename(found)) << c.from << " -> " << c.to;
+  // Each case: a move's source and destination, and whether the two are one file.
+  const testsupport::TestCase<std::pair<std::string, std::string>, bool> cases[] = {
+      {{"USERS.DAT", "users.dat"}, true},        {{"USERS.DAT", "DATA\\HARD.DAT"}, true},
+      {{"USERS.DAT", "DATA\\SOFT.DAT"}, true},   {{"LINK.DAT", "USERS.DAT"}, true},
+      {{"USERS.DAT", "DATA\\OTHER.DAT"}, false}, {{"USERS.DAT", "DATA\\NEW.DAT"}, false}};
+  testsupport::ForEachCase(cases, [](const auto& move, bool sameFile) {
+    const MoveFinding found = ExamineMove(move.first, move.second);
+    EXPECT_EQ(found.sameFile, sameFile);
+    if (sameFile) {
+      EXPECT_FALSE(MoveByRename(found));
     }
-  }
+  });
   EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "the sysop's account");
   EXPECT_TRUE(fs::is_symlink(dir_ / "DATA" / "SOFT.DAT"));
 }
@@ -638,49 +628,42 @@ TEST_F(DosFileTest, FileTimeIsCopiedWithFullPrecision) {
   EXPECT_EQ(st.st_mtim.tv_nsec, stamp.tv_nsec);
 }
 
-struct PatternCase {
-  const char* pattern;
-  const char* name;
-  bool matches;
-};
-
 TEST(DosPatternTest, MatchesNameAndExtensionApart) {
-  const PatternCase cases[] = {
-      {"*.*", "USERS.DAT", true},
-      {"*.*", "README", true},
-      {"*.*", ".profile", true},
-      {"*.DAT", "users.dat", true},
-      {"*.dat", "USERS.DAT", true},
-      {"*.DAT", "USERS.IDX", false},
-      {"*.DAT", "USERS.DATA", false},
-      {"*.DAT", "USERS", false},
-      {"*.EXT", "misc.ext", true},
-      {"*", "README", true},
-      {"*", "USERS.DAT", false},  // no dot: only names without extension
-      {"*.", "README", true},
-      {"*.", "README.TXT", false},
-      {"STRING?.DAT", "STRING1.DAT", true},
-      {"STRING?.DAT", "STRING.DAT", true},  // "?" at the end of a name part may match nothing
-      {"STRING?.DAT", "STRING10.DAT", false},
-      {"S?RING.DAT", "SRING.DAT", false},  // ... but only at the end
-      {"??.*", "AB.X", true},
-      {"??.*", "A.X", true},
-      {"??.*", "ABC.X", false},
-      {"U*S.DAT", "USERS.DAT", true},  // "*" fills the rest of its part
-      {"U*S.DAT", "UX.DAT", true},
-      {"*.D*", "FILE.DIR", true},
-      {"*.D*", "FILE.EXE", false},
-      {"USERS.DAT", "users.dat", true},
-      {"USERS.DAT", "users.da", false},
-      {"A.B.C", "a.b.c", true},
-      {"*.C", "a.b.c", true},  // split at the last dot
-      {"*.B", "a.b.c", false},
-      {"MORVSTR?.CTL", "morvstr3.ctl", true},
+  // Each case: a pattern and a name, and whether the one matches the other.
+  const testsupport::TestCase<std::pair<std::string, std::string>, bool> cases[] = {
+      {{"*.*", "USERS.DAT"}, true},
+      {{"*.*", "README"}, true},
+      {{"*.*", ".profile"}, true},
+      {{"*.DAT", "users.dat"}, true},
+      {{"*.dat", "USERS.DAT"}, true},
+      {{"*.DAT", "USERS.IDX"}, false},
+      {{"*.DAT", "USERS.DATA"}, false},
+      {{"*.DAT", "USERS"}, false},
+      {{"*.EXT", "misc.ext"}, true},
+      {{"*", "README"}, true},
+      {{"*", "USERS.DAT"}, false},  // no dot: only names without extension
+      {{"*.", "README"}, true},
+      {{"*.", "README.TXT"}, false},
+      {{"STRING?.DAT", "STRING1.DAT"}, true},
+      {{"STRING?.DAT", "STRING.DAT"}, true},  // "?" at the end of a name part may match nothing
+      {{"STRING?.DAT", "STRING10.DAT"}, false},
+      {{"S?RING.DAT", "SRING.DAT"}, false},  // ... but only at the end
+      {{"??.*", "AB.X"}, true},
+      {{"??.*", "A.X"}, true},
+      {{"??.*", "ABC.X"}, false},
+      {{"U*S.DAT", "USERS.DAT"}, true},  // "*" fills the rest of its part
+      {{"U*S.DAT", "UX.DAT"}, true},
+      {{"*.D*", "FILE.DIR"}, true},
+      {{"*.D*", "FILE.EXE"}, false},
+      {{"USERS.DAT", "users.dat"}, true},
+      {{"USERS.DAT", "users.da"}, false},
+      {{"A.B.C", "a.b.c"}, true},
+      {{"*.C", "a.b.c"}, true},  // split at the last dot
+      {{"*.B", "a.b.c"}, false},
+      {{"MORVSTR?.CTL", "morvstr3.ctl"}, true},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.matches)
-        << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
-  }
+  testsupport::ExpectResultsMatch(
+      cases, [](const auto& in) { return MatchesDosPattern(in.first, in.second); });
 }
 
 std::set<std::string> FindAll(const std::string& pattern, std::uint8_t mask, int* firstResult) {
@@ -699,12 +682,9 @@ std::set<std::string> FindAll(const std::string& pattern, std::uint8_t mask, int
   return names;
 }
 
-struct FindCase {
-  const char* pattern;
-  std::uint8_t mask;
-  int first;
-  std::set<std::string> names;
-};
+// A search's pattern and attribute mask; the first call's result and the names found.
+using FindCase = testsupport::TestCase<std::pair<std::string, std::uint8_t>,
+                                       std::pair<int, std::set<std::string>>>;
 
 TEST_F(DosFileTest, FindHonoursPatternDirectoryPartAndDirectoryBit) {
   WriteFileBytes(dir_ / "users.dat", "uu");
@@ -714,26 +694,24 @@ TEST_F(DosFileTest, FindHonoursPatternDirectoryPartAndDirectoryBit) {
   fs::create_directories(dir_ / "Data/SUB");
   WriteFileBytes(dir_ / "Data/x.dat", "x");
   const FindCase cases[] = {
-      {"*.DAT", attr::kAnyFile, 0, {"users.dat", "MBOARDS.DAT"}},
-      {"*.*", attr::kAnyFile, 0, {"users.dat", "MBOARDS.DAT", "misc.ext", "README", "Data"}},
-      {"*.*",
-       attr::kArchive | attr::kReadOnly,
-       0,
-       {"users.dat", "MBOARDS.DAT", "misc.ext", "README"}},
-      {"*", attr::kAnyFile, 0, {"README", "Data"}},
-      {"DATA\\*.*", attr::kAnyFile, 0, {"x.dat", "SUB"}},
-      {"data/*.dat", 0, 0, {"x.dat"}},
-      {"C:\\DATA\\*.*", 0, 0, {"x.dat"}},
-      {"C:*.EXT", 0, 0, {"misc.ext"}},
-      {"*.BAK", attr::kAnyFile, 18, {}},
-      {"NODIR\\*.*", attr::kAnyFile, dos_error::kPathNotFound, {}},
-      {"E:\\*.*", attr::kAnyFile, dos_error::kInvalidDrive, {}},
+      {{"*.DAT", attr::kAnyFile}, {0, {"users.dat", "MBOARDS.DAT"}}},
+      {{"*.*", attr::kAnyFile}, {0, {"users.dat", "MBOARDS.DAT", "misc.ext", "README", "Data"}}},
+      {{"*.*", attr::kArchive | attr::kReadOnly},
+       {0, {"users.dat", "MBOARDS.DAT", "misc.ext", "README"}}},
+      {{"*", attr::kAnyFile}, {0, {"README", "Data"}}},
+      {{"DATA\\*.*", attr::kAnyFile}, {0, {"x.dat", "SUB"}}},
+      {{"data/*.dat", 0}, {0, {"x.dat"}}},
+      {{"C:\\DATA\\*.*", 0}, {0, {"x.dat"}}},
+      {{"C:*.EXT", 0}, {0, {"misc.ext"}}},
+      {{"*.BAK", attr::kAnyFile}, {18, {}}},
+      {{"NODIR\\*.*", attr::kAnyFile}, {dos_error::kPathNotFound, {}}},
+      {{"E:\\*.*", attr::kAnyFile}, {dos_error::kInvalidDrive, {}}},
   };
-  for (const auto& c : cases) {
+  testsupport::ForEachCase(cases, [](const auto& search, const auto& expected) {
     int first = -1;
-    EXPECT_EQ(FindAll(c.pattern, c.mask, &first), c.names) << c.pattern;
-    EXPECT_EQ(first, c.first) << c.pattern;
-  }
+    EXPECT_EQ(FindAll(search.first, search.second, &first), expected.second);
+    EXPECT_EQ(first, expected.first);
+  });
 }
 
 TEST_F(DosFileTest, FindReportsAttributesAndSize) {
@@ -741,29 +719,20 @@ TEST_F(DosFileTest, FindReportsAttributesAndSize) {
   WriteFileBytes(dir_ / "LOCKED.DAT", "1");
   fs::permissions(dir_ / "LOCKED.DAT", fs::perms::owner_read | fs::perms::group_read);
   fs::create_directory(dir_ / "DATA");
-  struct Expect {
-    const char* name;
-    std::uint8_t attributes;
-    std::uint64_t size;
+  // Each case: a name and the attributes and size found for it.
+  const testsupport::TestCase<const char*, std::pair<std::uint8_t, std::uint64_t>> cases[] = {
+      {"USERS.DAT", {attr::kArchive, 5}},
+      {"LOCKED.DAT", {attr::kArchive | attr::kReadOnly, 1}},
+      {"DATA", {attr::kDirectory, 0}},
   };
-  const Expect cases[] = {
-      {"USERS.DAT", attr::kArchive, 5},
-      {"LOCKED.DAT", attr::kArchive | attr::kReadOnly, 1},
-      {"DATA", attr::kDirectory, 0},
-  };
-  for (const auto& c : cases) {
+  testsupport::ForEachCase(cases, [](const char* name, const auto& found) {
     DosFind find;
-    ASSERT_TRUE(find.First(c.name, attr::kAnyFile)) << c.name;
-    EXPECT_EQ(find.Found().name, c.name);
-    EXPECT_EQ(find.Found().attributes, c.attributes) << c.name;
-    EXPECT_EQ(find.Found().size, c.size) << c.name;
-  }
+    ASSERT_TRUE(find.First(name, attr::kAnyFile));
+    EXPECT_EQ(find.Found().name, name);
+    EXPECT_EQ(find.Found().attributes, found.first);
+    EXPECT_EQ(find.Found().size, found.second);
+  });
 }
-
-struct ResultCase {
-  const char* name;
-  int result;
-};
 
 // A folder the program made is used through the handle it opened, and a path is
 // walked once: once made (or once walked to), a folder swapped for another under its
@@ -793,7 +762,7 @@ TEST_F(DosFileTest, MakeDirectoryMakesOneLevel) {
   fs::create_directory(dir_ / "Data");
   WriteFileBytes(dir_ / "FILE.DAT", "f");
   // In order: each case sees what the ones before it made.
-  const ResultCase cases[] = {
+  const NameCase cases[] = {
       {"MSGS", 0},
       {"msgs", dos_error::kAccessDenied},  // exists under another case
       {"menus\\", 0},
@@ -805,7 +774,8 @@ TEST_F(DosFileTest, MakeDirectoryMakesOneLevel) {
       {"C:\\", dos_error::kAccessDenied},
       {"E:\\BBS", dos_error::kInvalidDrive},
   };
-  for (const auto& c : cases) EXPECT_EQ(MakeDirectory(c.name).error(), c.result) << c.name;
+  testsupport::ExpectResultsMatch(cases,
+                                  [](const char* name) { return MakeDirectory(name).error(); });
   EXPECT_TRUE(fs::is_directory(dir_ / "MSGS"));
   EXPECT_TRUE(fs::is_directory(dir_ / "MENUS"));
   EXPECT_TRUE(fs::is_directory(dir_ / "Data/NODE1/MSG"));
@@ -815,14 +785,14 @@ TEST_F(DosFileTest, MakeDirectoryMakesOneLevel) {
 TEST_F(DosFileTest, EraseFile) {
   WriteFileBytes(dir_ / "users.dat", "u");
   fs::create_directory(dir_ / "DATA");
-  const ResultCase cases[] = {
+  const NameCase cases[] = {
       {"USERS.DAT", 0},
       {"USERS.DAT", dos_error::kFileNotFound},
       {"NODIR\\USERS.DAT", dos_error::kPathNotFound},
       {"DATA", dos_error::kAccessDenied},
       {"E:\\USERS.DAT", dos_error::kInvalidDrive},
   };
-  for (const auto& c : cases) EXPECT_EQ(EraseFile(c.name).error(), c.result) << c.name;
+  testsupport::ExpectResultsMatch(cases, [](const char* name) { return EraseFile(name).error(); });
   EXPECT_FALSE(fs::exists(dir_ / "users.dat"));
   EXPECT_TRUE(fs::is_directory(dir_ / "DATA"));
 }
@@ -831,47 +801,37 @@ TEST_F(DosFileTest, RenameFile) {
   WriteFileBytes(dir_ / "users.dat", "u");
   WriteFileBytes(dir_ / "OTHER.DAT", "o");
   fs::create_directory(dir_ / "DATA");
-  struct RenameCase {
-    const char* from;
-    const char* to;
-    int result;
+  // In order: each case sees what the ones before it renamed.
+  const testsupport::TestCase<std::pair<std::string, std::string>, int> cases[] = {
+      {{"USERS.DAT", "users.old"}, 0},
+      {{"users.old", "other.dat"}, dos_error::kAccessDenied},  // never over a file
+      {{"NOPE.DAT", "NEW.DAT"}, dos_error::kFileNotFound},
+      {{"USERS.OLD", "NODIR\\USERS.OLD"}, dos_error::kPathNotFound},
+      {{"USERS.OLD", "data\\users.dat"}, 0},
   };
-  const RenameCase cases[] = {
-      {"USERS.DAT", "users.old", 0},
-      {"users.old", "other.dat", dos_error::kAccessDenied},  // never over a file
-      {"NOPE.DAT", "NEW.DAT", dos_error::kFileNotFound},
-      {"USERS.OLD", "NODIR\\USERS.OLD", dos_error::kPathNotFound},
-      {"USERS.OLD", "data\\users.dat", 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(RenameFile(c.from, c.to).error(), c.result) << c.from << " -> " << c.to;
-  }
+  testsupport::ExpectResultsMatch(
+      cases, [](const auto& names) { return RenameFile(names.first, names.second).error(); });
   EXPECT_EQ(ReadFileBytes(dir_ / "DATA/USERS.DAT"), "u");
   EXPECT_EQ(ReadFileBytes(dir_ / "OTHER.DAT"), "o");
 }
 
 TEST(FreeSpaceTest, KilobytesSaturateInsteadOfWrapping) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-  struct Case {
-    std::uint64_t blocks, blockSize;
-    std::int32_t kilobytes;
+  // Each case: a count of blocks and their size; the whole kilobytes they make.
+  const testsupport::TestCase<std::pair<std::uint64_t, std::uint64_t>, std::int32_t> cases[] = {
+      {{0, 4096}, 0},
+      {{1, 1023}, 0},  // whole kilobytes only
+      {{1, 1024}, 1},
+      {{3, 512}, 1},
+      {{1000, 4096}, 4000},
+      {{536'870'911, 4096}, kMax - 3},
+      {{536'870'912, 4096}, kMax},  // 2 TiB: one past the largest
+      {{1ull << 40, 4096}, kMax},   // 4 PiB
+      {{~0ull, 4096}, kMax},        // the product overflows 64 bits
+      {{5, 0}, 0},
   };
-  const Case cases[] = {
-      {0, 4096, 0},
-      {1, 1023, 0},  // whole kilobytes only
-      {1, 1024, 1},
-      {3, 512, 1},
-      {1000, 4096, 4000},
-      {536'870'911, 4096, kMax - 3},
-      {536'870'912, 4096, kMax},  // 2 TiB: one past the largest
-      {1ull << 40, 4096, kMax},   // 4 PiB
-      {~0ull, 4096, kMax},        // the product overflows 64 bits
-      {5, 0, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(KilobytesSaturated(c.blocks, c.blockSize), c.kilobytes)
-        << c.blocks << " blocks of " << c.blockSize;
-  }
+  testsupport::ExpectResultsMatch(
+      cases, [](const auto& in) { return KilobytesSaturated(in.first, in.second); });
 }
 
 TEST_F(DosFileTest, FreeKilobytesByDriveNumber) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/failure.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::host {
@@ -72,10 +73,8 @@ class DosPathTest : public ::testing::Test {
 
 using namespace std::literals;
 
-struct ToHostCase {
-  std::string_view dos;
-  const char* host;  // below the scratch directory
-};
+// A DOS path and the host path it names, below the scratch directory.
+using ToHostCase = testsupport::TestCase<std::string_view, const char*>;
 
 TEST_F(DosPathTest, ToHostResolvesFromTheCurrentDirectory) {
   const ToHostCase cases[] = {
@@ -104,9 +103,8 @@ TEST_F(DosPathTest, ToHostResolvesFromTheCurrentDirectory) {
       {"..\0X\\..\\.."sv, "c/bbs"},
   };
   const DosNames names = Names("c/bbs/data");
-  for (const auto& c : cases) {
-    EXPECT_EQ(Rel(names.ToHost(c.dos)), c.host) << "DOS path: \"" << c.dos << "\"";
-  }
+  testsupport::ExpectResultsMatch(cases,
+                                  [&](std::string_view dos) { return Rel(names.ToHost(dos)); });
 }
 
 TEST_F(DosPathTest, ToHostKeepsTheHostSpellingOfTheCurrentDirectory) {
@@ -140,9 +138,8 @@ TEST_F(DosPathTest, PcLettersFindTheHostNameInEitherSpelling) {
       {"C:\\OTHER\\D\x84TEN", "c/other/D\xC3\xA4TEN"},
   };
   const DosNames names = Names("c");
-  for (const auto& c : cases) {
-    EXPECT_EQ(Rel(names.ToHost(c.dos)), c.host) << "DOS path: \"" << c.dos << "\"";
-  }
+  testsupport::ExpectResultsMatch(cases,
+                                  [&](std::string_view dos) { return Rel(names.ToHost(dos)); });
   // A folder the program makes in the UTF-8 spelling is found once it is there.
   EXPECT_EQ(Rel(names.ToHost("C:\\UTF8\\N\x8EU")), "c/utf8/N\x8EU");
   fs::create_directories(dir_ / "c/utf8/N\xC3\x84U");
@@ -161,13 +158,8 @@ TEST_F(DosPathTest, UnmappedDriveIsInvalidDriveAtTheOperation) {
   }
 }
 
-struct ExpandCase {
-  const char* dos;
-  const char* expanded;
-};
-
 TEST_F(DosPathTest, ExpandGivesTheFullDosName) {
-  const ExpandCase cases[] = {
+  const testsupport::TestCase<const char*, const char*> cases[] = {
       {"users.dat", "C:\\BBS\\DATA\\USERS.DAT"},
       {"", "C:\\BBS\\DATA"},
       {".", "C:\\BBS\\DATA"},
@@ -184,41 +176,40 @@ TEST_F(DosPathTest, ExpandGivesTheFullDosName) {
       {"E:\\x\\..\\y", "E:\\Y"},  // text only: the drive need not be mapped
   };
   const DosNames names = Names("c/bbs/data");
-  for (const auto& c : cases) {
-    EXPECT_EQ(names.Expand(c.dos), c.expanded) << "DOS path: \"" << c.dos << "\"";
-  }
+  testsupport::ExpectResultsMatch(cases, [&](const char* dos) { return names.Expand(dos); });
 }
 
-struct CurrentCase {
-  std::vector<std::pair<char, const char*>> drives;
-  const char* cwd;
-  const char* current;  // nullptr: the working directory is under no drive
-};
+// The drives mapped and the working directory; the current DOS directory they give
+// (nullptr: the working directory is under no drive).
+using CurrentCase =
+    testsupport::TestCase<std::pair<std::vector<std::pair<char, std::string>>, std::string>,
+                          const char*>;
 
 TEST(DosNamesTest, CurrentDirectoryComesFromTheLongestMapping) {
   // Purely by name: none of these directories needs to exist.
   const CurrentCase cases[] = {
-      {{{'C', "/"}}, "/", "C:\\"},
-      {{{'C', "/"}}, "/home/ann/bbs", "C:\\HOME\\ANN\\BBS"},
-      {{{'C', "/srv/dos/"}}, "/srv/dos", "C:\\"},
-      {{{'C', "/srv/dos"}}, "/srv/dos/bbs/Data/", "C:\\BBS\\DATA"},
-      {{{'C', "/srv"}, {'D', "/srv/dos"}}, "/srv/dos/bbs", "D:\\BBS"},
-      {{{'D', "/srv/dos"}, {'C', "/srv"}}, "/srv/other", "C:\\OTHER"},
-      {{{'C', "/srv/dos"}}, "/srv/dosx", nullptr},  // a prefix of the name is not enough
-      {{{'C', "/srv/dos"}}, "/home/ann", nullptr},
-      {{}, "/home/ann", nullptr},
+      {{{{'C', "/"}}, "/"}, "C:\\"},
+      {{{{'C', "/"}}, "/home/ann/bbs"}, "C:\\HOME\\ANN\\BBS"},
+      {{{{'C', "/srv/dos/"}}, "/srv/dos"}, "C:\\"},
+      {{{{'C', "/srv/dos"}}, "/srv/dos/bbs/Data/"}, "C:\\BBS\\DATA"},
+      {{{{'C', "/srv"}, {'D', "/srv/dos"}}, "/srv/dos/bbs"}, "D:\\BBS"},
+      {{{{'D', "/srv/dos"}, {'C', "/srv"}}, "/srv/other"}, "C:\\OTHER"},
+      {{{{'C', "/srv/dos"}}, "/srv/dosx"}, nullptr},  // a prefix of the name is not enough
+      {{{{'C', "/srv/dos"}}, "/home/ann"}, nullptr},
+      {{{}, "/home/ann"}, nullptr},
   };
-  for (const auto& c : cases) {
+  testsupport::ForEachCase(cases, [](const auto& in, const char* current) {
+    const auto& [mapped, cwd] = in;
     DriveMap drives;
-    for (const auto& [letter, root] : c.drives) drives.Map(letter, root);
-    if (c.current == nullptr) {
-      EXPECT_THROW(DosNames(drives, c.cwd), HostSetupError) << "cwd " << c.cwd;
-      continue;
+    for (const auto& [letter, root] : mapped) drives.Map(letter, root);
+    if (current == nullptr) {
+      EXPECT_THROW(DosNames(drives, cwd), HostSetupError);
+      return;
     }
-    const DosNames names(drives, c.cwd);
-    EXPECT_EQ(names.CurrentDirectory(), c.current) << "cwd " << c.cwd;
-    EXPECT_EQ(names.CurrentDrive(), c.current[0]) << "cwd " << c.cwd;
-  }
+    const DosNames names(drives, cwd);
+    EXPECT_EQ(names.CurrentDirectory(), current);
+    EXPECT_EQ(names.CurrentDrive(), current[0]);
+  });
 }
 
 TEST(DosNamesTest, SetupErrorSaysWhereAndWhatToSet) {

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "testsupport/table_cases.h"
+
 namespace morvane::host {
 namespace {
 
+using testsupport::TestCase;
+
 TEST(DosUpper, LettersAToZOnly) {
-  const struct {
-    std::string text, upper;
-  } cases[] = {
+  const TestCase<std::string, std::string> cases[] = {
       {"c:\\bbs\\data\\users.dat", "C:\\BBS\\DATA\\USERS.DAT"},
       {"azAZ", "AZAZ"},
       {"Mixed 123 _-~", "MIXED 123 _-~"},
@@ -21,24 +23,18 @@ TEST(DosUpper, LettersAToZOnly) {
       {"\x82\x84\xA4", "\x82\x84\xA4"},
       {"", ""},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(DosUpper(c.text), c.upper) << "text: \"" << c.text << "\"";
-    for (std::size_t i = 0; i < c.text.size(); ++i) {
-      EXPECT_EQ(DosUpper(c.text[i]), c.upper[i]) << "text: \"" << c.text << "\" at " << i;
-      EXPECT_EQ(DosUpper(static_cast<std::uint8_t>(c.text[i])),
-                static_cast<std::uint8_t>(c.upper[i]))
-          << "key of \"" << c.text << "\" at " << i;
+  testsupport::ForEachCase(cases, [](const std::string& text, const std::string& upper) {
+    EXPECT_EQ(DosUpper(text), upper);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      EXPECT_EQ(DosUpper(text[i]), upper[i]) << "at " << i;
+      EXPECT_EQ(DosUpper(static_cast<std::uint8_t>(text[i])), static_cast<std::uint8_t>(upper[i]))
+          << "key at " << i;
     }
-  }
+  });
 }
 
-struct Case {
-  std::string text;
-  std::int32_t expected;
-};
-
 TEST(TextToNumber, GivesWhatTheTextFrontHolds) {
-  const Case cases[] = {
+  const TestCase<std::string, std::int32_t> cases[] = {
       // Plain numbers and signs.
       {"0", 0},
       {"42", 42},
@@ -92,9 +88,8 @@ TEST(TextToNumber, GivesWhatTheTextFrontHolds) {
       {"65546", 65546},
       {"10", 10},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TextToNumber(c.text), c.expected) << "text: \"" << c.text << "\"";
-  }
+  testsupport::ExpectResultsMatch(cases,
+                                  [](const std::string& text) { return TextToNumber(text); });
 }
 
 TEST(TextToNumber, LowSixteenBitsNameTheStringSet) {

@@ -4,21 +4,18 @@
 
 #include <cerrno>
 
+#include "testsupport/table_cases.h"
+
 namespace morvane::host {
 namespace {
 
 TEST(DosErrorFromErrnoTest, MapsHostFailuresToDosNumbers) {
-  struct Case {
-    int err;
-    int dos;
-  };
-  const Case cases[] = {
+  // Each case: an errno and the DOS error number it gives.
+  const testsupport::TestCase<int, int> cases[] = {
       {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4},   {EACCES, 5},  {EPERM, 5}, {EISDIR, 5},
       {EROFS, 5},  {EEXIST, 5},  {EBADF, 6},  {ENOSPC, 101}, {EFBIG, 101}, {EIO, 100},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << "errno " << c.err;
-  }
+  testsupport::ExpectResultsMatch(cases, [](int err) { return DosErrorFromErrno(err); });
 }
 
 }  // namespace

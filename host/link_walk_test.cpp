@@ -9,12 +9,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "host/board_owner.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
 #include "testsupport/scratch_drive.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::host {
@@ -140,21 +142,20 @@ TEST_F(LinkRuleTest, PlantedLinksAreRefusedWithError5) {
   Link("OWN/HOP", drive_.Drive() / "BOARD" / "REL", 0);
 
   const char* fileNames[] = {"BOARD\\USERS.DAT", "board\\users.dat"};
-  for (const ServiceCase& service : kServices) {
-    const std::string what = service.what;
-    const bool onFolder = what.find(" it") != std::string::npos;
+  testsupport::ForEachNamedCase(kServices, [&](const ServiceCase& service) {
+    const bool onFolder = std::string(service.what).find(" it") != std::string::npos;
     if (onFolder) {
       for (const char* folder : {"BOARD\\DATA", "BOARD\\REL", "BOARD\\OWN\\HOP", "board\\data"}) {
-        EXPECT_EQ(service.run(folder), dos_error::kAccessDenied) << what << " " << folder;
+        EXPECT_EQ(service.run(folder), dos_error::kAccessDenied) << folder;
       }
     } else {
       for (const char* name : fileNames) {
-        EXPECT_EQ(service.run(name), dos_error::kAccessDenied) << what << " " << name;
+        EXPECT_EQ(service.run(name), dos_error::kAccessDenied) << name;
       }
-      EXPECT_EQ(service.run("BOARD\\DATA\\SECRET"), dos_error::kAccessDenied) << what;
+      EXPECT_EQ(service.run("BOARD\\DATA\\SECRET"), dos_error::kAccessDenied);
     }
     ExpectElsewhereUntouched();
-  }
+  });
   EXPECT_TRUE(fs::is_symlink(board_ / "USERS.DAT"));
   EXPECT_TRUE(fs::is_symlink(board_ / "DATA"));
 
@@ -259,44 +260,38 @@ TEST_F(LinkRuleTest, LinkLoopsEndAndNothingIsCutBeforeTheCheck) {
 // is error 5, the host line names the folder, its owner and mode and the command that
 // makes it right, and nothing in it changes.
 TEST_F(LinkRuleTest, FoldersOthersCouldChangeAreRefusedWithError5) {
-  struct Case {
-    const char* folder;
-    uid_t owner;
-    mode_t mode;
-    const char* note;  // what the host line says
+  // Each case: a folder with its owner and mode, and what the host line says of it.
+  const testsupport::TestCase<std::tuple<std::string, uid_t, mode_t>, const char*> cases[] = {
+      {{"THEIRS", kStranger, 0755}, "belongs to user 65534"},
+      {{"OPEN", 0, 0777}, "may be written by every user of the host"},
+      {{"SHARED", 0, 0775}, "may be written by group 65534"},
   };
-  const Case cases[] = {
-      {"THEIRS", kStranger, 0755, "belongs to user 65534"},
-      {"OPEN", 0, 0777, "may be written by every user of the host"},
-      {"SHARED", 0, 0775, "may be written by group 65534"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.folder);
-    const fs::path folder = drive_.Drive() / c.folder;
+  testsupport::ForEachCase(cases, [&](const auto& in, const char* says) {
+    const auto& [name, owner, mode] = in;
+    const fs::path folder = drive_.Drive() / name;
     fs::create_directories(folder / "DATA");
     WriteFileBytes(folder / "USERS.DAT", "theirs");
     WriteFileBytes(folder / "DATA" / "SECRET", "theirs");
-    ASSERT_EQ(::lchown(folder.c_str(), c.owner, 65534), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    ASSERT_EQ(::lchown(folder.c_str(), owner, 65534), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
     const auto before = morvane::testsupport::SnapshotTree(folder);
-    const std::string dos = c.folder;
-    for (const ServiceCase& service : kServices) {
+    const std::string dos = name;
+    testsupport::ForEachNamedCase(kServices, [&](const ServiceCase& service) {
       const std::string what = service.what;
-      if (what.find("into it") != std::string::npos) continue;  // they write BOARD's file
+      if (what.find("into it") != std::string::npos) return;  // they write BOARD's file
       const bool onFolder = what.find(" it") != std::string::npos;
       EXPECT_EQ(service.run(onFolder ? dos + "\\DATA" : dos + "\\USERS.DAT"),
-                dos_error::kAccessDenied)
-          << what;
-    }
+                dos_error::kAccessDenied);
+    });
     EXPECT_TRUE(morvane::testsupport::SnapshotTree(folder) == before);
     const std::string note = DosNames::Current().DescribeHostPath(dos + "\\USERS.DAT");
     EXPECT_NE(note.find("The folder " + folder.string()), std::string::npos) << note;
-    EXPECT_NE(note.find(c.note), std::string::npos) << note;
+    EXPECT_NE(note.find(says), std::string::npos) << note;
     EXPECT_NE(
-        note.find(c.owner == 0 ? (c.mode == 0777 ? "`chmod o-w " : "`chmod g-w ") : "`chown root "),
+        note.find(owner == 0 ? (mode == 0777 ? "`chmod o-w " : "`chmod g-w ") : "`chown root "),
         std::string::npos)
         << note;
-  }
+  });
 }
 
 // A home its own group may write makes that group's members trusted, as its owner is:

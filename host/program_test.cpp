@@ -15,6 +15,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/console/console.h"
@@ -25,6 +26,7 @@
 #include "host/failure.h"
 #include "host/interrupt.h"
 #include "testsupport/scratch_drive.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::host {
@@ -53,21 +55,20 @@ class RunProgramTest : public ::testing::Test {
 };
 
 TEST_F(RunProgramTest, RunTimeErrorIsReportedOnOneLineWithItsNumberAsExitCode) {
-  struct Case {
-    int code;
-    const char* place;
+  // Each case: the error raised (its number and place) and the report it gives, whose
+  // number is also the exit code.
+  const testsupport::TestCase<std::pair<int, std::string>, std::string> cases[] = {
+      {{2, "open C:\\BBS\\DATA\\USERS.DAT"}, "Runtime error 2 at open C:\\BBS\\DATA\\USERS.DAT\n"},
+      {{100, "read users.dat"}, "Runtime error 100 at read users.dat\n"},
+      {{101, "write STRING.DAT"}, "Runtime error 101 at write STRING.DAT\n"},
+      {{103, "close MORVANE.DAT"}, "Runtime error 103 at close MORVANE.DAT\n"},
   };
-  const Case cases[] = {
-      {2, "open C:\\BBS\\DATA\\USERS.DAT"},
-      {100, "read users.dat"},
-      {101, "write STRING.DAT"},
-      {103, "close MORVANE.DAT"},
-  };
-  for (const auto& c : cases) {
-    const Outcome out = RunCaptured([&]() -> int { throw RunTimeError(c.code, c.place); });
-    EXPECT_EQ(out.exitCode, c.code) << c.place;
-    EXPECT_EQ(out.err, "Runtime error " + std::to_string(c.code) + " at " + c.place + "\n");
-  }
+  testsupport::ForEachCase(cases, [](const auto& raised, const std::string& report) {
+    const Outcome out =
+        RunCaptured([&]() -> int { throw RunTimeError(raised.first, raised.second); });
+    EXPECT_EQ(out.exitCode, raised.first);
+    EXPECT_EQ(out.err, report);
+  });
 }
 
 // A tool's own report: its one exit code for every run-time error, and each line of the
@@ -128,38 +129,37 @@ TEST_F(RunProgramTest, PathErrorsNameTheHostPathAndTheMapping) {
   fs::create_directories(dir_ / "Data");
   const std::string drive = dir_.string();
   const std::string mapping = ": drive C: is " + drive + ", set by MORVANE_DRIVE_C.";
-  struct Case {
-    const char* dosPath;
-    bool create;
-    int code;
-    std::string second;
+  // Each case: a DOS path and whether it is made (else opened); the error number and the
+  // report's second line.
+  const testsupport::TestCase<std::pair<std::string, bool>, std::pair<int, std::string>> cases[] = {
+      {{"data\\USERS.DAT", false},
+       {2, "C:\\DATA\\USERS.DAT is the host path " + drive + "/Data/USERS.DAT" + mapping}},
+      {{"C:\\BBS\\DATA\\users.dat", false},
+       {3, "C:\\BBS\\DATA\\USERS.DAT is the host path " + drive + "/BBS/DATA/USERS.DAT" + mapping}},
+      {{"DATA", false}, {5, "C:\\DATA is the host path " + drive + "/Data" + mapping}},
+      {{"C:\\NEW\\MORVANE.DAT", true},
+       {3, "C:\\NEW\\MORVANE.DAT is the host path " + drive + "/NEW/MORVANE.DAT" + mapping}},
+      {{"D:\\FILES\\X.DIR", true},
+       {15, "D:\\FILES\\X.DIR names drive D:, which no variable maps (drives now: C: " + drive +
+                "); set MORVANE_DRIVE_D to the host folder of the board's drive D:."}},
   };
-  const Case cases[] = {
-      {"data\\USERS.DAT", false, 2,
-       "C:\\DATA\\USERS.DAT is the host path " + drive + "/Data/USERS.DAT" + mapping},
-      {"C:\\BBS\\DATA\\users.dat", false, 3,
-       "C:\\BBS\\DATA\\USERS.DAT is the host path " + drive + "/BBS/DATA/USERS.DAT" + mapping},
-      {"DATA", false, 5, "C:\\DATA is the host path " + drive + "/Data" + mapping},
-      {"C:\\NEW\\MORVANE.DAT", true, 3,
-       "C:\\NEW\\MORVANE.DAT is the host path " + drive + "/NEW/MORVANE.DAT" + mapping},
-      {"D:\\FILES\\X.DIR", true, 15,
-       "D:\\FILES\\X.DIR names drive D:, which no variable maps (drives now: C: " + drive +
-           "); set MORVANE_DRIVE_D to the host folder of the board's drive D:."},
-  };
-  for (const auto& c : cases) {
+  testsupport::ForEachCase(cases, [](const auto& in, const auto& expected) {
+    const std::string& dosPath = in.first;
+    const bool create = in.second;
+    const auto& [code, second] = expected;
     const Outcome out = RunCaptured([&] {
-      if (c.create) {
-        DosFile::Create(c.dosPath);
+      if (create) {
+        DosFile::Create(dosPath);
       } else {
-        DosFile::Open(c.dosPath, OpenMode::kRead);
+        DosFile::Open(dosPath, OpenMode::kRead);
       }
       return 0;
     });
-    EXPECT_EQ(out.exitCode, c.code) << c.dosPath;
-    const std::string first = std::string("Runtime error ") + std::to_string(c.code) + " at " +
-                              (c.create ? "create " : "open ") + c.dosPath + "\n";
-    EXPECT_EQ(out.err, first + c.second + "\n") << c.dosPath;
-  }
+    EXPECT_EQ(out.exitCode, code);
+    const std::string first = std::string("Runtime error ") + std::to_string(code) + " at " +
+                              (create ? "create " : "open ") + dosPath + "\n";
+    EXPECT_EQ(out.err, first + second + "\n");
+  });
 }
 
 TEST_F(RunProgramTest, ErrorsAboutAFileThatWasFoundGetNoHostLine) {

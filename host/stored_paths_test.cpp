@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+
+#include "testsupport/table_cases.h"
 
 namespace morvane::host {
 namespace {
@@ -15,41 +18,35 @@ TEST(StoredPathFault, NamesAndLengthsAtTheirLimits) {
                              std::string(8, 'E') + "\\" + std::string(8, 'F') + "\\" +
                              std::string(8, 'G') + "\\" + std::string(8, 'H') + "\\ABC\\";
   ASSERT_EQ(path79.size(), 79u);
-  struct Case {
-    std::string path;
-    std::size_t limit;
-    std::string fault;  // empty: taken
+  // Each case: a path and the length it may have, and the fault found (empty: taken).
+  const testsupport::TestCase<std::pair<std::string, std::size_t>, std::string> cases[] = {
+      {{path79, 79}, ""},
+      {{path79 + "X", 79}, "the path has 80 characters; the board keeps 79"},
+      {{"C:\\ABCDEFGH.ABC\\", 79}, ""},
+      {{"C:\\ABCDEFGHI\\", 79}, "\"ABCDEFGHI\" has more than 8 characters before the dot"},
+      {{"C:\\A.ABCD", 79}, "\"A.ABCD\" has more than 3 characters after the dot"},
+      {{"C:\\A.B.C", 79}, "\"A.B.C\" has more than one dot"},
+      {{"C:\\.AB", 79}, "\".AB\" has no name before the dot"},
+      {{"..\\.\\X.\\", 79}, ""},  // "." and ".." as themselves, a name with an empty extension
+      {{"\\", 79}, ""},
+      {{"", 40}, ""},
+      {{"d:relative", 79}, ""},  // a drive letter, then a name
+      {{"1:\\BBS", 79}, "\"1:\" holds \":\""},
+      {{"C:\\BBS:2", 79}, "\"BBS:2\" holds \":\""},
+      {{"C:/BBS/DATA/", 79}, ""},  // either separator
+      {{"C:\\MY BBS", 79}, "\"MY BBS\" holds a blank"},
+      {{"C:\\TAB\tX", 79}, "\"TAB?X\" holds a character outside printable ASCII"},
+      {{"C:\\DEL\x7F", 79}, "\"DEL?\" holds a character outside printable ASCII"},
+      {{"C:\\UPPER\x80", 79}, "\"UPPER?\" holds a character outside printable ASCII"},
+      {{"C:\\~!@#$%^&\\(){}'`-_", 79}, ""},  // punctuation DOS takes in names
+      {{"C:\\BBS\\\\DATA\\", 79}, "the path has two separators in a row"},
+      {{"C:\\BBS\\\\", 79}, "the path has two separators in a row"},
+      {{"\\\\SERVER\\BBS", 79}, "the path has two separators in a row"},
+      {{"C:\\", 79}, ""},
   };
-  const Case cases[] = {
-      {path79, 79, ""},
-      {path79 + "X", 79, "the path has 80 characters; the board keeps 79"},
-      {"C:\\ABCDEFGH.ABC\\", 79, ""},
-      {"C:\\ABCDEFGHI\\", 79, "\"ABCDEFGHI\" has more than 8 characters before the dot"},
-      {"C:\\A.ABCD", 79, "\"A.ABCD\" has more than 3 characters after the dot"},
-      {"C:\\A.B.C", 79, "\"A.B.C\" has more than one dot"},
-      {"C:\\.AB", 79, "\".AB\" has no name before the dot"},
-      {"..\\.\\X.\\", 79, ""},  // "." and ".." as themselves, a name with an empty extension
-      {"\\", 79, ""},
-      {"", 40, ""},
-      {"d:relative", 79, ""},  // a drive letter, then a name
-      {"1:\\BBS", 79, "\"1:\" holds \":\""},
-      {"C:\\BBS:2", 79, "\"BBS:2\" holds \":\""},
-      {"C:/BBS/DATA/", 79, ""},  // either separator
-      {"C:\\MY BBS", 79, "\"MY BBS\" holds a blank"},
-      {"C:\\TAB\tX", 79, "\"TAB?X\" holds a character outside printable ASCII"},
-      {"C:\\DEL\x7F", 79, "\"DEL?\" holds a character outside printable ASCII"},
-      {"C:\\UPPER\x80", 79, "\"UPPER?\" holds a character outside printable ASCII"},
-      {"C:\\~!@#$%^&\\(){}'`-_", 79, ""},  // punctuation DOS takes in names
-      {"C:\\BBS\\\\DATA\\", 79, "the path has two separators in a row"},
-      {"C:\\BBS\\\\", 79, "the path has two separators in a row"},
-      {"\\\\SERVER\\BBS", 79, "the path has two separators in a row"},
-      {"C:\\", 79, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    const auto fault = StoredPathFault(c.path, c.limit);
-    EXPECT_EQ(fault.value_or(""), c.fault);
-  }
+  testsupport::ExpectResultsMatch(cases, [](const std::pair<std::string, std::size_t>& in) {
+    return StoredPathFault(in.first, in.second).value_or("");
+  });
   for (const char c : std::string("*?<>|\"+=;,[]")) {
     const auto fault = StoredPathFault(std::string("C:\\A") + c + "B\\", 79);
     EXPECT_EQ(fault.value_or(""),
@@ -60,11 +57,8 @@ TEST(StoredPathFault, NamesAndLengthsAtTheirLimits) {
 // What a board file may hold is any name DOS takes, the PC's letters among them; what
 // SETUP lets a sysop type stays printable ASCII.
 TEST(StoredPathFault, DosCharactersTakeThePcsLettersAndRefuseControlCharacters) {
-  struct Case {
-    std::string path;
-    std::string fault;  // empty: taken
-  };
-  const Case cases[] = {
+  // Each case: a path and the fault found (empty: taken).
+  const testsupport::TestCase<std::string, std::string> cases[] = {
       {"C:\\RG\\D\x8ETEN\\", ""},
       {"C:\\\x80\x9A\xE1\xFF\\", ""},
       {"C:\\DEL\x7F\\", ""},
@@ -73,10 +67,9 @@ TEST(StoredPathFault, DosCharactersTakeThePcsLettersAndRefuseControlCharacters) 
       {"C:\\D\x8ETENLANG\\", "\"D\x8ETENLANG\" has more than 8 characters before the dot"},
       {"C:\\MY BBS", "\"MY BBS\" holds a blank"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(StoredPathFault(c.path, 79, NameCharacters::kDos).value_or(""), c.fault);
-  }
+  testsupport::ExpectResultsMatch(cases, [](const std::string& path) {
+    return StoredPathFault(path, 79, NameCharacters::kDos).value_or("");
+  });
   EXPECT_EQ(DosNameFault("D\x8ETEN").value_or(""),
             "\"D?TEN\" holds a character outside printable ASCII");
 }

@@ -24,6 +24,7 @@
 #include "host/link_walk.h"
 #include "host/tool_io.h"
 #include "testsupport/scratch_drive.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::host {
@@ -109,7 +110,7 @@ TEST_F(SeamTest, FailedWriteIsUndone) {
       {"I/O error inside the file", 2, "AB", -1, dos_error::kDiskWrite, ten},
       {"fits", 8, "ABCD", 12, 0, "01234567ABCD"},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     WriteFileBytes(dir_ / "USERS.DAT", ten);
     DosFile file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
     if (c.fullAt >= 0) {
@@ -124,13 +125,13 @@ TEST_F(SeamTest, FailedWriteIsUndone) {
       };
     }
     file.Seek(c.offset);
-    EXPECT_EQ(ErrorOf([&] { file.WriteAll(Bytes(c.record)); }).first, c.error) << c.what;
+    EXPECT_EQ(ErrorOf([&] { file.WriteAll(Bytes(c.record)); }).first, c.error);
     seam_.Calls() = SystemCalls::Host();
     if (c.error != 0) {
-      EXPECT_EQ(file.Position(), c.offset) << c.what;
+      EXPECT_EQ(file.Position(), c.offset);
     }
-    EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), c.after) << c.what;
-  }
+    EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), c.after);
+  });
 }
 
 // What cannot be read first could not be put back: nothing is written. A handle open
@@ -183,23 +184,23 @@ TEST_F(SeamTest, FailedReplaceLeavesTheOldFileAndNoTemporary) {
       {"folder sync fails after the rename", FolderSyncFails, dos_error::kDiskWrite,
        "write STRING0.DAT", "new table"},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     WriteFileBytes(dir_ / "STRING0.DAT", "old table");
     {
       auto pending = PendingFile::TryCreate("STRING0.DAT");
-      ASSERT_TRUE(pending) << c.what;
+      ASSERT_TRUE(pending);
       c.arrange(seam_.Calls());
       const auto [error, place] = ErrorOf([&] {
         pending->File().WriteAll(Bytes("new table"));
         pending->Commit();
       });
-      EXPECT_EQ(error, c.error) << c.what;
-      EXPECT_EQ(place, c.place) << c.what;
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(place, c.place);
     }
     seam_.Calls() = SystemCalls::Host();
-    EXPECT_EQ(ReadFileBytes(dir_ / "STRING0.DAT"), c.after) << c.what;
-    EXPECT_EQ(Entries(), std::set<std::string>{"STRING0.DAT"}) << c.what;
-  }
+    EXPECT_EQ(ReadFileBytes(dir_ / "STRING0.DAT"), c.after);
+    EXPECT_EQ(Entries(), std::set<std::string>{"STRING0.DAT"});
+  });
 }
 
 // A temporary file that cannot be made, or given the old file's mode, is a failure
@@ -481,14 +482,13 @@ TEST_F(SeamTest, RootWorksOnAnotherUsersBoardWithItsRights) {
       {"group", [](SystemCalls& c) { c.setfsgid = [](gid_t) { return 0; }; }},
       {"user", [](SystemCalls& c) { c.setfsuid = [](uid_t) { return 0; }; }},
   };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.what);
+  testsupport::ForEachNamedCase(refusals, [&](const Refusal& r) {
     r.fail(seam_.Calls());
     EXPECT_THROW(TakeBoardHome(board), HostSetupError);
     seam_.Calls() = SystemCalls::Host();
     EXPECT_EQ(FileSystemUser(), 0u);
     EXPECT_EQ(::setfsuid(static_cast<uid_t>(-1)), 0);
-  }
+  });
   TakeBoardHome(board);
   EXPECT_EQ(FileSystemUser(), 12345u);
   ASSERT_TRUE(DosFile::TryCreate("BOARD\\USERS.DAT", Secrecy::kSecret));
@@ -530,8 +530,7 @@ TEST_F(SeamTest, FailedListingIsNeverAMissingName) {
          };
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     WriteFileBytes(dir_ / "users.dat", "users");
     DosNames::Current().ForgetAll();
     c.fail(seam_.Calls());
@@ -545,7 +544,7 @@ TEST_F(SeamTest, FailedListingIsNeverAMissingName) {
     EXPECT_EQ(Entries(), std::set<std::string>{"users.dat"});
     // Once the folder can be read, the name is found again.
     EXPECT_TRUE(DosFile::TryOpen("USERS.DAT", OpenMode::kRead));
-  }
+  });
 }
 
 // A temporary name that is taken (another process made it first) is never opened: a

@@ -29,6 +29,19 @@ void ForEachCase(const Cases& cases, Check&& check) {
   }
 }
 
+// Calls `check(c)` for every case `c` of `cases` whose input is an action or a run rather
+// than a value (a failure to arrange, a program's arguments and keys with what it should
+// show), each named in words by its `what`; the trace shows the case's place and its
+// name. Fatal assertions end that case only.
+template <class Cases, class Check>
+void ForEachNamedCase(const Cases& cases, Check&& check) {
+  std::size_t place = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(place++) + ", " + std::string(c.what));
+    check(c);
+  }
+}
+
 // Expects `result(input) == expected` for every case.
 template <class Cases, class Result>
 void ExpectResultsMatch(const Cases& cases, Result&& result) {

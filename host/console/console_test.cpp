@@ -96,17 +96,16 @@ TEST(Transcript, OutputDrawnOverAndOverIsWrittenOnceAsItEnds) {
 }
 
 TEST(Transcript, InputEndingInHeldOutputShowsItAndEndsTheLine) {
-  struct EndCase {
-    const char* what;
-    bool inField;
-    std::string expected;
+  // Each case: whether the input ends in a field (else at a key); the transcript.
+  const testsupport::TestCase<bool, std::string> cases[] = {
+      {false, "Proceed? \n"},
+      {true, "Proceed? C:\\BBS\n"},
   };
-  for (const EndCase& e : {EndCase{"at a key", false, "Proceed? \n"},
-                           EndCase{"in a field", true, "Proceed? C:\\BBS\n"}}) {
+  testsupport::ForEachCase(cases, [](bool inField, const std::string& expected) {
     StringConsole c;
     c.console.Write("Proceed? ");
     try {
-      if (e.inField) {
+      if (inField) {
         Console::FinalText field(c.console);
         c.console.Write("      ");
         c.console.Write("C:\\BBS");
@@ -117,8 +116,8 @@ TEST(Transcript, InputEndingInHeldOutputShowsItAndEndsTheLine) {
       ADD_FAILURE() << "no end of input";
     } catch (const InputEnded&) {
     }
-    EXPECT_EQ(c.transcript, e.expected) << e.what;
-  }
+    EXPECT_EQ(c.transcript, expected);
+  });
   StringConsole atLineStart;
   atLineStart.console.WriteLn("done");
   EXPECT_THROW(atLineStart.console.ReadKey(), InputEnded);
@@ -259,17 +258,16 @@ TEST(ConsoleModel, WriteGoesToTheModel) {
 }
 
 TEST(ConsoleModel, CursorShape) {
-  struct ShapeCase {
-    int start, end;
-    bool visible;
+  // Each case: the cursor's first and last line; whether it shows.
+  const testsupport::TestCase<std::pair<int, int>, bool> cases[] = {
+      {{7, 8}, true}, {{9, 0}, false}, {{0, 7}, true}, {{7, 7}, true}, {{0x20, 0x27}, false},
   };
-  for (const ShapeCase& s : {ShapeCase{7, 8, true}, ShapeCase{9, 0, false}, ShapeCase{0, 7, true},
-                             ShapeCase{7, 7, true}, ShapeCase{0x20, 0x27, false}}) {
+  testsupport::ExpectResultsMatch(cases, [](const std::pair<int, int>& shape) {
     StringConsole c;
     c.console.SetCursorShape(9, 0);
-    c.console.SetCursorShape(s.start, s.end);
-    EXPECT_EQ(c.console.Model().CursorVisible(), s.visible) << s.start << "," << s.end;
-  }
+    c.console.SetCursorShape(shape.first, shape.second);
+    return c.console.Model().CursorVisible();
+  });
 }
 
 TEST(ConsoleModel, DelayAndSoundOnAnUntimedDisplayAreInstant) {
@@ -483,21 +481,20 @@ class AheadBytes : public ByteSource {
 };
 
 TEST(ReadKey, KeysTypedAheadOfAQuestionAreDroppedOnATerminalOnly) {
-  struct Case {
-    bool terminal;
-    std::size_t readBefore;  // keys the program took before the question
-    std::string keys;        // what the question and after read
-  } cases[] = {
-      {true, 0, "n"},
-      {false, 0, "\r\rn"},
-      {true, 1, "n"},  // the rest of what was typed ahead goes too
-      {false, 1, "\rn"},
+  // Each case: whether the keys come from a terminal, and how many of them the program
+  // took before the question; what the question and after read.
+  const testsupport::TestCase<std::pair<bool, std::size_t>, std::string> cases[] = {
+      {{true, 0}, "n"},
+      {{false, 0}, "\r\rn"},
+      {{true, 1}, "n"},  // the rest of what was typed ahead goes too
+      {{false, 1}, "\rn"},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachCase(cases, [](const auto& in, const std::string& expected) {
+    const auto [terminal, readBefore] = in;
     int flushes = 0;
     Console console(std::make_unique<TimedDisplay>(&flushes),
-                    std::make_unique<AheadBytes>("\r\rn", c.terminal, 2));
-    for (std::size_t i = 0; i < c.readBefore; ++i) console.ReadKey();
+                    std::make_unique<AheadBytes>("\r\rn", terminal, 2));
+    for (std::size_t i = 0; i < readBefore; ++i) console.ReadKey();
     console.Write("Proceed? ");
     const int before = flushes;
     console.DropTypedAhead();
@@ -507,8 +504,8 @@ TEST(ReadKey, KeysTypedAheadOfAQuestionAreDroppedOnATerminalOnly) {
       for (;;) keys.push_back(static_cast<char>(console.ReadKey()));
     } catch (const InputEnded&) {
     }
-    EXPECT_EQ(keys, c.keys) << (c.terminal ? "typed" : "piped") << ", " << c.readBefore;
-  }
+    EXPECT_EQ(keys, expected);
+  });
 }
 
 // A screen hidden (a terminal too small for it) until a chosen byte of the input: the

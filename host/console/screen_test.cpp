@@ -4,6 +4,9 @@
 
 #include <random>
 #include <string>
+#include <utility>
+
+#include "testsupport/table_cases.h"
 
 namespace morvane::host {
 namespace {
@@ -214,25 +217,24 @@ TEST(Screen, ControlCharacters) {
 }
 
 TEST(Screen, TextColorAndBackgroundMakeTheAttribute) {
-  struct ColourCase {
-    int fg, bg, attr;
+  // Each case: the text colour and the background; the attribute they make.
+  const testsupport::TestCase<std::pair<int, int>, int> cases[] = {
+      {{4, 0}, 0x04},  {{15, 1}, 0x1F}, {{3, 1}, 0x13},  {{28, 0}, 0x8C},  // blinking light red
+      {{16, 0}, 0x80}, {{31, 7}, 0xFF}, {{14, 9}, 0x1E},                   // background 0-7 only
+      {{11, 1}, 0x1B},
   };
-  for (const ColourCase& c :
-       {ColourCase{4, 0, 0x04}, ColourCase{15, 1, 0x1F}, ColourCase{3, 1, 0x13},
-        ColourCase{28, 0, 0x8C},  // blinking light red
-        ColourCase{16, 0, 0x80}, ColourCase{31, 7, 0xFF},
-        ColourCase{14, 9, 0x1E},  // background 0-7 only
-        ColourCase{11, 1, 0x1B}}) {
+  testsupport::ForEachCase(cases, [](const std::pair<int, int>& colours, int attr) {
+    const auto [fg, bg] = colours;
     Screen screen;
-    screen.TextBackground(c.bg);
-    screen.TextColor(c.fg);
-    EXPECT_EQ(screen.TextAttr(), c.attr) << "fg " << c.fg << " bg " << c.bg;
+    screen.TextBackground(bg);
+    screen.TextColor(fg);
+    EXPECT_EQ(screen.TextAttr(), attr);
     // The other order gives the same attribute.
     Screen other;
-    other.TextColor(c.fg);
-    other.TextBackground(c.bg);
-    EXPECT_EQ(other.TextAttr(), c.attr) << "fg " << c.fg << " bg " << c.bg;
-  }
+    other.TextColor(fg);
+    other.TextBackground(bg);
+    EXPECT_EQ(other.TextAttr(), attr);
+  });
   // A later non-blinking colour ends the blink; the background stays.
   Screen screen;
   screen.TextBackground(1);

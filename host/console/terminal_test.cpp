@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "host/console/console.h"
 #include "host/console/display.h"
 #include "host/console/key_input.h"
 #include "host/failure.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::host {
@@ -150,26 +152,24 @@ TEST(TerminalDisplay, PcColoursInAnsiOrder) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
   Console console(MakeTerminalDisplay(pty.Slave()), MakeFdByteSource(pty.Slave()));
-  struct ColourCase {
-    int fg, bg;
-    std::string sgr;
-  };
-  const ColourCase cases[] = {
-      {0, 7, "\x1b[0;30;47m"},  {1, 0, "\x1b[0;34;40m"},       {2, 0, "\x1b[0;32;40m"},
-      {3, 1, "\x1b[0;36;44m"},  {4, 0, "\x1b[0;31;40m"},       {5, 0, "\x1b[0;35;40m"},
-      {6, 4, "\x1b[0;33;41m"},  {7, 6, "\x1b[0;37;43m"},       {8, 0, "\x1b[0;90;40m"},
-      {9, 0, "\x1b[0;94;40m"},  {10, 2, "\x1b[0;92;42m"},      {11, 3, "\x1b[0;96;46m"},
-      {12, 5, "\x1b[0;91;45m"}, {13, 0, "\x1b[0;95;40m"},      {14, 0, "\x1b[0;93;40m"},
-      {15, 1, "\x1b[0;97;44m"}, {16 + 1, 0, "\x1b[0;5;34;40m"}};
-  for (const ColourCase& c : cases) {
-    console.TextColor(c.fg);
-    console.TextBackground(c.bg);
+  // Each case: the text colour and the background; the attributes written before a text.
+  const testsupport::TestCase<std::pair<int, int>, std::string> cases[] = {
+      {{0, 7}, "\x1b[0;30;47m"},  {{1, 0}, "\x1b[0;34;40m"},       {{2, 0}, "\x1b[0;32;40m"},
+      {{3, 1}, "\x1b[0;36;44m"},  {{4, 0}, "\x1b[0;31;40m"},       {{5, 0}, "\x1b[0;35;40m"},
+      {{6, 4}, "\x1b[0;33;41m"},  {{7, 6}, "\x1b[0;37;43m"},       {{8, 0}, "\x1b[0;90;40m"},
+      {{9, 0}, "\x1b[0;94;40m"},  {{10, 2}, "\x1b[0;92;42m"},      {{11, 3}, "\x1b[0;96;46m"},
+      {{12, 5}, "\x1b[0;91;45m"}, {{13, 0}, "\x1b[0;95;40m"},      {{14, 0}, "\x1b[0;93;40m"},
+      {{15, 1}, "\x1b[0;97;44m"}, {{16 + 1, 0}, "\x1b[0;5;34;40m"}};
+  for (const auto& c : cases) {
+    console.TextColor(c.input.first);
+    console.TextBackground(c.input.second);
     console.Write("x");
   }
   console.Flush();
   const std::string out = pty.Output();
-  for (const ColourCase& c : cases)
-    EXPECT_NE(out.find(c.sgr + "x"), std::string::npos) << c.fg << " on " << c.bg;
+  testsupport::ForEachCase(cases, [&](const std::pair<int, int>&, const std::string& sgr) {
+    EXPECT_NE(out.find(sgr + "x"), std::string::npos);
+  });
 }
 
 TEST(TerminalDisplay, Cp437ControlGlyphsAndBlanks) {
@@ -230,20 +230,19 @@ TEST(TerminalDisplay, SmallTerminalShowsTheSizeNeededUntilItIsLarger) {
   EXPECT_NE(redraw.find("\x1b[25;1Hbottom row and more"), std::string::npos);
 
   // Too small again: a wide but short terminal, then a narrow one (the short form).
-  struct SizeCase {
-    winsize size;
-    std::string line;
+  // Each case: the terminal's rows and columns; the line shown.
+  const testsupport::TestCase<std::pair<unsigned short, unsigned short>, std::string> sizes[] = {
+      {{24, 132}, "\x1b[12;11HPlease make the terminal at least 80 by 25 (it is 132 by 24)"},
+      {{9, 30}, "\x1b[5;3H80x25 needed, now 30 by 9"},
   };
-  for (const SizeCase& c :
-       {SizeCase{{24, 132, 0, 0},
-                 "\x1b[12;11HPlease make the terminal at least 80 by 25 (it is 132 by 24)"},
-        SizeCase{{9, 30, 0, 0}, "\x1b[5;3H80x25 needed, now 30 by 9"}}) {
-    ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &c.size), 0);
+  testsupport::ForEachCase(sizes, [&](const auto& size, const std::string& line) {
+    const winsize ws{size.first, size.second, 0, 0};
+    ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &ws), 0);
     raise(SIGWINCH);
     console.Flush();
     const std::string again = pty.Output();
-    EXPECT_NE(again.find(c.line), std::string::npos) << Visible(again);
-  }
+    EXPECT_NE(again.find(line), std::string::npos) << Visible(again);
+  });
 }
 
 TEST(TerminalDisplay, SmallTerminalShowsTheTopLeftPartAtTheEnd) {
