@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/failure.h"
 #include "testsupport/record_bytes.h"
 #include "testsupport/scratch_drive_fixture.h"
+#include "testsupport/table_cases.h"
 
 namespace morvane::records {
 namespace {
@@ -96,27 +98,23 @@ TEST_F(MainConfigTest, PresentButNoRegularFileIsError5) {
 }
 
 TEST(DataFilePath, JoinsAsPlainText) {
-  struct Case {
-    std::string dataPath;
-    std::string name;
-    std::string joined;
-  };
-  const Case cases[] = {
-      {"C:\\BBS\\DATA\\", "users.dat", "C:\\BBS\\DATA\\users.dat"},
-      {"", "USERS.DAT", "USERS.DAT"},  // the current directory
-      {"DATA\\", "STRING0.DAT", "DATA\\STRING0.DAT"},
+  // Each case: a data path and a file's name; the two joined.
+  const testsupport::TestCase<std::pair<std::string, std::string>, std::string> cases[] = {
+      {{"C:\\BBS\\DATA\\", "users.dat"}, "C:\\BBS\\DATA\\users.dat"},
+      {{"", "USERS.DAT"}, "USERS.DAT"},  // the current directory
+      {{"DATA\\", "STRING0.DAT"}, "DATA\\STRING0.DAT"},
       // Without the backslash the last directory and the name run together.
-      {"C:\\BBS\\DATA", "users.dat", "C:\\BBS\\DATAusers.dat"},
-      {"C:\\", "MORVSTR.CTL", "C:\\MORVSTR.CTL"},
+      {{"C:\\BBS\\DATA", "users.dat"}, "C:\\BBS\\DATAusers.dat"},
+      {{"C:\\", "MORVSTR.CTL"}, "C:\\MORVSTR.CTL"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("DataPath \"" + c.dataPath + "\", name \"" + c.name + "\"");
-    EXPECT_EQ(DataFilePath(c.dataPath, c.name), c.joined);
+  testsupport::ForEachCase(cases, [](const auto& in, const std::string& joined) {
+    const auto& [dataPath, name] = in;
+    EXPECT_EQ(DataFilePath(dataPath, name), joined);
     ShortText<79> field;
     field.Set(std::string(79, 'J'));  // a longer earlier text leaves its tail behind
-    field.Set(c.dataPath);
-    EXPECT_EQ(DataFilePath(field, c.name), c.joined);
-  }
+    field.Set(dataPath);
+    EXPECT_EQ(DataFilePath(field, name), joined);
+  });
 }
 
 TEST(DataFilePath, PathCutTo79Characters) {

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/failure.h"
 #include "records/user.h"
 #include "testsupport/record_bytes.h"
 #include "testsupport/scratch_drive_fixture.h"
+#include "testsupport/table_cases.h"
 
 namespace morvane::records {
 namespace {
@@ -61,22 +63,23 @@ TEST_F(RecordBlocksTest, ABlockThatIsNotWholeInTheFileIsError100) {
   for (std::int16_t k = 0; k < 4; ++k) entries.push_back(Entry(k));
   PutHostBytes("USERS.IDX", RecordsBytes(entries) + std::string(sizeof(UserIndexRecord) / 2, 'x'));
   auto file = UserIndexFile::Open("USERS.IDX", host::OpenMode::kRead);
-  struct Case {
-    std::uint64_t first;
-    std::size_t count;
-    int error;
+  // Each case: the first record of a block and its count; the error reading it gives.
+  const testsupport::TestCase<std::pair<std::uint64_t, std::size_t>, int> cases[] = {
+      {{0, 4}, 0},
+      {{2, 2}, 0},
+      {{0, 5}, host::dos_error::kDiskRead},
+      {{3, 2}, host::dos_error::kDiskRead},
+      {{6, 1}, host::dos_error::kDiskRead},
   };
-  for (const Case& c :
-       {Case{0, 4, 0}, Case{2, 2, 0}, Case{0, 5, host::dos_error::kDiskRead},
-        Case{3, 2, host::dos_error::kDiskRead}, Case{6, 1, host::dos_error::kDiskRead}}) {
-    SCOPED_TRACE(std::to_string(c.count) + " from record " + std::to_string(c.first));
-    std::vector<UserIndexRecord> block(c.count, Entry(99));
-    EXPECT_EQ(ErrorOf([&] { ReadBlock(file, c.first, block); }), c.error);
-    if (c.error != 0) continue;
-    for (std::size_t i = 0; i < c.count; ++i) {
-      EXPECT_EQ(block[i].UserNumber.Get(), static_cast<std::int16_t>(c.first + i));
+  testsupport::ForEachCase(cases, [&](const auto& in, int error) {
+    const auto [first, count] = in;
+    std::vector<UserIndexRecord> block(count, Entry(99));
+    EXPECT_EQ(ErrorOf([&] { ReadBlock(file, in.first, block); }), error);
+    if (error != 0) return;
+    for (std::size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(block[i].UserNumber.Get(), static_cast<std::int16_t>(first + i));
     }
-  }
+  });
 }
 
 }  // namespace

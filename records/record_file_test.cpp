@@ -13,6 +13,7 @@
 #include "records/user.h"
 #include "testsupport/record_bytes.h"
 #include "testsupport/scratch_drive_fixture.h"
+#include "testsupport/table_cases.h"
 
 namespace morvane::records {
 namespace {
@@ -72,26 +73,24 @@ TEST_F(RecordFileTest, OpenForUpdateKeepsOtherRecords) {
 }
 
 TEST_F(RecordFileTest, CountIsWholeRecordsAndThePartialTailIsNeverRead) {
-  struct Case {
-    std::size_t size;
-    std::uint64_t count;
+  // Each case: the file's size in bytes; the whole records it holds.
+  const testsupport::TestCase<std::size_t, std::uint64_t> cases[] = {
+      {0, 0}, {225, 0}, {226, 1}, {227, 1}, {451, 1}, {452, 2}, {1000, 4},
   };
-  for (const auto& c : {Case{0, 0}, Case{225, 0}, Case{226, 1}, Case{227, 1}, Case{451, 1},
-                        Case{452, 2}, Case{1000, 4}}) {
-    SCOPED_TRACE("file of " + std::to_string(c.size) + " bytes");
-    PutHostBytes("USERS.IDX", std::string(c.size, '\x01'));
+  testsupport::ForEachCase(cases, [&](std::size_t size, std::uint64_t count) {
+    PutHostBytes("USERS.IDX", std::string(size, '\x01'));
     auto file = UserIndexFile::Open("USERS.IDX", host::OpenMode::kRead);
-    EXPECT_EQ(file.Count(), c.count);
+    EXPECT_EQ(file.Count(), count);
     UserIndexRecord got{};
-    if (c.count > 0) {
-      file.Read(c.count - 1, got);  // the last whole record reads
+    if (count > 0) {
+      file.Read(count - 1, got);  // the last whole record reads
       EXPECT_EQ(got.Value143, 1);
     }
     // The tail and anything past it is error 100.
-    EXPECT_EQ(ErrorOf([&] { file.Read(c.count, got); }), host::dos_error::kDiskRead);
-    EXPECT_EQ(ErrorOf([&] { file.Read(c.count + 5, got); }), host::dos_error::kDiskRead);
+    EXPECT_EQ(ErrorOf([&] { file.Read(count, got); }), host::dos_error::kDiskRead);
+    EXPECT_EQ(ErrorOf([&] { file.Read(count + 5, got); }), host::dos_error::kDiskRead);
     file.Close();
-  }
+  });
 }
 
 TEST_F(RecordFileTest, AShortReadLeavesTheBufferAsItWas) {
