@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/failure.h"
@@ -20,22 +21,6 @@ std::vector<std::string> LinesOf(std::string_view bytes) {
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
   return lines;
-}
-
-std::string Printable(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\x1a') {
-      out += "^Z";
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 TEST(ControlFileReader, SplitsLinesAtEveryKindOfLineEnd) {
@@ -75,56 +60,66 @@ TEST(ControlFileReader, ReadsPastTheEndAsEmptyLines) {
   EXPECT_EQ(reader.ReadLine(), "");
 }
 
-struct PairCase {
-  std::string name;
-  std::string control;
-  std::string keyword;
-  std::string expected;
-};
-
 TEST(CompileControlText, StoresThePairsItFinds) {
-  const PairCase cases[] = {
-      {"plain pair", "*dltime*\r\n12 minutes\r\n", "dltime", "12 minutes"},
-      {"comments and blank lines around", "; download time\r\n\r\n*dltime*\r\nT\r\n\r\nrem\r\n",
-       "dltime", "T"},
-      {"capital keyword names nothing", "*DLTIME*\r\nT\r\n", "dltime", ""},
-      {"blank behind the closing asterisk", "*dltime* \r\nT\r\n", "dltime", ""},
-      {"no closing asterisk", "*dltime\r\nT\r\n", "dltime", ""},
-      {"keyword line last in the file", "*pause*\r\nold\r\n*pause*", "pause", ""},
-      {"keyword line last, with a line end", "*pause*\r\nold\r\n*pause*\r\n", "pause", ""},
-      {"last pair wins", "*pause*\r\none\r\n*pause*\r\ntwo\r\n", "pause", "two"},
-      {"value that begins with an asterisk", "*pause*\r\n*wait*\r\n", "pause", "*wait*"},
-      {"the line behind an asterisk value is new", "*pause*\r\n*wait*\r\n*wait*\r\nW\r\n", "wait",
-       "W"},
-      {"empty line behind an asterisk value is passed over", "*pause*\r\n*x\r\n\r\n*wait*\r\nW\r\n",
-       "wait", "W"},
-      {"empty value", "*pause*\r\nold\r\n*pause*\r\n\r\n", "pause", ""},
-      {"value cut at capacity 13", "*dltime*\r\n" + std::string(20, 'd') + "\r\n", "dltime",
-       std::string(13, 'd')},
-      {"value cut at capacity 60", "*pause*\r\n" + std::string(70, 'p') + "\r\n", "pause",
-       std::string(60, 'p')},
-      {"value cut at capacity 120", "*messagetop*\r\n" + std::string(300, 'm') + "\r\n",
-       "messagetop", std::string(120, 'm')},
-      {"line cut at 255 before the keyword is taken", "*" + std::string(300, 'k') + "*\r\nv\r\n",
-       "xtra1", ""},
-      {"value line of 300 cut to 255, rest skipped",
-       "*messagetop*\r\n" + std::string(300, 'm') + "\r\n*pause*\r\nP\r\n", "pause", "P"},
-      {"Ctrl-Z ends the file", "*pause*\r\nP\r\n\x1a*wait*\r\nW\r\n", "wait", ""},
-      {"Ctrl-Z inside a value", "*pause*\r\nab\032cd\r\n", "pause", "ab"},
-      {"line feeds alone end lines", "*pause*\nP\n*wait*\nW\n", "wait", "W"},
-      {"carriage returns alone end lines", "*pause*\rP\r*wait*\rW\r", "wait", "W"},
-      {"single character takes the first one", "*echoc*\r\n#*\r\n", "echoc", "#"},
-      {"bytes stored as they stand", "*pause*\r\n\xB0\xB1\xDB\r\n", "pause", "\xB0\xB1\xDB"},
-      {"one-character keyword line", "*\r\npause\r\n*pause*\r\nP\r\n", "pause", "P"},
-      {"two-character keyword line", "**\r\n*pause*\r\n", "pause", ""},
+  // Each case: a control file's text and the keyword looked at; the value stored.
+  const testsupport::TestCase<std::pair<std::string, std::string>, std::string> cases[] = {
+      // Plain pair
+      {{"*dltime*\r\n12 minutes\r\n", "dltime"}, "12 minutes"},
+      // Comments and blank lines around
+      {{"; download time\r\n\r\n*dltime*\r\nT\r\n\r\nrem\r\n", "dltime"}, "T"},
+      // Capital keyword names nothing
+      {{"*DLTIME*\r\nT\r\n", "dltime"}, ""},
+      // Blank behind the closing asterisk
+      {{"*dltime* \r\nT\r\n", "dltime"}, ""},
+      // No closing asterisk
+      {{"*dltime\r\nT\r\n", "dltime"}, ""},
+      // Keyword line last in the file
+      {{"*pause*\r\nold\r\n*pause*", "pause"}, ""},
+      // Keyword line last, with a line end
+      {{"*pause*\r\nold\r\n*pause*\r\n", "pause"}, ""},
+      // Last pair wins
+      {{"*pause*\r\none\r\n*pause*\r\ntwo\r\n", "pause"}, "two"},
+      // Value that begins with an asterisk
+      {{"*pause*\r\n*wait*\r\n", "pause"}, "*wait*"},
+      // The line behind an asterisk value is new
+      {{"*pause*\r\n*wait*\r\n*wait*\r\nW\r\n", "wait"}, "W"},
+      // Empty line behind an asterisk value is passed over
+      {{"*pause*\r\n*x\r\n\r\n*wait*\r\nW\r\n", "wait"}, "W"},
+      // Empty value
+      {{"*pause*\r\nold\r\n*pause*\r\n\r\n", "pause"}, ""},
+      // Value cut at capacity 13
+      {{"*dltime*\r\n" + std::string(20, 'd') + "\r\n", "dltime"}, std::string(13, 'd')},
+      // Value cut at capacity 60
+      {{"*pause*\r\n" + std::string(70, 'p') + "\r\n", "pause"}, std::string(60, 'p')},
+      // Value cut at capacity 120
+      {{"*messagetop*\r\n" + std::string(300, 'm') + "\r\n", "messagetop"}, std::string(120, 'm')},
+      // Line cut at 255 before the keyword is taken
+      {{"*" + std::string(300, 'k') + "*\r\nv\r\n", "xtra1"}, ""},
+      // Value line of 300 cut to 255, rest skipped
+      {{"*messagetop*\r\n" + std::string(300, 'm') + "\r\n*pause*\r\nP\r\n", "pause"}, "P"},
+      // Ctrl-Z ends the file
+      {{"*pause*\r\nP\r\n\x1a*wait*\r\nW\r\n", "wait"}, ""},
+      // Ctrl-Z inside a value
+      {{"*pause*\r\nab\032cd\r\n", "pause"}, "ab"},
+      // Line feeds alone end lines
+      {{"*pause*\nP\n*wait*\nW\n", "wait"}, "W"},
+      // Carriage returns alone end lines
+      {{"*pause*\rP\r*wait*\rW\r", "wait"}, "W"},
+      // Single character takes the first one
+      {{"*echoc*\r\n#*\r\n", "echoc"}, "#"},
+      // Bytes stored as they stand
+      {{"*pause*\r\n\xB0\xB1\xDB\r\n", "pause"}, "\xB0\xB1\xDB"},
+      // One-character keyword line
+      {{"*\r\npause\r\n*pause*\r\nP\r\n", "pause"}, "P"},
+      // Two-character keyword line
+      {{"**\r\n*pause*\r\n", "pause"}, ""},
   };
-  for (const PairCase& c : cases) {
-    SCOPED_TRACE(c.name + ": " + Printable(c.control));
+  testsupport::ExpectResultsMatch(cases, [](const std::pair<std::string, std::string>& in) {
     StringTableRecord record{};
-    ControlFileReader reader(c.control);
+    ControlFileReader reader(in.first);
     CompileControlText(reader, record);
-    EXPECT_EQ(Field(record, c.keyword), c.expected);
-  }
+    return Field(record, in.second);
+  });
 }
 
 // What a compile of one control file stores and tells: the field looked at afterwards,
@@ -314,28 +309,25 @@ TEST_F(CompileControlFileTest, AFailedReopenOfTheTableIsItsOwnError) {
 
 TEST_F(CompileControlFileTest, InitEmptiesStringSetOneFirst) {
   const std::string threeRecords(3 * 17468, 'o');
-  struct Case {
-    std::string parameter;
-    std::int16_t index;
-    std::size_t size;  // of the string table file afterwards
+  // Each case: the first parameter and the string set compiled; the size of its string
+  // table file afterwards.
+  const testsupport::TestCase<std::pair<std::string, std::int16_t>, std::size_t> cases[] = {
+      {{"/INIT", 1}, 17468},
+      {{"", 1}, 3 * 17468},
+      {{"/init", 1}, 3 * 17468},  // compared with its letter case
+      {{"/INIT", 2}, 3 * 17468},  // only string set 1
   };
-  const Case cases[] = {
-      {"/INIT", 1, 17468},
-      {"", 1, 3 * 17468},
-      {"/init", 1, 3 * 17468},  // compared with its letter case
-      {"/INIT", 2, 3 * 17468},  // only string set 1
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("\"" + c.parameter + "\" string set " + std::to_string(c.index));
-    Put(StringTableName(c.index), threeRecords);
-    Put(ControlFileName(c.index), "*dltime*\r\nx\r\n");
-    run_->firstParameter = c.parameter;
-    Compile(c.index);
-    const std::string after = Get(StringTableName(c.index));
-    ASSERT_EQ(after.size(), c.size);
+  testsupport::ForEachCase(cases, [&](const auto& in, std::size_t size) {
+    const auto& [parameter, index] = in;
+    Put(StringTableName(index), threeRecords);
+    Put(ControlFileName(index), "*dltime*\r\nx\r\n");
+    run_->firstParameter = parameter;
+    Compile(index);
+    const std::string after = Get(StringTableName(index));
+    ASSERT_EQ(after.size(), size);
     EXPECT_EQ(Field(RecordAt<StringTableRecord>(after), "dltime"), "x");
-    EXPECT_EQ(after.substr(17468), threeRecords.substr(17468, c.size - 17468));
-  }
+    EXPECT_EQ(after.substr(17468), threeRecords.substr(17468, size - 17468));
+  });
 }
 
 TEST_F(CompileControlFileTest, LargeControlFilesAreReadWhole) {

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/main_config.h"
 #include "strcomp/export.h"
 #include "strcomp/string_table.h"
 #include "strcomp/test_data_board.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::strcomp {
@@ -129,7 +131,7 @@ TEST_F(MvstrProgram, CompilesEverySetInOrderWithTheBufferCarried) {
 
 TEST_F(MvstrProgram, ReadsControlFilesWithAnyLineEnds) {
   struct Case {
-    std::string name;
+    std::string what;
     std::string control;
   };
   const Case cases[] = {
@@ -138,8 +140,7 @@ TEST_F(MvstrProgram, ReadsControlFilesWithAnyLineEnds) {
       {"carriage return and line feed", "; DOS\r\n*pause*\r\n[more]\r\n*wait*\r\nhold\r\n"},
       {"mixed, Ctrl-Z at the end", "*pause*\n[more]\r\n*wait*\rhold\r\n\x1a*wait*\r\nno\r\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     Put("MORVSTR5.CTL", c.control);
     fs::remove(Data("STRING5.DAT"));
     const auto run = Run({});
@@ -147,13 +148,13 @@ TEST_F(MvstrProgram, ReadsControlFilesWithAnyLineEnds) {
     const StringTableRecord record = RecordAt<StringTableRecord>(Get("STRING5.DAT"));
     EXPECT_EQ(Field(record, "pause"), "[more]");
     EXPECT_EQ(Field(record, "wait"), "hold");
-  }
+  });
 }
 
 TEST_F(MvstrProgram, InitEmptiesStringOneOnlyWhenItsControlFileExists) {
   const std::string threeRecords(3 * 17468, 'r');
   struct Case {
-    std::string name;
+    std::string what;
     std::vector<std::string> args;
     bool control;
     std::size_t size;
@@ -164,8 +165,7 @@ TEST_F(MvstrProgram, InitEmptiesStringOneOnlyWhenItsControlFileExists) {
       {"no parameter", {}, true, 3 * 17468},
       {"/Init", {"/Init"}, true, 3 * 17468},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     Put("STRING1.DAT", threeRecords);
     fs::remove(Data("MORVSTR1.CTL"));
     if (c.control) Put("MORVSTR1.CTL", "*pause*\r\nP\r\n");
@@ -177,7 +177,7 @@ TEST_F(MvstrProgram, InitEmptiesStringOneOnlyWhenItsControlFileExists) {
       EXPECT_EQ(Field(RecordAt<StringTableRecord>(after), "pause"), "P");
     }
     EXPECT_EQ(after.substr(17468), threeRecords.substr(17468, c.size - 17468));
-  }
+  });
 }
 
 // The table a compile replaces is kept whole in the board's history, every run of it
@@ -220,7 +220,7 @@ TEST_F(MvstrProgram, APartialControlFileKeepsTheOldTableAndSaysWhatItEmptied) {
 
 TEST_F(MvstrProgram, OnlyATableThatWasThereIsKept) {
   struct Case {
-    std::string name;
+    std::string what;
     std::vector<std::string> args;
     std::optional<std::string> before;  // STRING1.DAT before the run; none: not there
   };
@@ -230,8 +230,7 @@ TEST_F(MvstrProgram, OnlyATableThatWasThereIsKept) {
       {"a table shorter than a record", {}, std::string(100, 'x')},
       {"/INIT drops records: all of them are kept first", {"/INIT"}, std::string(3 * 17468, 'r')},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     fs::remove_all(drive_ / "BBS" / "MVHIST");
     fs::remove(Data("STRING1.DAT"));
     if (c.before) Put("STRING1.DAT", *c.before);
@@ -255,7 +254,7 @@ TEST_F(MvstrProgram, OnlyATableThatWasThereIsKept) {
       EXPECT_FALSE(fs::exists(Data("STRING1.DAT")));
     }
     EXPECT_FALSE(fs::exists(Data("STRING1.BAK")));
-  }
+  });
 }
 
 TEST_F(MvstrProgram, UsageNeedsTheConfigurationFirst) {
@@ -284,22 +283,19 @@ TEST_F(MvstrProgram, AShortConfigurationIsARunTimeError) {
 }
 
 TEST_F(MvstrProgram, ExportPicksTheStringSetByNumber) {
-  struct Case {
-    std::string first;
-    std::string number;
-    std::string control;  // the control file written; empty: none, everything compiled
+  // Each case: the two arguments; the control file written (empty: none, everything
+  // compiled).
+  const testsupport::TestCase<std::vector<std::string>, std::string> cases[] = {
+      {{"/EXPORT", "10"}, "MORVSTR.CTL"},
+      {{"/export", "0"}, "MORVSTR0.CTL"},
+      {{"/EXPORT", "X"}, "MORVSTR0.CTL"},
+      {{"/EXPORT", "3abc"}, "MORVSTR3.CTL"},
+      {{"/EXPORT", "65546"}, "MORVSTR.CTL"},
+      {{"/EXPORT", " 9"}, "MORVSTR9.CTL"},
+      {{"/Export", "3"}, ""},
   };
-  const Case cases[] = {
-      {"/EXPORT", "10", "MORVSTR.CTL"},
-      {"/export", "0", "MORVSTR0.CTL"},
-      {"/EXPORT", "X", "MORVSTR0.CTL"},
-      {"/EXPORT", "3abc", "MORVSTR3.CTL"},
-      {"/EXPORT", "65546", "MORVSTR.CTL"},
-      {"/EXPORT", " 9", "MORVSTR9.CTL"},
-      {"/Export", "3", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.first + " " + c.number);
+  testsupport::ForEachCase(cases, [&](const std::vector<std::string>& args,
+                                      const std::string& control) {
     for (const auto& entry : fs::directory_iterator(drive_ / "DATA")) fs::remove(entry.path());
     // Each table holds its own set number in xtra1, and a second record.
     for (std::int16_t index = 0; index <= 10; ++index) {
@@ -307,28 +303,28 @@ TEST_F(MvstrProgram, ExportPicksTheStringSetByNumber) {
       StoreField(record, *FindKeyword("xtra1"), "set " + std::to_string(index));
       Put(StringTableName(index), RecordBytes(record) + std::string(17468, 'z'));
     }
-    const auto run = Run({c.first, c.number});
-    ASSERT_EQ(run.exitCode, c.control.empty() ? 2 : 0) << run.err;
-    if (c.control.empty()) {  // no export: compiles all, and there is nothing to compile
+    const auto run = Run(args);
+    ASSERT_EQ(run.exitCode, control.empty() ? 2 : 0) << run.err;
+    if (control.empty()) {  // no export: compiles all, and there is nothing to compile
       EXPECT_EQ(run.out, kBanner + kClosing);
       for (const auto& entry : fs::directory_iterator(drive_ / "DATA")) {
         EXPECT_NE(entry.path().extension(), ".CTL") << entry.path();
       }
-      continue;
+      return;
     }
-    EXPECT_EQ(run.out, kBanner + "Extracting : " + c.control + kClosing);
+    EXPECT_EQ(run.out, kBanner + "Extracting : " + control + kClosing);
     std::vector<std::string> controls;
     for (const auto& entry : fs::directory_iterator(drive_ / "DATA")) {
       if (entry.path().extension() == ".CTL") controls.push_back(entry.path().filename());
     }
-    EXPECT_EQ(controls, std::vector<std::string>{c.control});
-    const std::string text = Get(c.control);
-    const std::string set = c.control == "MORVSTR.CTL" ? "10" : c.control.substr(7, 1);
+    EXPECT_EQ(controls, std::vector<std::string>{control});
+    const std::string text = Get(control);
+    const std::string set = control == "MORVSTR.CTL" ? "10" : control.substr(7, 1);
     EXPECT_TRUE(text.ends_with("*xtra1*\r\nset " + set + "\r\n")) << text.substr(text.size() - 20);
     // The string table itself is only read.
     const std::string table = Get(StringTableName(static_cast<std::int16_t>(std::stoi(set))));
     EXPECT_EQ(table.size(), 2u * 17468u);
-  }
+  });
 }
 
 TEST_F(MvstrProgram, ExportThenCompileGivesBackEveryField) {
@@ -415,8 +411,7 @@ TEST_F(MvstrProgram, ExportReadsATableButNeverMakesOne) {
        "Runtime error 100 at read C:\\DATA\\STRING4.DAT\n"},
       {"whole", "4", RecordBytes(record), 0, UndoLine(1)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     for (const auto& entry : fs::directory_iterator(drive_ / "DATA")) fs::remove(entry.path());
     const std::string table = c.number == "4" ? "STRING4.DAT" : "STRING0.DAT";
     const std::string control = c.number == "4" ? "MORVSTR4.CTL" : "MORVSTR0.CTL";
@@ -436,7 +431,7 @@ TEST_F(MvstrProgram, ExportReadsATableButNeverMakesOne) {
       EXPECT_EQ(Get(control), ExportText(record));
       EXPECT_EQ(Get(table), *c.table);
     }
-  }
+  });
 }
 
 // The control file is written beside its name and renamed into place whole: a write
@@ -498,46 +493,45 @@ TEST_F(MvstrProgram, AnEmptyDataPathNamesTheHomeDirectory) {
 }
 
 TEST_F(MvstrProgram, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
-  struct Case {
-    const char* file;  // below the drive's root
-    int exitCode;
-    std::string err;  // the first line of standard error
-    std::vector<std::string> args;
-  };
-  const Case cases[] = {
-      // Its own check, where to run, answers only a missing configuration.
-      {"BBS/MORVANE.DAT", 5, "Runtime error 5 at open morvane.dat\n", {}},
-      // A control file that is there but cannot be read ends the run: passing over it
-      // would report every string as updated.
-      {"DATA/MORVSTR.CTL", 5, "Runtime error 5 at open C:\\DATA\\MORVSTR.CTL\n", {}},
-      {"DATA/STRING1.DAT", 5, "Runtime error 5 at open C:\\DATA\\STRING1.DAT\n", {}},
-      {"DATA/STRING3.DAT", 5, "Runtime error 5 at open C:\\DATA\\STRING3.DAT\n", {"/EXPORT", "3"}},
-      {"DATA/MORVSTR3.CTL",
-       5,
-       "Runtime error 5 at create C:\\DATA\\MORVSTR3.CTL\n",
-       {"/EXPORT", "3"}},
-  };
-  for (const Case& c : cases) {
+  // Each case: the file made odd, below the drive's root, and the arguments; the exit
+  // code and the first line of standard error.
+  const testsupport::TestCase<std::pair<std::string, std::vector<std::string>>,
+                              std::pair<int, std::string>>
+      cases[] = {
+          // Its own check, where to run, answers only a missing configuration.
+          {{"BBS/MORVANE.DAT", {}}, {5, "Runtime error 5 at open morvane.dat\n"}},
+          // A control file that is there but cannot be read ends the run: passing over it
+          // would report every string as updated.
+          {{"DATA/MORVSTR.CTL", {}}, {5, "Runtime error 5 at open C:\\DATA\\MORVSTR.CTL\n"}},
+          {{"DATA/STRING1.DAT", {}}, {5, "Runtime error 5 at open C:\\DATA\\STRING1.DAT\n"}},
+          {{"DATA/STRING3.DAT", {"/EXPORT", "3"}},
+           {5, "Runtime error 5 at open C:\\DATA\\STRING3.DAT\n"}},
+          {{"DATA/MORVSTR3.CTL", {"/EXPORT", "3"}},
+           {5, "Runtime error 5 at create C:\\DATA\\MORVSTR3.CTL\n"}},
+      };
+  testsupport::ForEachCase(cases, [&](const auto& in, const auto& expected) {
+    const auto& [file, args] = in;
+    const auto& [exitCode, err] = expected;
     for (const auto kind : testsupport::kOddFiles) {
-      SCOPED_TRACE(std::string(c.file) + " is " + testsupport::OddFileName(kind));
+      SCOPED_TRACE(testsupport::OddFileName(kind));
       Put("MORVSTR1.CTL", "*dltime*\r\nFrom the file\r\n");
       Put("STRING3.DAT", std::string(sizeof(StringTableRecord), '\0'));
       fs::remove(Data("STRING.DAT"));
-      testsupport::MakeOddFile(drive_ / c.file, kind);
+      testsupport::MakeOddFile(drive_ / file, kind);
       auto options = testsupport::RunOptions{};
-      options.args = c.args;
+      options.args = args;
       options.cwd = drive_ / "BBS";
       options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
       options.timeoutSeconds = 20;  // killed then: exit code 137
       const auto run = testsupport::RunBuiltProgram(MVSTR_EXE, options);
-      EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-      EXPECT_EQ(testsupport::FirstLine(run.err), c.err);
+      EXPECT_EQ(run.exitCode, exitCode) << run.err;
+      EXPECT_EQ(testsupport::FirstLine(run.err), err);
       EXPECT_FALSE(fs::exists(Data("STRING.DAT"))) << "nothing compiled from it";
-      fs::remove(drive_ / c.file);
+      fs::remove(drive_ / file);
       EXPECT_EQ(run.out.find(kNoConfig), std::string::npos) << run.out;
-      if (c.file == std::string("BBS/MORVANE.DAT")) WriteConfig("C:\\DATA\\");
+      if (file == "BBS/MORVANE.DAT") WriteConfig("C:\\DATA\\");
     }
-  }
+  });
 }
 
 }  // namespace
