@@ -491,7 +491,6 @@ void DosFile::Undo(std::span<const std::uint8_t> replaced, int err) {
   if (Sys().fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > size_) {
     (void)Sys().ftruncate(fd_, Offset(size_));
   }
-  history_hooks::WriteUndone(fd_);
   Fail("write", WriteError(err));
 }
 

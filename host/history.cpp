@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "host/board_lock.h"
@@ -244,72 +249,136 @@ int SyncFolder(int folder) {
   return SyncFolderFd(dir.Get());
 }
 
-// What a file holds at a moment.
-struct FileState {
-  bool exists = false;
-  bool folder = false;
+// ---- the states of files: size, hash and time ----
+
+// A file's hash is made in chunks: each 8 MB of it hashed on its own (by a few threads at
+// once on a large file), and the file's hash is the hash of its size and its chunks'
+// hashes in order. After a run only the chunks that its writes touched are hashed again.
+// The manifest names it "hash2"; entries of earlier builds hold "hash", of the bytes in
+// one pass, and are checked with that.
+constexpr std::uint64_t kChunk = 8ull << 20;
+constexpr std::size_t kHashRead = 64 * 1024;
+constexpr unsigned kMostHashThreads = 8;
+
+enum class HashKind { kWhole, kChunked };
+constexpr std::string_view kWholeHashName = "hash";
+constexpr std::string_view kChunkedHashName = "hash2";
+
+std::uint64_t ChunkCount(std::uint64_t size) { return (size + kChunk - 1) / kChunk; }
+
+std::uint64_t ChunkLength(std::uint64_t size, std::uint64_t chunk) {
+  const std::uint64_t from = chunk * kChunk;
+  return from >= size ? 0 : std::min(kChunk, size - from);
+}
+
+// The hashes of a file's chunks, and the file's hash made of them.
+struct ChunkHashes {
   std::uint64_t size = 0;
-  std::uint64_t hash = 0;
-  timespec mtime{};
+  std::vector<std::uint64_t> chunks;
+
+  std::uint64_t Value() const {
+    Hasher h;
+    const auto add = [&h](std::uint64_t v) {
+      std::uint8_t word[8];
+      for (int i = 0; i < 8; ++i) word[i] = static_cast<std::uint8_t>(v >> (8 * i));
+      h.Add(word);
+    };
+    add(size);
+    for (const std::uint64_t c : chunks) add(c);
+    return h.Value();
+  }
 };
 
-bool SameBytes(const FileState& a, const FileState& b) {
-  if (a.exists != b.exists) return false;
-  if (!a.exists || a.folder || b.folder) return a.folder == b.folder;
-  return a.size == b.size && a.hash == b.hash;
-}
-
-std::string StateText(const FileState& s) {
-  if (!s.exists) return "none";
-  if (s.folder) return "folder";
-  return std::to_string(s.size) + " bytes, hash " + Hex(s.hash) + ", time " +
-         std::to_string(static_cast<long long>(s.mtime.tv_sec)) + "." +
-         std::to_string(static_cast<long long>(s.mtime.tv_nsec));
-}
-
-// Whether a state read back is one that StateText wrote whole (not a line cut short
-// by a write that failed, or run on by the next one).
-bool WholeState(std::string_view text) {
-  if (text == "none" || text == "folder") return true;
-  const std::string t(text);
-  unsigned long long size = 0;
-  char hash[17] = {};
-  long long sec = 0;
-  long long nsec = 0;
-  int used = 0;
-  return std::sscanf(t.c_str(), "%llu bytes, hash %16[0-9a-f], time %lld.%lld%n", &size, hash, &sec,
-                     &nsec, &used) == 4 &&
-         used == static_cast<int>(t.size()) && std::strlen(hash) == 16;
-}
-
-FileState ParseState(std::string_view text) {
-  FileState s;
-  if (text == "none" || text.empty()) return s;
-  s.exists = true;
-  if (text == "folder") {
-    s.folder = true;
-    return s;
+// The chunk hashes of bytes given in order, in pieces of any length.
+class ChunkedHasher {
+ public:
+  void Add(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      const auto take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kChunk - size_ % kChunk, bytes.size()));
+      chunk_.Add(bytes.first(take));
+      size_ += take;
+      bytes = bytes.subspan(take);
+      if (size_ % kChunk == 0) {
+        chunks_.push_back(chunk_.Value());
+        chunk_ = Hasher{};
+      }
+    }
   }
-  const std::string t(text);
-  unsigned long long size = 0;
-  char hash[17] = {};
-  long long sec = 0;
-  long long nsec = 0;
-  if (std::sscanf(t.c_str(), "%llu bytes, hash %16s time %lld.%lld", &size, hash, &sec, &nsec) >=
-      2) {
-    s.size = size;
-    std::string h(hash);
-    if (!h.empty() && h.back() == ',') h.pop_back();
-    s.hash = std::strtoull(h.c_str(), nullptr, 16);
-    s.mtime.tv_sec = static_cast<time_t>(sec);
-    s.mtime.tv_nsec = static_cast<long>(nsec);
+  ChunkHashes Done() const {
+    ChunkHashes done{size_, chunks_};
+    if (size_ % kChunk != 0) done.chunks.push_back(chunk_.Value());
+    return done;
   }
-  return s;
+
+ private:
+  Hasher chunk_;
+  std::uint64_t size_ = 0;
+  std::vector<std::uint64_t> chunks_;
+};
+
+// Hashes the chunks `which` of an open file of `size` bytes into `hashes` (sized for
+// all its chunks): several at once, each thread with a buffer of its own, where there
+// are more than two; false with errno when a read fails or finds the file shorter.
+bool HashChunks(int fd, std::uint64_t size, const std::vector<std::uint64_t>& which,
+                std::vector<std::uint64_t>& hashes) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> failure{0};
+  const auto work = [&](std::uint8_t* buffer) {
+    for (;;) {
+      const std::size_t k = next.fetch_add(1);
+      if (k >= which.size() || failure.load() != 0) return;
+      const std::uint64_t from = which[k] * kChunk;
+      const std::uint64_t to = from + ChunkLength(size, which[k]);
+      Hasher h;
+      for (std::uint64_t at = from; at < to;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kHashRead, to - at));
+        const ssize_t n = ReadAt(fd, buffer, want, at);
+        if (n <= 0) {
+          failure.store(n < 0 ? errno : EIO);
+          return;
+        }
+        h.Add(std::span(buffer, static_cast<std::size_t>(n)));
+        at += static_cast<std::uint64_t>(n);
+      }
+      hashes[which[k]] = h.Value();
+    }
+  };
+  std::size_t threads = 1;
+  if (which.size() > 2) {
+    threads = std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), kMostHashThreads, which.size()});
+  }
+  std::vector<std::uint8_t> buffers(threads * kHashRead);
+  std::vector<std::thread> helpers;
+  {
+    // The helpers take no signals: those stay with the program's own thread.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work, buffers.data() + t * kHashRead);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those there are do the work
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  work(buffers.data());
+  for (std::thread& t : helpers) t.join();
+  if (const int err = failure.load(); err != 0) {
+    errno = err;
+    return false;
+  }
+  return true;
 }
 
-// Hashes an open file from its start; false with errno when a read fails.
-bool HashFd(int fd, std::uint64_t& size, std::uint64_t& hash) {
-  static std::vector<std::uint8_t> buffer(kBlock);
+// Hashes an open file from its start in one pass, as earlier builds did; false with
+// errno when a read fails.
+bool WholeHashFd(int fd, std::uint64_t& size, std::uint64_t& hash) {
+  std::vector<std::uint8_t> buffer(kHashRead);
   Hasher h;
   std::uint64_t at = 0;
   for (;;) {
@@ -324,6 +393,64 @@ bool HashFd(int fd, std::uint64_t& size, std::uint64_t& hash) {
   return true;
 }
 
+// What a file holds at a moment.
+struct FileState {
+  bool exists = false;
+  bool folder = false;
+  std::uint64_t size = 0;
+  HashKind kind = HashKind::kChunked;
+  std::uint64_t hash = 0;
+  timespec mtime{};
+};
+
+bool SameBytes(const FileState& a, const FileState& b) {
+  if (a.exists != b.exists) return false;
+  if (!a.exists || a.folder || b.folder) return a.folder == b.folder;
+  return a.size == b.size && a.kind == b.kind && a.hash == b.hash;
+}
+
+std::string StateText(const FileState& s) {
+  if (!s.exists) return "none";
+  if (s.folder) return "folder";
+  return std::to_string(s.size) + " bytes, " +
+         std::string(s.kind == HashKind::kWhole ? kWholeHashName : kChunkedHashName) + " " +
+         Hex(s.hash) + ", time " + std::to_string(static_cast<long long>(s.mtime.tv_sec)) + "." +
+         std::to_string(static_cast<long long>(s.mtime.tv_nsec));
+}
+
+// Reads a state that StateText wrote; false for a line that is not whole (cut short by a
+// write that failed, or run on by the next one).
+bool ReadState(std::string_view text, FileState& s) {
+  s = FileState{};
+  if (text == "none") return true;
+  if (text.empty()) return false;
+  s.exists = true;
+  if (text == "folder") {
+    s.folder = true;
+    return true;
+  }
+  const std::string t(text);
+  unsigned long long size = 0;
+  char name[8] = {};
+  char hash[17] = {};
+  long long sec = 0;
+  long long nsec = 0;
+  int used = 0;
+  const int got = std::sscanf(t.c_str(), "%llu bytes, %7[a-z0-9] %16[0-9a-f], time %lld.%lld%n",
+                              &size, name, hash, &sec, &nsec, &used);
+  if (got >= 3) {
+    s.size = size;
+    s.kind = name == kWholeHashName ? HashKind::kWhole : HashKind::kChunked;
+    s.hash = std::strtoull(hash, nullptr, 16);
+  }
+  if (got == 5) {
+    s.mtime.tv_sec = static_cast<time_t>(sec);
+    s.mtime.tv_nsec = static_cast<long>(nsec);
+  }
+  return got == 5 && used == static_cast<int>(t.size()) && std::strlen(hash) == 16 &&
+         (name == kWholeHashName || name == kChunkedHashName);
+}
+
 // The state of an open file (hashes already made this run are taken again while the
 // file is unchanged: same inode, size and change time).
 struct HashKey {
@@ -332,41 +459,76 @@ struct HashKey {
   off_t size;
   long long ctimeSec;
   long ctimeNsec;
+  HashKind kind;
   auto operator<=>(const HashKey&) const = default;
 };
 
-std::map<HashKey, std::uint64_t>& HashCache() {
-  static std::map<HashKey, std::uint64_t> cache;
+HashKey KeyOf(const struct stat& st, HashKind kind) {
+  return {st.st_dev,          st.st_ino, st.st_size, static_cast<long long>(st.st_ctim.tv_sec),
+          st.st_ctim.tv_nsec, kind};
+}
+
+// The hashes made this run: the file's, and its chunks' where it was hashed in chunks.
+struct CachedHash {
+  std::uint64_t hash = 0;
+  ChunkHashes chunks;
+};
+
+std::map<HashKey, CachedHash>& HashCache() {
+  static std::map<HashKey, CachedHash> cache;
   return cache;
 }
 
-bool StreamedState(int fd, const struct stat& st, FileState& state);
+// The chunk hashes of an open file, from the cache or made now; false with errno.
+bool ChunkHashesOf(int fd, const struct stat& st, ChunkHashes& out) {
+  const HashKey key = KeyOf(st, HashKind::kChunked);
+  if (const auto it = HashCache().find(key); it != HashCache().end()) {
+    out = it->second.chunks;
+    return true;
+  }
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  out.chunks.assign(ChunkCount(out.size), 0);
+  std::vector<std::uint64_t> all(out.chunks.size());
+  for (std::uint64_t i = 0; i < all.size(); ++i) all[i] = i;
+  if (!HashChunks(fd, out.size, all, out.chunks)) return false;
+  HashCache()[key] = CachedHash{out.Value(), out};
+  return true;
+}
 
-bool StateOfFd(int fd, FileState& state) {
+bool ChangedInPlaceState(int fd, const struct stat& st, FileState& state);
+
+bool StateOfFd(int fd, FileState& state, HashKind kind = HashKind::kChunked) {
   struct stat st {};
   if (Sys().fstat(fd, &st) != 0) return false;
   state.exists = true;
   state.mtime = st.st_mtim;
+  state.kind = kind;
   if (S_ISDIR(st.st_mode)) {
     state.folder = true;
     return true;
   }
-  const HashKey key{st.st_dev, st.st_ino, st.st_size, static_cast<long long>(st.st_ctim.tv_sec),
-                    st.st_ctim.tv_nsec};
-  if (const auto it = HashCache().find(key); it != HashCache().end()) {
-    state.size = static_cast<std::uint64_t>(st.st_size);
-    state.hash = it->second;
+  state.size = static_cast<std::uint64_t>(st.st_size);
+  if (kind == HashKind::kChunked) {
+    // A file the run changed in place: the chunks it touched are hashed again.
+    if (ChangedInPlaceState(fd, st, state)) return true;
+    ChunkHashes chunks;
+    if (!ChunkHashesOf(fd, st, chunks)) return false;
+    state.hash = HashCache()[KeyOf(st, kind)].hash;
     return true;
   }
-  if (StreamedState(fd, st, state)) return true;
-  if (!HashFd(fd, state.size, state.hash)) return false;
-  if (state.size == static_cast<std::uint64_t>(st.st_size)) HashCache()[key] = state.hash;
+  const HashKey key = KeyOf(st, kind);
+  if (const auto it = HashCache().find(key); it != HashCache().end()) {
+    state.hash = it->second.hash;
+    return true;
+  }
+  if (!WholeHashFd(fd, state.size, state.hash)) return false;
+  if (state.size == static_cast<std::uint64_t>(st.st_size)) HashCache()[key].hash = state.hash;
   return true;
 }
 
-// The state of a host path under the link rule; false with errno when it cannot be
-// looked at (a file not there is a state).
-bool StateOfPath(const fs::path& host, FileState& state) {
+// The state of a host path under the link rule, its hash of the kind given; false with
+// errno when it cannot be looked at (a file not there is a state).
+bool StateOfPath(const fs::path& host, FileState& state, HashKind kind = HashKind::kChunked) {
   state = FileState{};
   HostFd fd;
   const HostWalk walk = OpenHostFile(host, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0, fd);
@@ -375,7 +537,7 @@ bool StateOfPath(const fs::path& host, FileState& state) {
     errno = walk.err;
     return false;
   }
-  return StateOfFd(fd.Get(), state);
+  return StateOfFd(fd.Get(), state, kind);
 }
 
 // ---- the folders of the history: MVHIST under the home, its entries ----
@@ -489,7 +651,7 @@ int CopyInto(int from, int entry, const std::string& keptName, mode_t mode, File
   if (!to.IsOpen()) return errno;
   Adopt(to.Get(), entry);
   std::vector<std::uint8_t> buffer(kBlock);
-  Hasher h;
+  ChunkedHasher h;
   std::uint64_t at = 0;
   for (;;) {
     const ssize_t n = ReadAt(from, buffer.data(), buffer.size(), at);
@@ -508,7 +670,8 @@ int CopyInto(int from, int entry, const std::string& keptName, mode_t mode, File
   }
   state.exists = true;
   state.size = at;
-  state.hash = h.Value();
+  state.kind = HashKind::kChunked;
+  state.hash = h.Done().Value();
   if (SyncFd(to.Get()) != 0) return errno;
   return Sys().close(to.Release()) == 0 ? 0 : errno;
 }
@@ -582,16 +745,15 @@ struct Run {
   std::set<int> notDone;  // records of moves whose rename failed
   std::set<std::pair<dev_t, ino_t>> own;
   std::map<std::pair<dev_t, ino_t>, int> changed;
-  // The hash of each file changed in place as the run leaves it, from its start to
-  // where the run's writes reached, made from the bytes written (and those passed
-  // over, read once): its state after the run then needs no second pass over it.
-  // A write before where it reached, or one undone after a failure, ends it.
-  struct Stream {
-    Hasher hash;
-    std::uint64_t at = 0;
-    bool valid = true;
+  // Each file changed in place, with the hashes of its chunks before the run (or when
+  // its state was last taken) and the chunks the run's writes touched since: its state
+  // after the run hashes those again, the others keep theirs.
+  struct Tracked {
+    ChunkHashes chunks;
+    std::set<std::uint64_t> touched;
+    std::uint64_t touchedFrom = UINT64_MAX;  // every chunk from this one on (a cut)
   };
-  std::map<std::pair<dev_t, ino_t>, Stream> streams;
+  std::map<std::pair<dev_t, ino_t>, Tracked> tracked;
   int keptCount = 0;
   std::uint64_t unsynced = 0;
   std::uint32_t writes = 0;         // the program's writes, counted: each range names its own
@@ -607,47 +769,47 @@ Run& TheRun() {
   return run;
 }
 
-// Hashes the file's bytes from `s.at` up to `end` into `s`; false when they cannot all
-// be read (a handle open for writing only, a file shorter than that).
-bool FeedStream(int fd, Run::Stream& s, std::uint64_t end) {
-  static std::vector<std::uint8_t> buffer(kBlock);
-  while (s.at < end) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - s.at));
-    const ssize_t n = ReadAt(fd, buffer.data(), want, s.at);
-    if (n <= 0) return false;
-    s.hash.Add(std::span(buffer.data(), static_cast<std::size_t>(n)));
-    s.at += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
-bool StreamedState(int fd, const struct stat& st, FileState& state) {
+bool ChangedInPlaceState(int fd, const struct stat& st, FileState& state) {
   Run& run = TheRun();
-  const auto it = run.streams.find({st.st_dev, st.st_ino});
-  if (it == run.streams.end() || !it->second.valid) return false;
+  const auto it = run.tracked.find({st.st_dev, st.st_ino});
+  if (it == run.tracked.end()) return false;
+  Run::Tracked& t = it->second;
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size < it->second.at) return false;
-  Run::Stream rest = it->second;
-  if (!FeedStream(fd, rest, size)) return false;
-  state.size = size;
-  state.hash = rest.hash.Value();
+  ChunkHashes now{size, std::vector<std::uint64_t>(ChunkCount(size))};
+  std::vector<std::uint64_t> again;
+  for (std::uint64_t i = 0; i < now.chunks.size(); ++i) {
+    const bool same = i < t.chunks.chunks.size() && i < t.touchedFrom && !t.touched.contains(i) &&
+                      ChunkLength(t.chunks.size, i) == ChunkLength(size, i);
+    if (same) {
+      now.chunks[i] = t.chunks.chunks[i];
+    } else {
+      again.push_back(i);
+    }
+  }
+  if (!HashChunks(fd, size, again, now.chunks)) return false;
+  state.hash = now.Value();
+  HashCache()[KeyOf(st, HashKind::kChunked)] = CachedHash{state.hash, now};
+  t.chunks = std::move(now);
+  t.touched.clear();
+  t.touchedFrom = UINT64_MAX;
   return true;
 }
 
-// Takes the bytes about to be written at `position` into the file's stream.
-void AdvanceStream(Run& run, int fd, const struct stat& st, std::uint64_t position,
-                   std::span<const std::uint8_t> bytes, bool same) {
-  const auto it = run.streams.find({st.st_dev, st.st_ino});
-  if (it == run.streams.end() || !it->second.valid) return;
-  Run::Stream& s = it->second;
-  // Bytes written again as they are change nothing the stream holds.
-  if (same && position + bytes.size() <= s.at) return;
-  if (position < s.at || !FeedStream(fd, s, position)) {
-    s.valid = false;
+// The chunks of a file changed in place that a write of `length` bytes at `position`
+// touches (with no length: every chunk from there on).
+void Touch(Run& run, const struct stat& st, std::uint64_t position, std::uint64_t length,
+           bool toTheEnd) {
+  const auto it = run.tracked.find({st.st_dev, st.st_ino});
+  if (it == run.tracked.end()) return;
+  Run::Tracked& t = it->second;
+  if (toTheEnd) {
+    t.touchedFrom = std::min(t.touchedFrom, position / kChunk);
     return;
   }
-  s.hash.Add(bytes);
-  s.at += bytes.size();
+  if (length == 0) return;
+  for (std::uint64_t c = position / kChunk; c <= (position + length - 1) / kChunk; ++c) {
+    t.touched.insert(c);
+  }
 }
 
 std::string HistoryDos(const Run& run) {
@@ -894,7 +1056,10 @@ int ChangedRecord(Run& run, int fd, const struct stat& st, std::string_view dosN
   }
   const int index = AddRecord(run, std::move(r), true).index;
   run.changed[key] = index;
-  run.streams[key] = Run::Stream{};
+  // The chunks as they were hashed for the state before, kept to make the one after.
+  if (const auto it = HashCache().find(KeyOf(st, HashKind::kChunked)); it != HashCache().end()) {
+    run.tracked[key] = Run::Tracked{it->second.chunks, {}, UINT64_MAX};
+  }
   return index;
 }
 
@@ -1116,6 +1281,9 @@ HistoryEnd FinishHistory(std::string_view how) {
         RunTimeError(dos_error::kDiskWrite, "write " + ManifestDos(run), ManifestDos(run));
   }
   run = Run{};
+  // The hashes made are the run's: another run (or an undo's check, in the same
+  // process) hashes the files again.
+  HashCache().clear();
   return end;
 }
 
@@ -1147,7 +1315,7 @@ void BeforeWrite(int fd, std::string_view dosName, std::uint64_t position,
   // by the file's old size.
   const bool grows = position + bytes.size() > size;
   if (found.empty() && !grows) {
-    AdvanceStream(run, fd, st, position, bytes, true);
+    Touch(run, st, position, bytes.size(), false);
     return;
   }
   const int index = ChangedRecord(run, fd, st, dosName);
@@ -1157,7 +1325,7 @@ void BeforeWrite(int fd, std::string_view dosName, std::uint64_t position,
              bytes.subspan(start, end - start));
   }
   WriteRanges(run);
-  AdvanceStream(run, fd, st, position, bytes, false);
+  Touch(run, st, position, bytes.size(), false);
 }
 
 void BeforeTruncate(int fd, std::string_view dosName, std::uint64_t position) {
@@ -1169,7 +1337,7 @@ void BeforeTruncate(int fd, std::string_view dosName, std::uint64_t position) {
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (position == size) return;
   const int index = ChangedRecord(run, fd, st, dosName);
-  if (Run::Stream& s = run.streams[{st.st_dev, st.st_ino}]; position < s.at) s.valid = false;
+  Touch(run, st, std::min(position, size), 0, true);
   ++run.writes;
   for (std::uint64_t at = position; at < size;) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size - at));
@@ -1188,18 +1356,6 @@ void BeforeCreate(std::string_view dosName, const fs::path& host) {
   r.dos = FullDos(dosName);
   r.host = host.string();
   AddRecord(run, std::move(r), false);
-}
-
-void WriteUndone(int fd) {
-  Run& run = TheRun();
-  struct stat st {};
-  if (Sys().fstat(fd, &st) != 0) {
-    for (auto& [key, s] : run.streams) s.valid = false;
-    return;
-  }
-  if (const auto it = run.streams.find({st.st_dev, st.st_ino}); it != run.streams.end()) {
-    it->second.valid = false;
-  }
 }
 
 void OwnFile(int fd) {
@@ -1414,8 +1570,7 @@ ParsedEntry ParseManifest(int number, const std::string& text) {
       if (key == "To") current->toDos = Unescape(value);
       if (key == "To host") current->toHost = Unescape(value);
       if (key == "Before") {
-        current->before = ParseState(value);
-        current->beforeWhole = WholeState(value);
+        current->beforeWhole = ReadState(value, current->before);
       }
       if (key == "Kept") current->kept = value;
       continue;
@@ -1446,7 +1601,7 @@ ParsedEntry ParseManifest(int number, const std::string& text) {
       const int index = std::atoi(line.c_str() + 6);
       for (Record& r : e.records) {
         if (r.index == index) {
-          r.after = ParseState(line.substr(colon + 2));
+          (void)ReadState(line.substr(colon + 2), r.after);
           r.afterKnown = true;
         }
       }
@@ -1933,7 +2088,7 @@ UndoPlan PlanUndo(const fs::path& homeHost, int number) {
         if (!checked.insert(path).second) continue;
         if (!r->afterKnown) continue;  // a run killed before its end: nothing to check
         FileState now;
-        if (!StateOfPath(path, now)) Fail(errno, "read", DosOfHost(path, r->dos));
+        if (!StateOfPath(path, now, state.kind)) Fail(errno, "read", DosOfHost(path, r->dos));
         if (SameBytes(now, state)) continue;
         UndoConflict c;
         c.dosName = path == r->host ? r->dos : r->toDos;
@@ -2053,7 +2208,7 @@ std::vector<std::string> CarryOutUndo(const fs::path& homeHost, const UndoPlan& 
           // A move whose rename failed (the run then copied, or stopped) left the file
           // where it was: nothing to move back.
           FileState from;
-          if (!StateOfPath(r->host, from)) Fail(errno, "open", dos);
+          if (!StateOfPath(r->host, from, r->before.kind)) Fail(errno, "open", dos);
           if (from.exists && SameBytes(from, r->before)) break;
           if (!StateOfPath(r->toHost, now) || !now.exists) {
             // A run killed before the move: the file never left.
@@ -2089,8 +2244,8 @@ std::vector<std::string> CarryOutUndo(const fs::path& homeHost, const UndoPlan& 
       if (!HasFileState(r.action)) continue;
       if (!verified.insert(r.host).second) continue;
       FileState now;
-      if (!StateOfPath(r.host, now)) continue;
       const FileState want = r.action == Action::kCreated ? FileState{} : r.before;
+      if (!StateOfPath(r.host, now, want.kind)) continue;
       if (!SameBytes(now, want)) {
         left.push_back(r.dos + ": not as it was before entry " + std::to_string(e->parsed.number) +
                        " (" + (now.exists ? std::to_string(now.size) + " bytes" : "none") +

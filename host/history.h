@@ -137,8 +137,6 @@ namespace history_hooks {
 void BeforeWrite(int fd, std::string_view dosName, std::uint64_t position,
                  std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> old,
                  bool oldKnown);
-// After a write that failed was undone (the file holds what it held before it).
-void WriteUndone(int fd);
 // Before the file is cut at `position`.
 void BeforeTruncate(int fd, std::string_view dosName, std::uint64_t position);
 // Before a file is made at a name where none is; after, its inode is the run's own.

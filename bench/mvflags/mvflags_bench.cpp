@@ -4,7 +4,9 @@
 // interleaved rounds, each on its own copy of the user file; the ratio is taken per
 // round. After the rounds the two user files must hold the same bytes.
 // Goals: at most 1.25 times the floor at 200,000 accounts; peak memory the same at
-// both sizes.
+// both sizes. With the board's history (every file MVFLAGS wrote is put on disk before
+// its success text): at most 1.3 times the durable floor (the same edit, synced before
+// close) for the edit, 2 times it for `morvane undo` of the edit.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -55,29 +57,53 @@ int main(int argc, char** argv) try {
       // it): with the board's history, each round starts from the accounts as made (a
       // copy, not timed), MVFLAGS against the floor, then morvane undo of its entry
       // against the same floor; the undo must give the accounts back byte for byte.
+      // MVFLAGS puts every file it wrote on disk before its success text, so the floor
+      // of these rows is the durable edit (mvflags_floor --sync: the same edit, then
+      // fsync before close), and the goals are judged against it. The ratios against
+      // the floor without its sync are printed too, for information.
       const fs::path pristine = home / "PRISTINE.DAT";
       const fs::path history = home / "MVHIST";
+      const fs::path syncedFile = home / "SYNCED.DAT";
       MakeBoard(home / "fresh", accounts);
       fs::copy_file(home / "fresh" / "DATA" / "USERS.DAT", pristine);
       fs::remove_all(home / "fresh");
-      Comparison edit, undo;
+      Comparison edit, undo, editUnsynced, undoUnsynced;
       const std::vector<std::string> env = {"MORVANE_DRIVE_C=" + home.string(),
                                             "MORVANE_NO_DELAY=1"};
       for (int r = 0; r < rounds; ++r) {
         fs::remove_all(history);
-        fs::copy_file(pristine, userFile, fs::copy_options::overwrite_existing);
-        fs::copy_file(pristine, floorFile, fs::copy_options::overwrite_existing);
+        for (const fs::path& p : {userFile, floorFile, syncedFile}) {
+          fs::copy_file(pristine, p, fs::copy_options::overwrite_existing);
+        }
         const ChildRun f = RunChild({FLOOR_EXE, floorFile.string(), "ABC"}, home);
-        edit.Add(f, RunChild({MVFLAGS_EXE}, home, "1ABC\nQ", env));
-        undo.Add(f, RunChild({MORVANE_EXE, "undo", "1"}, home, "", env));
+        const ChildRun s = RunChild({FLOOR_EXE, "--sync", syncedFile.string(), "ABC"}, home);
+        const ChildRun e = RunChild({MVFLAGS_EXE}, home, "1ABC\nQ", env);
+        const ChildRun u = RunChild({MORVANE_EXE, "undo", "1"}, home, "", env);
+        edit.Add(s, e);
+        undo.Add(s, u);
+        editUnsynced.Add(f, e);
+        undoUnsynced.Add(f, u);
+        if (!SameBytes(syncedFile, floorFile)) {
+          std::printf("  the synced floor's user file differs from the floor's\n");
+          sameBytes = false;
+        }
         if (!SameBytes(userFile, pristine)) {
           std::printf("  morvane undo did not give the accounts back\n");
           sameBytes = false;
         }
       }
-      std::printf("with the board's history (goals 1.3 and 2 times the floor):\n");
+      std::printf(
+          "with the board's history, against the durable floor (fsync before close, as "
+          "MVFLAGS must; goals 1.3 and 2 times it):\n");
       PrintComparison("200000 MVFLAGS", edit, 1.3);
       PrintComparison("200000 undo", undo, 2.0);
+      const Spread eu = SpreadOf(editUnsynced.Ratios());
+      const Spread uu = SpreadOf(undoUnsynced.Ratios());
+      std::printf(
+          "  for information, against the floor without its sync (%.1f ms): MVFLAGS %.2f "
+          "[%.2f-%.2f], undo %.2f [%.2f-%.2f] times it\n",
+          SpreadOf(editUnsynced.floorSeconds).median * 1e3, eu.median, eu.low, eu.high, uu.median,
+          uu.low, uu.high);
     }
     (accounts == 10000u ? smallPeak : largePeak) = c.programPeakKb;
     if (!same) std::printf("  user file differs from the floor's\n");

@@ -1,10 +1,13 @@
 /* The least work MVFLAGS option 1 can do: the same in-place edit of the same bytes,
-   1 MB at a time, a block written only when it changed. mvflags_floor USERFILE LETTERS
-   adds LETTERS ("@" to "_") to the AF flags (offset 384 of each 1886-byte account record)
-   of records 1 to N - 1. */
+   1 MB at a time, a block written only when it changed. mvflags_floor [--sync] USERFILE
+   LETTERS adds LETTERS ("@" to "_") to the AF flags (offset 384 of each 1886-byte
+   account record) of records 1 to N - 1. With --sync the file is put on disk (fsync)
+   before it is closed, as MVFLAGS does with every file it wrote before its success
+   text: the durable edit. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +16,12 @@ enum { kRecordSize = 1886, kAFFlags = 384, kRecordsPerBlock = (1 << 20) / kRecor
 static unsigned char block[kRecordsPerBlock * kRecordSize];
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: %s USERFILE LETTERS\n", argv[0]);
+  const int sync = argc == 4 && strcmp(argv[1], "--sync") == 0;
+  if (argc != 3 + sync) {
+    fprintf(stderr, "usage: %s [--sync] USERFILE LETTERS\n", argv[0]);
     return 2;
   }
+  argv += sync;
   unsigned char mask[4] = {0, 0, 0, 0};
   for (const char* p = argv[2]; *p != '\0'; ++p) {
     const int c = (unsigned char)*p;
@@ -46,5 +51,6 @@ int main(int argc, char** argv) {
     if (changed && pwrite(fd, block, bytes, at) != (ssize_t)bytes) return 1;
     k += n;
   }
+  if (sync && fsync(fd) != 0) return 1;
   return close(fd) == 0 ? 0 : 1;
 }
