@@ -3,36 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 
 #include "testsupport/fixed_clock.h"
+#include "testsupport/table_cases.h"
 
 namespace morvane::setup {
 namespace {
 
 TEST(TwoDigits, KeepsTheLastTwoOrPadsOne) {
-  const std::pair<const char*, const char*> cases[] = {
+  const testsupport::TestCase<const char*, const char*> cases[] = {
       {"7", "07"},   {"12", "12"},   {"96", "96"}, {"100", "00"},
       {"126", "26"}, {"1999", "99"}, {"", ""},
   };
-  for (const auto& [text, expected] : cases) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(TwoDigits(text), expected);
-  }
+  testsupport::ExpectResultsMatch(cases, [](const char* text) { return TwoDigits(text); });
 }
 
 TEST(DateText, MonthDayAndYearMinus1900) {
-  struct Case {
-    host::DosDate date;
-    const char* text;
-  };
-  const Case cases[] = {
+  // Each case: a date's year, month and day; its text.
+  const testsupport::TestCase<std::tuple<int, int, int>, const char*> cases[] = {
       {{1996, 3, 7}, "03/07/96"},   {{1999, 12, 31}, "12/31/99"}, {{2000, 1, 1}, "01/01/00"},
       {{2000, 10, 15}, "10/15/00"}, {{2026, 12, 30}, "12/30/26"}, {{2109, 6, 9}, "06/09/09"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(DateText(c.date), c.text);
-  }
+  testsupport::ExpectResultsMatch(cases, [](const std::tuple<int, int, int>& date) {
+    const auto [year, month, day] = date;
+    return DateText(host::DosDate{year, month, day});
+  });
 }
 
 TEST(TodayText, IsTheClocksDate) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/dos_text.h"
 #include "host/failure.h"
@@ -17,6 +19,7 @@
 #include "setup/expected_default_files.h"
 #include "setup/test_scratch_board.h"
 #include "testsupport/record_bytes.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
@@ -60,18 +63,15 @@ void RunAllSteps(InstallState& state) {
   }
 }
 
-struct FileCase {
-  const char* path;  // below the home directory, as the host lists it
-  std::string expected;
-  std::size_t recordSize;
-};
+// A file's path below the home directory, as the host lists it; its bytes and the size
+// of its records.
+using FileCase = testsupport::TestCase<std::string, std::pair<std::string, std::size_t>>;
 
 void ExpectFiles(const fs::path& home, const std::vector<FileCase>& files) {
-  for (const FileCase& f : files) {
-    SCOPED_TRACE(f.path);
-    ASSERT_TRUE(fs::is_regular_file(home / f.path));
-    EXPECT_EQ(FirstDifference(ReadFileBytes(home / f.path), f.expected, f.recordSize), "");
-  }
+  testsupport::ForEachCase(files, [&](const std::string& path, const auto& expected) {
+    ASSERT_TRUE(fs::is_regular_file(home / path));
+    EXPECT_EQ(FirstDifference(ReadFileBytes(home / path), expected.first, expected.second), "");
+  });
 }
 
 TEST(DefaultFiles, EveryCreationStepWritesItsFileByteForByte) {
@@ -82,25 +82,26 @@ TEST(DefaultFiles, EveryCreationStepWritesItsFileByteForByte) {
   const std::string today = ScratchBoard::kDateText;
   const ExpectedInstall e = ExpectedInstall::Defaults("C:\\BBS", today);
 
-  ExpectFiles(board.Home(),
-              {
-                  {"MORVANE.DAT", fixtures::ExpectedMainConfig(e), 8316},
-                  {"CONFNAME.DAT", fixtures::ExpectedConferenceNames(), 772},
-                  {"COMM.DAT", fixtures::ExpectedComm(), 631},
-                  {"NETWORK.DAT", fixtures::ExpectedNetwork(), 393},
-                  {"USERS.DAT", fixtures::ExpectedUsers(), 1886},
-                  {"USERS.IDX", fixtures::ExpectedUserIndex(), 226},
-                  {"DATA/AUTOMAIL.DAT", fixtures::ExpectedAutoMail(), 174},
-                  {"MBOARDS.DAT", fixtures::ExpectedMessageBoards(), 494},
-                  {"FBOARDS.DAT", fixtures::ExpectedFileBoards("C:\\BBS", "C:\\BBS\\FMAIL\\"), 293},
-                  {"ZLOG.DAT", fixtures::ExpectedActivity(), 49},
-                  {"EVENTS.DAT", fixtures::ExpectedEvents(), 384},
-                  {"LASTON.DAT", fixtures::ExpectedCallerHistory(), 88},
-                  {"MISC.EXT", fixtures::ExpectedExtDescriptions(), 1420},
-                  {"SYSOP.EXT", fixtures::ExpectedExtDescriptions(), 1420},
-                  {"SYSOP.DIR", fixtures::ExpectedFileDirectory(), 150},
-                  {"MISC.DIR", fixtures::ExpectedFileDirectory(), 150},
-              });
+  ExpectFiles(
+      board.Home(),
+      {
+          {"MORVANE.DAT", {fixtures::ExpectedMainConfig(e), 8316}},
+          {"CONFNAME.DAT", {fixtures::ExpectedConferenceNames(), 772}},
+          {"COMM.DAT", {fixtures::ExpectedComm(), 631}},
+          {"NETWORK.DAT", {fixtures::ExpectedNetwork(), 393}},
+          {"USERS.DAT", {fixtures::ExpectedUsers(), 1886}},
+          {"USERS.IDX", {fixtures::ExpectedUserIndex(), 226}},
+          {"DATA/AUTOMAIL.DAT", {fixtures::ExpectedAutoMail(), 174}},
+          {"MBOARDS.DAT", {fixtures::ExpectedMessageBoards(), 494}},
+          {"FBOARDS.DAT", {fixtures::ExpectedFileBoards("C:\\BBS", "C:\\BBS\\FMAIL\\"), 293}},
+          {"ZLOG.DAT", {fixtures::ExpectedActivity(), 49}},
+          {"EVENTS.DAT", {fixtures::ExpectedEvents(), 384}},
+          {"LASTON.DAT", {fixtures::ExpectedCallerHistory(), 88}},
+          {"MISC.EXT", {fixtures::ExpectedExtDescriptions(), 1420}},
+          {"SYSOP.EXT", {fixtures::ExpectedExtDescriptions(), 1420}},
+          {"SYSOP.DIR", {fixtures::ExpectedFileDirectory(), 150}},
+          {"MISC.DIR", {fixtures::ExpectedFileDirectory(), 150}},
+      });
 
   std::set<std::string> written;
   for (const auto& entry : fs::directory_iterator(board.Home())) {
@@ -217,7 +218,7 @@ TEST(DefaultFiles, SizesAndTheRecordsThatMustBeEqual) {
 
 TEST(DefaultFiles, PasswordsComeFromTheSettingsWithTheirDefaults) {
   struct Case {
-    const char* label;
+    const char* what;
     std::optional<std::string> sysopSetting, systemSetting;
     std::optional<std::string> sysopState;
     std::string sysop, system;
@@ -229,8 +230,7 @@ TEST(DefaultFiles, PasswordsComeFromTheSettingsWithTheirDefaults) {
        "QUARN"},
       {"state first", "FROMENV", std::nullopt, "FROMSTATE", "FROMSTATE", "QUARN"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
+  testsupport::ForEachNamedCase(cases, [](const Case& c) {
     SettingsGuard settings;
     SettingsGuard::Set("MORVANE_SYSOP_PASSWORD", c.sysopSetting);
     SettingsGuard::Set("MORVANE_SYSTEM_PASSWORD", c.systemSetting);
@@ -245,7 +245,7 @@ TEST(DefaultFiles, PasswordsComeFromTheSettingsWithTheirDefaults) {
               static_cast<char>(c.system.size()) + c.system);
     EXPECT_EQ(users.substr(74, 1 + c.sysop.size()), static_cast<char>(c.sysop.size()) + c.sysop);
     EXPECT_EQ(users.substr(1886 + 74, 21), users.substr(74, 21));
-  }
+  });
 }
 
 TEST(DefaultMainConfig, StoresTheDirectoryTableAndTheDateOfTheRun) {
@@ -272,15 +272,15 @@ TEST(DefaultMainConfig, StoresTheDirectoryTableAndTheDateOfTheRun) {
 }
 
 TEST(DefaultNetwork, OriginIsNameAndPhoneCutAtFiftyAndTheBoardsCopyIt) {
-  const std::pair<std::string, std::string> cases[] = {
+  // Each case: the board's name; the origin line made of it and its phone number.
+  const testsupport::TestCase<std::string, std::string> cases[] = {
       {"A New Morvane BBS", "A New Morvane BBS (000-000-0000)"},
       {std::string(35, 'N'), std::string(35, 'N') + " (000-000-0000)"},
       {std::string(36, 'N'), std::string(36, 'N') + " (000-000-0000"},
       {std::string(50, 'N'), std::string(50, 'N')},
       {std::string(80, 'N'), std::string(50, 'N')},
   };
-  for (const auto& [name, origin] : cases) {
-    SCOPED_TRACE(name);
+  testsupport::ForEachCase(cases, [](const std::string& name, const std::string& origin) {
     ScratchBoard board;
     InstallState state = ScratchBoard::DefaultState();
     state.mainConfig.BbsName.Set(name);
@@ -293,17 +293,17 @@ TEST(DefaultNetwork, OriginIsNameAndPhoneCutAtFiftyAndTheBoardsCopyIt) {
     EXPECT_EQ(FirstDifference(ReadFileBytes(board.Home() / "MBOARDS.DAT"),
                               fixtures::ExpectedMessageBoards(origin), 494),
               "");
-  }
+  });
 }
 
 TEST(DefaultFileBoards, PathsAppendToTheInstallationDirectoryAndAreCutToForty) {
-  const std::pair<std::string, std::string> cases[] = {
+  // Each case: the installation directory; the sysop file base's path.
+  const testsupport::TestCase<std::string, std::string> cases[] = {
       {"C:\\BBS", "C:\\BBS\\DLS\\SYSOP\\"},
       {"C:\\", "C:\\DLS\\SYSOP\\"},  // at a root the separator is not doubled
       {"C:\\" + std::string(35, 'B'), ("C:\\" + std::string(35, 'B') + "\\DLS\\").substr(0, 40)},
   };
-  for (const auto& [installDir, sysopPath] : cases) {
-    SCOPED_TRACE(installDir);
+  testsupport::ForEachCase(cases, [](const std::string& installDir, const std::string& sysopPath) {
     ScratchBoard board;
     InstallState state = ScratchBoard::DefaultState(installDir);
     WriteFileBoards(state);
@@ -315,37 +315,34 @@ TEST(DefaultFileBoards, PathsAppendToTheInstallationDirectoryAndAreCutToForty) {
       EXPECT_EQ(boards.substr(293 + offset, 1 + sysopPath.size()),
                 static_cast<char>(sysopPath.size()) + sysopPath);
     }
-  }
+  });
 }
 
 TEST(DefaultFiles, FileThatCannotBeWrittenIsARunTimeError) {
-  struct Case {
-    int step;
-    const char* blocker;  // a directory in the way, below the home directory
-    const char* place;
+  // Each case: the step and a directory in the way, below the home directory (none when
+  // empty); the place of the error.
+  const testsupport::TestCase<std::pair<int, std::string>, std::string> cases[] = {
+      {{3, "COMM.DAT"}, "comm.dat"},
+      {{2, "MORVANE.DAT"}, "morvane.dat"},
+      {{8, ""}, "C:\\BBS\\DATA\\automail.dat"},  // no data directory
+      {{19, "MISC.DIR"}, "misc.DIR"},
   };
-  const Case cases[] = {
-      {3, "COMM.DAT", "comm.dat"},
-      {2, "MORVANE.DAT", "morvane.dat"},
-      {8, "", "C:\\BBS\\DATA\\automail.dat"},  // no data directory
-      {19, "MISC.DIR", "misc.DIR"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.place);
+  testsupport::ForEachCase(cases, [](const auto& in, const std::string& place) {
+    const auto& [step, blocker] = in;
     SettingsGuard settings;
     ScratchBoard board;
     InstallState state = ScratchBoard::DefaultState();
     FillMainConfig(state, "01/01/00");
     state.mainConfig.DataPath.Set("C:\\BBS\\DATA\\");
-    if (*c.blocker) fs::create_directory(board.Home() / c.blocker);
+    if (!blocker.empty()) fs::create_directory(board.Home() / blocker);
     try {
-      RunStep(c.step, state);
+      RunStep(step, state);
       ADD_FAILURE() << "no run-time error";
     } catch (const host::RunTimeError& error) {
       EXPECT_NE(error.Code(), 0);
-      EXPECT_NE(error.Place().find(c.place), std::string::npos) << error.Place();
+      EXPECT_NE(error.Place().find(place), std::string::npos) << error.Place();
     }
-  }
+  });
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/failure.h"
 #include "host/system_calls.h"
 #include "setup/test_scratch_board.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
@@ -31,34 +33,31 @@ std::vector<std::string> Directories(const fs::path& root) {
 }
 
 TEST(MakeDirTree, StoresEachEntryWithExactlyOneTrailingBackslash) {
-  struct Case {
-    const char* answer;
-    const char* stored;
-    const char* created;  // host directory below the drive, or "" for none
+  // Each case: the answer; the entry stored and the host directory made below the drive
+  // ("" for none).
+  const testsupport::TestCase<const char*, std::pair<const char*, const char*>> cases[] = {
+      {"C:\\BBS\\DATA", {"C:\\BBS\\DATA\\", "BBS/DATA"}},
+      {"C:\\BBS\\DATA\\\\\\", {"C:\\BBS\\DATA\\", "BBS/DATA"}},
+      {"", {"\\", ""}},
+      {"\\\\", {"\\", ""}},
+      {"C:\\", {"C:\\", ""}},
+      {"WORK", {"WORK\\", "BBS/WORK"}},  // relative: made inside the current directory
+      {"WORK\\\\", {"WORK\\", "BBS/WORK"}},
   };
-  const Case cases[] = {
-      {"C:\\BBS\\DATA", "C:\\BBS\\DATA\\", "BBS/DATA"},
-      {"C:\\BBS\\DATA\\\\\\", "C:\\BBS\\DATA\\", "BBS/DATA"},
-      {"", "\\", ""},
-      {"\\\\", "\\", ""},
-      {"C:\\", "C:\\", ""},
-      {"WORK", "WORK\\", "BBS/WORK"},  // relative: made inside the current directory
-      {"WORK\\\\", "WORK\\", "BBS/WORK"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
+  testsupport::ForEachCase(cases, [](const char* answer, const auto& expected) {
+    const auto [stored, created] = expected;
     ScratchBoard board;
     InstallState state = ScratchBoard::DefaultState();
-    state.systemDirs[kDataDir] = c.answer;
-    state.attachDir = c.answer;
+    state.systemDirs[kDataDir] = answer;
+    state.attachDir = answer;
     MakeDirTree(state);
-    EXPECT_EQ(state.systemDirs[kDataDir], c.stored);
-    EXPECT_EQ(state.attachDir, c.stored) << "the attach directory takes the same form";
+    EXPECT_EQ(state.systemDirs[kDataDir], stored);
+    EXPECT_EQ(state.attachDir, stored) << "the attach directory takes the same form";
     EXPECT_EQ(state.systemDirs[kSwapDir], "\\");
-    if (*c.created) {
-      EXPECT_TRUE(fs::is_directory(board.Drive() / c.created));
+    if (*created) {
+      EXPECT_TRUE(fs::is_directory(board.Drive() / created));
     }
-  }
+  });
 }
 
 TEST(MakeDirTree, DefaultsCreateTheBoardsTreeAndReportNothing) {
@@ -119,8 +118,7 @@ TEST(MakeDir, AFailureOfTheSystemIsARunTimeError) {
       {"a full disk", ENOSPC, host::dos_error::kDiskWrite},
       {"a read-only file system", EROFS, host::dos_error::kAccessDenied},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  testsupport::ForEachNamedCase(cases, [](const Case& c) {
     ScratchBoard board;
     host::SystemCallOverride seam;
     seam.Calls().mkdirat = [err = c.err](int, const char*, mode_t) {
@@ -138,7 +136,7 @@ TEST(MakeDir, AFailureOfTheSystemIsARunTimeError) {
     // The tree step stops at it: the installation does not go on without its folders.
     InstallState state = ScratchBoard::DefaultState();
     EXPECT_THROW(MakeDirTree(state), host::RunTimeError);
-  }
+  });
 }
 
 }  // namespace

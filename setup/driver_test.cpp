@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/dos_path.h"
@@ -25,6 +26,7 @@
 #include "setup/screens.h"
 #include "testsupport/fixed_clock.h"
 #include "testsupport/string_console.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
@@ -129,33 +131,34 @@ TEST(ScrollTitle, LongerTextKeepsScrollingLeft) {
 }
 
 TEST(FillDefaultDirs, UnderTheInstallationDirectory) {
-  struct Case {
-    std::string home;
-    std::string prefix;
+  // Each case: the installation directory; the start of each default directory.
+  const testsupport::TestCase<std::string, std::string> cases[] = {
+      {"C:\\BBS", "C:\\BBS\\"},
+      {"D:\\BOARDS\\MV", "D:\\BOARDS\\MV\\"},
+      // At a drive's root the separator is not doubled.
+      {"C:\\", "C:\\"},
   };
-  for (const Case& c : {Case{"C:\\BBS", "C:\\BBS\\"}, Case{"D:\\BOARDS\\MV", "D:\\BOARDS\\MV\\"},
-                        // At a drive's root the separator is not doubled.
-                        Case{"C:\\", "C:\\"}}) {
+  testsupport::ForEachCase(cases, [](const std::string& home, const std::string& prefix) {
     InstallState state;
-    state.installDir = c.home;
+    state.installDir = home;
     FillDefaultDirs(state);
     const std::vector<std::string> expected = {"",
-                                               c.prefix + "DATA\\",
-                                               c.prefix + "MSGS\\",
-                                               c.prefix + "MENUS\\",
-                                               c.prefix + "TEXT\\",
-                                               c.prefix + "MISC\\",
-                                               c.prefix + "LOGS\\",
-                                               c.prefix + "TEMP\\",
-                                               c.prefix + "DLS\\",
-                                               c.prefix + "ARCS\\",
-                                               c.prefix + "PROT\\",
+                                               prefix + "DATA\\",
+                                               prefix + "MSGS\\",
+                                               prefix + "MENUS\\",
+                                               prefix + "TEXT\\",
+                                               prefix + "MISC\\",
+                                               prefix + "LOGS\\",
+                                               prefix + "TEMP\\",
+                                               prefix + "DLS\\",
+                                               prefix + "ARCS\\",
+                                               prefix + "PROT\\",
                                                ""};
     for (std::size_t i = 1; i <= 11; ++i) {
-      EXPECT_EQ(state.systemDirs[i], expected[i]) << c.home << " entry " << i;
+      EXPECT_EQ(state.systemDirs[i], expected[i]) << "entry " << i;
     }
-    EXPECT_EQ(state.attachDir, c.prefix + "FMAIL\\") << c.home;
-  }
+    EXPECT_EQ(state.attachDir, prefix + "FMAIL\\");
+  });
 }
 
 // --- The real program with piped keys ------------------------------------------------
@@ -559,8 +562,7 @@ TEST_F(SetupRun, RefusedAnswersAreAskedAgain) {
   }
   const std::string mended[4] = {"files", "att", "tools", "xfer"};
   const std::string stored[4] = {"FILES\\", "ATT\\", "TOOLS\\", "XFER\\"};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     fs::remove_all(Home());
     fs::create_directories(Home());
     testsupport::WriteFileBytes(Home() / "README", "not a folder");
@@ -581,7 +583,7 @@ TEST_F(SetupRun, RefusedAnswersAreAskedAgain) {
       EXPECT_EQ(name.find("NOWHERE"), std::string::npos) << name;
       EXPECT_EQ(name.find("PROT/DATA"), std::string::npos) << name;
     }
-  }
+  });
 }
 
 // Names and lengths right at the limits are taken as typed.
@@ -611,29 +613,28 @@ TEST_F(SetupRun, AnswersAtTheLimitsAreStored) {
 // An installation directory that the board's paths cannot be built from ends SETUP
 // before anything is written, whatever the answers would be.
 TEST_F(SetupRun, RefusedInstallationDirectoryEndsBeforeAnythingIsWritten) {
-  struct Case {
-    std::string dir;        // below the drive's root, as the host spells it
-    std::string dosDir;     // as SETUP names it
-    std::string mentioned;  // in the message besides the directory
-  };
-  const Case cases[] = {
-      {"home/annabelle", "C:\\HOME\\ANNABELLE", "\"ANNABELLE\" has more than 8 characters"},
-      {"My BBS", "C:\\MY BBS", "holds a blank"},
-      {"MY+BBS", "C:\\MY+BBS", "holds \"+\""},
-      {"caf\xC3\xA9", "C:\\CAF??", "outside printable ASCII"},
-      {"BBS.FILE", "C:\\BBS.FILE", "more than 3 characters after the dot"},
+  // Each case: the directory below the drive's root, as the host spells it; the name
+  // SETUP gives it and what the message says besides.
+  const testsupport::TestCase<std::string, std::pair<std::string, std::string>> cases[] = {
+      {"home/annabelle", {"C:\\HOME\\ANNABELLE", "\"ANNABELLE\" has more than 8 characters"}},
+      {"My BBS", {"C:\\MY BBS", "holds a blank"}},
+      {"MY+BBS", {"C:\\MY+BBS", "holds \"+\""}},
+      {"caf\xC3\xA9", {"C:\\CAF??", "outside printable ASCII"}},
+      {"BBS.FILE", {"C:\\BBS.FILE", "more than 3 characters after the dot"}},
       // 28 characters: the file board path ...\DLS\MORVANE\ gets 41.
-      {"AAAAAAAA/BBBBBBBB/CCCCCCC", "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCC",
-       "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCC\\DLS\\MORVANE\\ has 41 characters, and the board keeps "
-       "only 40"},
+      {"AAAAAAAA/BBBBBBBB/CCCCCCC",
+       {"C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCC",
+        "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCC\\DLS\\MORVANE\\ has 41 characters, and the board keeps "
+        "only 40"}},
       {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/v/w/x/y/z/a/b/c/d",
-       "C:"
-       "\\A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\L\\M\\N\\O\\P\\Q\\R\\S\\T\\U\\V\\W\\X\\Y\\Z\\A\\B\\C\\D",
-       "keeps only 40"},
+       {"C:"
+        "\\A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\L\\M\\N\\O\\P\\Q\\R\\S\\T\\U\\V\\W\\X\\Y\\Z\\A\\B\\C\\"
+        "D",
+        "keeps only 40"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.dir);
-    const fs::path dir = drive_ / c.dir;
+  testsupport::ForEachCase(cases, [&](const std::string& hostDir, const auto& expected) {
+    const auto& [dosDir, mentioned] = expected;
+    const fs::path dir = drive_ / hostDir;
     fs::create_directories(dir);
     testsupport::WriteFileBytes(dir / "MAIN.MNU", "menu");
     const auto before = testsupport::SnapshotTree(drive_.Path());
@@ -641,14 +642,13 @@ TEST_F(SetupRun, RefusedInstallationDirectoryEndsBeforeAnythingIsWritten) {
     EXPECT_EQ(run.exitCode, kInstallDirRefused) << run.err;
     EXPECT_EQ(testsupport::SnapshotTree(drive_.Path()), before);
     EXPECT_EQ(run.out.find("Data Directory"), std::string::npos) << "asked nothing more";
-    EXPECT_NE(run.err.find("SETUP cannot install the board in " + c.dosDir + ": "),
-              std::string::npos)
+    EXPECT_NE(run.err.find("SETUP cannot install the board in " + dosDir + ": "), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find(c.mentioned), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(mentioned), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("at most 27 characters"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("MORVANE_DRIVE_C=/srv/dos"), std::string::npos) << run.err;
-    fs::remove_all(drive_ / fs::path(c.dir).begin()->string());
-  }
+    fs::remove_all(drive_ / fs::path(hostDir).begin()->string());
+  });
 }
 
 // Right at the limit, every path is stored whole: the file board path of 40 characters.
@@ -785,8 +785,7 @@ TEST_F(SetupRun, DeclineListsTheMatchingFilesAndErasesOnlyAfterYes) {
       {"an extended key", "\x1b[A\n", false, 10},
       {"the input ends at the question", "", false, 99},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     fs::remove_all(Home());
     fs::create_directories(Home());
     for (const std::string& name : matching) testsupport::WriteFileBytes(Home() / name, name);
@@ -808,12 +807,12 @@ TEST_F(SetupRun, DeclineListsTheMatchingFilesAndErasesOnlyAfterYes) {
       // The report of the end of input follows on a line of its own.
       EXPECT_TRUE(run.out.ends_with(question + "\n")) << run.out;
       EXPECT_EQ(run.out.find("Press any Key"), std::string::npos);
-      continue;
+      return;
     }
     ExpectLinesInOrder(
         run.out, {question + (c.erased ? "Yes" : "No "),
                   c.erased ? " 3 files erased." : " Nothing was erased.", "", " Press any Key..."});
-  }
+  });
 }
 
 TEST_F(SetupRun, DeclineWithNothingToEraseAsksNothing) {

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "setup/scripted_keys.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
@@ -90,34 +92,32 @@ class DryRun : public ::testing::Test {
 };
 
 TEST_F(DryRun, OnADistributionFolderItListsTheRunAndChangesNothing) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string dataDos, dataFolder;  // where the data files go
-  };
-  const Case cases[] = {
-      {{"--dry-run"}, "C:\\BBS\\DATA", "DATA"},
-      {{"--dry-run", "--defaults"}, "C:\\BBS\\DATA", "DATA"},
-      {{"--data", "c:\\bbs\\files", "--dry-run"}, "C:\\BBS\\FILES", "FILES"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
+  // Each case: the options; where the data files go, as DOS names it and below the home.
+  const testsupport::TestCase<std::vector<std::string>, std::pair<std::string, std::string>>
+      cases[] = {
+          {{"--dry-run"}, {"C:\\BBS\\DATA", "DATA"}},
+          {{"--dry-run", "--defaults"}, {"C:\\BBS\\DATA", "DATA"}},
+          {{"--data", "c:\\bbs\\files", "--dry-run"}, {"C:\\BBS\\FILES", "FILES"}},
+      };
+  testsupport::ForEachCase(cases, [&](const std::vector<std::string>& args, const auto& where) {
+    const std::string& dataDos = where.first;
     fs::remove_all(Home() / "MVHIST");
-    const std::string plan = Plan(c.args);
-    const fs::path data = Home() / c.dataFolder;
+    const std::string plan = Plan(args);
+    const fs::path data = Home() / where.second;
     for (const std::string& line : {
-             "  make folder " + Named(c.dataDos, data) + "\n",
+             "  make folder " + Named(dataDos, data) + "\n",
              "  make folder " + Named("C:\\BBS\\TEMP\\NODE1\\QWK", Home() / "TEMP/NODE1/QWK") +
                  "\n",
              "  create " + Named("C:\\BBS\\MORVANE.DAT", Home() / "MORVANE.DAT") + "\n",
-             "  create " + Named(c.dataDos + "\\USERS.DAT", data / "USERS.DAT") +
+             "  create " + Named(dataDos + "\\USERS.DAT", data / "USERS.DAT") +
                  ", written as C:\\BBS\\USERS.DAT and moved there\n",
              "  move " + Named("C:\\BBS\\MAIN.MNU", Home() / "main.mnu") + " to " +
                  Named("C:\\BBS\\MENUS\\MAIN.MNU", Home() / "MENUS/MAIN.MNU") + "\n",
              "  move " + Named("C:\\BBS\\MORVSTR.CTL", Home() / "MORVSTR.CTL") + " to " +
-                 Named(c.dataDos + "\\MORVSTR.CTL", data / "MORVSTR.CTL") + "\n",
+                 Named(dataDos + "\\MORVSTR.CTL", data / "MORVSTR.CTL") + "\n",
              "  keep the run as one entry of the board's history in " +
                  Named("C:\\BBS\\MVHIST", Home() / "MVHIST") + "\n",
-             "  hold the board lock " + Named(c.dataDos + "\\MVLOCK.DAT", data / "MVLOCK.DAT") +
+             "  hold the board lock " + Named(dataDos + "\\MVLOCK.DAT", data / "MVLOCK.DAT") +
                  " while it runs\n",
          }) {
       EXPECT_NE(plan.find(line), std::string::npos) << line << "\n" << plan;
@@ -126,10 +126,10 @@ TEST_F(DryRun, OnADistributionFolderItListsTheRunAndChangesNothing) {
     EXPECT_EQ(plan.find("README.TXT"), std::string::npos) << "a file no move takes stays";
     EXPECT_EQ(plan.find("existing board"), std::string::npos);
     EXPECT_EQ(plan.find("\x1b"), std::string::npos) << "no screen";
-  }
+  });
   // The same run for real: everything it makes was named.
   const Tree before = Everything();
-  std::vector<std::string> args = cases[0].args;
+  std::vector<std::string> args = cases[0].input;
   const std::string plan = Plan(args);
   args.front() = "--defaults";
   const ProgramRun real = Run(args);

@@ -10,12 +10,14 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/dos_path.h"
 #include "records/main_config.h"
 #include "records/record_file.h"
 #include "setup/scripted_keys.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
@@ -179,35 +181,24 @@ TEST_F(ExistingBoard, AnAnswerLeadingToAnotherBoardsFilesWarnsBeforeAnythingIsWr
 // What SETUP by options stores, from a table of option sets: no key is read (standard
 // input is empty) and no question or page is shown.
 TEST_F(ExistingBoard, OptionsInstallWithoutAKey) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string data, attach, arcs, prot;
-  };
-  const Case cases[] = {
-      {{"--defaults"}, "C:\\BBS\\DATA\\", "C:\\BBS\\FMAIL\\", "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"},
-      {{"--data", "c:\\bbs\\files"},
-       "C:\\BBS\\FILES\\",
-       "C:\\BBS\\FMAIL\\",
-       "C:\\BBS\\ARCS\\",
-       "C:\\BBS\\PROT\\"},
-      {{"--attach", "mail", "--archive", "C:\\BBS\\TOOLS\\\\", "--protocol", "xfer"},
-       "C:\\BBS\\DATA\\",
-       "MAIL\\",
-       "C:\\BBS\\TOOLS\\",
-       "XFER\\"},
-      {{"--protocol", "p", "--data", "d", "--archive", "a", "--attach", "f", "--defaults"},
-       "D\\",
-       "F\\",
-       "A\\",
-       "P\\"},
-  };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    SCOPED_TRACE(shown);
+  // Each case: the options; the data, attach, archive and protocol paths stored.
+  const testsupport::TestCase<std::vector<std::string>,
+                              std::tuple<std::string, std::string, std::string, std::string>>
+      cases[] = {
+          {{"--defaults"},
+           {"C:\\BBS\\DATA\\", "C:\\BBS\\FMAIL\\", "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"}},
+          {{"--data", "c:\\bbs\\files"},
+           {"C:\\BBS\\FILES\\", "C:\\BBS\\FMAIL\\", "C:\\BBS\\ARCS\\", "C:\\BBS\\PROT\\"}},
+          {{"--attach", "mail", "--archive", "C:\\BBS\\TOOLS\\\\", "--protocol", "xfer"},
+           {"C:\\BBS\\DATA\\", "MAIL\\", "C:\\BBS\\TOOLS\\", "XFER\\"}},
+          {{"--protocol", "p", "--data", "d", "--archive", "a", "--attach", "f", "--defaults"},
+           {"D\\", "F\\", "A\\", "P\\"}},
+      };
+  testsupport::ForEachCase(cases, [&](const std::vector<std::string>& args, const auto& paths) {
+    const auto& [data, attach, arcs, prot] = paths;
     fs::remove_all(Home());
     fs::create_directories(Home());
-    const ProgramRun run = Run("", c.args);
+    const ProgramRun run = Run("", args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "Undo: morvane undo 1 (C:\\BBS\\MVHIST\\H0000001)\n");
     EXPECT_EQ(run.out.find("Thank you for choosing"), std::string::npos) << run.out;
@@ -221,19 +212,16 @@ TEST_F(ExistingBoard, OptionsInstallWithoutAKey) {
                                                                      host::OpenMode::kRead);
     records::MainConfigRecord config{};
     file.Read(0, config);
-    EXPECT_EQ(config.DataPath.Get(), c.data);
-    EXPECT_EQ(config.AttachPath.Get(), c.attach);
-    EXPECT_EQ(config.ArcsPath.Get(), c.arcs);
-    EXPECT_EQ(config.ProtPath.Get(), c.prot);
-  }
+    EXPECT_EQ(config.DataPath.Get(), data);
+    EXPECT_EQ(config.AttachPath.Get(), attach);
+    EXPECT_EQ(config.ArcsPath.Get(), arcs);
+    EXPECT_EQ(config.ProtPath.Get(), prot);
+  });
 }
 
 TEST_F(ExistingBoard, RefusedOptionsWriteNothing) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string said;  // on standard error
-  };
-  const Case cases[] = {
+  // Each case: the options; what standard error says.
+  const testsupport::TestCase<std::vector<std::string>, std::string> cases[] = {
       {{"--data", "d:\\data"},
        "--data D:\\DATA is refused: drive D: is not mapped (set MORVANE_DRIVE_D)"},
       {{"--attach", "c:\\nowhere\\fmail"},
@@ -248,14 +236,14 @@ TEST_F(ExistingBoard, RefusedOptionsWriteNothing) {
   };
   WriteFileBytes(Home() / "main.mnu", "menu");
   const Tree before = Snapshot();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.said);
-    const ProgramRun run = Run("", c.args);
-    EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(Snapshot(), before);
-  }
+  testsupport::ForEachCase(cases,
+                           [&](const std::vector<std::string>& args, const std::string& said) {
+                             const ProgramRun run = Run("", args);
+                             EXPECT_EQ(run.exitCode, 2) << run.err;
+                             EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+                             EXPECT_EQ(run.out, "");
+                             EXPECT_EQ(Snapshot(), before);
+                           });
 }
 
 TEST_F(ExistingBoard, OptionsRefuseAnExistingBoardUnlessReinstall) {

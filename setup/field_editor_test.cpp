@@ -7,10 +7,12 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/failure.h"
 #include "testsupport/string_console.h"
+#include "testsupport/table_cases.h"
 
 namespace morvane::setup {
 namespace {
@@ -303,22 +305,23 @@ TEST_F(FieldOnScreen, LongTextIsShownWholePastTheField) {
 }
 
 TEST_F(FieldOnScreen, WhatIsShownPastTheFieldGoesWithTheText) {
-  struct Case {
-    std::string keys, result, shown;
+  // Each case: the keys; the text the field gives and what the row shows.
+  const testsupport::TestCase<std::string, std::pair<std::string, std::string>> cases[] = {
+      {"X{Enter}", {"X", "X          "}},  // replaced by the first key
+      {"XY", {"", "XY         "}},         // while editing
+      {"{End}{BS}{Enter}", {"ABCD", "ABCD       "}},
+      {"{Enter}", {"ABCDE", "ABCDE      "}},
   };
-  for (const Case& c :
-       {Case{"X{Enter}", "X", "X          "},  // replaced by the first key
-        Case{"XY", "", "XY         "},         // while editing
-        Case{"{End}{BS}{Enter}", "ABCD", "ABCD       "}, Case{"{Enter}", "ABCDE", "ABCDE      "}}) {
-    testsupport::StringConsole tc(TerminalKeys(c.keys));
+  testsupport::ForEachCase(cases, [&](const std::string& keys, const auto& expected) {
+    testsupport::StringConsole tc(TerminalKeys(keys));
     std::string result;
     try {
       result = Edit(tc, "ABCDEFGHIJ", 5);
     } catch (const host::InputEnded&) {
     }
-    EXPECT_EQ(result, c.result) << c.keys;
-    EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 10), c.shown) << c.keys;
-  }
+    EXPECT_EQ(result, expected.first);
+    EXPECT_EQ(tc.Screen().RowText(kRow, kCol, kCol + 10), expected.second);
+  });
 }
 
 TEST_F(FieldOnScreen, LongTextStopsBeforeTheWindowsLastColumn) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/console/console.h"
@@ -22,6 +23,7 @@
 #include "setup/directory_tree.h"
 #include "setup/test_scratch_board.h"
 #include "testsupport/scratch_drive_fixture.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
@@ -53,27 +55,22 @@ std::vector<std::string> MovingLines(const std::string& transcript) {
 }
 
 TEST(FreeSpace, NeedsOneKilobyteMoreThanTheWholeKilobytesOfTheFile) {
-  struct Case {
-    std::uint64_t bytes;
-    std::int32_t freeKb;
-    bool room;
+  // Each case: a file's size in bytes and the kilobytes free; whether there is room.
+  const testsupport::TestCase<std::pair<std::uint64_t, std::int32_t>, bool> cases[] = {
+      {{0, 0}, false},
+      {{0, 1}, false},
+      {{0, 2}, true},
+      {{1023, 2}, true},
+      {{1024, 2}, false},
+      {{1024, 3}, true},
+      {{2048, 3}, false},
+      {{0, -1}, false},
+      {{5000000000ull, 2147483647}, true},
+      {{3000000000000ull, 2147483647}, false},
   };
-  const Case cases[] = {
-      {0, 0, false},
-      {0, 1, false},
-      {0, 2, true},
-      {1023, 2, true},
-      {1024, 2, false},
-      {1024, 3, true},
-      {2048, 3, false},
-      {0, -1, false},
-      {5000000000ull, 2147483647, true},
-      {3000000000000ull, 2147483647, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.freeKb) + " kB free");
-    EXPECT_EQ(HasRoomFor(c.bytes, c.freeKb), c.room);
-  }
+  testsupport::ExpectResultsMatch(cases, [](const std::pair<std::uint64_t, std::int32_t>& in) {
+    return HasRoomFor(in.first, in.second);
+  });
 }
 
 TEST(FreeSpace, DrivesAndTheirFreeKilobytes) {
@@ -176,32 +173,30 @@ TEST_F(MoveTest, ExactMultipleOfTheBufferAndEmptyFilesMoveWhole) {
 }
 
 TEST_F(MoveTest, FreeSpaceDecidesWithTheDestinationsDrive) {
-  struct Case {
-    std::size_t bytes;
-    std::int32_t freeKb;
-    bool moves;
-  };
-  const Case cases[] = {{0, 1, false}, {0, 2, true}, {1024, 2, false}, {1024, 3, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.freeKb) + " kB free");
+  // Each case: a file's size in bytes and the kilobytes free; whether it moves.
+  const testsupport::TestCase<std::pair<std::size_t, std::int32_t>, bool> cases[] = {
+      {{0, 1}, false}, {{0, 2}, true}, {{1024, 2}, false}, {{1024, 3}, true}};
+  testsupport::ForEachCase(cases, [&](const auto& in, bool moves) {
+    const std::size_t bytes = in.first;
+    const std::int32_t freeKb = in.second;
     fs::remove(Home() / "DATA" / "F.DAT");
-    WriteFileBytes(Home() / "F.DAT", std::string(c.bytes, 'y'));
+    WriteFileBytes(Home() / "F.DAT", std::string(bytes, 'y'));
     int askedDrive = 0;
     // Too little room is a run-time error: the installation is not complete.
     const int error = testsupport::ErrorOf([&] {
       MoveFileTo(Con(), state_, "F.DAT", "C:\\BBS\\DATA\\", [&](int drive) {
         askedDrive = drive;
-        return c.freeKb;
+        return freeKb;
       });
     });
-    EXPECT_EQ(error, c.moves ? 0 : host::dos_error::kDiskWrite);
+    EXPECT_EQ(error, moves ? 0 : host::dos_error::kDiskWrite);
     EXPECT_EQ(askedDrive, 3);
-    EXPECT_EQ(fs::exists(Home() / "F.DAT"), !c.moves);
-    EXPECT_EQ(fs::exists(Home() / "DATA" / "F.DAT"), c.moves);
-    if (!c.moves) {
-      EXPECT_EQ(fs::file_size(Home() / "F.DAT"), c.bytes);
+    EXPECT_EQ(fs::exists(Home() / "F.DAT"), !moves);
+    EXPECT_EQ(fs::exists(Home() / "DATA" / "F.DAT"), moves);
+    if (!moves) {
+      EXPECT_EQ(fs::file_size(Home() / "F.DAT"), bytes);
     }
-  }
+  });
 }
 
 // Only a source that is not there is passed over; a move that cannot be made is a
@@ -232,8 +227,7 @@ TEST_F(MoveTest, MissingFileCostsOneEmptyLineAndRefusalsAreErrors) {
       {"no destination folder", "C:\\BBS\\NOSUCH\\", 1000, host::dos_error::kPathNotFound,
        "create C:\\BBS\\NOSUCH\\BIG.DAT"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     try {
       MoveFileTo(Con(), state_, "BIG.DAT", c.dir, [&](int) { return c.freeKb; });
       ADD_FAILURE() << "no error";
@@ -243,7 +237,7 @@ TEST_F(MoveTest, MissingFileCostsOneEmptyLineAndRefusalsAreErrors) {
     }
     EXPECT_EQ(ReadFileBytes(Home() / "BIG.DAT"), "x");
     EXPECT_EQ(Entries(Home() / "DATA"), std::vector<std::string>{});
-  }
+  });
 }
 
 TEST_F(MoveTest, DestinationThatIsTheFileItselfLeavesItIntact) {
@@ -356,7 +350,7 @@ TEST_F(MoveTest, RenameOrCopyLeaveTheSameFileAndScreen) {
   const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(50);
 
   struct Case {
-    const char* how;
+    const char* what;
     const char* name;
     bool throughLink;
     const char* dir;
@@ -369,8 +363,7 @@ TEST_F(MoveTest, RenameOrCopyLeaveTheSameFileAndScreen) {
       {"copy to another file system", "FAR.MNU", false, "D:\\",
        elsewhere ? elsewhere->Path() : fs::path(), false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.how);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     if (c.hostDir.empty()) GTEST_SKIP() << "no writable /dev/shm on another file system";
     const fs::path file = c.throughLink ? board_.Drive() / "DIST" / c.name : Home() / c.name;
     WriteFileBytes(file, contents);
@@ -401,7 +394,7 @@ TEST_F(MoveTest, RenameOrCopyLeaveTheSameFileAndScreen) {
     EXPECT_EQ(board_.Transcript(),
               "            Moving " + std::string(c.name) + " to " + c.dir + c.name + "\n\n");
     EXPECT_EQ(CursorRow(), state_.messageY + 3);
-  }
+  });
 }
 
 // The copy (here through a link to the distributed file) writes a temporary file.

@@ -8,10 +8,12 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "setup/expected_default_files.h"
 #include "setup/scripted_keys.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::setup {
@@ -84,33 +86,29 @@ class InstallTest : public ::testing::Test {
     e.sysopPassword = sysopPassword;
     e.systemPassword = systemPassword;
     const fs::path data = Home() / "DATA";
-    const struct {
-      fs::path path;
-      std::string expected;
-      std::size_t recordSize;
-    } files[] = {
-        {Home() / "MORVANE.DAT", fixtures::ExpectedMainConfig(e), 8316},
-        {data / "CONFNAME.DAT", fixtures::ExpectedConferenceNames(), 772},
-        {data / "COMM.DAT", fixtures::ExpectedComm(), 631},
-        {data / "NETWORK.DAT", fixtures::ExpectedNetwork(), 393},
-        {data / "USERS.DAT", fixtures::ExpectedUsers(sysopPassword), 1886},
-        {data / "USERS.IDX", fixtures::ExpectedUserIndex(), 226},
-        {data / "AUTOMAIL.DAT", fixtures::ExpectedAutoMail(), 174},
-        {data / "MBOARDS.DAT", fixtures::ExpectedMessageBoards(), 494},
-        {data / "FBOARDS.DAT", fixtures::ExpectedFileBoards("C:\\BBS", "C:\\BBS\\FMAIL\\"), 293},
-        {data / "ZLOG.DAT", fixtures::ExpectedActivity(), 49},
-        {data / "EVENTS.DAT", fixtures::ExpectedEvents(), 384},
-        {data / "LASTON.DAT", fixtures::ExpectedCallerHistory(), 88},
-        {data / "MISC.EXT", fixtures::ExpectedExtDescriptions(), 1420},
-        {data / "SYSOP.EXT", fixtures::ExpectedExtDescriptions(), 1420},
-        {data / "SYSOP.DIR", fixtures::ExpectedFileDirectory(), 150},
-        {data / "MISC.DIR", fixtures::ExpectedFileDirectory(), 150},
+    // Each case: a file's host path; its bytes and the size of its records.
+    const testsupport::TestCase<std::string, std::pair<std::string, std::size_t>> files[] = {
+        {Home() / "MORVANE.DAT", {fixtures::ExpectedMainConfig(e), 8316}},
+        {data / "CONFNAME.DAT", {fixtures::ExpectedConferenceNames(), 772}},
+        {data / "COMM.DAT", {fixtures::ExpectedComm(), 631}},
+        {data / "NETWORK.DAT", {fixtures::ExpectedNetwork(), 393}},
+        {data / "USERS.DAT", {fixtures::ExpectedUsers(sysopPassword), 1886}},
+        {data / "USERS.IDX", {fixtures::ExpectedUserIndex(), 226}},
+        {data / "AUTOMAIL.DAT", {fixtures::ExpectedAutoMail(), 174}},
+        {data / "MBOARDS.DAT", {fixtures::ExpectedMessageBoards(), 494}},
+        {data / "FBOARDS.DAT", {fixtures::ExpectedFileBoards("C:\\BBS", "C:\\BBS\\FMAIL\\"), 293}},
+        {data / "ZLOG.DAT", {fixtures::ExpectedActivity(), 49}},
+        {data / "EVENTS.DAT", {fixtures::ExpectedEvents(), 384}},
+        {data / "LASTON.DAT", {fixtures::ExpectedCallerHistory(), 88}},
+        {data / "MISC.EXT", {fixtures::ExpectedExtDescriptions(), 1420}},
+        {data / "SYSOP.EXT", {fixtures::ExpectedExtDescriptions(), 1420}},
+        {data / "SYSOP.DIR", {fixtures::ExpectedFileDirectory(), 150}},
+        {data / "MISC.DIR", {fixtures::ExpectedFileDirectory(), 150}},
     };
-    for (const auto& f : files) {
-      SCOPED_TRACE(f.path.string());
-      ASSERT_TRUE(fs::is_regular_file(f.path));
-      EXPECT_EQ(FirstDifference(ReadFileBytes(f.path), f.expected, f.recordSize), "");
-    }
+    testsupport::ForEachCase(files, [](const std::string& path, const auto& expected) {
+      ASSERT_TRUE(fs::is_regular_file(path));
+      EXPECT_EQ(FirstDifference(ReadFileBytes(path), expected.first, expected.second), "");
+    });
   }
 
   ScratchDir drive_;
@@ -248,8 +246,7 @@ TEST_F(InstallTest, SettingsTheBoardCannotUseAreRefusedBeforeAnythingIsWritten) 
        {{"MORVANE_SYSTEM_PASSWORD", ""}},
        "MORVANE_SYSTEM_PASSWORD is set but empty"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     fs::remove_all(Home());
     SetUp();
     const auto before = SnapshotTree(drive_.Path());
@@ -257,7 +254,7 @@ TEST_F(InstallTest, SettingsTheBoardCannotUseAreRefusedBeforeAnythingIsWritten) 
     if (c.named.empty()) {
       ASSERT_EQ(run.exitCode, 0) << run.err;
       ExpectDefaultFiles(c.sysop, c.system);
-      continue;
+      return;
     }
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.out, "") << "refused before the screen is drawn";
@@ -269,7 +266,7 @@ TEST_F(InstallTest, SettingsTheBoardCannotUseAreRefusedBeforeAnythingIsWritten) 
       }
     }
     EXPECT_EQ(SnapshotTree(drive_.Path()), before);
-  }
+  });
 }
 
 // A scripted install checks its default answers, and every folder the tree makes, as
@@ -277,32 +274,29 @@ TEST_F(InstallTest, SettingsTheBoardCannotUseAreRefusedBeforeAnythingIsWritten) 
 // data folder may be one, is refused before anything is written, never an
 // "Installation complete" with a folder missing.
 TEST_F(InstallTest, ScriptedDefaultsAreCheckedBeforeAnythingIsWritten) {
-  struct Case {
-    const char* name;  // below the home
-    bool link;         // a link to a folder elsewhere, else a file
-    const char* refusal;
-  };
-  const Case cases[] = {
-      {"DATA", false, "--data C:\\BBS\\DATA\\ (the default) is refused: C:\\BBS\\DATA is a file"},
-      {"MSGS", false, "C:\\BBS\\MSGS (message directory) is a file"},
-      {"MSGS", true, "C:\\BBS\\MSGS (message directory) is a symbolic link"},
-      {"TEXT", false, "C:\\BBS\\TEXT (text directory) is a file"},
-      {"LOGS", true, "C:\\BBS\\LOGS (log directory) is a symbolic link"},
-      {"TEMP", true, "C:\\BBS\\TEMP (temporary directory) is a symbolic link"},
-      {"DLS", false, "C:\\BBS\\DLS (file board path) is a file"},
-      {"ARCS", true, "is a symbolic link"},
-      {"PROT", false, "is a file"},
-      {"FMAIL", true, "C:\\BBS\\FMAIL (attach directory) is a symbolic link"},
+  // Each case: a name below the home and whether it is a link to a folder elsewhere
+  // (else a file); the refusal.
+  const testsupport::TestCase<std::pair<std::string, bool>, std::string> cases[] = {
+      {{"DATA", false}, "--data C:\\BBS\\DATA\\ (the default) is refused: C:\\BBS\\DATA is a file"},
+      {{"MSGS", false}, "C:\\BBS\\MSGS (message directory) is a file"},
+      {{"MSGS", true}, "C:\\BBS\\MSGS (message directory) is a symbolic link"},
+      {{"TEXT", false}, "C:\\BBS\\TEXT (text directory) is a file"},
+      {{"LOGS", true}, "C:\\BBS\\LOGS (log directory) is a symbolic link"},
+      {{"TEMP", true}, "C:\\BBS\\TEMP (temporary directory) is a symbolic link"},
+      {{"DLS", false}, "C:\\BBS\\DLS (file board path) is a file"},
+      {{"ARCS", true}, "is a symbolic link"},
+      {{"PROT", false}, "is a file"},
+      {{"FMAIL", true}, "C:\\BBS\\FMAIL (attach directory) is a symbolic link"},
   };
   fs::create_directory(drive_.Path() / "ELSEWHERE");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.link ? " link" : " file"));
+  testsupport::ForEachCase(cases, [&](const auto& in, const std::string& refusal) {
+    const auto& [name, link] = in;
     fs::remove_all(Home());
     SetUp();
-    if (c.link) {
-      fs::create_directory_symlink(drive_.Path() / "ELSEWHERE", Home() / c.name);
+    if (link) {
+      fs::create_directory_symlink(drive_.Path() / "ELSEWHERE", Home() / name);
     } else {
-      WriteFileBytes(Home() / c.name, "a file");
+      WriteFileBytes(Home() / name, "a file");
     }
     const auto before = SnapshotTree(drive_.Path());
     RunOptions options;
@@ -311,11 +305,11 @@ TEST_F(InstallTest, ScriptedDefaultsAreCheckedBeforeAnythingIsWritten) {
     options.env = {{"MORVANE_DRIVE_C", drive_.Path().string()}};
     const auto run = morvane::testsupport::RunBuiltProgram(SETUP_EXE, options);
     EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Nothing was written."), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("Installation complete"), std::string::npos);
     EXPECT_EQ(SnapshotTree(drive_.Path()), before);
-  }
+  });
 }
 
 TEST_F(InstallTest, SecondRunOverAnExistingInstallationRewritesTheFilesInTheSameTree) {
