@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/expected_mappings.h"
@@ -123,34 +125,33 @@ TEST_F(R2MMessageBasesTest, OptionBitsStartFrom0130h) {
 TEST_F(R2MMessageBasesTest, OutOfRangeNumbersKeepOrClearTheirFields) {
   // An unknown base type keeps the type of the base before (0 for the first); an
   // address number of 10 or more gives four zero words, not the address before.
-  struct Case {
-    std::uint8_t baseType, addressNumber;
-    std::uint8_t wantType;
-    std::array<std::uint16_t, 4> wantAddress;
-  };
-  const std::vector<Case> cases = {
-      {9, 10, 0, {0, 0, 0, 0}},    {3, 9, 3, {1001, 1002, 1003, 1004}},
-      {5, 10, 3, {0, 0, 0, 0}},    {4, 0, 4, {101, 102, 103, 104}},
-      {255, 255, 4, {0, 0, 0, 0}}, {0, 1, 0, {201, 202, 203, 204}},
-  };
+  // Each case, a base in this order: its base type and address number; the board's type
+  // and address words.
+  const testsupport::TestCase<std::pair<int, int>,
+                              std::pair<std::uint8_t, std::array<std::uint16_t, 4>>>
+      cases[] = {
+          {{9, 10}, {0, {0, 0, 0, 0}}},    {{3, 9}, {3, {1001, 1002, 1003, 1004}}},
+          {{5, 10}, {3, {0, 0, 0, 0}}},    {{4, 0}, {4, {101, 102, 103, 104}}},
+          {{255, 255}, {4, {0, 0, 0, 0}}}, {{0, 1}, {0, {201, 202, 203, 204}}},
+      };
   RenegadeBoard board;
   board.messageBases->clear();
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     auto base = SampleMessageBase(static_cast<int>(board.messageBases->size()));
-    base.BaseType = c.baseType;
-    base.AddressNumber = c.addressNumber;
+    base.BaseType = static_cast<std::uint8_t>(c.input.first);
+    base.AddressNumber = static_cast<std::uint8_t>(c.input.second);
     board.messageBases->push_back(base);
   }
   Convert(board);
 
   const auto boards = ReadRecords<MessageBoardRecord>(Data("MBOARDS.DAT"));
-  ASSERT_EQ(boards.size(), cases.size());
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE("base " + std::to_string(i) + ": type " + std::to_string(cases[i].baseType) +
-                 ", address " + std::to_string(cases[i].addressNumber));
-    EXPECT_EQ(boards[i].Value399, cases[i].wantType);
-    EXPECT_EQ(AddressWords(boards[i]), cases[i].wantAddress);
-  }
+  ASSERT_EQ(boards.size(), std::size(cases));
+  std::size_t i = 0;
+  testsupport::ForEachCase(cases, [&](const auto&, const auto& expected) {
+    EXPECT_EQ(boards[i].Value399, expected.first);
+    EXPECT_EQ(AddressWords(boards[i]), expected.second);
+    ++i;
+  });
 }
 
 TEST_F(R2MMessageBasesTest, TextsAreCutAndShorterOnesKeepTheTailBefore) {
@@ -206,8 +207,7 @@ TEST_F(R2MMessageBasesTest, MissingOrEmptyInputStopsAfterTheFileBoards) {
       {"no NETWORK.DAT", true, false, false, "Runtime error 2 at open C:\\DATA\\NETWORK.DAT\n"},
       {"empty NETWORK.DAT", true, true, true, "Runtime error 100 at read C:\\DATA\\NETWORK.DAT\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  testsupport::ForEachNamedCase(cases, [](const Case& c) {
     morvane::testsupport::ScratchDir scratch;
     RenegadeBoard board;
     if (!c.mbases) board.messageBases.reset();
@@ -226,7 +226,7 @@ TEST_F(R2MMessageBasesTest, MissingOrEmptyInputStopsAfterTheFileBoards) {
               board.fileBases->size() + 1);
     EXPECT_FALSE(fs::exists(scratch / "DATA" / "MBOARDS.DAT"));
     EXPECT_FALSE(fs::exists(scratch / "DATA" / "USERS.MVD"));
-  }
+  });
 }
 
 }  // namespace

@@ -279,8 +279,7 @@ TEST_F(R2MUsersTest, MissingRenegadeUserFilesEndTheRunAfterTheBoards) {
       {"no USERS.IDX", true, false, "Runtime error 2 at open C:\\DATA\\USERS.IDX\n", true},
       {"no USERS.DAT", false, false, "Runtime error 2 at open C:\\DATA\\USERS.DAT\n", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     morvane::testsupport::ScratchDir scratch;
     RenegadeBoard board;
     if (!c.users) board.users.reset();
@@ -302,7 +301,7 @@ TEST_F(R2MUsersTest, MissingRenegadeUserFilesEndTheRunAfterTheBoards) {
       EXPECT_EQ(fs::file_size(scratch / "DATA" / "USERS.MVD"), 0u);
     }
     EXPECT_FALSE(fs::exists(scratch / "DATA" / "USERS.NEX"));
-  }
+  });
 }
 
 TEST_F(R2MUsersTest, MoreAccountsThanTheIndexCanNumberAreRefusedBeforeAnyUserOutput) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/test_renegade_board.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::convert::test {
@@ -122,27 +123,23 @@ TEST_F(R2MIntoTest, AnIntoThatNamesNoUsableBoardIsRefusedBeforeAnythingIsWritten
   fs::create_directories(drive_ / "EMPTY");
   fs::create_directories(drive_ / "SHORT");
   WriteFileBytes(drive_ / "SHORT" / "MORVANE.DAT", "x");
-  struct Case {
-    std::string home;
-    std::string err;
-  };
-  const Case cases[] = {
+  // Each case: the home named by --into; the start of standard error.
+  const testsupport::TestCase<std::string, std::string> cases[] = {
       {"C:\\EMPTY",
        "R2M --into: C:\\EMPTY holds no MORVANE.DAT; give the home directory of the Morvane "
        "board, the one SETUP installed (nothing was converted)\n"},
       {"C:\\NOWHERE", "R2M --into: C:\\NOWHERE holds no MORVANE.DAT;"},
       {"C:\\SHORT", "R2M --into: C:\\SHORT\\MORVANE.DAT is 1 bytes, not one record of 8316"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.home);
+  testsupport::ForEachCase(cases, [&](const std::string& home, const std::string& err) {
     renegade_.WriteTo(drive_ / "RG");
     const auto before = SnapshotTree(drive_.Path());
-    const auto run = Into(c.home);
+    const auto run = Into(home);
     EXPECT_EQ(run.exitCode, 12);
-    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind(err, 0), 0u) << run.err;
     EXPECT_EQ(run.out.find("Converting"), std::string::npos) << run.out;
     EXPECT_EQ(SnapshotTree(drive_.Path()), before);
-  }
+  });
   // The board's data folder is the Renegade one: the conversion would replace the board's
   // FBOARDS.DAT and MBOARDS.DAT.
   renegade_.config.RenegadeDataPath.Set("C:\\BBS\\DATA\\");
