@@ -17,6 +17,7 @@
 #include "flagutil/account_bytes.h"
 #include "records/main_config.h"
 #include "testsupport/record_bytes.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::flagutil {
@@ -193,9 +194,13 @@ TEST(MassUpdateSignals, OnATerminalTheSignalRestoresTheTerminalAndEndsWith128Plu
     int sig;
     bool typed;  // Ctrl+C typed on the terminal rather than a signal sent
   };
-  for (const Case& c : {Case{"SIGTERM", SIGTERM, false}, Case{"Ctrl+C", SIGINT, true},
-                        Case{"SIGHUP", SIGHUP, false}, Case{"SIGQUIT", SIGQUIT, false}}) {
-    SCOPED_TRACE(c.what);
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, false},
+      {"Ctrl+C", SIGINT, true},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGQUIT", SIGQUIT, false},
+  };
+  testsupport::ForEachNamedCase(cases, [](const Case& c) {
     testsupport::ScratchDir dir;
     WriteBoard(dir.Path(), 4);
     TerminalRun run(dir.Path());
@@ -211,7 +216,7 @@ TEST(MassUpdateSignals, OnATerminalTheSignalRestoresTheTerminalAndEndsWith128Plu
     EXPECT_NE(run.Output().rfind("\x1b[0m\x1b[?25h"), std::string::npos);
     const std::string users = testsupport::ReadFileBytes(dir.Path() / "DATA" / "USERS.DAT");
     EXPECT_EQ(users.substr(userbytes::kAccountSize, userbytes::kAccountSize), Account(1, false));
-  }
+  });
 }
 
 }  // namespace

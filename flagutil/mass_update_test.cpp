@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flagutil/account_bytes.h"
@@ -362,7 +363,7 @@ TEST(MassUpdate, SeveralOptionsInOneRun) {
 
 TEST(MassUpdate, FilesWithoutAccountsAndTrailingBytes) {
   struct Case {
-    std::string label;
+    std::string what;
     std::vector<std::string> users;
     std::string tail;  // bytes behind the last whole record
     int accounts;
@@ -376,8 +377,7 @@ TEST(MassUpdate, FilesWithoutAccountsAndTrailingBytes) {
        std::string(1000, '\x33'),
        1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
+  testsupport::ForEachNamedCase(cases, [](const Case& c) {
     Board board;
     board.WriteUsers(c.users, c.tail);
     const auto run = board.Run("1ABC\nQ");
@@ -388,7 +388,7 @@ TEST(MassUpdate, FilesWithoutAccountsAndTrailingBytes) {
     EXPECT_EQ(board.UserBytes(), Joined(expected) + c.tail);
     EXPECT_EQ(CountOf(run.out, "Converting :"), c.accounts);
     EXPECT_EQ(CountOf(run.out, "Enter Selection : "), 2);
-  }
+  });
 }
 
 std::vector<std::string> NumberedAccounts(int count) {
@@ -540,26 +540,24 @@ TEST(MassUpdate, InputThatEndsStopsAtOnceAndKeepsWholeRecords) {
 }
 
 TEST(MassUpdate, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
-  struct Case {
-    const char* file;  // below the board's home
-    std::string keys;
-    std::string err;  // the first line of standard error
+  // Each case: the file made odd, below the board's home, and the keys; the first line
+  // of standard error.
+  const testsupport::TestCase<std::pair<std::string, std::string>, std::string> cases[] = {
+      {{"MORVANE.DAT", "Q"}, "Runtime error 5 at open morvane.dat\n"},
+      {{"DATA/USERS.DAT", "1G\nQ"}, "Runtime error 5 at open C:\\DATA\\users.dat\n"},
   };
-  const Case cases[] = {
-      {"MORVANE.DAT", "Q", "Runtime error 5 at open morvane.dat\n"},
-      {"DATA/USERS.DAT", "1G\nQ", "Runtime error 5 at open C:\\DATA\\users.dat\n"},
-  };
-  for (const Case& c : cases) {
+  testsupport::ForEachCase(cases, [](const auto& in, const std::string& err) {
+    const auto& [file, keys] = in;
     for (const auto kind : testsupport::kOddFiles) {
-      SCOPED_TRACE(std::string(c.file) + " is " + testsupport::OddFileName(kind));
+      SCOPED_TRACE(testsupport::OddFileName(kind));
       Board board;
       board.WriteUsers(FourRecords());
-      testsupport::MakeOddFile(board.Path() / c.file, kind);
-      const auto run = board.Run(c.keys);  // killed after 20 s: exit code 137
+      testsupport::MakeOddFile(board.Path() / file, kind);
+      const auto run = board.Run(keys);  // killed after 20 s: exit code 137
       EXPECT_EQ(run.exitCode, 5) << run.err;
-      EXPECT_EQ(testsupport::FirstLine(run.err), c.err);
+      EXPECT_EQ(testsupport::FirstLine(run.err), err);
     }
-  }
+  });
 }
 
 }  // namespace
