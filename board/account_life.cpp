@@ -8,6 +8,7 @@
 #include "board/board_file.h"
 #include "board/display_text.h"
 #include "board/driver.h"
+#include "host/console/cp437.h"
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "host/history.h"
@@ -38,7 +39,7 @@ std::string Files(const AccountFiles& files, bool both) {
 // The lock-out file's name as the board opens it: a DOS name of up to 8 characters
 // without extension, in upper case.
 std::string LockFileName(const std::string& typed) {
-  const auto name = Utf8ToCp437Text(typed);
+  const auto name = host::Utf8TextToCp437(typed);
   if (!name || name->empty() || name->size() > 8 || name->find('.') != std::string::npos ||
       host::DosNameFault(*name)) {
     throw UnfitInput("--file: \"" + Printable(typed) +
@@ -100,7 +101,7 @@ int MarkLocked(const UserOptions& o, Output& out, bool locked) {
   }
   // Unlocked, the account keeps its lock-out file's name, as the board's own user
   // editor keeps it when the sysop lets a caller on again.
-  const std::string shown = Printable(Cp437ToUtf8Text(changed.Text367.Get()));
+  const std::string shown = Printable(host::Cp437TextToUtf8(changed.Text367.Get()));
   const std::string what =
       locked ? "locked out" + (shown.empty() ? std::string(" (no lock-out file named)")
                                              : " (the board shows the caller " + shown + ")")

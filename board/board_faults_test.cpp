@@ -112,6 +112,17 @@ TEST_F(FreshBoard, LoadRefusesWhatTheProgramsCannotOpen) {
        records([](Json& d) { d["records"][1]["Password"] = "trelm"; }),
        "",
        {"record 1, line 102, field Password: the board compares passwords in upper case"}},
+      {"lower-case passwords in the main configuration",
+       Home() / "MORVANE.DAT",
+       records([](Json& d) {
+         d["records"][0]["SysopPassword"] = "trelm";
+         d["records"][0]["Password878"] = "Quarn";
+         d["records"][0]["SystemPassword"] = "vossk";
+       }),
+       "",
+       {"field SysopPassword: the board compares passwords in upper case",
+        "field Password878: the board compares passwords in upper case",
+        "field SystemPassword: the board compares passwords in upper case"}},
       {"every bad value at once",
        Data("MBOARDS.DAT"),
        records([](Json& d) {

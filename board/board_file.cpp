@@ -12,6 +12,7 @@
 
 #include "board/display_text.h"
 #include "board/fast_record.h"
+#include "board/field_forms.h"
 #include "board/value_rules.h"
 
 namespace morvane::board {
@@ -23,8 +24,6 @@ using records::Layout;
 namespace {
 
 constexpr std::size_t kNameColumn = 26;
-constexpr std::size_t kLineWidth = 100;
-constexpr std::size_t kHexBytesPerLine = 24;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -40,20 +39,6 @@ struct Leaf {
   std::span<const std::uint8_t> bytes;
   records::FieldRole role = records::FieldRole::kPlain;
 };
-
-bool IsPlainKind(const Kind& kind) {
-  switch (kind.type) {
-    case FieldType::kByte:
-    case FieldType::kChar:
-    case FieldType::kBool:
-    case FieldType::kInt16:
-    case FieldType::kWord16:
-    case FieldType::kInt32:
-      return true;
-    default:
-      return false;
-  }
-}
 
 void CollectField(const Kind& kind, std::span<const std::string_view> names, std::string path,
                   std::span<const std::uint8_t> bytes, std::vector<Leaf>& leaves,
@@ -72,7 +57,8 @@ void CollectField(const Kind& kind, std::span<const std::string_view> names, std
                   records::FieldRole role) {
   if (kind.type == FieldType::kRecord) {
     CollectRecord(*kind.layout, path + ".", bytes, leaves);
-  } else if (kind.type == FieldType::kArray && (!IsPlainKind(*kind.element) || !names.empty())) {
+  } else if (kind.type == FieldType::kArray &&
+             (!FormOf(kind.element->type).single || !names.empty())) {
     const Kind& element = *kind.element;
     for (std::size_t i = 0; i < kind.count; ++i) {
       const std::string entry =
@@ -98,46 +84,9 @@ bool PathMatches(const std::string& path, const std::string& wanted) {
   return dot != std::string::npos && p.substr(dot + 1) == w;
 }
 
-std::string Wrap(const std::vector<std::string>& items, std::size_t indent) {
-  std::string out;
-  std::size_t column = indent;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) {
-      if (column + 1 + items[i].size() > kLineWidth) {
-        out += "\n" + std::string(indent, ' ');
-        column = indent;
-      } else {
-        out += ' ';
-        ++column;
-      }
-    }
-    out += items[i];
-    column += items[i].size();
-  }
-  return out;
-}
-
-std::string HexBlock(std::span<const std::uint8_t> bytes, std::size_t indent) {
-  if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) {
-    return "hex, all " + std::to_string(bytes.size()) + " bytes zero";
-  }
-  std::string out = "hex";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i % kHexBytesPerLine == 0 && i > 0) out += "\n" + std::string(indent + 3, ' ');
-    char hex[4];
-    std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
-    out += hex;
-  }
-  return out;
-}
-
 std::string Plural(std::uint64_t n, std::string_view one) {
   return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
 }
-
-// A text in quotes as the board shows it: backslashes as they are, control characters
-// as \xNN.
-std::string Quoted(const std::string& utf8) { return "\"" + EscapedDisplay(utf8) + "\""; }
 
 // Passwords are not put on a screen; the JSON document, a file the sysop asks for,
 // carries them so that the file can be written back whole.
@@ -148,65 +97,7 @@ std::string ValueText(const Leaf& leaf, std::size_t indent) {
     const std::size_t length = std::min<std::size_t>(leaf.bytes[0], leaf.kind->count);
     return "(hidden, " + Plural(length, "character") + "; show --json gives it)";
   }
-  const Json value = FieldToJson(*leaf.kind, leaf.bytes);
-  const auto dump = [](const Json& v) {
-    return v.is_string() ? Quoted(v.get<std::string>()) : v.dump();
-  };
-  switch (leaf.kind->type) {
-    case FieldType::kText: {
-      if (value.is_string()) return dump(value);
-      std::string out = dump(value["text"]);
-      if (value.contains("length")) {
-        out += "  (length byte " + std::to_string(leaf.bytes[0]) + ", over the capacity of " +
-               std::to_string(leaf.kind->count) + ")";
-      }
-      const std::size_t shown = std::min<std::size_t>(leaf.bytes[0], leaf.kind->count);
-      const auto behind = leaf.bytes.subspan(1 + shown);
-      if (!behind.empty() &&
-          std::any_of(behind.begin(), behind.end(), [](std::uint8_t b) { return b != 0; })) {
-        out += "\n" + std::string(indent, ' ') + "behind the text: " + HexBlock(behind, indent);
-      }
-      return out;
-    }
-    case FieldType::kLetters:
-      return value.get<std::string>().empty() ? "(none)" : value.get<std::string>();
-    case FieldType::kOptions: {
-      if (value.empty()) return "(none)";
-      std::vector<std::string> items;
-      for (const Json& n : value) items.push_back(dump(n));
-      return Wrap(items, indent);
-    }
-    case FieldType::kSpare:
-      return HexBlock(leaf.bytes, indent);
-    case FieldType::kArray: {
-      std::vector<std::string> items;
-      if (IsBooleanTable(*leaf.kind) && std::all_of(leaf.bytes.begin(), leaf.bytes.end(),
-                                                    [](std::uint8_t b) { return b <= 1; })) {
-        // Long tables of booleans as digits, ten to a group.
-        for (std::size_t i = 0; i < leaf.bytes.size(); ++i) {
-          if (i % 10 == 0) items.emplace_back();
-          items.back() += leaf.bytes[i] == 1 ? '1' : '0';
-        }
-        return Wrap(items, indent);
-      }
-      if (IsBooleanTable(*leaf.kind)) {
-        for (std::uint8_t b : leaf.bytes) items.push_back(std::to_string(b));
-        return Wrap(items, indent);
-      }
-      if (std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_boolean(); })) {
-        // Long tables of booleans as digits, ten to a group.
-        for (std::size_t i = 0; i < value.size(); ++i) {
-          if (i % 10 == 0) items.emplace_back();
-          items.back() += value[i].get<bool>() ? '1' : '0';
-        }
-        return Wrap(items, indent);
-      }
-      for (const Json& v : value) items.push_back(dump(v));
-      return Wrap(items, indent);
-    }
-    default:
-      return dump(value);
-  }
+  return FormOf(leaf.kind->type).toText(*leaf.kind, leaf.bytes, indent);
 }
 
 std::vector<Leaf> PickedLeaves(const FileKind& kind, std::span<const std::uint8_t> record,
@@ -1066,7 +957,8 @@ std::vector<FieldLine> FieldLines(const records::Layout& layout) {
   std::vector<FieldLine> lines;
   for (const Leaf& leaf : leaves) {
     lines.push_back(FieldLine{leaf.path, leaf.kind,
-                              static_cast<std::size_t>(leaf.bytes.data() - blank.data())});
+                              static_cast<std::size_t>(leaf.bytes.data() - blank.data()),
+                              leaf.role});
   }
   return lines;
 }

@@ -91,6 +91,7 @@ struct FieldLine {
   std::string path;
   const records::Kind* kind;
   std::size_t offset;
+  records::FieldRole role = records::FieldRole::kPlain;
 };
 std::vector<FieldLine> FieldLines(const records::Layout& layout);
 

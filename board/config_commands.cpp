@@ -14,6 +14,7 @@
 #include "board/record_json.h"
 #include "board/user_fields.h"
 #include "host/board_lock.h"
+#include "host/console/cp437.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/dos_text.h"
@@ -87,10 +88,10 @@ bool IsDirectoryField(std::string_view path) {
   }
   return false;
 }
-bool IsPathField(std::string_view path) { return IsDirectoryField(path) || path == "AttachPath"; }
-
-bool IsPasswordField(std::string_view path) {
-  return path == "SysopPassword" || path == "SystemPassword" || path == "Password878";
+// The folders and the passwords are marked so in the record's field table.
+bool IsPathField(const FieldLine& field) { return field.role == records::FieldRole::kPath; }
+bool IsPasswordField(const FieldLine* field) {
+  return field != nullptr && field->role == records::FieldRole::kPassword;
 }
 
 // The fields that name a file the board opens by a name of up to 8 characters: a menu,
@@ -113,11 +114,11 @@ std::string TextOf(const FieldLine& field, std::span<const std::uint8_t> record)
 std::string ValueText(const FieldLine& field, std::span<const std::uint8_t> record, bool secrets) {
   if (field.kind->type == FieldType::kText) {
     const std::string text = TextOf(field, record);
-    if (IsPasswordField(field.path) && !secrets) {
+    if (IsPasswordField(&field) && !secrets) {
       return "(hidden, " + std::to_string(text.size()) + " character" +
              (text.size() == 1 ? "" : "s") + "; --secrets shows it)";
     }
-    return EscapedDisplay(Cp437ToUtf8Text(text));
+    return EscapedDisplay(host::Cp437TextToUtf8(text));
   }
   const Json value = FieldToJson(*field.kind, record.subspan(field.offset, field.kind->size));
   if (value.is_string()) return EscapedDisplay(value.get<std::string>());
@@ -227,8 +228,8 @@ void ApplyChange(const Change& c, MainConfigRecord& config) {
     throw UnfitInput(name + "spare bytes, which the board keeps zero, are not set");
   }
   std::string text = c.text;
-  if (IsPathField(field.path)) {
-    const auto cp437 = Utf8ToCp437Text(text);
+  if (IsPathField(field)) {
+    const auto cp437 = host::Utf8TextToCp437(text);
     if (!cp437) throw UnfitInput(name + "the path holds a character the PC character set lacks");
     std::string path = host::DosUpper(*cp437);
     if (path.empty()) {
@@ -237,15 +238,15 @@ void ApplyChange(const Change& c, MainConfigRecord& config) {
       if (IsDirectoryField(field.path)) path = StoredDirectory(path);
       if (auto problem = PathProblem(path)) throw UnfitInput(name + *problem);
     }
-    text = Cp437ToUtf8Text(path);
-  } else if (IsPasswordField(field.path)) {
+    text = host::Cp437TextToUtf8(path);
+  } else if (IsPasswordField(&field)) {
     if (auto problem = records::PasswordProblem(text)) throw UnfitInput(name + *problem);
     if (text.empty() && field.path != "Password878") {
       throw UnfitInput(name + "the board needs this password");
     }
     text = host::DosUpper(text);
   } else if (IsFileNameField(field.path)) {
-    const auto cp437 = Utf8ToCp437Text(text);
+    const auto cp437 = host::Utf8TextToCp437(text);
     const std::string upper = cp437 ? host::DosUpper(*cp437) : std::string();
     if (!cp437 ||
         (!upper.empty() &&
@@ -255,7 +256,7 @@ void ApplyChange(const Change& c, MainConfigRecord& config) {
                        "\" names no file the board can open (up to 8 characters of a DOS name, "
                        "no extension)");
     }
-    text = Cp437ToUtf8Text(upper);
+    text = host::Cp437TextToUtf8(upper);
   } else if (IsDateField(field.path)) {
     const bool form = text.size() == 8 && text[2] == '/' && text[5] == '/' &&
                       std::all_of(text.begin(), text.end(),
@@ -270,7 +271,7 @@ void ApplyChange(const Change& c, MainConfigRecord& config) {
 
 std::string ChangeText(const FieldLine& field, const MainConfigRecord& before,
                        const MainConfigRecord& after) {
-  if (IsPasswordField(field.path)) return field.path + " (hidden)";
+  if (IsPasswordField(&field)) return field.path + " (hidden)";
   const auto shown = [&](const MainConfigRecord& c) {
     const std::string v = ValueText(field, BytesOf(c), false);
     return FitToWidth(v.empty() ? std::string("(empty)") : v, 40);
@@ -549,9 +550,7 @@ int RunConfigCommand(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     const std::size_t eq = a.find('=');
     const bool password =
-        eq != std::string::npos &&
-        IsPasswordField(FindConfigField(a.substr(0, eq)) ? FindConfigField(a.substr(0, eq))->path
-                                                         : "");
+        eq != std::string::npos && IsPasswordField(FindConfigField(a.substr(0, eq)));
     o.historyArgs.push_back(password ? a.substr(0, eq + 1) + "(hidden)" : a);
   }
   if (!ParseCommand(app, args, "morvane config", ConfigHelp)) return kExitDone;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/field_forms.h"
 #include "host/dos_file.h"
 #include "records/board_files.h"
 #include "records/file_board.h"
@@ -135,27 +136,6 @@ const FileKind* KindOfFile(std::string_view fileName, std::uint64_t size, std::s
 
 namespace {
 
-// True when every text of the value has a length byte within its capacity.
-bool TextsFit(const records::Kind& kind, std::span<const std::uint8_t> bytes) {
-  switch (kind.type) {
-    case records::FieldType::kText:
-      return bytes[0] <= kind.count;
-    case records::FieldType::kArray:
-      for (std::size_t i = 0; i < kind.count; ++i) {
-        const auto entry = bytes.subspan(i * kind.element->size, kind.element->size);
-        if (!TextsFit(*kind.element, entry)) return false;
-      }
-      return true;
-    case records::FieldType::kRecord:
-      for (const records::Field& f : kind.layout->fields) {
-        if (!TextsFit(*f.kind, bytes.subspan(f.offset, f.kind->size))) return false;
-      }
-      return true;
-    default:
-      return true;
-  }
-}
-
 // The records looked at to tell two kinds apart.
 constexpr std::uint64_t kRecordsLookedAt = 64;
 
@@ -165,9 +145,11 @@ bool ReadsAs(const FileKind& kind, host::DosFile& file) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(records) * size);
   file.Seek(0);
   file.ReadExact(bytes);
-  const records::Kind record{records::FieldType::kRecord, size, 0, nullptr, kind.layout};
+  const records::Kind record = RecordKindOf(*kind.layout);
+  const FieldForm& form = FormOf(records::FieldType::kRecord);
   for (std::uint64_t k = 0; k < records; ++k) {
-    if (!TextsFit(record, std::span(bytes).subspan(static_cast<std::size_t>(k) * size, size))) {
+    // Every text's length byte within its capacity.
+    if (!form.fits(record, std::span(bytes).subspan(static_cast<std::size_t>(k) * size, size))) {
       return false;
     }
   }

@@ -12,6 +12,8 @@
 // array of entries as an array, or as an object when its entries are named (the string
 // table's keywords); a record as an object of its fields in record order.
 //
+// Each kind's form is its entry in board/field_forms.h; these walk a record through them.
+//
 // Texts are CP437 bytes: 0 to 127 are the ASCII characters (controls as JSON escapes),
 // 128 to 255 the PC's glyphs, so any text survives the trip and a sysop's editor shows
 // the board's letters as the board does.
@@ -27,7 +29,6 @@
 #include <string_view>
 #include <vector>
 
-#include "host/console/cp437.h"
 #include "records/fields.h"
 
 namespace morvane::board {
@@ -62,16 +63,10 @@ struct Problems {
   void ThrowIfAny() const;
 };
 
-// The host's CP437 texts to UTF-8 and back (host/console/cp437.h, the one table), by
-// the names morvane's code has used; new code calls the host's.
-inline std::string Cp437ToUtf8Text(std::string_view cp437) { return host::Cp437TextToUtf8(cp437); }
-inline std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) {
-  return host::Utf8TextToCp437(utf8);
-}
-
 // Upper-case hex with no separators; the reader also takes spaces between bytes.
 std::string ToHex(std::span<const std::uint8_t> bytes);
 std::optional<std::string> FromHex(std::string_view hex);
+void AppendHex(std::string& out, std::span<const std::uint8_t> bytes);
 
 // A table of this many booleans or more is written by its members, {"set": [3, 17]}
 // (and "other": [[entry, byte], ...] for entries that hold neither 0 nor 1), in place

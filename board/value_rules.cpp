@@ -19,9 +19,11 @@ enum class Rule { kConference, kStorageType, kColours, kChoiceOfFive, kPassword 
 
 struct FieldRule {
   const records::Layout* layout;
-  std::string_view field;
+  std::string_view field;  // its name, or kEveryPassword
   Rule rule;
 };
+
+constexpr std::string_view kEveryPassword = "";
 
 const FieldRule kRules[] = {
     {&LayoutOf<records::MessageBoardRecord>::value, "Conference", Rule::kConference},
@@ -29,11 +31,17 @@ const FieldRule kRules[] = {
     {&LayoutOf<records::MessageBoardRecord>::value, "MessageColours", Rule::kColours},
     {&LayoutOf<records::MessageBoardRecord>::value, "Value399", Rule::kChoiceOfFive},
     {&LayoutOf<records::FileBoardRecord>::value, "Conference", Rule::kConference},
-    {&LayoutOf<records::UserRecord>::value, "Password", Rule::kPassword},
-    {&LayoutOf<records::MainConfigRecord>::value, "SysopPassword", Rule::kPassword},
-    {&LayoutOf<records::MainConfigRecord>::value, "Password878", Rule::kPassword},
-    {&LayoutOf<records::MainConfigRecord>::value, "SystemPassword", Rule::kPassword},
+    // The board's own passwords (not those of a Renegade file, kept as Renegade wrote
+    // them): every field that its record's table marks as one.
+    {&LayoutOf<records::UserRecord>::value, kEveryPassword, Rule::kPassword},
+    {&LayoutOf<records::MainConfigRecord>::value, kEveryPassword, Rule::kPassword},
 };
+
+bool Applies(const FieldRule& rule, const records::Layout& layout, const records::Field& field) {
+  if (rule.layout != &layout) return false;
+  if (rule.field == kEveryPassword) return field.role == records::FieldRole::kPassword;
+  return rule.field == field.name;
+}
 
 std::string Shown(std::uint8_t byte) {
   if (byte >= 32 && byte < 127) return "\"" + std::string(1, static_cast<char>(byte)) + "\"";
@@ -50,7 +58,7 @@ const std::vector<RuledField>& RuledFields() {
     std::vector<RuledField> out;
     for (const FieldRule& r : kRules) {
       for (const records::Field& f : r.layout->fields) {
-        if (f.name == r.field) out.push_back({r.layout, &f});
+        if (Applies(r, *r.layout, f)) out.push_back({r.layout, &f});
       }
     }
     return out;
@@ -77,9 +85,8 @@ std::optional<std::string> ValueRuleProblem(const records::Layout& layout,
                                             const records::Field& field,
                                             std::span<const std::uint8_t> bytes,
                                             std::span<const std::uint8_t> held) {
-  const auto found = std::find_if(std::begin(kRules), std::end(kRules), [&](const FieldRule& r) {
-    return r.layout == &layout && r.field == field.name;
-  });
+  const auto found = std::find_if(std::begin(kRules), std::end(kRules),
+                                  [&](const FieldRule& r) { return Applies(r, layout, field); });
   if (found == std::end(kRules)) return std::nullopt;
   switch (found->rule) {
     case Rule::kConference:
