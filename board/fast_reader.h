@@ -18,6 +18,9 @@
 #include "host/console/cp437.h"
 #include "records/types.h"
 
+// The reader's small steps are made in place in every form that takes them.
+#define MORVANE_HOT [[gnu::always_inline]] inline
+
 namespace morvane::board {
 
 // The byte of each PC glyph above ASCII, by its code point.
@@ -45,20 +48,20 @@ class FastReader {
  public:
   explicit FastReader(std::string_view text) : s_(text) {}
 
-  bool AtEnd() {
+  MORVANE_HOT bool AtEnd() {
     Space();
     return i_ == s_.size();
   }
   std::size_t Used() const { return i_; }
 
   static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-  void Space() {
+  MORVANE_HOT void Space() {
     const char* p = s_.data() + i_;
     const char* const end = s_.data() + s_.size();
     while (p < end && IsSpace(*p)) ++p;
     i_ = static_cast<std::size_t>(p - s_.data());
   }
-  bool Take(char c) {
+  MORVANE_HOT bool Take(char c) {
     Space();
     if (i_ < s_.size() && s_[i_] == c) {
       ++i_;
@@ -66,12 +69,12 @@ class FastReader {
     }
     return false;
   }
-  bool Peek(char c) {
+  MORVANE_HOT bool Peek(char c) {
     Space();
     return i_ < s_.size() && s_[i_] == c;
   }
   // "name": with no escapes in the name (field names have none).
-  bool Key(std::string_view name) {
+  MORVANE_HOT bool Key(std::string_view name) {
     Space();
     if (s_.size() - i_ < name.size() + 2 || s_[i_] != '"') return false;
     // Names are short: compared in place, eight bytes at a time, without a call.
@@ -93,7 +96,7 @@ class FastReader {
     return Take(':');
   }
 
-  bool Integer(std::int64_t low, std::int64_t high, std::int64_t& v) {
+  MORVANE_HOT bool Integer(std::int64_t low, std::int64_t high, std::int64_t& v) {
     Space();
     const std::size_t start = i_;
     if (i_ < s_.size() && s_[i_] == '-') ++i_;
@@ -114,7 +117,7 @@ class FastReader {
     return v >= low && v <= high;
   }
 
-  bool Word(std::string_view w) {
+  MORVANE_HOT bool Word(std::string_view w) {
     Space();
     if (s_.compare(i_, w.size(), w) != 0) return false;
     i_ += w.size();

@@ -78,9 +78,11 @@ std::string TextOf(const Json& value, const std::string& where) {
 
 // The direct writer's pieces: the same text as AppendPrettyJson of the value.
 
-void Pad(std::string& out, int columns) { out.append(static_cast<std::size_t>(columns), ' '); }
+MORVANE_HOT void Pad(std::string& out, int columns) {
+  out.append(static_cast<std::size_t>(columns), ' ');
+}
 
-void AppendNumber(std::string& out, std::int64_t n) {
+MORVANE_HOT void AppendNumber(std::string& out, std::int64_t n) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   out.append(digits, end);
@@ -165,7 +167,7 @@ void AppendMembers(std::string& out, int indent, std::size_t count,
   out += '}';
 }
 
-void AppendKey(std::string& out, std::string_view key) {
+MORVANE_HOT void AppendKey(std::string& out, std::string_view key) {
   AppendQuoted(out, key);
   out += ": ";
 }
@@ -1269,35 +1271,20 @@ static_assert(Complete(kByteForm) && Complete(kCharForm) && Complete(kBoolForm) 
 
 }  // namespace
 
-const FieldForm& FormOf(FieldType type) {
-  switch (type) {
-    case FieldType::kByte:
-      return kByteForm;
-    case FieldType::kChar:
-      return kCharForm;
-    case FieldType::kBool:
-      return kBoolForm;
-    case FieldType::kInt16:
-      return kInt16Form;
-    case FieldType::kWord16:
-      return kWord16Form;
-    case FieldType::kInt32:
-      return kInt32Form;
-    case FieldType::kText:
-      return kTextForm;
-    case FieldType::kLetters:
-      return kLettersForm;
-    case FieldType::kOptions:
-      return kOptionsForm;
-    case FieldType::kSpare:
-      return kSpareForm;
-    case FieldType::kArray:
-      return kArrayForm;
-    case FieldType::kRecord:
-      return kRecordForm;
-  }
-  return kSpareForm;  // no FieldType is left: the compiler names one that is
-}
+namespace forms {
+const FieldForm kByte = kByteForm;
+const FieldForm kChar = kCharForm;
+const FieldForm kBool = kBoolForm;
+const FieldForm kInt16 = kInt16Form;
+const FieldForm kWord16 = kWord16Form;
+const FieldForm kInt32 = kInt32Form;
+const FieldForm kText = kTextForm;
+const FieldForm kLetters = kLettersForm;
+const FieldForm kOptions = kOptionsForm;
+const FieldForm kSpare = kSpareForm;
+const FieldForm kArray = kArrayForm;
+const FieldForm kRecord = kRecordForm;
+}  // namespace forms
 
 void RecordFieldsFromJson(const Layout& layout, const Json& value, std::span<std::uint8_t> bytes,
                           const std::string& where, bool top, Problems& problems) {

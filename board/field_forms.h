@@ -69,7 +69,43 @@ struct FieldForm {
   bool (*fits)(const records::Kind& kind, FieldBytes bytes);
 };
 
-const FieldForm& FormOf(records::FieldType type);
+// The forms, one per FieldType (board/field_forms.cpp).
+namespace forms {
+extern const FieldForm kByte, kChar, kBool, kInt16, kWord16, kInt32, kText, kLetters, kOptions,
+    kSpare, kArray, kRecord;
+}  // namespace forms
+
+// The one switch over the field type: the compiler names a FieldType that it lacks.
+inline const FieldForm& FormOf(records::FieldType type) {
+  using records::FieldType;
+  switch (type) {
+    case FieldType::kByte:
+      return forms::kByte;
+    case FieldType::kChar:
+      return forms::kChar;
+    case FieldType::kBool:
+      return forms::kBool;
+    case FieldType::kInt16:
+      return forms::kInt16;
+    case FieldType::kWord16:
+      return forms::kWord16;
+    case FieldType::kInt32:
+      return forms::kInt32;
+    case FieldType::kText:
+      return forms::kText;
+    case FieldType::kLetters:
+      return forms::kLetters;
+    case FieldType::kOptions:
+      return forms::kOptions;
+    case FieldType::kSpare:
+      return forms::kSpare;
+    case FieldType::kArray:
+      return forms::kArray;
+    case FieldType::kRecord:
+      return forms::kRecord;
+  }
+  return forms::kSpare;  // no other value: a FieldType is one of the above
+}
 
 // The kind of a whole record of the layout, for the record form.
 constexpr records::Kind RecordKindOf(const records::Layout& layout) {
