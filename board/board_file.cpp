@@ -817,7 +817,7 @@ void WriteShowText(Output& out, const FileKind& kind, std::string_view fileName,
   ForPicked(kind, records, selection, [&](std::uint64_t k, std::span<const std::uint8_t> record) {
     std::string& text = out.Text();
     text += "record " + std::to_string(k);
-    if (kind.userFile && k == 0) text += " (reserved)";
+    if (kind.recordZeroReserved && k == 0) text += " (reserved)";
     text += "\n";
     for (const Leaf& leaf : PickedLeaves(kind, record, selection)) {
       std::string name = "  " + leaf.path;
@@ -936,7 +936,7 @@ void WriteShowTable(Output& out, const FileKind& kind, std::string_view fileName
   const std::uint64_t count = records.Count();
   for (std::uint64_t k = 0; k < count; ++k) {
     const auto record = records.Next();
-    if (kind.userFile && k == 0) continue;
+    if (kind.recordZeroReserved && k == 0) continue;
     std::string line = pad(std::to_string(k), 7);
     for (const auto& [c, f] : columns) {
       const auto bytes = record.subspan(f->offset, f->kind->size);

@@ -15,6 +15,7 @@
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "host/stored_paths.h"
+#include "records/board_files.h"
 #include "records/file_board.h"
 #include "records/main_config.h"
 #include "records/message_board.h"
@@ -131,7 +132,7 @@ class Doctor {
           "give the folder that holds MORVANE.DAT");
       return;
     }
-    const auto configName = FindEntry(hostFolder_, "MORVANE.DAT");
+    const auto configName = FindEntry(hostFolder_, records::kMainConfigFileName);
     if (!configName) {
       Add(given, {}, "", "holds no MORVANE.DAT",
           "run morvane check in the board's home folder, or give that folder");
@@ -194,8 +195,8 @@ class Doctor {
     if (!host::SameFile(DosFolder(*dataDir), DosFolder(hostFolder_))) CheckRecordFiles(*dataDir);
     CheckUsers(*dataDir);
     CheckStringTables(*dataDir);
-    CheckBoardFile<records::MessageBoardRecord>(*dataDir, "MBOARDS.DAT");
-    CheckBoardFile<records::FileBoardRecord>(*dataDir, "FBOARDS.DAT");
+    CheckBoardFile<records::MessageBoardRecord>(*dataDir, records::kMessageBoardsFileName);
+    CheckBoardFile<records::FileBoardRecord>(*dataDir, records::kFileBoardsFileName);
     return;
   }
 
@@ -273,7 +274,8 @@ class Doctor {
       const std::string& name = entry.name;
       auto kinds = KindsNamed(name);
       // This board's files, not a Renegade board's of the same name.
-      std::erase_if(kinds, [](const FileKind* k) { return k->id.starts_with("renegade-"); });
+      std::erase_if(kinds,
+                    [](const FileKind* k) { return k->board != records::BoardOf::kMorvane; });
       if (kinds.size() != 1) continue;
       const FileKind& kind = *kinds.front();
       const std::uint64_t size = entry.size;
@@ -291,8 +293,9 @@ class Doctor {
             kind.count == RecordCount::kExactlyOne ? "one record of " : "whole records of ";
         Add(name, {}, "",
             "is " + std::to_string(size) + " bytes, not " + expected + std::to_string(recordSize),
-            kind.id == "string-table" ? "compile it again with MVSTR"
-                                      : "restore it from a backup, or run SETUP again");
+            kind.layout == &records::LayoutOf<records::StringTableRecord>::value
+                ? "compile it again with MVSTR"
+                : "restore it from a backup, or run SETUP again");
       }
     }
   }
@@ -302,7 +305,7 @@ class Doctor {
     if (!menuFiles_) {
       menuFiles_.emplace();
       host::DosFind find;
-      const std::string pattern = DosFolder(*menusDir_) + "*.MNU";
+      const std::string pattern = DosFolder(*menusDir_) + "*" + records::kMenuExtension;
       host::Status found = find.First(pattern, 0);
       for (; found; found = find.Next()) {
         menuFiles_->insert(host::DosUpper(find.Found().name));
@@ -313,14 +316,14 @@ class Doctor {
   }
 
   void CheckUsers(const fs::path& data) {
-    const auto usersName = FindEntry(data, "USERS.DAT");
-    const auto indexName = FindEntry(data, "USERS.IDX");
+    const auto usersName = FindEntry(data, records::kUserFileName);
+    const auto indexName = FindEntry(data, records::kUserIndexFileName);
     if (!usersName) {
-      Add((data / "USERS.DAT").string(), {}, "", "is missing",
+      Add((data / records::kUserFileName).string(), {}, "", "is missing",
           "restore it from a backup, or run SETUP again");
     }
     if (!indexName) {
-      Add((data / "USERS.IDX").string(), {}, "", "is missing",
+      Add((data / records::kUserIndexFileName).string(), {}, "", "is missing",
           "restore it from a backup, or run SETUP again");
     }
     if (!usersName) return;
@@ -425,10 +428,11 @@ class Doctor {
           "the account" + who + " starts in \"" + Cp437Display(menu) +
               "\", which names no DOS menu file",
           "give it a menu name of up to 8 letters or digits, without an extension");
-    } else if (menusDir_ && !MenuFiles().contains(host::DosUpper(menu) + ".MNU")) {
+    } else if (menusDir_ && !MenuFiles().contains(host::DosUpper(menu) + records::kMenuExtension)) {
       Add(usersName, k, "StartMenu",
           "the account" + who + " starts in \"" + Cp437Display(menu) + "\", but the menu folder " +
-              menusDir_->string() + " holds no " + host::DosUpper(Cp437Display(menu)) + ".MNU",
+              menusDir_->string() + " holds no " + host::DosUpper(Cp437Display(menu)) +
+              records::kMenuExtension,
           "put that menu file in the menu folder, or give the account a menu that is there");
     }
     if (user.SchemeConference == 0) {

@@ -79,19 +79,15 @@ std::span<const std::uint8_t> BytesOf(const MainConfigRecord& config) {
   return {reinterpret_cast<const std::uint8_t*>(&config), sizeof config};
 }
 
-// The directories SETUP stores, each with one trailing backslash; AttachPath keeps the
-// form it was given in, as SETUP keeps the attach answer's.
-bool IsDirectoryField(std::string_view path) {
-  for (std::string_view name : {"DataPath", "MiscPath", "MenusPath", "LogsPath", "MsgsPath",
-                                "TextPath", "TempPath", "ArcsPath", "ProtPath", "SwapPath"}) {
-    if (path == name) return true;
-  }
-  return false;
-}
 // The folders and the passwords are marked so in the record's field table.
 bool IsPathField(const FieldLine& field) { return field.role == records::FieldRole::kPath; }
 bool IsPasswordField(const FieldLine* field) {
   return field != nullptr && field->role == records::FieldRole::kPassword;
+}
+// The directories SETUP stores, each with one trailing backslash; AttachPath keeps the
+// form it was given in, as SETUP keeps the attach answer's.
+bool IsDirectoryField(const FieldLine& field) {
+  return IsPathField(field) && field.path != "AttachPath";
 }
 
 // The fields that name a file the board opens by a name of up to 8 characters: a menu,
@@ -235,7 +231,7 @@ void ApplyChange(const Change& c, MainConfigRecord& config) {
     if (path.empty()) {
       if (field.path != "SwapPath") throw UnfitInput(name + "the board needs this folder");
     } else {
-      if (IsDirectoryField(field.path)) path = StoredDirectory(path);
+      if (IsDirectoryField(field)) path = StoredDirectory(path);
       if (auto problem = PathProblem(path)) throw UnfitInput(name + *problem);
     }
     text = host::Cp437TextToUtf8(path);

@@ -197,6 +197,24 @@ TEST_P(ConfigCommand, PasswordsAreNeverShownUnlessAskedFor) {
   });
 }
 
+// The board's history keeps the run's command line; a password field's value (its name
+// in any letter case) is kept as "(hidden)", any other field's as given.
+TEST_P(ConfigCommand, TheHistoryKeepsNoPasswordOfTheCommandLine) {
+  const auto set = Run({"set", "sysoppassword=Hushhush1", "Password878=Hushhush2",
+                        "SYSTEMPASSWORD=Hushhush3", "BbsName=Quiet Board"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  std::string kept;
+  for (const auto& entry : fs::recursive_directory_iterator(Home() / "MVHIST")) {
+    if (entry.path().filename() == "MANIFEST.TXT") kept += ReadFileBytes(entry.path());
+  }
+  EXPECT_EQ(kept.find("ushhush"), std::string::npos) << kept;
+  for (const char* hidden :
+       {"sysoppassword=(hidden)", "Password878=(hidden)", "SYSTEMPASSWORD=(hidden)"}) {
+    EXPECT_NE(kept.find(hidden), std::string::npos) << hidden << "\n" << kept;
+  }
+  EXPECT_NE(kept.find("BbsName=Quiet Board"), std::string::npos) << kept;
+}
+
 TEST_P(ConfigCommand, ANewDataFolderTakesTheDataFilesWhenAskedTo) {
   const fs::path oldData = Home() / "DATA";
   const fs::path newData = Home() / "NEWDATA";

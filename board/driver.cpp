@@ -419,7 +419,7 @@ struct RecordChanges {
 // "#3 ANN ARBOR" for an account of a user file, "#3" for a record of any other file.
 std::string RecordName(const FileKind& kind, std::uint64_t k, std::span<const std::uint8_t> bytes) {
   std::string name = "#" + std::to_string(k);
-  if (kind.userFile && bytes.size() == sizeof(records::UserRecord)) {
+  if (kind.recordZeroReserved && bytes.size() == sizeof(records::UserRecord)) {
     records::UserRecord user;
     std::memcpy(&user, bytes.data(), sizeof user);
     name += " " + NameText(user.UserName);

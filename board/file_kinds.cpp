@@ -5,90 +5,10 @@
 #include "board/field_forms.h"
 #include "host/dos_file.h"
 #include "records/board_files.h"
-#include "records/file_board.h"
-#include "records/file_directory.h"
-#include "records/main_config.h"
-#include "records/message_board.h"
-#include "records/renegade.h"
-#include "records/string_table.h"
-#include "records/system_files.h"
-#include "records/user.h"
 
 namespace morvane::board {
 
 namespace {
-
-using records::LayoutOf;
-
-// The names each kind goes by; R2M writes its user files as USERS.MVD and USERS.NEX.
-constexpr std::string_view kMainConfig[] = {"MORVANE.DAT"};
-constexpr std::string_view kUsers[] = {"USERS.DAT", "USERS.MVD"};
-constexpr std::string_view kUserIndex[] = {"USERS.IDX", "USERS.NEX"};
-constexpr std::string_view kMessageBoards[] = {"MBOARDS.DAT"};
-constexpr std::string_view kFileBoards[] = {"FBOARDS.DAT"};
-constexpr std::string_view kFileDirectory[] = {"*.DIR"};
-// Earlier versions of MVSTR kept the table a compile replaced as STRING.BAK, STRING0.BAK
-// and so on (the board's history keeps it now); such files are still shown.
-constexpr std::string_view kStringTable[] = {
-    "STRING.DAT",  "STRING0.DAT", "STRING1.DAT", "STRING2.DAT", "STRING3.DAT", "STRING4.DAT",
-    "STRING5.DAT", "STRING6.DAT", "STRING7.DAT", "STRING8.DAT", "STRING9.DAT", "STRING.BAK",
-    "STRING0.BAK", "STRING1.BAK", "STRING2.BAK", "STRING3.BAK", "STRING4.BAK", "STRING5.BAK",
-    "STRING6.BAK", "STRING7.BAK", "STRING8.BAK", "STRING9.BAK",
-};
-constexpr std::string_view kConferenceNames[] = {"CONFNAME.DAT"};
-constexpr std::string_view kComm[] = {"COMM.DAT"};
-constexpr std::string_view kNetwork[] = {"NETWORK.DAT"};
-constexpr std::string_view kAutoMail[] = {"AUTOMAIL.DAT"};
-constexpr std::string_view kActivity[] = {"ZLOG.DAT"};
-constexpr std::string_view kEvents[] = {"EVENTS.DAT"};
-constexpr std::string_view kLastOn[] = {"LASTON.DAT"};
-constexpr std::string_view kExtDescription[] = {"*.EXT"};
-constexpr std::string_view kRenegadeConfig[] = {"RENEGADE.DAT"};
-constexpr std::string_view kRenegadeUsers[] = {"USERS.DAT"};
-constexpr std::string_view kRenegadeUserIndex[] = {"USERS.IDX"};
-constexpr std::string_view kRenegadeMessageBases[] = {"MBASES.DAT"};
-constexpr std::string_view kRenegadeFileBases[] = {"FBASES.DAT"};
-constexpr std::string_view kRenegadeNetwork[] = {"NETWORK.DAT"};
-
-const FileKind kKinds[] = {
-    {"main-config", "main configuration", &LayoutOf<records::MainConfigRecord>::value, kMainConfig,
-     RecordCount::kExactlyOne, false, records::kSecrecyOf<records::MainConfigRecord>},
-    {"users", "user records", &LayoutOf<records::UserRecord>::value, kUsers,
-     RecordCount::kAtLeastOne, true, records::kSecrecyOf<records::UserRecord>},
-    {"user-index", "user index entries", &LayoutOf<records::UserIndexRecord>::value, kUserIndex,
-     RecordCount::kAtLeastOne},
-    {"message-boards", "message boards", &LayoutOf<records::MessageBoardRecord>::value,
-     kMessageBoards},
-    {"file-boards", "file boards", &LayoutOf<records::FileBoardRecord>::value, kFileBoards},
-    {"file-directory", "file directory entries", &LayoutOf<records::FileDirectoryRecord>::value,
-     kFileDirectory},
-    {"string-table", "string table", &LayoutOf<records::StringTableRecord>::value, kStringTable,
-     RecordCount::kAtLeastOne},
-    {"conference-names", "conference names", &LayoutOf<records::ConferenceNamesRecord>::value,
-     kConferenceNames, RecordCount::kExactlyOne},
-    {"comm", "communication settings, one record per node", &LayoutOf<records::CommRecord>::value,
-     kComm},
-    {"network", "network settings", &LayoutOf<records::NetworkRecord>::value, kNetwork,
-     RecordCount::kExactlyOne},
-    {"automail", "automatic mail texts", &LayoutOf<records::AutoMailRecord>::value, kAutoMail},
-    {"activity", "activity records", &LayoutOf<records::ActivityRecord>::value, kActivity},
-    {"events", "scheduled events", &LayoutOf<records::EventsRecord>::value, kEvents},
-    {"laston", "caller history", &LayoutOf<records::LastOnRecord>::value, kLastOn},
-    {"ext-description", "extended descriptions", &LayoutOf<records::ExtDescriptionRecord>::value,
-     kExtDescription},
-    {"renegade-config", "Renegade main configuration",
-     &LayoutOf<records::RenegadeConfigRecord>::value, kRenegadeConfig},
-    {"renegade-users", "Renegade user records", &LayoutOf<records::RenegadeUserRecord>::value,
-     kRenegadeUsers, RecordCount::kAny, false, records::kSecrecyOf<records::RenegadeUserRecord>},
-    {"renegade-user-index", "Renegade user index entries",
-     &LayoutOf<records::RenegadeUserIndexRecord>::value, kRenegadeUserIndex},
-    {"renegade-message-bases", "Renegade message bases",
-     &LayoutOf<records::RenegadeMessageBaseRecord>::value, kRenegadeMessageBases},
-    {"renegade-file-bases", "Renegade file bases",
-     &LayoutOf<records::RenegadeFileBaseRecord>::value, kRenegadeFileBases},
-    {"renegade-network", "Renegade network settings",
-     &LayoutOf<records::RenegadeNetworkRecord>::value, kRenegadeNetwork},
-};
 
 std::string_view LastComponent(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -97,10 +17,10 @@ std::string_view LastComponent(std::string_view path) {
 
 }  // namespace
 
-std::span<const FileKind> FileKinds() { return kKinds; }
+std::span<const FileKind> FileKinds() { return records::kRecordFiles; }
 
 const FileKind* FindKind(std::string_view id) {
-  for (const FileKind& kind : kKinds) {
+  for (const FileKind& kind : FileKinds()) {
     if (kind.id == id) return &kind;
   }
   return nullptr;
@@ -109,7 +29,7 @@ const FileKind* FindKind(std::string_view id) {
 std::vector<const FileKind*> KindsNamed(std::string_view fileName) {
   const std::string_view name = LastComponent(fileName);
   std::vector<const FileKind*> kinds;
-  for (const FileKind& kind : kKinds) {
+  for (const FileKind& kind : FileKinds()) {
     const bool named = std::any_of(kind.names.begin(), kind.names.end(), [&](std::string_view p) {
       return host::MatchesDosPattern(p, name);
     });
@@ -180,6 +100,7 @@ std::optional<std::string> CountProblem(const FileKind& kind, std::uint64_t reco
   }
   switch (kind.count) {
     case RecordCount::kAny:
+    case RecordCount::kText:  // no kind of the tool's
       return std::nullopt;
     case RecordCount::kExactlyOne:
       if (records == 1) return std::nullopt;
@@ -187,7 +108,7 @@ std::optional<std::string> CountProblem(const FileKind& kind, std::uint64_t reco
              std::to_string(records);
     case RecordCount::kAtLeastOne:
       if (records >= 1) return std::nullopt;
-      return kind.userFile
+      return kind.recordZeroReserved
                  ? "a user file holds at least the reserved record 0"
                  : "a " + std::string(kind.description) + " file holds at least one record";
   }
@@ -205,7 +126,7 @@ std::string KindIds(std::span<const FileKind* const> kinds) {
 
 std::string AllKindIds() {
   std::vector<const FileKind*> all;
-  for (const FileKind& kind : kKinds) all.push_back(&kind);
+  for (const FileKind& kind : FileKinds()) all.push_back(&kind);
   return KindIds(all);
 }
 

@@ -1,7 +1,8 @@
-// The kinds of board file the tool knows: each with the field table of its records and
-// the file names it goes by. A name is matched without regard to case; a name that two
-// kinds share (USERS.DAT of this board and of a Renegade board) is told apart by which
-// record size divides the file, or by the kind the sysop names.
+// The kinds of board file the tool knows: the files of records of the catalogue of board
+// files (records/board_files.h), each with the field table of its records and the file
+// names it goes by. A name is matched without regard to case; a name that two kinds
+// share (USERS.DAT of this board and of a Renegade board) is told apart by which record
+// size divides the file, or by the kind the sysop names.
 #pragma once
 
 #include <cstdint>
@@ -12,27 +13,14 @@
 #include <vector>
 
 #include "host/dos_file.h"
-#include "records/fields.h"
+#include "records/board_files.h"
 
 namespace morvane::board {
 
-// How many records a file of a kind must hold for the programs to open it.
-enum class RecordCount : std::uint8_t {
-  kAny,
-  kExactlyOne,  // read as one record: MORVANE.DAT, CONFNAME.DAT, NETWORK.DAT
-  kAtLeastOne,  // record 0 is read (a string table's first, a user file's reserved one)
-};
-
-struct FileKind {
-  std::string_view id;           // the name --as takes: "users", "renegade-users"
-  std::string_view description;  // what the file holds, for people
-  const records::Layout* layout;
-  std::span<const std::string_view> names;  // DOS patterns, upper case: "USERS.DAT", "*.DIR"
-  RecordCount count = RecordCount::kAny;
-  bool userFile = false;  // record 0 reserved, accounts from record 1
-  // A file of passwords: one that load makes gets no bits for others.
-  host::Secrecy secrecy = host::Secrecy::kPlain;
-};
+// A kind is an entry of the catalogue of board files (records/board_files.h) that
+// holds records.
+using FileKind = records::BoardFile;
+using records::RecordCount;
 
 // Why a file of `records` whole records (and `partialBytes` more) is one the programs
 // cannot open as this kind, or nothing when they can.

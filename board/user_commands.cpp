@@ -60,7 +60,7 @@ UserFileNames LocateUserFiles(const std::string& board) {
   if (!board.empty()) {
     const host::DosNames& names = host::DosNames::Current();
     host::DosNames::SetCurrent(host::DosNames(names.Drives(), names.ToHost(DosNameOf(board))));
-    host::TakeBoardHomeOf("MORVANE.DAT");
+    host::TakeBoardHomeOf(records::kMainConfigFileName);
   }
   records::MainConfigRecord config;
   if (const host::Status loaded = records::TryLoadMainConfig(config); !loaded) {
@@ -72,8 +72,9 @@ UserFileNames LocateUserFiles(const std::string& board) {
     }
     throw host::RunTimeError(error, "open MORVANE.DAT", "MORVANE.DAT");
   }
-  const std::string users = records::DataFilePath(config.DataPath, "USERS.DAT");
-  return {users, records::DataFilePath(config.DataPath, "USERS.IDX"), host::FolderOfFile(users)};
+  const std::string users = records::DataFilePath(config.DataPath, records::kUserFileName);
+  return {users, records::DataFilePath(config.DataPath, records::kUserIndexFileName),
+          host::FolderOfFile(users)};
 }
 
 // A file that ends in part of a record is broken: an append would land over that part.
@@ -492,7 +493,7 @@ std::vector<FieldAssignment> Assignments(const UserOptions& o) {
       }
     }
     assignments.push_back(a);
-    if (o.passwordStdin && assignments.back().field->path == "Password") {
+    if (o.passwordStdin && assignments.back().field->role == records::FieldRole::kPassword) {
       throw host::RunRefused(
           "morvane user: Password= and --password-stdin both give the password; "
           "give one",
@@ -510,7 +511,7 @@ std::span<const std::uint8_t> BytesOf(const UserRecord& user) {
 std::string ChangeText(const FieldAssignment& a, const UserRecord& before,
                        const UserRecord& after) {
   const std::string name = a.field->path;
-  if (name == "Password") return "Password (hidden)";
+  if (a.field->role == records::FieldRole::kPassword) return name + " (hidden)";
   // A long value (a table of 450 flags) is cut to keep the line readable.
   const auto shown = [&](const UserRecord& user) {
     return FitToWidth(Printable(FieldValueText(*a.field, BytesOf(user))), 40);
@@ -619,8 +620,9 @@ int Rename(const UserOptions& o, Output& out) {
 int Add(const UserOptions& o, Output& out) {
   const std::string name = AccountNameOrRefuse(o.newName);
   const std::vector<FieldAssignment> assignments = Assignments(o);
-  if (std::none_of(assignments.begin(), assignments.end(),
-                   [](const FieldAssignment& a) { return a.field->path == "Password"; })) {
+  if (std::none_of(assignments.begin(), assignments.end(), [](const FieldAssignment& a) {
+        return a.field->role == records::FieldRole::kPassword;
+      })) {
     throw UnfitInput("a new account needs its password: give Password=... or --password-stdin");
   }
   AccountFiles files = OpenAccountFiles(o, "add", Work::kInPlace);
@@ -637,20 +639,16 @@ int Add(const UserOptions& o, Output& out) {
   RequireFreeName(files, name, 0);
   files.RequireIndexInStep();
 
-  // Every field of the model account but the ones that belong to a person.
+  // Every field of the model account but the ones that belong to a person: its
+  // password and the fields its table marks personal start blank.
   UserRecord user = like.user;
   SetName(user, name);
-  user.RealName = {};
-  user.Password = {};
-  user.PhoneNumber = {};
-  user.BirthDate = {};
-  user.StreetAddress = {};
-  user.CityState = {};
-  user.ZipCode = {};
-  user.ComputerType = {};
-  user.Occupation = {};
-  user.Reference = {};
-  user.Gender = 0;
+  const std::span<std::uint8_t> bytes{reinterpret_cast<std::uint8_t*>(&user), sizeof user};
+  for (const records::Field& f : records::LayoutOf<UserRecord>::value.fields) {
+    if (f.role == records::FieldRole::kPassword || f.role == records::FieldRole::kPersonal) {
+      std::fill_n(bytes.subspan(f.offset).begin(), f.kind->size, std::uint8_t{0});
+    }
+  }
   // Flags give rights: the model's only when asked for.
   const std::string flags =
       o.withFlags ? "AR and AF flags copied (--with-flags)" : TakeNewUserFlags(user);
@@ -938,7 +936,8 @@ int RunUserCommand(const std::vector<std::string>& args) {
   o.historyArgs = {"user"};
   for (const std::string& a : args) {
     const std::size_t eq = a.find('=');
-    const bool password = eq != std::string::npos && Upper(a.substr(0, eq)) == "PASSWORD";
+    const FieldLine* named = eq != std::string::npos ? FindUserField(a.substr(0, eq)) : nullptr;
+    const bool password = named != nullptr && named->role == records::FieldRole::kPassword;
     o.historyArgs.push_back(password ? a.substr(0, eq + 1) + "(hidden)" : a);
   }
   if (!ParseCommand(app, args, "morvane user", UserHelp)) return kExitDone;

@@ -288,6 +288,33 @@ TEST_P(UserCommand, PasswordFromStandardInput) {
   }
 }
 
+// The board's history keeps each run's command line, readable by `morvane history` and
+// as a plain file of MVHIST: a password given on it, under its field's name in any
+// letter case, is kept as "(hidden)", as for set and add.
+TEST_P(UserCommand, TheHistoryKeepsNoPasswordOfTheCommandLine) {
+  const auto morvane = [&](std::vector<std::string> args) {
+    RunOptions options = Options({});
+    options.args = std::move(args);
+    return morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
+  };
+  const auto set = Run({"set", "#1", "password=Topsecret1", "StartMenu=logoff"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  const auto add = Run({"add", "Co Sysop", "--like", "#1", "PASSWORD=Topsecret2"});
+  ASSERT_EQ(add.exitCode, 0) << add.err;
+  std::string kept;
+  for (const auto& entry : fs::recursive_directory_iterator(Home() / "MVHIST")) {
+    if (entry.path().filename() == "MANIFEST.TXT") kept += ReadFileBytes(entry.path());
+  }
+  const ProgramRun history = morvane({"history"});
+  ASSERT_EQ(history.exitCode, 0) << history.err;
+  for (const std::string& text : {kept, history.out}) {
+    EXPECT_EQ(text.find("opsecret"), std::string::npos) << text;
+  }
+  EXPECT_NE(kept.find("password=(hidden)"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("PASSWORD=(hidden)"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("StartMenu=logoff"), std::string::npos) << kept;
+}
+
 // A command line the tool cannot take is a usage error (exit 2) that names the mistake.
 TEST_P(UserCommand, UsageErrorsNameTheMistake) {
   struct Case {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "convert/converter.h"
+#include "records/board_files.h"
 
 namespace morvane::convert {
 std::uint8_t FileBoardFlagsFrom(const OptionSet<1>& options) {
@@ -41,8 +42,9 @@ void Converter::ConvertFileBases() {
   console_.WriteLn("Converting FBASES.DAT");
 
   const std::string dataPath = config_.RenegadeDataPath.Get();
-  auto bases = RenegadeFileBaseFile::Open(dataPath + "FBASES.DAT", host::OpenMode::kRead);
-  auto boards = records::FileBoardFile::Create(dataPath + "FBOARDS.DAT");
+  auto bases = RenegadeFileBaseFile::Open(dataPath + records::kRenegadeFileBasesFileName,
+                                          host::OpenMode::kRead);
+  auto boards = records::FileBoardFile::Create(dataPath + records::kFileBoardsFileName);
 
   const std::uint64_t count = bases.Count();
   if (count > 0) {

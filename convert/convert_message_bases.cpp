@@ -7,6 +7,7 @@
 #include "host/console/cp437.h"
 #include "host/dos_text.h"
 #include "host/program.h"
+#include "records/board_files.h"
 
 namespace morvane::convert {
 namespace {
@@ -72,16 +73,18 @@ void Converter::ConvertMessageBases() {
 
   RenegadeNetworkRecord network{};
   {
-    auto networkFile = RenegadeNetworkFile::Open(dataPath + "NETWORK.DAT", host::OpenMode::kRead);
+    auto networkFile =
+        RenegadeNetworkFile::Open(dataPath + records::kNetworkFileName, host::OpenMode::kRead);
     networkFile.Read(0, network);
     networkFile.Close();
   }
 
-  auto bases = RenegadeMessageBaseFile::Open(dataPath + "MBASES.DAT", host::OpenMode::kRead);
-  auto boards = records::MessageBoardFile::Create(dataPath + "MBOARDS.DAT");
+  auto bases = RenegadeMessageBaseFile::Open(dataPath + records::kRenegadeMessageBasesFileName,
+                                             host::OpenMode::kRead);
+  auto boards = records::MessageBoardFile::Create(dataPath + records::kMessageBoardsFileName);
   const std::uint64_t count = bases.Count();
   RenegadeMessageBaseRecord base{};
-  const std::string boardsName = host::Cp437TextToUtf8(dataPath) + "MBOARDS.DAT";
+  const std::string boardsName = host::Cp437TextToUtf8(dataPath) + records::kMessageBoardsFileName;
   for (std::uint64_t k = 0; k < count; ++k) {
     bases.Read(k, base);
     FillMessageBoard(base, network, msgPath, messageBoard_);

@@ -205,7 +205,7 @@ void Converter::ConvertUsers() {
   console_.WriteLn("Converting USERS.DAT/USERS.IDX");
 
   const std::string dataPath = config_.RenegadeDataPath.Get();
-  const std::string renegadeUsersName = dataPath + "USERS.DAT";
+  const std::string renegadeUsersName = dataPath + records::kRenegadeUserFileName;
   auto renegadeUsers = RenegadeUserFile::Open(renegadeUsersName, host::OpenMode::kRead);
   const std::uint64_t count = renegadeUsers.Count();
   if (const std::uint64_t rest = renegadeUsers.File().Size() % sizeof(RenegadeUserRecord)) {
@@ -219,10 +219,11 @@ void Converter::ConvertUsers() {
     throw host::RunTimeError(kRangeCheckError, "user number " + std::to_string(kMaxConvertedUsers) +
                                                    " of " + renegadeUsersName);
   }
-  auto users =
-      records::UserFile::Create(dataPath + "USERS.MVD", records::kSecrecyOf<records::UserRecord>);
-  auto renegadeIndex = RenegadeUserIndexFile::Open(dataPath + "USERS.IDX", host::OpenMode::kRead);
-  auto index = records::UserIndexFile::Create(dataPath + "USERS.NEX");
+  auto users = records::UserFile::Create(dataPath + records::kConvertedUserFileName,
+                                         records::kSecrecyOf<records::UserRecord>);
+  auto renegadeIndex = RenegadeUserIndexFile::Open(dataPath + records::kRenegadeUserIndexFileName,
+                                                   host::OpenMode::kRead);
+  auto index = records::UserIndexFile::Create(dataPath + records::kConvertedUserIndexFileName);
 
   // Accounts travel in blocks, one read or write call per block; the records of a
   // block are the ones the per-account order would have written. Each block of users

@@ -14,6 +14,7 @@
 #include "host/failure.h"
 #include "host/history.h"
 #include "host/program.h"
+#include "records/board_files.h"
 
 namespace morvane::convert {
 namespace {
@@ -58,7 +59,7 @@ bool AskToContinue(host::Console& console) {
 // One that is there but cannot be opened (an I/O error, no regular file) or is shorter
 // than one record is a run-time error.
 host::Status ReadRenegadeConfig(RenegadeConfigRecord& config) {
-  constexpr std::string_view kName = "RENEGADE.DAT";
+  constexpr std::string_view kName = records::kRenegadeConfigFileName;
   auto file = RenegadeConfigFile::TryOpen(kName, host::OpenMode::kRead);
   if (!file && !host::IsNotThere(file.error())) {
     throw host::RunTimeError(file.error(), "open " + std::string(kName), std::string(kName));
@@ -151,9 +152,10 @@ host::BoardLock LockConversion(const RenegadeConfigRecord& config,
   const std::string dataPath = config.RenegadeDataPath.Get();
   host::BoardChange change;
   change.program = "R2M";
-  change.dataFolder = host::FolderOfFile(dataPath + "USERS.MVD");
+  change.dataFolder = host::FolderOfFile(dataPath + records::kConvertedUserFileName);
   change.dosScreen = true;
-  for (const char* name : {"FBOARDS.DAT", "MBOARDS.DAT", "USERS.MVD", "USERS.NEX"}) {
+  for (const char* name : {records::kFileBoardsFileName, records::kMessageBoardsFileName,
+                           records::kConvertedUserFileName, records::kConvertedUserIndexFileName}) {
     change.replaced.push_back(dataPath + name);
   }
   return host::BeginBoardChange(change, access);
@@ -166,7 +168,8 @@ host::BoardLock LockImport(const TargetBoard& board, const host::BoardAccess& ac
   change.dataFolder = board.dataFolder;
   change.home = board.homeFull;
   change.dosScreen = true;
-  for (const char* name : {"USERS.DAT", "USERS.IDX", "MBOARDS.DAT", "FBOARDS.DAT"}) {
+  for (const char* name : {records::kUserFileName, records::kUserIndexFileName,
+                           records::kMessageBoardsFileName, records::kFileBoardsFileName}) {
     change.replaced.push_back(board.dataFolder + name);
   }
   return host::BeginBoardChange(change, access);

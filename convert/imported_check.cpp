@@ -15,6 +15,7 @@
 #include "host/dos_file.h"
 #include "host/dos_text.h"
 #include "host/stored_paths.h"
+#include "records/board_files.h"
 #include "records/file_board.h"
 #include "records/message_board.h"
 #include "records/record_blocks.h"
@@ -35,8 +36,8 @@ class ImportCheck {
 
   std::vector<std::string> Run() {
     CheckUsers();
-    CheckBoards<records::MessageBoardRecord>("MBOARDS.DAT");
-    CheckBoards<records::FileBoardRecord>("FBOARDS.DAT");
+    CheckBoards<records::MessageBoardRecord>(records::kMessageBoardsFileName);
+    CheckBoards<records::FileBoardRecord>(records::kFileBoardsFileName);
     return std::move(findings_);
   }
 
@@ -50,7 +51,7 @@ class ImportCheck {
   }
 
   bool MenuExists(const std::string& menu) {
-    const std::string name = host::DosUpper(menu) + ".MNU";
+    const std::string name = host::DosUpper(menu) + records::kMenuExtension;
     if (const auto known = menus_.find(name); known != menus_.end()) return known->second;
     host::DosFind find;
     const host::Status found =
@@ -59,9 +60,10 @@ class ImportCheck {
   }
 
   void CheckUsers() {
-    auto users = records::UserFile::Open(board_.dataFolder + "USERS.DAT", host::OpenMode::kRead);
-    auto index =
-        records::UserIndexFile::Open(board_.dataFolder + "USERS.IDX", host::OpenMode::kRead);
+    auto users =
+        records::UserFile::Open(board_.dataFolder + records::kUserFileName, host::OpenMode::kRead);
+    auto index = records::UserIndexFile::Open(board_.dataFolder + records::kUserIndexFileName,
+                                              host::OpenMode::kRead);
     const std::uint64_t count = users.Count();
     if (index.Count() != count) {
       Add("USERS.IDX", {}, "",

@@ -57,12 +57,13 @@ std::uint64_t RecordCount(const std::string& dosName) {
 }
 
 // The records of `source` written whole under a temporary name beside `target`, with
-// `record0` in place of the first where one is given; put in place by its Commit.
+// `record0` in place of the first where one is given; put in place by its Commit. A file
+// of passwords gets no rights for others.
 template <class R>
 host::PendingFile Copied(const std::string& source, const std::string& target,
-                         host::Secrecy secrecy, const std::optional<R>& record0 = std::nullopt) {
+                         const std::optional<R>& record0 = std::nullopt) {
   auto in = records::RecordFile<R>::Open(source, host::OpenMode::kRead);
-  auto out = host::PendingFile::TryCreate(target, secrecy);
+  auto out = host::PendingFile::TryCreate(target, records::kSecrecyOf<R>);
   if (!out) throw host::RunTimeError(out.error(), "create " + target, target);
   const std::uint64_t count = in.Count();
   std::vector<R> block(static_cast<std::size_t>(std::min<std::uint64_t>(count, kBlockRecords)));
@@ -136,7 +137,7 @@ TargetBoard FindTargetBoard(const std::string& home, const RenegadeConfigRecord&
   TargetBoard board;
   board.home = home;
   board.homeFull = host::DosNames::Current().Expand(home);
-  const std::string configName = WithBackslash(board.homeFull) + "MORVANE.DAT";
+  const std::string configName = WithBackslash(board.homeFull) + records::kMainConfigFileName;
   auto file = records::MainConfigFile::TryOpen(configName, host::OpenMode::kRead);
   if (!file) {
     if (!host::IsNotThere(file.error())) {
@@ -174,11 +175,13 @@ TargetBoard FindTargetBoard(const std::string& home, const RenegadeConfigRecord&
 std::uint64_t ImportBytes(const RenegadeConfigRecord& config) {
   const std::string from = config.RenegadeDataPath.Get();
   const std::uint64_t bytes =
-      RecordCount<records::UserRecord>(from + "USERS.MVD") * sizeof(records::UserRecord) +
-      RecordCount<records::UserIndexRecord>(from + "USERS.NEX") * sizeof(records::UserIndexRecord) +
-      RecordCount<records::MessageBoardRecord>(from + "MBOARDS.DAT") *
+      RecordCount<records::UserRecord>(from + records::kConvertedUserFileName) *
+          sizeof(records::UserRecord) +
+      RecordCount<records::UserIndexRecord>(from + records::kConvertedUserIndexFileName) *
+          sizeof(records::UserIndexRecord) +
+      RecordCount<records::MessageBoardRecord>(from + records::kMessageBoardsFileName) *
           sizeof(records::MessageBoardRecord) +
-      RecordCount<records::FileBoardRecord>(from + "FBOARDS.DAT") *
+      RecordCount<records::FileBoardRecord>(from + records::kFileBoardsFileName) *
           sizeof(records::FileBoardRecord);
   return 2 * bytes;
 }
@@ -189,15 +192,16 @@ std::vector<std::string> PutIntoBoard(const TargetBoard& board, const RenegadeCo
   const std::string& to = board.dataFolder;
   // Every file whole under its temporary name first, then all four put in place, one
   // right after the other.
-  auto users = Copied<records::UserRecord>(from + "USERS.MVD", to + "USERS.DAT",
-                                           records::kSecrecyOf<records::UserRecord>);
-  auto index =
-      Copied<records::UserIndexRecord>(from + "USERS.NEX", to + "USERS.IDX", host::Secrecy::kPlain);
-  auto messageBoards = Copied<records::MessageBoardRecord>(from + "MBOARDS.DAT", to + "MBOARDS.DAT",
-                                                           host::Secrecy::kPlain);
+  using records::kFileBoardsFileName, records::kMessageBoardsFileName;
+  auto users = Copied<records::UserRecord>(from + records::kConvertedUserFileName,
+                                           to + records::kUserFileName);
+  auto index = Copied<records::UserIndexRecord>(from + records::kConvertedUserIndexFileName,
+                                                to + records::kUserIndexFileName);
+  auto messageBoards = Copied<records::MessageBoardRecord>(from + kMessageBoardsFileName,
+                                                           to + kMessageBoardsFileName);
   auto fileBoards =
-      Copied<records::FileBoardRecord>(from + "FBOARDS.DAT", to + "FBOARDS.DAT",
-                                       host::Secrecy::kPlain, PrivateFileBoard(to + "FBOARDS.DAT"));
+      Copied<records::FileBoardRecord>(from + kFileBoardsFileName, to + kFileBoardsFileName,
+                                       PrivateFileBoard(to + kFileBoardsFileName));
   std::vector<std::string> made;
   for (const MessageFolder& folder : folders) {
     // A path DOS could not open names no folder to make; the check names it.

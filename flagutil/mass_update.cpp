@@ -241,7 +241,8 @@ void AccountChange::Apply(UserRecord& user) const {
 }
 
 std::string UserFileName(const records::ShortText<79>& dataPath) {
-  return records::DataFilePath(dataPath, "users.dat");
+  // Lower case, as MVFLAGS names it in its messages.
+  return records::DataFilePath(dataPath, records::SpelledName<records::UserRecord>("users.dat"));
 }
 
 // What the change would do to accounts 1 to N - 1, read a block at a time: how many it

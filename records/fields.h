@@ -42,9 +42,11 @@ struct Kind {
 };
 
 // What a field holds beyond its kind, said in its table rather than read from its name:
-// a password (never put on a screen by show, kept out of every listing), or a folder of
-// the board (a DOS path that check looks for).
-enum class FieldRole : std::uint8_t { kPlain, kPassword, kPath };
+// a password (never put on a screen by show, kept out of every listing and of the
+// board's history), a folder of the board (a DOS path that check looks for), or a fact
+// about the person behind an account (real name, address, phone, birth date and the
+// like: a new account made like another starts with them blank).
+enum class FieldRole : std::uint8_t { kPlain, kPassword, kPath, kPersonal };
 
 struct Field {
   std::string_view name;
@@ -163,7 +165,8 @@ constexpr bool NamesAreUnique(const Layout& layout) {
 #define MORVANE_FIELD(Record, field, offset)                               \
   ::morvane::records::MakeField(#field, offsetof(Record, field), (offset), \
                                 &::morvane::records::KindOf<decltype(Record::field)>::value)
-// A field of its declared type's kind that holds a password, or a folder of the board.
+// A field of its declared type's kind that holds a password, a folder of the board, or
+// a fact about the person behind an account.
 #define MORVANE_PASSWORD(Record, field, offset)                                                  \
   ::morvane::records::MakeField(#field, offsetof(Record, field), (offset),                       \
                                 &::morvane::records::KindOf<decltype(Record::field)>::value, {}, \
@@ -172,6 +175,10 @@ constexpr bool NamesAreUnique(const Layout& layout) {
   ::morvane::records::MakeField(#field, offsetof(Record, field), (offset),                       \
                                 &::morvane::records::KindOf<decltype(Record::field)>::value, {}, \
                                 ::morvane::records::FieldRole::kPath)
+#define MORVANE_PERSONAL(Record, field, offset)                                                  \
+  ::morvane::records::MakeField(#field, offsetof(Record, field), (offset),                       \
+                                &::morvane::records::KindOf<decltype(Record::field)>::value, {}, \
+                                ::morvane::records::FieldRole::kPersonal)
 // A field of bytes that no program interprets.
 #define MORVANE_SPARE(Record, field, offset)                               \
   ::morvane::records::MakeField(#field, offsetof(Record, field), (offset), \

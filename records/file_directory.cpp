@@ -1,5 +1,7 @@
 #include "records/file_directory.h"
 
+#include "records/board_files.h"
+
 namespace morvane::records {
 
 FileDirectoryRecord MakeConvertedMarker() {
@@ -10,7 +12,7 @@ FileDirectoryRecord MakeConvertedMarker() {
 
 std::string FileDirectoryName(std::string_view baseName) {
   std::string name(baseName);
-  name += ".DIR";
+  name += kFileDirectoryExtension;
   return name;
 }
 

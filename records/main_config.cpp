@@ -10,7 +10,7 @@ namespace morvane::records {
 namespace {
 // The programs name the file in lower case; the host layer finds it in any case and a
 // new file is created as MORVANE.DAT.
-constexpr std::string_view kFileName = "morvane.dat";
+constexpr std::string_view kFileName = SpelledName<MainConfigRecord>("morvane.dat");
 
 void ReadAndClose(MainConfigFile& file, MainConfigRecord& config) {
   file.Read(0, config);

@@ -91,17 +91,10 @@ inline constexpr std::int16_t kLastStringSet = 10;
 inline bool NamesStringSet(std::int16_t index) {
   return index >= kFirstStringSet && index <= kLastStringSet;
 }
-// Bare file names of a string set; empty for an index that names none.
-inline std::string ControlFileName(std::int16_t index) {
-  if (!NamesStringSet(index)) return {};
-  if (index == kLastStringSet) return "MORVSTR.CTL";
-  return "MORVSTR" + std::to_string(index) + ".CTL";
-}
-inline std::string StringTableName(std::int16_t index) {
-  if (!NamesStringSet(index)) return {};
-  if (index == kLastStringSet) return "STRING.DAT";
-  return "STRING" + std::to_string(index) + ".DAT";
-}
+// Bare file names of a string set, as the catalogue of board files (board_files.h)
+// gives them; empty for an index that names none.
+std::string ControlFileName(std::int16_t index);
+std::string StringTableName(std::int16_t index);
 
 // The record of a string table file, run by run. The character bytes behind a text's
 // length keep whatever was stored there before; the board ignores them.

@@ -6,6 +6,7 @@
 #include "records/file_board.h"
 #include "records/file_directory.h"
 #include "records/message_board.h"
+#include "setup/file_names.h"
 
 namespace morvane::setup {
 
@@ -79,7 +80,7 @@ void SetCommonMessageFields(const InstallState& state, records::MessageBoardReco
 void WriteMessageBoards(const InstallState& state) {
   // One buffer for all six: a shorter text keeps the tail of the longer one before.
   records::MessageBoardRecord record{};
-  auto file = records::MessageBoardFile::Create("mboards.dat");
+  auto file = records::MessageBoardFile::Create(file_names::kMessageBoards);
   for (std::size_t k = 0; k < 6; ++k) {
     const MessageBoardDefaults& d = kMessageBoards[k];
     record.BoardName.Set(d.name);
@@ -96,7 +97,7 @@ void WriteMessageBoards(const InstallState& state) {
 void WriteFileBoards(const InstallState& state) {
   records::FileBoardRecord record{};
   const std::vector<std::string> paths = DefaultFileBoardPaths(state);
-  auto file = records::FileBoardFile::Create("fboards.dat");
+  auto file = records::FileBoardFile::Create(file_names::kFileBoards);
   for (std::size_t k = 0; k < 6; ++k) {
     const FileBoardDefaults& d = kFileBoards[k];
     const std::string& path = paths[k];

@@ -9,6 +9,7 @@
 #include "host/failure.h"
 #include "records/main_config.h"
 #include "setup/dates.h"
+#include "setup/file_names.h"
 
 namespace morvane::setup {
 
@@ -294,7 +295,7 @@ ConferenceNamesRecord DefaultConferenceNames() {
 void WriteMainConfigFiles(InstallState& state) {
   FillMainConfig(state, DateText(state.today));
   records::SaveMainConfig(state.mainConfig);
-  auto file = records::RecordFile<ConferenceNamesRecord>::Create("confname.dat");
+  auto file = records::RecordFile<ConferenceNamesRecord>::Create(file_names::kConferenceNames);
   file.Write(0, DefaultConferenceNames());
   file.Close();
 }

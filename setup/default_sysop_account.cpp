@@ -2,6 +2,7 @@
 
 #include "records/board_files.h"
 #include "records/user_rules.h"
+#include "setup/file_names.h"
 
 namespace morvane::setup {
 
@@ -68,7 +69,8 @@ records::UserIndexRecord DefaultSysopIndexEntry() {
 
 void WriteUserFile(const std::string& password) {
   const records::UserRecord account = DefaultSysopAccount(password);
-  auto file = records::UserFile::Create("users.dat", records::kSecrecyOf<records::UserRecord>);
+  auto file =
+      records::UserFile::Create(file_names::kUsers, records::kSecrecyOf<records::UserRecord>);
   // Record 0 is the reserved copy; the account itself is record 1.
   file.Write(0, account);
   file.Write(1, account);
@@ -77,7 +79,7 @@ void WriteUserFile(const std::string& password) {
 
 void WriteUserIndexFile() {
   const records::UserIndexRecord entry = DefaultSysopIndexEntry();
-  auto file = records::UserIndexFile::Create("users.idx");
+  auto file = records::UserIndexFile::Create(file_names::kUserIndex);
   file.Write(0, entry);
   file.Write(1, entry);
   file.Close();

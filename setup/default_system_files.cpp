@@ -4,6 +4,7 @@
 
 #include "records/main_config.h"
 #include "records/record_file.h"
+#include "setup/file_names.h"
 
 namespace morvane::setup {
 
@@ -71,7 +72,7 @@ EventEntry DefaultEvent() {
 
 void WriteCommFile() {
   CommRecord record = DefaultCommRecord();
-  auto file = File<CommRecord>::Create("comm.dat");
+  auto file = File<CommRecord>::Create(file_names::kComm);
   for (int r = 0; r < kCommNodes; ++r) {
     record.NodeNumber = static_cast<std::uint8_t>(r + 1);
     file.Write(static_cast<std::uint64_t>(r), record);
@@ -90,7 +91,7 @@ NetworkRecord DefaultNetworkRecord(const std::string& bbsName, const std::string
 void WriteNetworkFile(InstallState& state) {
   state.network =
       DefaultNetworkRecord(state.mainConfig.BbsName.Get(), state.mainConfig.BbsPhone.Get());
-  auto file = File<NetworkRecord>::Create("network.dat");
+  auto file = File<NetworkRecord>::Create(file_names::kNetwork);
   file.Write(0, state.network);
   file.Close();
 }
@@ -115,7 +116,7 @@ void WriteAutoMailFile(const InstallState& state) {
   // One buffer for all records: a shorter text keeps the tail of the longer one before.
   AutoMailRecord record{};
   auto file = File<AutoMailRecord>::CreateWhole(
-      records::DataFilePath(state.mainConfig.DataPath, "automail.dat"));
+      records::DataFilePath(state.mainConfig.DataPath, file_names::kAutoMail));
   for (std::size_t k = 0; k < 11; ++k) {
     record.FileName.Set(kTexts[k].fileName);
     record.Title.Set(kTexts[k].title);
@@ -126,7 +127,7 @@ void WriteAutoMailFile(const InstallState& state) {
 
 void WriteActivityFile() {
   records::ActivityRecord record{};
-  auto file = File<records::ActivityRecord>::Create("zlog.dat");
+  auto file = File<records::ActivityRecord>::Create(file_names::kActivity);
   record.Date.Set(" ");
   file.Write(0, record);
   record.Date.Set("");  // the blank stays behind the length byte
@@ -137,7 +138,7 @@ void WriteActivityFile() {
 void WriteEventsFile() {
   EventsRecord record{};
   for (EventEntry& entry : record.Entries) entry = DefaultEvent();
-  auto file = File<EventsRecord>::Create("events.dat");
+  auto file = File<EventsRecord>::Create(file_names::kEvents);
   file.Write(0, record);
   EventEntry& nightly = record.Entries[1];
   nightly.Value0 = 0;
@@ -160,7 +161,7 @@ void WriteCallerHistoryFile() {
   record.CallerName.Set("Morvane Author");
   record.Value39.Set(0);
   record.CityState.Set("Anytown, STATE");
-  auto file = File<LastOnRecord>::Create("laston.dat");
+  auto file = File<LastOnRecord>::Create(file_names::kLastOn);
   for (std::uint64_t r = 0; r < 10; ++r) {
     record.Value0.Set(r == 0 ? 0 : -1);
     file.Write(r, record);
@@ -170,7 +171,7 @@ void WriteCallerHistoryFile() {
 
 void WriteExtDescriptionFiles() {
   const ExtDescriptionRecord record{};
-  for (std::string_view name : {"misc.ext", "sysop.ext"}) {
+  for (std::string_view name : {file_names::kMiscExt, file_names::kSysopExt}) {
     auto file = File<ExtDescriptionRecord>::Create(name);
     file.Write(0, record);
     file.Close();

@@ -21,6 +21,7 @@
 #include "setup/dry_run.h"
 #include "setup/field_editor.h"
 #include "setup/file_moves.h"
+#include "setup/file_names.h"
 #include "setup/install_paths.h"
 #include "setup/kept_copy.h"
 #include "setup/pattern_search.h"
@@ -56,7 +57,7 @@ void Lines(Console& con, std::initializer_list<std::string_view> lines) {
 // (a folder, a FIFO, a device, a file that gives an I/O error) may be a board and is
 // refused before a question is asked, never taken for no installation.
 void RefuseUnopenableMainConfig() {
-  constexpr std::string_view kName = "morvane.dat";
+  constexpr std::string_view kName = file_names::kMainConfig;
   const auto existing = host::DosFile::TryOpen(kName, host::OpenMode::kRead);
   if (!existing && !host::IsNotThere(existing.error())) {
     throw host::RunTimeError(existing.error(), "open " + std::string(kName), std::string(kName));

@@ -94,7 +94,8 @@ host::BoardLock LockBoard(const StringRun& run, std::optional<std::int16_t> expo
                           const host::BoardAccess& access) {
   host::BoardChange change;
   change.program = "MVSTR";
-  change.dataFolder = host::FolderOfFile(records::DataFilePath(run.dataPath, "STRING.DAT"));
+  change.dataFolder =
+      host::FolderOfFile(records::DataFilePath(run.dataPath, StringTableName(kLastStringSet)));
   change.home = host::DosNames::Current().CurrentDirectory();
   change.dosScreen = true;
   for (std::int16_t index = kFirstStringSet; index <= kLastStringSet; ++index) {
@@ -107,7 +108,7 @@ host::BoardLock LockBoard(const StringRun& run, std::optional<std::int16_t> expo
   }
   host::BoardLock lock = host::BeginBoardChange(change, access);
   // The run is one entry of the board's history: every table it replaces is kept there.
-  constexpr std::uint64_t kTableBytes = 17468;
+  constexpr std::uint64_t kTableBytes = sizeof(records::StringTableRecord);
   host::BeginHistory({.homeDos = ".",
                       .program = "MVSTR",
                       .args = run.historyArgs,
