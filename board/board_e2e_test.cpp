@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/file_kinds.h"
@@ -16,6 +17,7 @@
 #include "board/test_installed_board.h"
 #include "convert/test_renegade_board.h"
 #include "records/system_files.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::board {
@@ -173,7 +175,7 @@ TEST_F(FreshBoard, BadDocumentsEndCleanly) {
        "-: the document runs past"},
       {"a byte-order mark", "\xEF\xBB\xBF{}", false, "a byte-order mark"},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     RunOptions options;
     options.cwd = scratch_.Path();
     if (c.piped) {
@@ -184,12 +186,12 @@ TEST_F(FreshBoard, BadDocumentsEndCleanly) {
       options.args = {"load", (scratch_ / "bad.json").string(), users.string()};
     }
     const auto run = morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
-    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n  got: " << run.err;
-    EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << c.what;
-    EXPECT_TRUE(ReadFileBytes(users) == before) << c.what;
-    EXPECT_EQ(Names(Data("")), names) << c.what << ": a file left beside USERS.DAT";
-  }
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << "got: " << run.err;
+    EXPECT_NE(run.err.find("nothing was written"), std::string::npos);
+    EXPECT_TRUE(ReadFileBytes(users) == before);
+    EXPECT_EQ(Names(Data("")), names) << "a file left beside USERS.DAT";
+  });
 }
 
 // A document on no drive, as a shell gives one: /dev/stdin, a process substitution's
@@ -397,23 +399,22 @@ TEST_F(FreshBoard, CheckNamesEachFault) {
        DriveC(),
        {"holds no MORVANE.DAT"}},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     fs::remove_all(Home());
     fs::copy(pristine, Home(), fs::copy_options::recursive);
     c.breakBoard();
     const auto run = Check(c.env);
-    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.out << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     std::size_t at = 0;
     for (const std::string& line : c.lines) {
       const std::size_t found = run.out.find(line, at);
-      EXPECT_NE(found, std::string::npos) << c.what << ": no \"" << line << "\" in\n" << run.out;
+      EXPECT_NE(found, std::string::npos) << "no \"" << line << "\" in\n" << run.out;
       if (found != std::string::npos) at = found;
     }
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
               static_cast<std::ptrdiff_t>(c.lines.size()))
-        << c.what << "\n"
         << run.out;
-  }
+  });
 }
 
 // A deleted account needs neither a name nor a password; the PC's letters are names DOS
@@ -543,21 +544,18 @@ TEST(KindOfFile, ANameAndSizeThatFitTwoKindsAreToldByTheRecords) {
   for (int k = 0; k < 1886; ++k)
     renegade += testsupport::RecordBytes(convert::test::SampleUser(k % 9));
   WriteFileBytes(scratch / "rg" / "USERS.DAT", renegade);
-  struct Case {
-    std::string file;
-    std::string kind;
-  } cases[] = {
+  // Each case: a file below the scratch folder; the kind show names it by.
+  const testsupport::TestCase<std::string, std::string> cases[] = {
       {"USERS.IDX", "user-index"},
       {"rg/USERS.IDX", "renegade-user-index"},
       {"USERS.DAT", "users"},
       {"rg/USERS.DAT", "renegade-users"},
   };
-  for (const Case& c : cases) {
-    const auto run = Morvane({"show", "--record", "1", c.file}, scratch.Path());
-    EXPECT_EQ(run.exitCode, 0) << c.file << "\n" << run.err;
-    EXPECT_NE(run.out.find("(" + c.kind + ")"), std::string::npos) << c.file << "\n"
-                                                                   << run.out.substr(0, 200);
-  }
+  testsupport::ForEachCase(cases, [&](const std::string& file, const std::string& kind) {
+    const auto run = Morvane({"show", "--record", "1", file}, scratch.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("(" + kind + ")"), std::string::npos) << run.out.substr(0, 200);
+  });
 }
 
 // load replaces no file whose name names no board file, unless --as names the kind.
@@ -599,30 +597,26 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
   EXPECT_NE(showHelp.out.find("--record"), std::string::npos) << showHelp.out;
 
   WriteFileBytes(scratch / "USERS.DAT", std::string(100, 'x'));
-  struct Case {
-    std::vector<std::string> args;
-    int exitCode;
-    std::string message;
-  } cases[] = {
+  // Each case: the arguments; the exit code and a part of standard error.
+  const testsupport::TestCase<std::vector<std::string>, std::pair<int, std::string>> cases[] = {
       {{"--bogus"},
-       2,
-       "morvane: unknown option '--bogus'; usage: morvane show|load|check|user ..."},
-      {{"show", "--Json", "USERS.DAT"}, 2, "unknown option '--Json'"},
-      {{}, 2, "A subcommand is required"},
-      {{"show"}, 2, "FILE is required"},
-      {{"show", "--json", "--table", "USERS.DAT"}, 2, "excludes"},
-      {{"show", "--full-tables", "USERS.DAT"}, 2, "--full-tables requires --json"},
-      {{"show", "--as", "nothing", "USERS.DAT"}, 2, ""},
-      {{"check", "a", "b"}, 2, ""},
-      {{"show", "USERS.DAT"}, 1, "name one with --as (users, renegade-users)"},
-      {{"show", "NOFILE.DAT"}, 1, "NOFILE.DAT"},
+       {2, "morvane: unknown option '--bogus'; usage: morvane show|load|check|user ..."}},
+      {{"show", "--Json", "USERS.DAT"}, {2, "unknown option '--Json'"}},
+      {{}, {2, "A subcommand is required"}},
+      {{"show"}, {2, "FILE is required"}},
+      {{"show", "--json", "--table", "USERS.DAT"}, {2, "excludes"}},
+      {{"show", "--full-tables", "USERS.DAT"}, {2, "--full-tables requires --json"}},
+      {{"show", "--as", "nothing", "USERS.DAT"}, {2, ""}},
+      {{"check", "a", "b"}, {2, ""}},
+      {{"show", "USERS.DAT"}, {1, "name one with --as (users, renegade-users)"}},
+      {{"show", "NOFILE.DAT"}, {1, "NOFILE.DAT"}},
   };
-  for (const Case& c : cases) {
-    const auto run = Morvane(c.args, scratch.Path());
-    EXPECT_EQ(run.exitCode, c.exitCode) << ::testing::PrintToString(c.args) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  testsupport::ForEachCase(cases, [&](const std::vector<std::string>& args, const auto& expected) {
+    const auto run = Morvane(args, scratch.Path());
+    EXPECT_EQ(run.exitCode, expected.first) << run.err;
+    EXPECT_NE(run.err.find(expected.second), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-  }
+  });
   // What is not a regular file is refused at once, a FIFO without waiting for a writer.
   ASSERT_EQ(::mkfifo((scratch / "FIFO.DIR").c_str(), 0600), 0);
   const auto fifo = Morvane({"show", "FIFO.DIR"}, scratch.Path());

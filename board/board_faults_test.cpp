@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/board_file.h"
@@ -21,6 +22,7 @@
 #include "host/dos_path.h"
 #include "host/failure.h"
 #include "host/system_calls.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::board {
@@ -153,8 +155,7 @@ TEST_F(FreshBoard, LoadRefusesWhatTheProgramsCannotOpen) {
        ZeroDocument("renegade-network", 1),
        {"the document is of kind renegade-network"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     const std::string before = ReadFileBytes(c.target);
     std::string text = c.text;
     if (c.change) {
@@ -172,7 +173,7 @@ TEST_F(FreshBoard, LoadRefusesWhatTheProgramsCannotOpen) {
     EXPECT_NE(load.err.find("nothing was written"), std::string::npos) << load.err;
     EXPECT_EQ(load.out, "");
     EXPECT_TRUE(ReadFileBytes(c.target) == before);
-  }
+  });
   ExpectNoTemporaryFiles(Home());
 }
 
@@ -181,28 +182,26 @@ TEST_F(FreshBoard, LoadRefusesARepeatedKey) {
   const fs::path users = Data("USERS.DAT");
   const std::string before = ReadFileBytes(users);
   const std::string document = PrettyJson(DocumentOfFile(users, scratch_.Path()));
-  struct Case {
-    std::string from;
-    std::string to;
-    std::string message;
-  } cases[] = {
-      {"\"UserName\": \"SYSOP\"", "\"UserName\": \"SYSOP\", \"UserName\": \"EVIL\"",
+  // Each case: a text of the document and what replaces it; a part of standard error.
+  const testsupport::TestCase<std::pair<std::string, std::string>, std::string> cases[] = {
+      {{"\"UserName\": \"SYSOP\"", "\"UserName\": \"SYSOP\", \"UserName\": \"EVIL\""},
        "the key \"UserName\" is given twice"},
-      {"\"kind\": \"users\"", "\"kind\": \"users\", \"kind\": \"users\"",
+      {{"\"kind\": \"users\"", "\"kind\": \"users\", \"kind\": \"users\""},
        "the key \"kind\" is given twice"},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachCase(cases, [&](const auto& change, const std::string& message) {
+    const auto& [from, to] = change;
     std::string text = document;
-    const std::size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos) << c.from;
-    text.replace(at, c.from.size(), c.to);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), to);
     WriteFileBytes(scratch_ / "twice.json", text);
     const auto load =
         Morvane({"load", (scratch_ / "twice.json").string(), users.string()}, scratch_.Path());
     EXPECT_EQ(load.exitCode, 1);
-    EXPECT_NE(load.err.find(c.message), std::string::npos) << load.err;
+    EXPECT_NE(load.err.find(message), std::string::npos) << load.err;
     EXPECT_TRUE(ReadFileBytes(users) == before);
-  }
+  });
 }
 
 // A deleted file comes back from its kept document; a missing folder is said plainly;
@@ -356,8 +355,7 @@ TEST(ShowReads, OnlyTheRecordOrFieldsItPrints) {
       {"--json --field UserName", std::nullopt, "UserName", true, 37 * kAccounts,
        "\"UserName\": \"U2999\""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     std::uint64_t read = 0;
     host::SystemCallOverride seam;
     const auto hostRead = host::SystemCalls::Host().pread;
@@ -381,7 +379,7 @@ TEST(ShowReads, OnlyTheRecordOrFieldsItPrints) {
     const std::string text = out.Take();
     EXPECT_NE(text.find(c.shown), std::string::npos) << text.substr(0, 400);
     EXPECT_EQ(read, c.bytesRead);
-  }
+  });
 }
 
 // show of several files: each one it cannot show is noted on standard error, the others
@@ -493,10 +491,8 @@ TEST_F(FreshBoard, CheckFindsMissingMenusAndAUserFilePastTheIndex) {
 // paths to the host's one set of rules. Each answer goes to SETUP's archive question;
 // a refused one is then stored by load, for check to judge.
 TEST_F(FreshBoard, SetupAndCheckAgreeOnStoredPaths) {
-  const struct {
-    std::string answer;
-    bool stored;
-  } cases[] = {
+  // Each case: the answer; whether SETUP stores it.
+  const testsupport::TestCase<std::string, bool> cases[] = {
       {"arcs", true},       {"c:\\bbs\\tools", true},   {"\\bbs\\arc.x", true},
       {"..\\keep", true},   {"abcdefgh.abc", true},     {"c:\\bbs\\ar$c", true},
       {"ar*cs", false},     {"ar cs", false},           {"c:\\bbs\\longnames", false},
@@ -506,15 +502,14 @@ TEST_F(FreshBoard, SetupAndCheckAgreeOnStoredPaths) {
   };
   const fs::path pristine = scratch_ / "pristine";
   fs::copy(Home(), pristine, fs::copy_options::recursive);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer);
+  testsupport::ForEachCase(cases, [&](const std::string& answer, bool stored) {
     fs::remove_all(drive_.Path());
     fs::create_directories(Home());
     fs::copy_file(fs::path(MORVANE_SOURCE_DIR) / "strcomp/sample/MORVSTR.CTL",
                   Home() / "MORVSTR.CTL");
     WriteFileBytes(Home() / "LOGON.MNU", "menu\r\n");
     RunOptions options;
-    options.input = "\n\nY\n\n" + c.answer + "\nmended\n\n\n\n";
+    options.input = "\n\nY\n\n" + answer + "\nmended\n\n\n\n";
     options.cwd = Home();
     options.env = DriveC();
     const auto setup = morvane::testsupport::RunBuiltProgram(SETUP_EXE, options);
@@ -522,18 +517,18 @@ TEST_F(FreshBoard, SetupAndCheckAgreeOnStoredPaths) {
     options.input.clear();
     ASSERT_EQ(morvane::testsupport::RunBuiltProgram(MVSTR_EXE, options).exitCode, 0);
     const bool refusedBySetup = setup.out.find(" Refused: ") != std::string::npos;
-    EXPECT_EQ(refusedBySetup, !c.stored) << setup.out;
+    EXPECT_EQ(refusedBySetup, !stored) << setup.out;
     Json config = DocumentOfFile(Home() / "MORVANE.DAT", scratch_.Path());
-    const std::string stored = config["records"][0]["ArcsPath"].get<std::string>();
-    if (c.stored) {
+    const std::string arcsPath = config["records"][0]["ArcsPath"].get<std::string>();
+    if (stored) {
       // SETUP stored the answer (upper case, with its backslash): check has nothing to say.
-      EXPECT_NE(stored, "MENDED\\");
+      EXPECT_NE(arcsPath, "MENDED\\");
       const auto check = Check(DriveC());
       EXPECT_EQ(check.exitCode, 0) << check.out;
-      continue;
+      return;
     }
     // Stored anyway, check refuses it as no DOS path.
-    std::string upper = c.answer;
+    std::string upper = answer;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     config["records"][0]["ArcsPath"] = upper + "\\";
     WriteFileBytes(scratch_ / "config.json", PrettyJson(config));
@@ -547,7 +542,7 @@ TEST_F(FreshBoard, SetupAndCheckAgreeOnStoredPaths) {
     EXPECT_NE(check.out.find("MORVANE.DAT field ArcsPath: \"" + upper + "\\\" is no DOS path"),
               std::string::npos)
         << check.out;
-  }
+  });
 }
 
 // A user file of 2,000 accounts, the document that replaces it, and what each holds.

@@ -17,6 +17,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/driver.h"
@@ -24,6 +26,7 @@
 #include "board/test_user_boards.h"
 #include "host/system_calls.h"
 #include "host/tool_io.h"
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::board {
@@ -35,6 +38,7 @@ using morvane::testsupport::ReadFileBytes;
 using morvane::testsupport::RunOptions;
 using morvane::testsupport::ScratchDir;
 using morvane::testsupport::WriteFileBytes;
+using namespace std::literals;
 
 constexpr std::size_t kUser = 1886;  // a user record's size
 constexpr std::size_t kEntry = 226;  // an index entry's size
@@ -208,23 +212,21 @@ TEST_P(UserCommand, SetChangesOnlyTheNamedBytes) {
 }
 
 TEST_P(UserCommand, LetterSetsTakeAddRemoveAndExact) {
-  struct Case {
-    const char* value;
-    const char bytes[5];  // ARFlags after the set
-  } cases[] = {
-      {"ARFlags=ABC", "\x0E\x00\x00\x00"}, {"ARFlags=+z", "\x0E\x00\x00\x04"},
-      {"ARFlags=+ab", "\x0E\x00\x00\x04"}, {"ARFlags=-AZ", "\x0C\x00\x00\x00"},
-      {"ARFlags=+@_", "\x0D\x00\x00\x80"}, {"ARFlags=", "\x00\x00\x00\x00"},
-      {"ARFlags=gh", "\x80\x01\x00\x00"},
+  // Each case: the value set, in order; the four bytes of ARFlags after it.
+  const testsupport::TestCase<std::string, std::string_view> cases[] = {
+      {"ARFlags=ABC", "\x0E\x00\x00\x00"sv}, {"ARFlags=+z", "\x0E\x00\x00\x04"sv},
+      {"ARFlags=+ab", "\x0E\x00\x00\x04"sv}, {"ARFlags=-AZ", "\x0C\x00\x00\x00"sv},
+      {"ARFlags=+@_", "\x0D\x00\x00\x80"sv}, {"ARFlags=", "\x00\x00\x00\x00"sv},
+      {"ARFlags=gh", "\x80\x01\x00\x00"sv},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachCase(cases, [&](const std::string& value, std::string_view bytes) {
     const std::string before = ReadFileBytes(Users());
-    const auto run = Run({"set", "#1", c.value});
-    ASSERT_EQ(run.exitCode, 0) << c.value << "\n" << run.err;
+    const auto run = Run({"set", "#1", value});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string expected = before;
-    expected.replace(kUser + 380, 4, std::string(c.bytes, 4));
-    EXPECT_TRUE(ReadFileBytes(Users()) == expected) << c.value;
-  }
+    expected.replace(kUser + 380, 4, std::string(bytes));
+    EXPECT_TRUE(ReadFileBytes(Users()) == expected);
+  });
   // An option set the same way.
   const auto run = Run({"set", "#1", "OptionFlags=1,9,31"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -269,23 +271,23 @@ TEST_P(UserCommand, PasswordFromStandardInput) {
   ASSERT_EQ(after.size(), expected.size() + kUser);
   EXPECT_EQ(after.substr(expected.size() + 74, 21), Text("PW2", 20));
 
-  struct Case {
-    std::vector<std::string> args;
-    std::string input;
-    int exitCode;
-    std::string message;
-  } cases[] = {
-      {{"set", "#1", "--password-stdin", "Password=x"}, "y\n", 2, "both give the password"},
-      {{"set", "#1", "--password-stdin"}, "", 1, "needs a password"},
-      {{"set", "#1", "--password-stdin"}, std::string(300, 'p') + "\n", 1, "over the capacity"},
-      {{"set", "#1"}, "", 2, "give FIELD=VALUE or --password-stdin"},
-  };
-  for (const Case& c : cases) {
-    const auto run = runWithInput(c.args, c.input);
-    EXPECT_EQ(run.exitCode, c.exitCode) << c.message << "\n" << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_TRUE(ReadFileBytes(Users()) == after) << c.message;
-  }
+  // Each case: the arguments and standard input; the exit code and a part of standard
+  // error.
+  const testsupport::TestCase<std::pair<std::vector<std::string>, std::string>,
+                              std::pair<int, std::string>>
+      cases[] = {
+          {{{"set", "#1", "--password-stdin", "Password=x"}, "y\n"}, {2, "both give the password"}},
+          {{{"set", "#1", "--password-stdin"}, ""}, {1, "needs a password"}},
+          {{{"set", "#1", "--password-stdin"}, std::string(300, 'p') + "\n"},
+           {1, "over the capacity"}},
+          {{{"set", "#1"}, ""}, {2, "give FIELD=VALUE or --password-stdin"}},
+      };
+  testsupport::ForEachCase(cases, [&](const auto& in, const auto& outcome) {
+    const auto run = runWithInput(in.first, in.second);
+    EXPECT_EQ(run.exitCode, outcome.first) << run.err;
+    EXPECT_NE(run.err.find(outcome.second), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFileBytes(Users()) == after);
+  });
 }
 
 // The board's history keeps each run's command line, readable by `morvane history` and
@@ -317,10 +319,8 @@ TEST_P(UserCommand, TheHistoryKeepsNoPasswordOfTheCommandLine) {
 
 // A command line the tool cannot take is a usage error (exit 2) that names the mistake.
 TEST_P(UserCommand, UsageErrorsNameTheMistake) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
+  // Each case: the arguments; a part of standard error.
+  const testsupport::TestCase<std::vector<std::string>, std::string> cases[] = {
       {{"lst"}, "\"lst\" is no command (list, show, set, rename, add, reindex, delete"},
       {{"--board", "list", "bogus"}, "\"bogus\" is no command"},
       {{}, "A subcommand is required"},
@@ -328,12 +328,13 @@ TEST_P(UserCommand, UsageErrorsNameTheMistake) {
       {{"rename", "#1"}, "NEWNAME is required"},
       {{"add", "Third", "Password=x"}, "--like is required"},
   };
-  for (const Case& c : cases) {
-    const auto run = Run(c.args);
-    EXPECT_EQ(run.exitCode, 2) << c.message << "\n" << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("see morvane user --help"), std::string::npos) << run.err;
-  }
+  testsupport::ForEachCase(
+      cases, [&](const std::vector<std::string>& args, const std::string& message) {
+        const auto run = Run(args);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("see morvane user --help"), std::string::npos) << run.err;
+      });
 }
 
 TEST_P(UserCommand, RefusalsLeaveBothFilesUnchanged) {
@@ -344,10 +345,8 @@ TEST_P(UserCommand, RefusalsLeaveBothFilesUnchanged) {
   const std::string users2 = ReadFileBytes(Users());
   const std::string index2 = ReadFileBytes(Index());
   ASSERT_NE(users2, users);
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
+  // Each case: the arguments; a part of standard error.
+  const testsupport::TestCase<std::vector<std::string>, std::string> cases[] = {
       {{"rename", "second", FirstNameTyped()}, "is taken by #1"},
       {{"add", FirstNameTyped(), "--like", "#1", "Password=x"}, "is taken by #1"},
       {{"add", "Third", "--like", "#1"}, "needs its password"},
@@ -383,14 +382,15 @@ TEST_P(UserCommand, RefusalsLeaveBothFilesUnchanged) {
        "256 is out of range"},
       {{"add", "Third", "--like", "nobody", "Password=x"}, "no account is named \"nobody\""},
   };
-  for (const Case& c : cases) {
-    const auto run = Run(c.args);
-    EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << "\n  got: " << run.err;
-    EXPECT_EQ(run.out, "") << c.message;
-    EXPECT_TRUE(ReadFileBytes(Users()) == users2) << c.message;
-    EXPECT_TRUE(ReadFileBytes(Index()) == index2) << c.message;
-  }
+  testsupport::ForEachCase(
+      cases, [&](const std::vector<std::string>& args, const std::string& message) {
+        const auto run = Run(args);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << "got: " << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(ReadFileBytes(Users()) == users2);
+        EXPECT_TRUE(ReadFileBytes(Index()) == index2);
+      });
   // A dry run says what it would do and writes nothing.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"set", "#2", "StartMenu=NEW", "--dry-run"},
@@ -598,8 +598,7 @@ TEST_P(UserCommand, FailedCallsAndSignalsBetweenTheTwoWritesLeaveBothFilesInStep
       usersAfter = ReadFileBytes(copy.Path() / "BBS" / "DATA" / "USERS.DAT");
       indexAfter = ReadFileBytes(copy.Path() / "BBS" / "DATA" / "USERS.IDX");
     }
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.what);
+    testsupport::ForEachNamedCase(cases, [&](const Case& c) {
       WriteFileBytes(Users(), users);
       WriteFileBytes(Index(), index);
       const auto run = RunWithCalls(args, c.change);
@@ -615,7 +614,7 @@ TEST_P(UserCommand, FailedCallsAndSignalsBetweenTheTwoWritesLeaveBothFilesInStep
         EXPECT_TRUE(ReadFileBytes(Users()) == users);
         EXPECT_TRUE(ReadFileBytes(Index()) == index);
       }
-    }
+    });
     // Neither the record nor the entry's put-back can be written: the failure says so
     // and names reindex, which makes the index agree with USERS.DAT (as it was) again.
     WriteFileBytes(Users(), users);
@@ -975,10 +974,8 @@ TEST_P(UserCommand, ListFiltersAndFormsParseBack) {
                 .exitCode,
             0);
   const std::string added = std::to_string(ReadFileBytes(Users()).size() / kUser - 1);
-  struct Case {
-    std::vector<std::string> filter;
-    std::vector<std::string> numbers;  // the accounts listed
-  } cases[] = {
+  // Each case: the filter; the accounts listed.
+  testsupport::TestCase<std::vector<std::string>, std::vector<std::string>> cases[] = {
       {{},
        Converted() ? std::vector<std::string>{"1", "2", "3", "4"}
                    : std::vector<std::string>{"1", "2"}},
@@ -994,38 +991,36 @@ TEST_P(UserCommand, ListFiltersAndFormsParseBack) {
        Converted() ? std::vector<std::string>{"3"} : std::vector<std::string>{}},
   };
   if (Converted()) {
-    cases[1].numbers = {added};  // the converted accounts hold A and one more letter
+    cases[1].expected = {added};  // the converted accounts hold A and one more letter
   }
-  for (const Case& c : cases) {
-    std::string trace;
-    for (const auto& f : c.filter) trace += f + " ";
-    SCOPED_TRACE(trace);
-    std::vector<std::string> args = {"list", "--csv"};
-    args.insert(args.end(), c.filter.begin(), c.filter.end());
-    const auto csv = Run(args);
-    ASSERT_EQ(csv.exitCode, 0) << csv.err;
-    const auto rows = ParseCsv(csv.out);
-    ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Number", "Name", "ARFlags", "AFFlags",
-                                                 "StartMenu", "SchemeConference"}));
-    std::vector<std::string> numbers;
-    for (std::size_t r = 1; r < rows.size(); ++r) numbers.push_back(rows[r][0]);
-    EXPECT_EQ(numbers, c.numbers);
+  testsupport::ForEachCase(
+      cases, [&](const std::vector<std::string>& filter, const std::vector<std::string>& listed) {
+        std::vector<std::string> args = {"list", "--csv"};
+        args.insert(args.end(), filter.begin(), filter.end());
+        const auto csv = Run(args);
+        ASSERT_EQ(csv.exitCode, 0) << csv.err;
+        const auto rows = ParseCsv(csv.out);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"Number", "Name", "ARFlags", "AFFlags",
+                                                     "StartMenu", "SchemeConference"}));
+        std::vector<std::string> numbers;
+        for (std::size_t r = 1; r < rows.size(); ++r) numbers.push_back(rows[r][0]);
+        EXPECT_EQ(numbers, listed);
 
-    args[1] = "--json";
-    const auto json = Run(args);
-    ASSERT_EQ(json.exitCode, 0) << json.err;
-    const Json list = Json::parse(json.out);
-    ASSERT_EQ(list.size(), c.numbers.size());
-    for (std::size_t r = 0; r < list.size(); ++r) {
-      EXPECT_EQ(std::to_string(list[r]["number"].get<int>()), c.numbers[r]);
-      EXPECT_EQ(list[r]["name"], rows[r + 1][1]);
-      EXPECT_EQ(list[r]["ARFlags"], rows[r + 1][2]);
-      EXPECT_EQ(list[r]["AFFlags"], rows[r + 1][3]);
-      EXPECT_EQ(list[r]["StartMenu"], rows[r + 1][4]);
-      EXPECT_EQ(std::to_string(list[r]["SchemeConference"].get<int>()), rows[r + 1][5]);
-    }
-  }
+        args[1] = "--json";
+        const auto json = Run(args);
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        const Json list = Json::parse(json.out);
+        ASSERT_EQ(list.size(), listed.size());
+        for (std::size_t r = 0; r < list.size(); ++r) {
+          EXPECT_EQ(std::to_string(list[r]["number"].get<int>()), listed[r]);
+          EXPECT_EQ(list[r]["name"], rows[r + 1][1]);
+          EXPECT_EQ(list[r]["ARFlags"], rows[r + 1][2]);
+          EXPECT_EQ(list[r]["AFFlags"], rows[r + 1][3]);
+          EXPECT_EQ(list[r]["StartMenu"], rows[r + 1][4]);
+          EXPECT_EQ(std::to_string(list[r]["SchemeConference"].get<int>()), rows[r + 1][5]);
+        }
+      });
   // The added account's row holds its values as stored, the name in UTF-8.
   const auto rows = ParseCsv(Run({"list", "--csv", "--menu", "OTHER"}).out);
   ASSERT_EQ(rows.size(), 2u);
