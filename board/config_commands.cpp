@@ -34,7 +34,7 @@ namespace {
 using records::FieldType;
 using records::MainConfigRecord;
 
-constexpr std::string_view kFileName = "MORVANE.DAT";
+constexpr std::string_view kFileName = records::kMainConfigFileName;
 // The main configuration's path fields hold 79 characters.
 constexpr std::size_t kPathLength = 79;
 
@@ -383,7 +383,7 @@ int Set(const ConfigOptions& o) {
         }
       }
       const bool hasUsers = std::any_of(there.begin(), there.end(), [&](const std::string& t) {
-        return upper(t) == "USERS.DAT";
+        return upper(t) == records::kUserFileName;
       });
       bool move = o.moveData;
       if (!move && !hasUsers) {

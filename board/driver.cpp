@@ -27,6 +27,7 @@
 #include "host/interrupt.h"
 #include "host/program.h"
 #include "host/tool_io.h"
+#include "records/board_files.h"
 
 namespace morvane::board {
 
@@ -396,7 +397,7 @@ std::string HomeOf(const std::string& dosName) {
   std::string candidate = folder;
   for (int level = 0; level < 3; ++level) {
     host::DosFind find;
-    const std::string config = candidate + "\\MORVANE.DAT";
+    const std::string config = candidate + "\\" + records::kMainConfigFileName;
     const host::Status found = find.First(config, host::attr::kArchive | host::attr::kReadOnly);
     if (found) return candidate;
     if (found.error() != host::dos_error::kNoMoreFiles && !host::IsNotThere(found.error())) {

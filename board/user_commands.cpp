@@ -70,7 +70,8 @@ UserFileNames LocateUserFiles(const std::string& board) {
                        " holds no MORVANE.DAT: run morvane user in the board's home folder, or "
                        "give it with --board FOLDER");
     }
-    throw host::RunTimeError(error, "open MORVANE.DAT", "MORVANE.DAT");
+    throw host::RunTimeError(error, std::string("open ") + records::kMainConfigFileName,
+                             records::kMainConfigFileName);
   }
   const std::string users = records::DataFilePath(config.DataPath, records::kUserFileName);
   return {users, records::DataFilePath(config.DataPath, records::kUserIndexFileName),

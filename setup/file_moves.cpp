@@ -13,6 +13,7 @@
 #include "host/dos_text.h"
 #include "host/failure.h"
 #include "records/board_files.h"
+#include "setup/file_names.h"
 #include "setup/pattern_search.h"
 
 namespace morvane::setup {
@@ -124,18 +125,44 @@ void CopyAndErase(host::Console& con, const InstallState& state, const std::stri
 }
 
 // The data files the creation steps wrote come first, then the distributed ones.
+// The board files among them take their names from the catalogue (file_names.h, or
+// checked against it where SETUP spells them otherwise); the others are files of the
+// distribution that no program here reads.
+using records::SpelledName;
 constexpr Relocation kRelocations[] = {
-    {"users.dat", kDataDir},    {"users.idx", kDataDir},    {"color.dat", kDataDir},
-    {"mboards.dat", kDataDir},  {"confname.dat", kDataDir}, {"events.dat", kDataDir},
-    {"tbases.dat", kDataDir},   {"node1.dat", kDataDir},    {"comm.dat", kDataDir},
-    {"protocol.dat", kDataDir}, {"automail.dat", kDataDir}, {"fboards.dat", kDataDir},
-    {"string.dat", kDataDir},   {"*.ext", kDataDir},        {"voting.dat", kDataDir},
-    {"NETWORK.DAT", kDataDir},  {"LASTON.DAT", kDataDir},   {"ZLOG.DAT", kDataDir},
-    {"history.dat", kDataDir},  {"*.dir", kDataDir},        {"*.hlp", kMiscDir},
-    {"*.ans", kMiscDir},        {"*.msg", kMiscDir},        {"*.asc", kMiscDir},
-    {"*.ctl", kDataDir},        {"*.1ns", kMiscDir},        {"*.2ns", kMiscDir},
-    {"*.bul", kMiscDir},        {"*.inf", kMiscDir},        {"*.asw", kMiscDir},
-    {"*.lst", kMiscDir},        {"*.mnu", kMenusDir},       {"*.mn2", kMenusDir},
+    {file_names::kUsers, kDataDir},
+    {file_names::kUserIndex, kDataDir},
+    {"color.dat", kDataDir},
+    {file_names::kMessageBoards, kDataDir},
+    {file_names::kConferenceNames, kDataDir},
+    {file_names::kEvents, kDataDir},
+    {"tbases.dat", kDataDir},
+    {"node1.dat", kDataDir},
+    {file_names::kComm, kDataDir},
+    {"protocol.dat", kDataDir},
+    {file_names::kAutoMail, kDataDir},
+    {file_names::kFileBoards, kDataDir},
+    {SpelledName<records::StringTableRecord>("string.dat"), kDataDir},
+    {SpelledName<records::ExtDescriptionRecord>("*.ext"), kDataDir},
+    {"voting.dat", kDataDir},
+    {SpelledName<records::NetworkRecord>("NETWORK.DAT"), kDataDir},
+    {SpelledName<records::LastOnRecord>("LASTON.DAT"), kDataDir},
+    {SpelledName<records::ActivityRecord>("ZLOG.DAT"), kDataDir},
+    {"history.dat", kDataDir},
+    {SpelledName<records::FileDirectoryRecord>("*.dir"), kDataDir},
+    {"*.hlp", kMiscDir},
+    {"*.ans", kMiscDir},
+    {"*.msg", kMiscDir},
+    {"*.asc", kMiscDir},
+    {"*.ctl", kDataDir},
+    {"*.1ns", kMiscDir},
+    {"*.2ns", kMiscDir},
+    {"*.bul", kMiscDir},
+    {"*.inf", kMiscDir},
+    {"*.asw", kMiscDir},
+    {"*.lst", kMiscDir},
+    {"*.mnu", kMenusDir},
+    {"*.mn2", kMenusDir},
 };
 
 }  // namespace
