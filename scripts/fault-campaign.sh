@@ -4,8 +4,10 @@
 # morvane load and morvane user set, rename and add runs on realistic boards under
 # Debian's fiu-run, with random failures of the posix/io calls at several
 # probabilities, and every run's exit, transcript and files are checked
-# (testsupport/fault_campaign.cpp says how). Then each call kind fails once at chosen
-# calls of each program. About two minutes; FAULT_SECONDS changes that.
+# (testsupport/fault_campaign.cpp says how). Before them each call kind fails once at
+# chosen calls of each program, and each program is killed (SIGKILL) at calls drawn
+# across its run and beside the calls that change the disk, the undo of its history
+# entry checked. About two minutes; FAULT_SECONDS changes that.
 # A run that breaks a rule is kept in build/fault-campaign-kept for a look.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -11,7 +11,13 @@
 //   whole new records (never half a record), and no file that neither run has (no
 //   temporary file left); files that change as one (a user record and its index
 //   entry) are all as they were or all changed;
-// - no run crashes or hangs.
+// - no run crashes or hangs;
+// - a run killed in place of a chosen call (a crash point: SIGKILL, no clean-up) leaves
+//   every file whole: as it was, as the faultless run leaves it, or in whole old and new
+//   records (never cut, never emptied where it had records), a moved file whole at one
+//   of its places, and nothing else but its own temporary files; the undo of its history
+//   entry, if it made one, gives the board back byte for byte, the temporaries gone; a
+//   run killed before its entry was made changed nothing else.
 // What was injected comes from the observer library (fiu_observer.cpp), loaded in front
 // of libfiu's wrappers. A run that breaks a rule is kept for a look and named.
 #include <fcntl.h>
@@ -33,6 +39,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -220,6 +227,8 @@ struct Scenario {
   Files refFiles;
   std::string refOut;
   Files before;
+  // The entries of each history on the drive before the run (see HistoryEntries).
+  std::map<std::string, std::set<int>> historyBefore;
   // Figures.
   std::atomic<int> runs{0}, injectedRuns{0}, failedRuns{0}, badRuns{0};
 };
@@ -229,6 +238,8 @@ struct Settings {
   double seconds = 120;
   int runsPerProgram = 400;
   int jobs = 8;
+  int killsPerProgram = 24;  // crash points of each program
+  unsigned seed = 0;         // of the crash points drawn
 };
 
 std::vector<std::string> BaseEnv(const fs::path& drive) {
@@ -462,16 +473,22 @@ std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files&
 // failing (libfiu's "enable"), or the observer failing one chosen call alone.
 struct Job {
   Scenario* scenario;
-  std::string label;       // how it names the run
-  std::string fiuCommand;  // a libfiu control command, or empty
-  std::string failOnce;    // CALL:K for the observer, or empty
-  bool count = false;      // the observer counts the calls
+  std::string label;         // how it names the run
+  std::string fiuCommand;    // a libfiu control command, or empty
+  std::string failOnce;      // CALL:K for the observer, or empty
+  bool count = false;        // the observer counts the calls
+  long killAt = 0;           // the call the run is killed at (SIGKILL in its place), or 0
+  std::string killedCall{};  // what that call was in the counting run ("renameat C/BBS/X")
 };
 
 struct Result {
   Outcome outcome;
   std::vector<LogLine> log;
   std::vector<std::string> bad;
+  // Of a killed run: the board was not as before it when it was killed; the undo of its
+  // entry was taken.
+  bool changedWhenKilled = false, undone = false;
+  bool killedAsCounted = false;  // at the call the counting run made at that number
 };
 
 // The way back a run names ("Undo: morvane undo N (C:\BBS\MVHIST\H000000N)"), taken
@@ -539,6 +556,171 @@ std::vector<std::string> UndoCheck(const Settings& settings, const Scenario& s, 
   return bad;
 }
 
+// The entries of every history on the drive (MVHIST folders, by their place under the
+// drive): a killed run's own is one that was not there before it. An entry folder
+// without its MANIFEST.TXT was never made (the run was killed while writing its head).
+std::map<std::string, std::set<int>> HistoryEntries(const fs::path& drive) {
+  std::map<std::string, std::set<int>> found;
+  for (auto it = fs::recursive_directory_iterator(drive); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->is_symlink() || !it->is_directory() || !IsHistory(it->path())) continue;
+    it.disable_recursion_pending();
+    std::set<int>& entries = found[fs::relative(it->path(), drive).string()];
+    for (const auto& e : fs::directory_iterator(it->path())) {
+      const std::string name = e.path().filename().string();
+      if (name.size() == 8 && name[0] == 'H' &&
+          std::all_of(name.begin() + 1, name.end(),
+                      [](unsigned char c) { return std::isdigit(c); }) &&
+          fs::is_regular_file(e.path() / "MANIFEST.TXT"))
+        entries.insert(std::stoi(name.substr(1)));
+    }
+  }
+  return found;
+}
+
+// A call as the observer names it ("renameat /tmp/x/runs/R-3/C/BBS/USERS.DAT") with its
+// file below the drive ("renameat C/BBS/USERS.DAT"), alike in every run's folder: the
+// unpredictable part of a temporary file's name goes too (".USERS.DAT.*.part").
+std::string UnderDrive(const std::string& call) {
+  const std::size_t space = call.find(' '), drive = call.find("/C/");
+  if (space == std::string::npos || drive == std::string::npos) return call;
+  std::string named = call.substr(0, space + 1) + call.substr(drive + 1);
+  if (named.ends_with(".part")) {
+    const std::size_t end = named.size() - 5, dot = named.rfind('.', end - 1);
+    if (dot != std::string::npos && dot > named.rfind('/'))
+      named.replace(dot + 1, end - dot - 1, "*");
+  }
+  return named;
+}
+
+// A temporary file of the file service (".USERS.DAT.k3Jx9q.part"), which a run killed
+// before it renamed or removed it leaves.
+bool IsTemporary(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  return name.starts_with('.') && name.ends_with(".part");
+}
+
+bool IsBoardLock(const std::string& path) { return path.ends_with("MVLOCK.DAT"); }
+
+// The rules for the files of a run killed at a chosen call: every file of the drive as
+// it was, as the faultless run leaves it, or record by record whole old and whole new
+// records (never cut, never emptied where it had records); a file moved whole at one of
+// its places; nothing else but the run's own temporary files and the board lock's file.
+// Files that change as one may be apart: the kill came between them, and the history
+// entry takes both back.
+std::vector<std::string> CheckKilled(const Scenario& s, const Files& now) {
+  std::vector<std::string> bad;
+  for (const auto& [path, bytes] : now) {
+    if (IsBoardLock(path)) continue;
+    const auto old = s.before.find(path), ref = s.refFiles.find(path);
+    const std::string* before = old == s.before.end() ? nullptr : &old->second;
+    if (old == s.before.end() && ref == s.refFiles.end()) {
+      if (IsTemporary(path)) continue;
+      bool named = false, whole = false;
+      if (s.writtenFirstInHome) {
+        for (const auto& [other, otherBytes] : s.refFiles) {
+          if (!SameNameNoCase(other, path)) continue;
+          named = true;
+          whole |=
+              bytes == otherBytes || WholeRecords(bytes, nullptr, otherBytes, RecordSize(path));
+        }
+      }
+      if (!named) {
+        bad.push_back("left " + path + " (" + std::to_string(bytes.size()) + " bytes)");
+      } else if (!whole) {
+        bad.push_back("cut " + path + " (" + std::to_string(bytes.size()) + " bytes)");
+      }
+      continue;
+    }
+    if ((before != nullptr && bytes == *before) ||
+        (ref != s.refFiles.end() && bytes == ref->second))
+      continue;
+    if (ref == s.refFiles.end()) {
+      bad.push_back("moved file " + path + " changed at its place");
+    } else if (!WholeRecords(bytes, before, ref->second, RecordSize(path))) {
+      bad.push_back("cut " + path + " (" + std::to_string(bytes.size()) + " bytes, " +
+                    std::to_string(ref->second.size()) + " when whole, " +
+                    (before == nullptr ? std::string("none") : std::to_string(before->size())) +
+                    " before)");
+    }
+  }
+  for (const auto& [path, bytes] : s.before) {
+    if (now.contains(path) || IsBoardLock(path)) continue;
+    if (s.refFiles.contains(path)) {
+      bad.push_back(path + " is gone");
+      continue;
+    }
+    const std::string& moved = bytes;  // a lambda takes no structured binding (clang 14)
+    const bool whole = std::any_of(s.refFiles.begin(), s.refFiles.end(), [&](const auto& r) {
+      if (s.before.contains(r.first) || r.second != moved) return false;
+      const auto there = now.find(r.first);
+      return there != now.end() && there->second == moved;
+    });
+    if (!whole) bad.push_back("file " + path + " is neither at its place nor whole where it goes");
+  }
+  return bad;
+}
+
+// The way back from a killed run: the undo of its history entry, taken without faults,
+// leaves the board byte for byte as before the run, the run's temporary files gone. A
+// run killed before its entry was made has changed nothing but its temporary files.
+std::vector<std::string> UndoKilled(const Settings& settings, const Scenario& s,
+                                    const fs::path& drive, const fs::path& dir, bool& undone) {
+  std::vector<std::string> bad;
+  Files before = s.before;
+  std::erase_if(before, [](const auto& e) { return IsBoardLock(e.first); });
+  const auto board = [&drive](bool withTemporaries) {
+    Files files = Snapshot(drive);
+    std::erase_if(files, [&](const auto& e) {
+      return IsBoardLock(e.first) || (!withTemporaries && IsTemporary(e.first));
+    });
+    return files;
+  };
+  const auto differences = [&](const Files& now, const std::string& what) {
+    for (const auto& [path, bytes] : before) {
+      const auto there = now.find(path);
+      if (there == now.end()) {
+        bad.push_back(what + " left no " + path);
+      } else if (there->second != bytes) {
+        bad.push_back(what + " left " + path + " unlike before the run");
+      }
+    }
+    for (const auto& entry : now) {
+      if (!before.contains(entry.first)) bad.push_back(what + " left " + entry.first);
+    }
+  };
+  undone = false;
+  for (const auto& [history, entries] : HistoryEntries(drive)) {
+    const auto old = s.historyBefore.find(history);
+    std::optional<int> first;
+    for (int n : entries) {
+      if (old == s.historyBefore.end() || !old->second.contains(n)) {
+        first = n;
+        break;
+      }
+    }
+    if (!first) continue;
+    undone = true;
+    const std::string number = std::to_string(*first);
+    const fs::path home = drive / fs::path(history).parent_path();
+    const Outcome undo = Run(
+        {(settings.bin / "morvane").string(), "undo", number, "--board", home.string()}, drive,
+        BaseEnv(drive), dir / "keys", dir / "undo-out", dir / "undo-err", std::chrono::seconds(60));
+    if (undo.exitCode != 0) {
+      bad.push_back("morvane undo " + number + " of the killed run failed (" +
+                    std::to_string(undo.exitCode) + undo.how +
+                    "): " + ReadFile(dir / "undo-err").substr(0, 300));
+      return bad;
+    }
+  }
+  if (undone) {
+    differences(board(true), "the undo of the killed run");
+  } else {
+    differences(board(false), "killed before its history entry, the run");
+  }
+  return bad;
+}
+
 std::mutex reportLock;
 std::atomic<int> keptRuns{0};
 std::atomic<int> runNumber{0};
@@ -563,6 +745,7 @@ Result RunOne(const Settings& settings, const Job& job) {
   env.push_back("MORVANE_FIU_LOG=" + (dir / "fiu.log").string());
   if (!job.failOnce.empty()) env.push_back("MORVANE_FIU_FAIL=" + job.failOnce);
   if (job.count) env.push_back("MORVANE_FIU_COUNT=1");
+  if (job.killAt > 0) env.push_back("MORVANE_FIU_KILL=" + std::to_string(job.killAt));
   Result r;
   r.outcome = Run(argv, drive / s.cwd, env, dir / "keys", dir / "out", dir / "err",
                   std::chrono::seconds(30));
@@ -573,10 +756,32 @@ Result RunOne(const Settings& settings, const Job& job) {
   r.log = ReadLog(dir / "fiu.log");
   std::vector<LogLine> failures;
   for (const LogLine& l : r.log) {
-    if (l.call != "count") failures.push_back(l);
+    if (l.call != "count" && l.call != "step") failures.push_back(l);
   }
-  r.bad = Check(s, r.outcome, Snapshot(drive), ReadFile(dir / "out"), failures, drive, dir / "err");
-  if (r.outcome.exitCode >= 0 && s.undoable) {
+  const bool killed =
+      job.killAt > 0 &&
+      std::any_of(r.log.begin(), r.log.end(), [](const LogLine& l) { return l.call == "killed"; });
+  if (killed) {
+    Files now = Snapshot(drive);
+    r.bad = r.outcome.how == "ended by signal " + std::to_string(SIGKILL)
+                ? CheckKilled(s, now)
+                : std::vector<std::string>{"not killed at its chosen call: exit " +
+                                           std::to_string(r.outcome.exitCode) + r.outcome.how};
+    Files before = s.before;
+    for (Files* files : {&now, &before}) {
+      std::erase_if(*files, [](const auto& e) { return IsBoardLock(e.first); });
+    }
+    r.changedWhenKilled = now != before;
+    for (const LogLine& l : r.log) {
+      if (l.call == "killed" && !job.killedCall.empty())
+        r.killedAsCounted = UnderDrive(l.target) == job.killedCall;
+    }
+    if (r.bad.empty() && s.undoable) r.bad = UndoKilled(settings, s, drive, dir, r.undone);
+  } else {
+    r.bad =
+        Check(s, r.outcome, Snapshot(drive), ReadFile(dir / "out"), failures, drive, dir / "err");
+  }
+  if (!killed && r.outcome.exitCode >= 0 && s.undoable) {
     for (std::string& why : UndoCheck(settings, s, r.outcome, failures, drive, dir))
       r.bad.push_back(std::move(why));
   }
@@ -626,7 +831,7 @@ void RunAll(const Settings& settings, const std::vector<Job>& jobs, std::vector<
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: fault_campaign BIN-DIR SAMPLE-CTL OBSERVER-SO WORK-DIR [--seconds S] "
-               "[--runs N] [--jobs J]\n";
+               "[--runs N] [--jobs J] [--kills K] [--seed S]\n";
   std::exit(2);
 }
 
@@ -845,10 +1050,10 @@ void MakeFixtures(const Settings& settings, std::vector<Scenario*>& scenarios) {
                                                                {"MVFLAGS-4", "4G\nQ"},
                                                                {"MVFLAGS-5", "5NEWUSERS\nQ"},
                                                                {"MVFLAGS-6", "67Q"}};
-  // Their undo is not checked here: option 1's run checks it for the one way MVFLAGS
-  // writes.
-  for (const auto& [name, keys] : kOtherOptions)
+  for (const auto& [name, keys] : kOtherOptions) {
     add(name, board, "BBS", {b + "/MVFLAGS"}, keys, "Done");
+    scenarios.back()->undoable = true;
+  }
   addUserCommand("user-reindex", {b + "/morvane", "user", "reindex"}, "", ": wrote ");
   add("morvane-load", load, "BBS", {b + "/morvane", "load", "../users.json", "DATA/USERS.DAT"}, "",
       "bytes written");
@@ -875,11 +1080,16 @@ int main(int argc, char** argv) {
       settings.runsPerProgram = std::atoi(argv[i + 1]);
     } else if (option == "--jobs") {
       settings.jobs = std::max(1, std::atoi(argv[i + 1]));
+    } else if (option == "--kills") {
+      settings.killsPerProgram = std::max(0, std::atoi(argv[i + 1]));
+    } else if (option == "--seed") {
+      settings.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     } else {
       Usage();
     }
   }
   const auto start = Clock::now();
+  if (settings.seed == 0) settings.seed = static_cast<unsigned>(std::time(nullptr));
   fs::create_directories(settings.work);
   if (std::system("command -v fiu-run >/dev/null") != 0) {
     std::cerr << "fault_campaign: fiu-run is not installed (Debian's fiu-utils; scripts/prereqs.sh "
@@ -891,6 +1101,7 @@ int main(int argc, char** argv) {
   MakeFixtures(settings, scenarios);
   for (Scenario* s : scenarios) {
     s->before = Snapshot(s->fixture);
+    s->historyBefore = HistoryEntries(s->fixture);
     s->refDay = LocalDay();
     const Outcome o = Plain(*s, settings.work / "reference" / s->name, &s->refFiles, &s->refOut);
     if (o.exitCode < 0) {
@@ -976,6 +1187,89 @@ int main(int argc, char** argv) {
   }
   std::printf("single failures: %zu runs, %d broke a rule\n\n", table.size(), tableBad);
 
+  // Crash points: each program killed in place of a call, at calls drawn across its run
+  // and just before and just after calls that change the disk (a rename, an erase, a
+  // link, a folder made, a cut, a sync, a write), drawn among those of the counting run.
+  std::vector<Job> crashes;
+  std::mt19937 draw(settings.seed);
+  std::vector<long> callsOf(scenarios.size(), 0);
+  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+    long calls = 0;
+    std::map<std::string, std::vector<long>> around;  // the calls that change the disk, by kind
+    std::map<long, std::string> steps;                // those calls by number
+    for (const LogLine& l : counted[i].log) {
+      if (l.call == "count" && l.what == "all") calls = std::atol(l.target.c_str());
+      // Of the board's files only: the run's transcript and the log are not on the drive.
+      if (l.call == "step" && l.target.find("/C/") != std::string::npos) {
+        const long n = std::atol(l.what.c_str());
+        around[l.target.substr(0, l.target.find(' '))].push_back(n);
+        steps[n] = UnderDrive(l.target);
+      }
+    }
+    callsOf[i] = calls;
+    if (calls == 0 || settings.killsPerProgram == 0) continue;
+    std::set<long> at;
+    const int drawn = std::max(1, settings.killsPerProgram / 3);
+    std::uniform_int_distribution<long> anywhere(1, calls);
+    for (int k = 0; k < drawn; ++k) at.insert(anywhere(draw));
+    // The kinds in turn, each one's calls in a drawn order.
+    for (auto& kind : around) std::shuffle(kind.second.begin(), kind.second.end(), draw);
+    for (std::size_t turn = 0; static_cast<int>(at.size()) < settings.killsPerProgram; ++turn) {
+      bool more = false;
+      for (const auto& kind : around) {
+        if (turn >= kind.second.size()) continue;
+        more = true;
+        const long n = kind.second[turn];
+        at.insert(n);                     // before it is made
+        if (n < calls) at.insert(n + 1);  // just after it
+      }
+      if (!more) break;
+    }
+    for (long n : at) {
+      std::string label = "killed at call " + std::to_string(n) + " of " + std::to_string(calls);
+      const auto step = steps.find(n), previous = steps.find(n - 1);
+      if (step != steps.end()) {
+        label += ", " + step->second;
+      } else if (previous != steps.end()) {
+        label += ", after " + previous->second;
+      }
+      crashes.push_back({scenarios[i], label, "", "", false, n,
+                         step == steps.end() ? std::string() : step->second});
+    }
+  }
+  std::vector<Result> crashed;
+  RunAll(settings, crashes, crashed, Clock::time_point::max());
+  int crashBad = 0, asCounted = 0, atAChange = 0;
+  struct CrashFigures {
+    int kills = 0, changed = 0, undone = 0, broken = 0;
+  };
+  std::map<const Scenario*, CrashFigures> crashFigures;
+  for (std::size_t i = 0; i < crashes.size(); ++i) {
+    CrashFigures& f = crashFigures[crashes[i].scenario];
+    ++f.kills;
+    f.changed += crashed[i].changedWhenKilled ? 1 : 0;
+    f.undone += crashed[i].undone ? 1 : 0;
+    atAChange += crashes[i].killedCall.empty() ? 0 : 1;
+    asCounted += crashed[i].killedAsCounted ? 1 : 0;
+    if (!crashed[i].bad.empty()) {
+      ++f.broken;
+      ++crashBad;
+    }
+  }
+  // "changed": the board was not as before when the kill came; "undone": the undo of
+  // the killed run's entry was taken and checked.
+  std::printf("%-20s %7s %6s %8s %7s %7s\n", "program", "calls", "kills", "changed", "undone",
+              "faults");
+  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+    const CrashFigures f = crashFigures[scenarios[i]];
+    std::printf("%-20s %7ld %6d %8d %7d %7d\n", scenarios[i]->name.c_str(), callsOf[i], f.kills,
+                f.changed, f.undone, f.broken);
+  }
+  std::printf(
+      "crash points (seed %u): %zu runs killed, %d broke a rule; %d of the %d kills in place of "
+      "a change of the disk came at the call the counting run made there\n\n",
+      settings.seed, crashes.size(), crashBad, asCounted, atAChange);
+
   // The random campaign, each program's runs going through the probabilities in turn, the
   // programs interleaved, for the time that is left.
   const double kProbabilities[] = {0.0005, 0.002, 0.01, 0.05};
@@ -1015,10 +1309,12 @@ int main(int argc, char** argv) {
     bad += s->badRuns;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("fault campaign: %d random runs and %zu single failures in %.0f s, %d broke a rule\n",
-              runs, table.size(), seconds, bad + tableBad);
-  runs += static_cast<int>(table.size());
-  bad += tableBad;
+  std::printf(
+      "fault campaign: %d random runs, %zu single failures and %zu crash points in %.0f s, %d "
+      "broke a rule\n",
+      runs, table.size(), crashes.size(), seconds, bad + tableBad + crashBad);
+  runs += static_cast<int>(table.size() + crashes.size());
+  bad += tableBad + crashBad;
   std::printf("%d passed, %d failed\n", runs - bad, bad);
   for (Scenario* s : scenarios) delete s;
   if (bad == 0) fs::remove_all(settings.work / "runs");

@@ -13,9 +13,15 @@
 //   ("pwrite 5 /tmp/x/BBS/DATA/USERS.DAT"), "short" instead of the errno where a
 //   "reduce" point cut a transfer short. It knows a failure was injected because it
 //   stands in for fiu_fail, which the wrappers call, and hands each question on to it.
+// - It numbers the calls it sees, in the order the program makes them, so that a run
+//   can be killed at a chosen one: MORVANE_FIU_KILL=N raises SIGKILL in place of the
+//   Nth call (a crash point: the Nth call and every later one are never made). A
+//   counting run (MORVANE_FIU_COUNT) names each call that changes a file, with its
+//   number ("step 37 renameat /tmp/x/BBS/DATA/USERS.DAT"), and the number of all.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -28,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 // libfiu's own, found behind this library: the wrappers and the calls below ask it.
 extern "C" int fiu_fail(const char* name);
@@ -149,8 +156,63 @@ bool FailOnce(const char* call) {
   return chosenNumber > 0 && calls == chosenNumber && std::strcmp(chosenCall, call) == 0;
 }
 
+// The calls seen so far, and the one the run is killed at.
+long stepNumber = 0;
+long killAt = -1;  // -1: not read yet, 0: none
+int countingSteps = -1;
+
+bool Counting() {
+  if (countingSteps < 0) countingSteps = std::getenv("MORVANE_FIU_COUNT") != nullptr ? 1 : 0;
+  return countingSteps == 1;
+}
+
+// The calls that change what is on the disk: a counting run names each of them.
+bool Changes(const char* call) {
+  static const char* kChanging[] = {"write",    "pwrite",   "fsync",   "ftruncate",
+                                    "renameat", "unlinkat", "mkdirat", "linkat",
+                                    "fchmod",   "fchown",   "futimens"};
+  return std::any_of(std::begin(kChanging), std::end(kChanging),
+                     [call](const char* c) { return std::strcmp(c, call) == 0; });
+}
+
+// One more call, `target` naming its file when asked: killed here when it is the chosen
+// one. The log line goes out before the kill. The calls of a run must count alike each
+// time: a listing's entries are not counted (how many a folder on the way holds may
+// change from run to run), nor calls on /proc (a look at which processes hold a board
+// file open goes through as many folders as there are processes).
+template <typename Target>
+void Step(const char* call, Target target) {
+  if (killAt < 0) {
+    const char* chosen = std::getenv("MORVANE_FIU_KILL");
+    killAt = chosen == nullptr ? 0 : std::atol(chosen);
+  }
+  char where[4096];
+  target(where, sizeof where);
+  if (std::strncmp(where, "/proc/", 6) == 0) return;
+  const long number = ++stepNumber;
+  const bool kill = number == killAt;
+  if (!kill && !(Counting() && Changes(call))) return;
+  char line[4200];
+  std::snprintf(line, sizeof line, "%s %s", call, where);
+  char what[32];
+  std::snprintf(what, sizeof what, "%ld", number);
+  Log(kill ? "killed" : "step", what, line);
+  if (kill) (void)syscall(SYS_kill, static_cast<pid_t>(syscall(SYS_getpid)), SIGKILL);
+}
+
+void StepOn(const char* call, int fd) {
+  Step(call, [fd](char* out, std::size_t size) { FdTarget(fd, out, size); });
+}
+
+void StepAt(const char* call, int dir, const char* name) {
+  Step(call, [dir, name](char* out, std::size_t size) { NameTarget(dir, name, out, size); });
+}
+
 __attribute__((destructor)) void LogCounts() {
-  if (std::getenv("MORVANE_FIU_COUNT") == nullptr) return;
+  if (!Counting()) return;
+  char all[32];
+  std::snprintf(all, sizeof all, "%ld", stepNumber);
+  Log("count", "all", all);
   for (const Count& c : counts) {
     if (c.call == nullptr) break;
     char calls[32];
@@ -233,36 +295,42 @@ int fiu_fail(const char* name) {
 
 ssize_t write(int fd, const void* bytes, size_t count) {
   static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  StepOn("write", fd);
   if (FailOnce("write")) return RefusedOn("write", fd);
   MORVANE_OBSERVE("write", fd, fd, bytes, count);
 }
 
 ssize_t read(int fd, void* bytes, size_t count) {
   static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
+  StepOn("read", fd);
   if (FailOnce("read")) return RefusedOn("read", fd);
   MORVANE_OBSERVE("read", fd, fd, bytes, count);
 }
 
 ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
   static auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  StepOn("pwrite", fd);
   if (FailOnce("pwrite")) return RefusedOn("pwrite", fd);
   MORVANE_OBSERVE("pwrite", fd, fd, bytes, count, offset);
 }
 
 ssize_t pread(int fd, void* bytes, size_t count, off_t offset) {
   static auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  StepOn("pread", fd);
   if (FailOnce("pread")) return RefusedOn("pread", fd);
   MORVANE_OBSERVE("pread", fd, fd, bytes, count, offset);
 }
 
 int fsync(int fd) {
   static auto real = Next<int (*)(int)>("fsync");
+  StepOn("fsync", fd);
   if (FailOnce("fsync")) return RefusedOn("fsync", fd);
   MORVANE_OBSERVE("fsync", fd, fd);
 }
 
 int ftruncate(int fd, off_t length) {
   static auto real = Next<int (*)(int, off_t)>("ftruncate");
+  StepOn("ftruncate", fd);
   if (FailOnce("ftruncate")) return RefusedOn("ftruncate", fd);
   MORVANE_OBSERVE("ftruncate", fd, fd, length);
 }
@@ -274,6 +342,7 @@ int close(int fd) {
   FdTarget(fd, target, sizeof target);
   const bool written = WasWritten(fd);
   NoteWritten(fd, false);
+  StepOn("close", fd);
   if (FailOnce("close")) {
     (void)real(fd);  // the descriptor is gone all the same, as on Linux
     Log(written ? "close-written" : "close", "5", target);
@@ -291,6 +360,7 @@ int close(int fd) {
 
 DIR* fdopendir(int fd) {
   static auto real = Next<DIR* (*)(int)>("fdopendir");
+  StepOn("fdopendir", fd);
   if (FailOnce("fdopendir")) {
     (void)RefusedOn("fdopendir", fd);
     return nullptr;
@@ -342,6 +412,7 @@ int openat(int dir, const char* name, int flags, ...) {
     mode = static_cast<mode_t>(va_arg(args, unsigned));
     va_end(args);
   }
+  StepAt("openat", dir, name);
   if (FailOnce("openat")) return RefusedAt("openat", dir, name);
   injected = 0;
   if (InjectOneOf("posix/io/oc/openat", kOpenErrors)) return FailedAt("openat", dir, name);
@@ -358,6 +429,7 @@ int openat(int dir, const char* name, int flags, ...) {
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
   static auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  StepAt("renameat", toDir, to);
   if (FailOnce("renameat")) return RefusedAt("renameat", toDir, to);
   if (InjectOneOf("posix/io/dir/renameat", kRenameErrors)) return FailedAt("renameat", toDir, to);
   return real(fromDir, from, toDir, to);
@@ -365,6 +437,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) {
 
 int unlinkat(int dir, const char* name, int flags) {
   static auto real = Next<int (*)(int, const char*, int)>("unlinkat");
+  StepAt("unlinkat", dir, name);
   if (FailOnce("unlinkat")) return RefusedAt("unlinkat", dir, name);
   if (InjectOneOf("posix/io/dir/unlinkat", kUnlinkErrors)) return FailedAt("unlinkat", dir, name);
   return real(dir, name, flags);
@@ -372,9 +445,36 @@ int unlinkat(int dir, const char* name, int flags) {
 
 int mkdirat(int dir, const char* name, mode_t mode) {
   static auto real = Next<int (*)(int, const char*, mode_t)>("mkdirat");
+  StepAt("mkdirat", dir, name);
   if (FailOnce("mkdirat")) return RefusedAt("mkdirat", dir, name);
   if (InjectOneOf("posix/io/dir/mkdirat", kMkdirErrors)) return FailedAt("mkdirat", dir, name);
   return real(dir, name, mode);
+}
+
+// Calls that change a file which libfiu fails nowhere: numbered, so that a run can be
+// killed at them.
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  static auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  StepAt("linkat", toDir, to);
+  return real(fromDir, from, toDir, to, flags);
+}
+
+int fchmod(int fd, mode_t mode) {
+  static auto real = Next<int (*)(int, mode_t)>("fchmod");
+  StepOn("fchmod", fd);
+  return real(fd, mode);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  static auto real = Next<int (*)(int, uid_t, gid_t)>("fchown");
+  StepOn("fchown", fd);
+  return real(fd, owner, group);
+}
+
+int futimens(int fd, const struct timespec times[2]) {
+  static auto real = Next<int (*)(int, const struct timespec*)>("futimens");
+  StepOn("futimens", fd);
+  return real(fd, times);
 }
 
 }  // extern "C"
