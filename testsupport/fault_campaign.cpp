@@ -1238,7 +1238,9 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<Result> crashed;
+  const auto crashStart = Clock::now();
   RunAll(settings, crashes, crashed, Clock::time_point::max());
+  const double crashSeconds = std::chrono::duration<double>(Clock::now() - crashStart).count();
   int crashBad = 0, asCounted = 0, atAChange = 0;
   struct CrashFigures {
     int kills = 0, changed = 0, undone = 0, broken = 0;
@@ -1266,9 +1268,9 @@ int main(int argc, char** argv) {
                 f.changed, f.undone, f.broken);
   }
   std::printf(
-      "crash points (seed %u): %zu runs killed, %d broke a rule; %d of the %d kills in place of "
-      "a change of the disk came at the call the counting run made there\n\n",
-      settings.seed, crashes.size(), crashBad, asCounted, atAChange);
+      "crash points (seed %u): %zu runs killed in %.0f s, %d broke a rule; %d of the %d kills "
+      "in place of a change of the disk came at the call the counting run made there\n\n",
+      settings.seed, crashes.size(), crashSeconds, crashBad, asCounted, atAChange);
 
   // The random campaign, each program's runs going through the probabilities in turn, the
   // programs interleaved, for the time that is left.

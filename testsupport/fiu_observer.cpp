@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -156,8 +157,9 @@ bool FailOnce(const char* call) {
   return chosenNumber > 0 && calls == chosenNumber && std::strcmp(chosenCall, call) == 0;
 }
 
-// The calls seen so far, and the one the run is killed at.
-long stepNumber = 0;
+// The calls seen so far (by every thread: the history hashes a large file by several),
+// and the one the run is killed at.
+std::atomic<long> stepNumber{0};
 long killAt = -1;  // -1: not read yet, 0: none
 int countingSteps = -1;
 
@@ -211,7 +213,7 @@ void StepAt(const char* call, int dir, const char* name) {
 __attribute__((destructor)) void LogCounts() {
   if (!Counting()) return;
   char all[32];
-  std::snprintf(all, sizeof all, "%ld", stepNumber);
+  std::snprintf(all, sizeof all, "%ld", stepNumber.load());
   Log("count", "all", all);
   for (const Count& c : counts) {
     if (c.call == nullptr) break;
