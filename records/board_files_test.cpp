@@ -44,33 +44,11 @@ TEST(BoardFiles, TheFilesOfPasswordsAreKnownByNameWithoutRegardToCase) {
 
 // A field whose name says it holds a password or a folder carries that role in its
 // table, where show, load and check read it: a new password field left plain would be
-// shown on the screen.
+// shown on the screen. Every file of records of the catalogue is looked at.
 TEST(BoardFiles, FieldsNamedForPasswordsAndFoldersCarryTheirRole) {
-  const Layout* const layouts[] = {
-      &LayoutOf<MainConfigRecord>::value,
-      &LayoutOf<UserRecord>::value,
-      &LayoutOf<UserIndexRecord>::value,
-      &LayoutOf<MessageBoardRecord>::value,
-      &LayoutOf<FileBoardRecord>::value,
-      &LayoutOf<FileDirectoryRecord>::value,
-      &LayoutOf<StringTableRecord>::value,
-      &LayoutOf<ConferenceNamesRecord>::value,
-      &LayoutOf<CommRecord>::value,
-      &LayoutOf<NetworkRecord>::value,
-      &LayoutOf<AutoMailRecord>::value,
-      &LayoutOf<EventsRecord>::value,
-      &LayoutOf<LastOnRecord>::value,
-      &LayoutOf<ExtDescriptionRecord>::value,
-      &LayoutOf<ActivityRecord>::value,
-      &LayoutOf<RenegadeConfigRecord>::value,
-      &LayoutOf<RenegadeUserRecord>::value,
-      &LayoutOf<RenegadeUserIndexRecord>::value,
-      &LayoutOf<RenegadeNetworkRecord>::value,
-      &LayoutOf<RenegadeMessageBaseRecord>::value,
-      &LayoutOf<RenegadeFileBaseRecord>::value,
-  };
   int passwords = 0, paths = 0;
-  for (const Layout* layout : layouts) {
+  for (const BoardFile& file : kRecordFiles) {
+    const Layout* layout = file.layout;
     for (const Field& f : layout->fields) {
       SCOPED_TRACE(std::string(layout->name) + "." + std::string(f.name));
       const bool password = f.name.find("Password") != std::string_view::npos;
