@@ -1263,28 +1263,50 @@ constexpr bool Complete(const FieldForm& f) {
   return f.describe && f.depth && f.toJson && f.writeJson && f.plainJson && f.fromJson &&
          f.readFast && f.toText && f.fromText && f.fits;
 }
-static_assert(Complete(kByteForm) && Complete(kCharForm) && Complete(kBoolForm) &&
-                  Complete(kInt16Form) && Complete(kWord16Form) && Complete(kInt32Form) &&
-                  Complete(kTextForm) && Complete(kLettersForm) && Complete(kOptionsForm) &&
-                  Complete(kSpareForm) && Complete(kArrayForm) && Complete(kRecordForm),
-              "every field kind's form fills in every member");
+
+// The one switch over the field type: each FieldType's form.
+constexpr const FieldForm* EntryOf(FieldType type) {
+  switch (type) {
+    case FieldType::kByte:
+      return &kByteForm;
+    case FieldType::kChar:
+      return &kCharForm;
+    case FieldType::kBool:
+      return &kBoolForm;
+    case FieldType::kInt16:
+      return &kInt16Form;
+    case FieldType::kWord16:
+      return &kWord16Form;
+    case FieldType::kInt32:
+      return &kInt32Form;
+    case FieldType::kText:
+      return &kTextForm;
+    case FieldType::kLetters:
+      return &kLettersForm;
+    case FieldType::kOptions:
+      return &kOptionsForm;
+    case FieldType::kSpare:
+      return &kSpareForm;
+    case FieldType::kArray:
+      return &kArrayForm;
+    case FieldType::kRecord:
+      return &kRecordForm;
+  }
+  return nullptr;  // a byte that is no FieldType
+}
 
 }  // namespace
 
-namespace forms {
-const FieldForm kByte = kByteForm;
-const FieldForm kChar = kCharForm;
-const FieldForm kBool = kBoolForm;
-const FieldForm kInt16 = kInt16Form;
-const FieldForm kWord16 = kWord16Form;
-const FieldForm kInt32 = kInt32Form;
-const FieldForm kText = kTextForm;
-const FieldForm kLetters = kLettersForm;
-const FieldForm kOptions = kOptionsForm;
-const FieldForm kSpare = kSpareForm;
-const FieldForm kArray = kArrayForm;
-const FieldForm kRecord = kRecordForm;
-}  // namespace forms
+// FormOf reads a table rather than the switch: a field's form is one load away in the
+// readers' and writers' walk over every field of every record.
+constexpr std::array<const FieldForm*, 256> kFormsByType = [] {
+  std::array<const FieldForm*, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) table[b] = EntryOf(static_cast<FieldType>(b));
+  return table;
+}();
+static_assert(std::all_of(kFormsByType.begin(), kFormsByType.end(),
+                          [](const FieldForm* f) { return f == nullptr || Complete(*f); }),
+              "every field kind's form fills in every member");
 
 void RecordFieldsFromJson(const Layout& layout, const Json& value, std::span<std::uint8_t> bytes,
                           const std::string& where, bool top, Problems& problems) {

@@ -8,11 +8,12 @@
 // type decides anything; a form of a kind that holds others (an array, a record) calls
 // FormOf for each of them.
 //
-// A new field kind: its FieldType and KindOf in records/fields.h, one FieldForm here
-// (field_forms.cpp, every member filled in), and its case in FormOf; the compiler names
-// a FieldType that FormOf lacks.
+// A new field kind: its FieldType and KindOf in records/fields.h, its FieldForm in
+// field_forms.cpp (every member filled in, which a static_assert there checks), and its
+// case in EntryOf there; the compiler names a FieldType that EntryOf lacks.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -69,42 +70,12 @@ struct FieldForm {
   bool (*fits)(const records::Kind& kind, FieldBytes bytes);
 };
 
-// The forms, one per FieldType (board/field_forms.cpp).
-namespace forms {
-extern const FieldForm kByte, kChar, kBool, kInt16, kWord16, kInt32, kText, kLetters, kOptions,
-    kSpare, kArray, kRecord;
-}  // namespace forms
+// The form of each value of FieldType's byte, made at compile time by the one switch over
+// the field type (board/field_forms.cpp), which the compiler holds to every FieldType.
+extern const std::array<const FieldForm*, 256> kFormsByType;
 
-// The one switch over the field type: the compiler names a FieldType that it lacks.
 inline const FieldForm& FormOf(records::FieldType type) {
-  using records::FieldType;
-  switch (type) {
-    case FieldType::kByte:
-      return forms::kByte;
-    case FieldType::kChar:
-      return forms::kChar;
-    case FieldType::kBool:
-      return forms::kBool;
-    case FieldType::kInt16:
-      return forms::kInt16;
-    case FieldType::kWord16:
-      return forms::kWord16;
-    case FieldType::kInt32:
-      return forms::kInt32;
-    case FieldType::kText:
-      return forms::kText;
-    case FieldType::kLetters:
-      return forms::kLetters;
-    case FieldType::kOptions:
-      return forms::kOptions;
-    case FieldType::kSpare:
-      return forms::kSpare;
-    case FieldType::kArray:
-      return forms::kArray;
-    case FieldType::kRecord:
-      return forms::kRecord;
-  }
-  return forms::kSpare;  // no other value: a FieldType is one of the above
+  return *kFormsByType[static_cast<std::uint8_t>(type)];
 }
 
 // The kind of a whole record of the layout, for the record form.
