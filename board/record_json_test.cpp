@@ -526,6 +526,27 @@ TEST(BooleanTables, WrittenByTheirMembersAndReadInEitherForm) {
 namespace morvane::board {
 namespace {
 
+// show --json writes a record's text straight from its bytes; each field kind's form
+// gives the same text as its JSON value printed, random bytes and all (texts with bytes
+// behind them or a length over their capacity, booleans of other bytes, tables of them).
+TEST(RecordJson, TextFromTheBytesIsTheValuePrintedForEveryKind) {
+  std::uint32_t seed = 700;
+  for (const FileKind& kind : FileKinds()) {
+    for (int round = 0; round < 3; ++round) {
+      const Bytes bytes = RandomBytes(kind.layout->size, ++seed);
+      std::string direct;
+      AppendRecordJson(*kind.layout, bytes, direct, 4);
+      std::string printed;
+      AppendPrettyJson(RecordToJson(*kind.layout, bytes), printed, 4);
+      EXPECT_EQ(direct, printed) << kind.id;
+    }
+    const Bytes zero(kind.layout->size, 0);
+    std::string direct;
+    AppendRecordJson(*kind.layout, zero, direct, 0);
+    EXPECT_EQ(direct + "\n", PrettyJson(RecordToJson(*kind.layout, zero))) << kind.id;
+  }
+}
+
 // The quick reader takes every record as show writes it, random bytes and all, and gives
 // the bytes the full reader gives; anything it does not take is left to the full one.
 TEST(FastRecord, TakesShowsFormOfEveryKindAndLeavesTheRest) {
