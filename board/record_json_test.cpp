@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "board/board_file.h"
 #include "board/fast_record.h"
@@ -18,6 +19,7 @@
 #include "records/fields.h"
 #include "records/string_table.h"
 #include "records/user.h"
+#include "testsupport/table_cases.h"
 
 namespace morvane::board {
 namespace {
@@ -123,10 +125,8 @@ TEST(DocumentText, RefusalsNameTheRecordAndFieldAsForAWholeDocument) {
   EXPECT_NE(TextRefusal(document.dump()).find(expected), std::string::npos)
       << TextRefusal(document.dump());
   EXPECT_NE(RefusalOf(document).find(expected), std::string::npos);
-  struct Case {
-    std::string text;
-    std::string expected;
-  } cases[] = {
+  // Each case: a document's text; a part of its refusal.
+  const testsupport::TestCase<std::string, std::string> cases[] = {
       {"{\"kind\": \"users\", \"records\": [", "no JSON document: "},
       {"{\"kind\": \"users\", \"kind\": \"laston\", \"records\": []}",
        "the key \"kind\" is given twice"},
@@ -151,10 +151,9 @@ TEST(DocumentText, RefusalsNameTheRecordAndFieldAsForAWholeDocument) {
       {"{\"kind\": \"users\", \"records\": [{\"UserName\": 1E400}]}",
        "record 0, line 1, field UserName: 1E400 is no integer"},
   };
-  for (const Case& c : cases) {
-    EXPECT_NE(TextRefusal(c.text).find(c.expected), std::string::npos)
-        << c.text << "\n  got: " << TextRefusal(c.text);
-  }
+  testsupport::ForEachCase(cases, [](const std::string& text, const std::string& refused) {
+    EXPECT_NE(TextRefusal(text).find(refused), std::string::npos) << "got: " << TextRefusal(text);
+  });
 }
 
 // Text that is no document, or one no file can be, is refused at once with what is
@@ -199,10 +198,10 @@ TEST(DocumentText, BrokenTextIsNamedWithItsPlace) {
       {"a syntax error between records", edited("\n    },\n    {", "\n    }\n    {"),
        "no JSON document: a , or ] between records expected at line "},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachNamedCase(cases, [](const Case& c) {
     EXPECT_NE(TextRefusal(c.text).find(c.expected), std::string::npos)
-        << c.what << "\n  got: " << TextRefusal(c.text);
-  }
+        << "got: " << TextRefusal(c.text);
+  });
   // Blanks without end: refused once past what any record can take, not read to the end.
   const std::string blanks = "{\"kind\": \"users\", \"records\": [" + std::string(3 << 20, ' ');
   EXPECT_NE(TextRefusal(blanks).find("the document runs past 2979840 bytes with 0 records read, "
@@ -219,32 +218,29 @@ TEST(TextForm, ALengthThatContradictsTheTextIsRefused) {
   record[users.layout->size + 1] = 'X';  // behind UserName's length: the object form
   const std::string good = DocumentText(users, "USERS.DAT", record);
   ASSERT_NE(good.find("\"stored\""), std::string::npos);
-  struct Case {
-    std::string length;
-    std::string text;
-    std::string expected;  // empty: taken
-  } cases[] = {
-      {"5", "ABC", "a length of 5 contradicts the text of 3 characters (the board shows 5)"},
-      {"2", "ABC", "a length of 2 contradicts the text of 3 characters"},
-      {"3", "ABC", ""},
-      {"200", "ABC", "a length of 200 contradicts the text of 3 characters (the board shows 36)"},
-      {"200", std::string(36, 'N'), ""},
+  // Each case: the length and the text given; a part of the refusal (empty: taken).
+  const testsupport::TestCase<std::pair<std::string, std::string>, std::string> cases[] = {
+      {{"5", "ABC"}, "a length of 5 contradicts the text of 3 characters (the board shows 5)"},
+      {{"2", "ABC"}, "a length of 2 contradicts the text of 3 characters"},
+      {{"3", "ABC"}, ""},
+      {{"200", "ABC"}, "a length of 200 contradicts the text of 3 characters (the board shows 36)"},
+      {{"200", std::string(36, 'N')}, ""},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachCase(cases, [&](const auto& given, const std::string& refused) {
+    const auto& [length, shown] = given;
     std::string text = good;
     const std::string from = "\"text\": \"\"";
-    text.replace(text.find(from), from.size(), "\"text\": \"" + c.text + "\"");
+    text.replace(text.find(from), from.size(), "\"text\": \"" + shown + "\"");
     const std::string close = "\"\n      },";
     const std::size_t end = text.find(close, text.find("\"stored\""));
-    text.insert(end + 1, ",\n        \"length\": " + c.length);
+    text.insert(end + 1, ",\n        \"length\": " + length);
     const std::string refusal = TextRefusal(text);
-    if (c.expected.empty()) {
-      EXPECT_EQ(refusal, "") << c.length << " " << c.text;
+    if (refused.empty()) {
+      EXPECT_EQ(refusal, "");
     } else {
-      EXPECT_NE(refusal.find(c.expected), std::string::npos)
-          << c.length << " " << c.text << "\n  got: " << refusal;
+      EXPECT_NE(refusal.find(refused), std::string::npos) << "got: " << refusal;
     }
-  }
+  });
 }
 
 // show --json --full-tables: the tables of booleans as arrays of every entry, which
@@ -324,41 +320,37 @@ std::string RefusalOf(const Json& document) {
 TEST(LoadRefusal, EachKindOfValueThatDoesNotFitNamesRecordFieldAndLimit) {
   const FileKind& users = *FindKind("users");
   const Json fresh = DocumentOf(users, "USERS.DAT", Bytes(2 * users.layout->size, 0));
-  struct Case {
-    std::string field;
-    Json value;
-    std::string expected;
-  } cases[] = {
-      {"StartMenu", "MAINMENU9",
+  // Each case: a field and the value given it; a part of the refusal.
+  const testsupport::TestCase<std::pair<std::string, Json>, std::string> cases[] = {
+      {{"StartMenu", "MAINMENU9"},
        "record 1, line 1, field StartMenu: a text of 9 characters is over the capacity of 8"},
-      {"UserName", Json::object({{"text", std::string(37, 'N')}}),
+      {{"UserName", Json::object({{"text", std::string(37, 'N')}})},
        "field UserName: a text of 37 characters is over the capacity of 36"},
-      {"UserName", "\u20AC",
+      {{"UserName", "\u20AC"},
        "field UserName: the text holds a character that the PC character set lacks"},
-      {"ScreenWidth", 256, "field ScreenWidth: 256 is out of range: a byte (0 to 255)"},
-      {"ScreenWidth", -1, "field ScreenWidth: -1 is out of range"},
-      {"ScreenWidth", 1.5, "field ScreenWidth: 1.5 is no integer"},
-      {"ScreenWidth", 1000.0, "field ScreenWidth: 1000.0 is no integer"},
-      {"Value395", 32768,
+      {{"ScreenWidth", 256}, "field ScreenWidth: 256 is out of range: a byte (0 to 255)"},
+      {{"ScreenWidth", -1}, "field ScreenWidth: -1 is out of range"},
+      {{"ScreenWidth", 1.5}, "field ScreenWidth: 1.5 is no integer"},
+      {{"ScreenWidth", 1000.0}, "field ScreenWidth: 1000.0 is no integer"},
+      {{"Value395", 32768},
        "field Value395: 32768 is out of range: a 16-bit integer (-32768 to 32767)"},
-      {"Value391", 2147483648LL, "field Value391: 2147483648 is out of range: a 32-bit integer"},
-      {"ARFlags", "AB`", "field ARFlags: flag \"`\" is outside @ to _"},
-      {"AFFlags", "a", "field AFFlags: flag \"a\" is outside @ to _"},
-      {"OptionFlags", Json::array({32}),
+      {{"Value391", 2147483648LL}, "field Value391: 2147483648 is out of range: a 32-bit integer"},
+      {{"ARFlags", "AB`"}, "field ARFlags: flag \"`\" is outside @ to _"},
+      {{"AFFlags", "a"}, "field AFFlags: flag \"a\" is outside @ to _"},
+      {{"OptionFlags", Json::array({32})},
        "field OptionFlags: 32 is out of range: an array of option numbers 0 to 31"},
-      {"Gender", "MF", "field Gender: expected one character"},
-      {"Flag365", 256, "field Flag365: 256 is out of range"},
-      {"Spare126", "00", "field Spare126: expected hex of 2 bytes"},
-      {"Values409", Json::array({1, 2}), "field Values409: expected an array of 9 entries"},
-      {"StartMenu", 7, "field StartMenu: expected a string"},
+      {{"Gender", "MF"}, "field Gender: expected one character"},
+      {{"Flag365", 256}, "field Flag365: 256 is out of range"},
+      {{"Spare126", "00"}, "field Spare126: expected hex of 2 bytes"},
+      {{"Values409", Json::array({1, 2})}, "field Values409: expected an array of 9 entries"},
+      {{"StartMenu", 7}, "field StartMenu: expected a string"},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachCase(cases, [&](const auto& given, const std::string& refused) {
     Json document = fresh;
-    document["records"][1][c.field] = c.value;
+    document["records"][1][given.first] = given.second;
     const std::string refusal = RefusalOf(document);
-    EXPECT_NE(refusal.find(c.expected), std::string::npos)
-        << c.field << " = " << c.value.dump() << "\n  got: " << refusal;
-  }
+    EXPECT_NE(refusal.find(refused), std::string::npos) << "got: " << refusal;
+  });
 }
 
 TEST(LoadRefusal, DocumentsThatAreNotWholeFiles) {
@@ -397,10 +389,10 @@ TEST(LoadRefusal, DocumentsThatAreNotWholeFiles) {
       {"field of a sub-record", archiver,
        "record 0, line 1, field Archivers[1].Extension: a text of 4 characters is over the "
        "capacity of 3"});
-  for (const Case& c : cases) {
+  testsupport::ForEachNamedCase(cases, [](const Case& c) {
     const std::string refusal = RefusalOf(c.document);
-    EXPECT_NE(refusal.find(c.expected), std::string::npos) << c.what << "\n  got: " << refusal;
-  }
+    EXPECT_NE(refusal.find(c.expected), std::string::npos) << "got: " << refusal;
+  });
 }
 
 TEST(ShowText, PartialLastRecordIsShownAsHex) {
@@ -499,10 +491,8 @@ TEST(BooleanTables, WrittenByTheirMembersAndReadInEitherForm) {
   older["records"][1]["FlagTable2"] = values;
   EXPECT_EQ(BytesOfDocument(older), bytes);
 
-  struct Case {
-    std::string table;
-    std::string message;
-  } cases[] = {
+  // Each case: the table given; what its refusal says.
+  const testsupport::TestCase<std::string, std::string> cases[] = {
       {R"({"set": [450]})", "450 is out of range"},
       {R"({"set": [3, 3]})", "entry 3 is given twice"},
       {R"({"set": [3], "other": [[3, 9]]})", "entry 3 is given twice"},
@@ -511,13 +501,13 @@ TEST(BooleanTables, WrittenByTheirMembersAndReadInEitherForm) {
       {R"({"set": [], "extra": 1})",
        "a boolean table has only \"set\" and \"other\", not \"extra\""},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachCase(cases, [&](const std::string& given, const std::string& message) {
     Json bad = document;
-    bad["records"][1]["FlagTable2"] = Json::parse(c.table);
-    EXPECT_NE(RefusalOf(bad).find("record 1, line 1, field FlagTable2: " + c.message),
+    bad["records"][1]["FlagTable2"] = Json::parse(given);
+    EXPECT_NE(RefusalOf(bad).find("record 1, line 1, field FlagTable2: " + message),
               std::string::npos)
-        << c.table << "\n  got: " << RefusalOf(bad);
-  }
+        << "got: " << RefusalOf(bad);
+  });
 }
 
 }  // namespace
