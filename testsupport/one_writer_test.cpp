@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::testsupport {
@@ -436,8 +437,7 @@ TEST_F(OneWriterTest, AProcessHoldingUsersDatKeepsEveryChangingProgramOut) {
       {"morvane user lock", MORVANE_EXE, {"user", "lock", "#1"}, "", false},
       {"morvane user purge", MORVANE_EXE, {"user", "purge"}, "", true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  ForEachNamedCase(cases, [&](const Case& c) {
     const ProgramRun run = Run(c.exe, c.args, c.keys);
     EXPECT_EQ(run.exitCode, kOnline) << run.err;
     EXPECT_NE(run.err.find(held), std::string::npos) << run.err;
@@ -447,7 +447,7 @@ TEST_F(OneWriterTest, AProcessHoldingUsersDatKeepsEveryChangingProgramOut) {
               std::string::npos)
         << run.err;
     EXPECT_TRUE(SnapshotTree(drive_.Path()) == before);
-  }
+  });
   // MORVANE.DAT held open: config set, which replaces it, is refused.
   {
     const Holder config(Home() / "MORVANE.DAT");

@@ -11,9 +11,11 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "testsupport/table_cases.h"
 #include "testsupport/testsupport.h"
 
 namespace morvane::testsupport {
@@ -65,38 +67,36 @@ TEST_F(ProgramsTest, HelpVersionAndUnknownOptionsTouchNothing) {
   const auto before = SnapshotTree(drive_.Path());
   for (const Program& p : kPrograms) {
     const std::string name = p.name;
-    struct Case {
-      std::vector<std::string> args;
-      int exitCode;
-      std::string outStart;  // "" : standard output stays empty
-      std::string errStart;  // "" : standard error stays empty
+    SCOPED_TRACE(name);
+    // Each case: the arguments; the exit code and the starts of standard output and
+    // standard error ("": it stays empty).
+    const TestCase<std::vector<std::string>, std::tuple<int, std::string, std::string>> cases[] = {
+        {{"--help"}, {0, "Usage: " + name, ""}},
+        {{"?", "--help"}, {0, "Usage: " + name, ""}},
+        {{"--version"}, {0, name + " (Morvane maintenance suite) " MORVANE_SUITE_VERSION "\n", ""}},
+        {{"--bogus"}, {2, "", name + ": unknown option '--bogus'; usage: " + name}},
+        {{"--Help", "--help"}, {2, "", name + ": unknown option '--Help'"}},
     };
-    const Case cases[] = {
-        {{"--help"}, 0, "Usage: " + name, ""},
-        {{"?", "--help"}, 0, "Usage: " + name, ""},
-        {{"--version"}, 0, name + " (Morvane maintenance suite) " MORVANE_SUITE_VERSION "\n", ""},
-        {{"--bogus"}, 2, "", name + ": unknown option '--bogus'; usage: " + name},
-        {{"--Help", "--help"}, 2, "", name + ": unknown option '--Help'"},
-    };
-    for (const auto& c : cases) {
+    ForEachCase(cases, [&](const std::vector<std::string>& args, const auto& expected) {
+      const auto& [exitCode, outStart, errStart] = expected;
       // Unmapped too: a program that set up its DOS world would end with status 3.
       for (const bool mapped : {true, false}) {
-        SCOPED_TRACE(name + " " + c.args.front() + (mapped ? "" : " (no drive mapped)"));
-        const ProgramRun run = Run(p.exe, c.args, "", mapped);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        if (c.outStart.empty()) {
+        SCOPED_TRACE(mapped ? "a drive mapped" : "no drive mapped");
+        const ProgramRun run = Run(p.exe, args, "", mapped);
+        EXPECT_EQ(run.exitCode, exitCode) << run.err;
+        if (outStart.empty()) {
           EXPECT_EQ(run.out, "");
         } else {
-          EXPECT_EQ(run.out.rfind(c.outStart, 0), 0u) << run.out;
+          EXPECT_EQ(run.out.rfind(outStart, 0), 0u) << run.out;
         }
-        if (c.errStart.empty()) {
+        if (errStart.empty()) {
           EXPECT_EQ(run.err, "");
         } else {
-          EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+          EXPECT_EQ(run.err.rfind(errStart, 0), 0u) << run.err;
           EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
         }
       }
-    }
+    });
     const ProgramRun help = Run(p.exe, {"--help"}, "");
     EXPECT_NE(help.out.find("\nManual: man " + name), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("MORVANE_DRIVE_C"), std::string::npos) << help.out;
@@ -122,37 +122,35 @@ TEST_F(ProgramsTest, DosArgumentsKeepTheirMeaning) {
   const auto before = SnapshotTree(drive_.Path());
   const std::string usage = "Usage - MVSTR  (compiles all STRING#.DAT's from *.CTL's\n";
   const std::string updated = "All Strings have been updated";
-  struct Case {
-    const char* exe;
-    std::vector<std::string> args;
-    std::string keys;
-    int exitCode;
-    std::string shown;  // in standard output
-    std::string notShown;
-    std::string errStart;  // "" : standard error stays empty
-  };
-  const Case cases[] = {
-      {MVSTR_EXE, {"?"}, "", 0, usage, updated, ""},
-      {MVSTR_EXE, {"/?"}, "", 0, usage, updated, ""},
-      {MVSTR_EXE, {"/EXPORT"}, "", 0, "Extracts MORVSTR#.* from STRING#.DAT files.", updated, ""},
-      // Compiles all, and the new board's data directory holds no control file.
-      {MVSTR_EXE, {"-?"}, "", 2, updated, usage, "MVSTR: no control file "},
-      {SETUP_EXE, {"/?"}, "n", 1, "Proceed? ", "Usage", ""},
-      {R2M_EXE, {"?"}, "n\n", 10, "Press any key...", "Usage", ""},
-      {MVFLAGS_EXE, {"/?"}, "Q", 0, "Done", "Usage", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(fs::path(c.exe).filename()) + " " + c.args.front());
-    const ProgramRun run = Run(c.exe, c.args, c.keys);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    if (c.errStart.empty()) {
+  // Each case: the program, its arguments and keys; the exit code, a text standard
+  // output shows and one it does not, and the start of standard error ("": it stays
+  // empty).
+  const TestCase<std::tuple<std::string, std::vector<std::string>, std::string>,
+                 std::tuple<int, std::string, std::string, std::string>>
+      cases[] = {
+          {{MVSTR_EXE, {"?"}, ""}, {0, usage, updated, ""}},
+          {{MVSTR_EXE, {"/?"}, ""}, {0, usage, updated, ""}},
+          {{MVSTR_EXE, {"/EXPORT"}, ""},
+           {0, "Extracts MORVSTR#.* from STRING#.DAT files.", updated, ""}},
+          // Compiles all, and the new board's data directory holds no control file.
+          {{MVSTR_EXE, {"-?"}, ""}, {2, updated, usage, "MVSTR: no control file "}},
+          {{SETUP_EXE, {"/?"}, "n"}, {1, "Proceed? ", "Usage", ""}},
+          {{R2M_EXE, {"?"}, "n\n"}, {10, "Press any key...", "Usage", ""}},
+          {{MVFLAGS_EXE, {"/?"}, "Q"}, {0, "Done", "Usage", ""}},
+      };
+  ForEachCase(cases, [&](const auto& given, const auto& expected) {
+    const auto& [exe, args, keys] = given;
+    const auto& [exitCode, shown, notShown, errStart] = expected;
+    const ProgramRun run = Run(exe.c_str(), args, keys);
+    EXPECT_EQ(run.exitCode, exitCode) << run.err;
+    if (errStart.empty()) {
       EXPECT_EQ(run.err, "");
     } else {
-      EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+      EXPECT_EQ(run.err.rfind(errStart, 0), 0u) << run.err;
     }
-    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find(c.notShown), std::string::npos) << run.out;
-  }
+    EXPECT_NE(run.out.find(shown), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(notShown), std::string::npos) << run.out;
+  });
   EXPECT_EQ(SnapshotTree(drive_.Path()), before);
 
   // The ones that write: compiling all, an export of set 10, and /INIT.
@@ -221,7 +219,7 @@ TEST_F(ProgramsTest, ARunThatDidNothingEndsWithANonZeroStatus) {
   const std::string noRenegade = "You must run this file from the same path as your RENEGADE.DAT";
   const std::string updated = "All Strings have been updated";
   struct Case {
-    std::string name;
+    std::string what;
     const char* exe;
     std::string keys;
     std::string folder;  // "" : the board's home
@@ -247,8 +245,7 @@ TEST_F(ProgramsTest, ARunThatDidNothingEndsWithANonZeroStatus) {
       {"R2M outside a Renegade board", R2M_EXE, "y\n", "EMPTY", true, 2, noRenegade, ""},
       {"R2M answered no", R2M_EXE, "n\n", "EMPTY", true, 10, "Press any key...", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  ForEachNamedCase(cases, [&](const Case& c) {
     const auto before = SnapshotTree(drive_.Path());
     const ProgramRun run = Run(c.exe, {}, c.keys, c.mapped, c.folder);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
@@ -259,7 +256,7 @@ TEST_F(ProgramsTest, ARunThatDidNothingEndsWithANonZeroStatus) {
       EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
     }
     EXPECT_TRUE(SnapshotTree(drive_.Path()) == before) << "a file was written or changed";
-  }
+  });
   // The same board with a control file in DATA compiles it and ends with 0.
   fs::rename(board_ / "MORVSTR.CTL", board_ / "DATA" / "MORVSTR.CTL");
   const ProgramRun compiled = Run(MVSTR_EXE, {}, "");
