@@ -97,34 +97,38 @@ TEST_F(FreshBoard, RefusedLoadLeavesTheFileUntouched) {
   const std::string before = ReadFileBytes(boards);
   const auto show = Morvane({"show", "--json", boards.string()}, scratch_.Path());
   struct Case {
+    const char* what;
     std::function<void(Json&)> change;
     std::string message;
   } cases[] = {
-      {[](Json& d) { d["records"][2]["BoardFileName"] = "GENERALXX"; },
+      {"a board file name too long",
+       [](Json& d) { d["records"][2]["BoardFileName"] = "GENERALXX"; },
        "record 2, line 1, field BoardFileName: a text of 9 characters is over the capacity of 8"},
-      {[](Json& d) { d["records"][3]["Value397"] = 40000; },
+      {"a number out of range", [](Json& d) { d["records"][3]["Value397"] = 40000; },
        "record 3, line 1, field Value397: 40000 is out of range"},
-      {[](Json& d) { d["records"][5]["MessageBoardFlags"] = Json::array({16}); },
+      {"a flag out of range",
+       [](Json& d) { d["records"][5]["MessageBoardFlags"] = Json::array({16}); },
        "record 5, line 1, field MessageBoardFlags: 16 is out of range"},
-      {[](Json& d) { d["records"][0]["Conference"] = "ab"; },
+      {"two characters for one", [](Json& d) { d["records"][0]["Conference"] = "ab"; },
        "record 0, line 1, field Conference: expected one character"},
-      {[](Json& d) {
+      {"a document of another kind",
+       [](Json& d) {
          d["kind"] = "users";
          d.erase("recordSize");
        },
        "MBOARDS.DAT holds message boards (kind message-boards, by its name and size), the "
        "document is of kind users; give --as users"},
   };
-  for (const Case& c : cases) {
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
     Json document = Json::parse(show.out);
     c.change(document);
     WriteFileBytes(scratch_ / "bad.json", document.dump());
     const auto load =
         Morvane({"load", (scratch_ / "bad.json").string(), boards.string()}, scratch_.Path());
-    EXPECT_EQ(load.exitCode, 1) << c.message;
-    EXPECT_NE(load.err.find(c.message), std::string::npos) << c.message << "\n  got: " << load.err;
-    EXPECT_TRUE(ReadFileBytes(boards) == before) << c.message;
-  }
+    EXPECT_EQ(load.exitCode, 1) << load.err;
+    EXPECT_NE(load.err.find(c.message), std::string::npos) << "got: " << load.err;
+    EXPECT_TRUE(ReadFileBytes(boards) == before);
+  });
   // Not JSON at all, and a document of another kind than the file's name.
   WriteFileBytes(scratch_ / "bad.json", "{\"kind\": ");
   EXPECT_EQ(Morvane({"load", (scratch_ / "bad.json").string(), boards.string()}, scratch_.Path())
