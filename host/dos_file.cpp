@@ -273,6 +273,9 @@ DosFile::DosFile(DosFile&& other) noexcept
       size_(std::exchange(other.size_, 0)),
       readable_(other.readable_),
       written_(std::exchange(other.written_, false)),
+      unstartedFrom_(std::exchange(other.unstartedFrom_, 0)),
+      unstartedTo_(std::exchange(other.unstartedTo_, 0)),
+      unstartedBytes_(std::exchange(other.unstartedBytes_, 0)),
       writeRefusal_(std::move(other.writeRefusal_)),
       hostPath_(std::move(other.hostPath_)),
       replacing_(std::move(other.replacing_)),
@@ -288,6 +291,9 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     readable_ = other.readable_;
     written_ = std::exchange(other.written_, false);
+    unstartedFrom_ = std::exchange(other.unstartedFrom_, 0);
+    unstartedTo_ = std::exchange(other.unstartedTo_, 0);
+    unstartedBytes_ = std::exchange(other.unstartedBytes_, 0);
     writeRefusal_ = std::move(other.writeRefusal_);
     hostPath_ = std::move(other.hostPath_);
     replacing_ = std::move(other.replacing_);
@@ -451,6 +457,28 @@ void DosFile::WriteAll(std::span<const std::uint8_t> bytes) {
   written_ = true;
   const int err = WriteAt(fd_, bytes, position_);
   if (err != 0) Undo(replaced, err);
+  StartWriteback(position_, bytes.size());
+  position_ += bytes.size();
+  size_ = std::max(size_, position_);
+  hold.Release();
+}
+
+void DosFile::WriteOver(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> old) {
+  const std::size_t overlap = Overlap(bytes.size());
+  if (old.size() < overlap) {
+    WriteAll(bytes);  // not all it replaces: read as WriteAll reads it
+    return;
+  }
+  RequireWritable("write");
+  ActOnInterrupt();
+  if (bytes.empty()) return;
+  InterruptHold hold;
+  const std::span<const std::uint8_t> replaced = old.first(overlap);
+  history_hooks::BeforeWrite(fd_, name_, position_, bytes, replaced, true);
+  written_ = true;
+  const int err = WriteAt(fd_, bytes, position_);
+  if (err != 0) Undo(replaced, err);
+  StartWriteback(position_, bytes.size());
   position_ += bytes.size();
   size_ = std::max(size_, position_);
   hold.Release();
@@ -480,6 +508,7 @@ void DosFile::RewriteAll(std::span<std::uint8_t> bytes, const std::function<void
     restoreOld();
     Undo(bytes.first(Overlap(bytes.size())), err);
   }
+  StartWriteback(position_, bytes.size());
   position_ += bytes.size();
   size_ = std::max(size_, position_);
   hold.Release();
@@ -492,6 +521,18 @@ void DosFile::Undo(std::span<const std::uint8_t> replaced, int err) {
     (void)Sys().ftruncate(fd_, Offset(size_));
   }
   Fail("write", WriteError(err));
+}
+
+void DosFile::StartWriteback(std::uint64_t at, std::size_t count) {
+  constexpr std::uint64_t kStartEvery = 8ull << 20;
+  unstartedFrom_ = unstartedBytes_ == 0 ? at : std::min(unstartedFrom_, at);
+  unstartedTo_ = unstartedBytes_ == 0 ? at + count : std::max(unstartedTo_, at + count);
+  unstartedBytes_ += count;
+  if (unstartedBytes_ < kStartEvery) return;
+  // Advice alone: what it cannot start, the sync at the close writes.
+  (void)Sys().syncFileRange(fd_, Offset(unstartedFrom_), Offset(unstartedTo_ - unstartedFrom_),
+                            SYNC_FILE_RANGE_WRITE);
+  unstartedBytes_ = 0;
 }
 
 void DosFile::Truncate() {

@@ -81,6 +81,10 @@ class DosFile {
   // nothing is written (except through a handle open for writing only, which cannot
   // read them back).
   void WriteAll(std::span<const std::uint8_t> bytes);
+  // As WriteAll, for bytes that replace `old`, which the caller read from the position
+  // (as much of the file as the write covers): the file is not read again, and a failed
+  // write puts `old` back.
+  void WriteOver(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> old);
   // As WriteAll, for bytes the caller read from the position and then changed: the file
   // is not read again; `restoreOld` turns `bytes` back into what the file held, on a
   // failure (they are written back) and, while the run keeps its history, for a moment
@@ -118,6 +122,9 @@ class DosFile {
   std::size_t Overlap(std::size_t length) const;
   // After a failed write: puts `replaced` back, cuts what the write added, reports.
   [[noreturn]] void Undo(std::span<const std::uint8_t> replaced, int err);
+  // After `count` bytes were written at `at`: every few megabytes written, those start
+  // on their way to the disk, so that the sync at the close waits for the last alone.
+  void StartWriteback(std::uint64_t at, std::size_t count);
 
   int fd_ = -1;
   std::string name_;
@@ -127,6 +134,10 @@ class DosFile {
   std::uint64_t size_ = 0;
   bool readable_ = true;  // false for a handle open for writing only
   bool written_ = false;  // synced by the close, before any success is told
+  // The bytes written since their writeback was last started: where, and how many.
+  std::uint64_t unstartedFrom_ = 0;
+  std::uint64_t unstartedTo_ = 0;
+  std::uint64_t unstartedBytes_ = 0;
   // Why a write in place is refused (a sentence for the report), and the host path.
   std::string writeRefusal_;
   std::string hostPath_;

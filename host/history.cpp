@@ -1738,21 +1738,28 @@ std::vector<int> PruneHistory(const fs::path& homeHost, std::optional<int> keep)
 
 namespace {
 
+// A changed range of RANGES.DAT; its bytes are those of the entry's copy of the file.
 struct Range {
   std::uint64_t writeKey = 0;  // the entry's number and the write's, as one
   std::uint64_t sequence = 0;  // the entry's number and the range's place in it
   std::uint64_t offset = 0;
-  std::vector<std::uint8_t> old;
-  std::vector<std::uint8_t> now;
+  std::span<const std::uint8_t> old;
+  std::span<const std::uint8_t> now;
 };
 
-std::map<int, std::vector<Range>> ReadRanges(int entry, int number, const std::string& dos) {
+// Reads RANGES.DAT of an entry whole into `text`, and gives its ranges by file record.
+std::map<int, std::vector<Range>> ReadRanges(int entry, int number, const std::string& dos,
+                                             std::vector<std::uint8_t>& text) {
   std::map<int, std::vector<Range>> ranges;
   HostFd fd = OpenInEntry(entry, kRangesName, O_RDONLY, dos);
   if (!fd.IsOpen()) return ranges;
-  std::string text;
-  if (!ReadWhole(fd.Get(), text)) Fail(errno, "read", dos);
-  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  struct stat st {};
+  if (Sys().fstat(fd.Get(), &st) != 0) Fail(errno, "read", dos);
+  text.resize(static_cast<std::size_t>(st.st_size));
+  const ssize_t got = ReadAt(fd.Get(), text.data(), text.size(), 0);
+  if (got < 0) Fail(errno, "read", dos);
+  text.resize(static_cast<std::size_t>(got));
+  const std::uint8_t* p = text.data();
   std::size_t at = 0;
   std::uint32_t order = 0;
   const auto get = [&](int bytes) {
@@ -1772,9 +1779,9 @@ std::map<int, std::vector<Range>> ReadRanges(int entry, int number, const std::s
     r.offset = get(8);
     // A record cut by a kill before its write is complete protects nothing yet.
     if (at + oldLength + newLength > text.size()) break;
-    r.old.assign(p + at, p + at + oldLength);
+    r.old = std::span(p + at, oldLength);
     at += oldLength;
-    r.now.assign(p + at, p + at + newLength);
+    r.now = std::span(p + at, newLength);
     at += newLength;
     r.sequence = (static_cast<std::uint64_t>(number) << 32) | order++;
     ranges[file].push_back(std::move(r));
@@ -1786,6 +1793,7 @@ struct LoadedEntry {
   ParsedEntry parsed;
   HostFd folder;
   std::string dos;
+  std::vector<std::uint8_t> rangesText;  // what the ranges' bytes are kept in
   std::map<int, std::vector<Range>> ranges;
 };
 
@@ -1838,7 +1846,7 @@ std::vector<LoadedEntry> LoadEntries(const fs::path& homeHost, const std::vector
       locate(r.host, r.dos);
       if (r.action == Action::kMoved) locate(r.toHost, r.toDos);
     }
-    e.ranges = ReadRanges(e.folder.Get(), n, e.dos + "\\" + std::string(kRangesName));
+    e.ranges = ReadRanges(e.folder.Get(), n, e.dos + "\\" + std::string(kRangesName), e.rangesText);
     loaded.push_back(std::move(e));
   }
   return loaded;
@@ -1904,6 +1912,7 @@ void PutRangesBack(DosFile& file, std::vector<Range> ranges) {
   std::stable_sort(ranges.begin(), ranges.end(),
                    [](const Range& a, const Range& b) { return a.offset < b.offset; });
   std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> old;
   std::size_t i = 0;
   for (const auto& [from, to] : windows) {
     std::vector<const Range*> in;
@@ -1913,9 +1922,13 @@ void PutRangesBack(DosFile& file, std::vector<Range> ranges) {
       last = std::max(last, ranges[i].offset + ranges[i].old.size());
     }
     if (in.empty()) continue;
-    bytes.assign(static_cast<std::size_t>(last - from), 0);
+    // The window as the file holds it is the write's copy for its own undo, and what
+    // the run's entry compares the bytes put back with: it is read once.
+    old.resize(static_cast<std::size_t>(last - from));
     file.Seek(from);
-    (void)file.ReadSome(bytes);
+    old.resize(file.ReadSome(old));
+    bytes.assign(static_cast<std::size_t>(last - from), 0);
+    std::copy(old.begin(), old.end(), bytes.begin());
     std::sort(in.begin(), in.end(),
               [](const Range* a, const Range* b) { return a->sequence > b->sequence; });
     for (const Range* r : in) {
@@ -1923,7 +1936,7 @@ void PutRangesBack(DosFile& file, std::vector<Range> ranges) {
                 bytes.begin() + static_cast<std::ptrdiff_t>(r->offset - from));
     }
     file.Seek(from);
-    file.WriteAll(bytes);
+    file.WriteOver(bytes, old);
   }
 }
 
@@ -2110,7 +2123,8 @@ UndoPlan PlanUndo(const fs::path& homeHost, int number) {
             for (const Range& range : it->second) {
               bytes.resize(range.now.size());
               const ssize_t n = ReadAt(fd.Get(), bytes.data(), bytes.size(), range.offset);
-              if (n != static_cast<ssize_t>(bytes.size()) || bytes != range.now) {
+              if (n != static_cast<ssize_t>(bytes.size()) ||
+                  !std::equal(bytes.begin(), bytes.end(), range.now.begin())) {
                 c.changedRanges.emplace_back(range.offset, range.now.size());
               }
             }

@@ -20,6 +20,9 @@ SystemCalls SystemCalls::Host() {
   calls.pread = ::pread;
   calls.pwrite = ::pwrite;
   calls.fsync = ::fsync;
+  calls.syncFileRange = [](int fd, off_t offset, off_t count, unsigned flags) {
+    return ::sync_file_range(fd, offset, count, flags);
+  };
   calls.ftruncate = ::ftruncate;
   calls.renameat = ::renameat;
   calls.unlinkat = ::unlinkat;

@@ -22,6 +22,9 @@ struct SystemCalls {
   std::function<ssize_t(int fd, void* bytes, size_t count, off_t offset)> pread;
   std::function<ssize_t(int fd, const void* bytes, size_t count, off_t offset)> pwrite;
   std::function<int(int fd)> fsync;
+  // Starts the writeback of a range of a file (SYNC_FILE_RANGE_WRITE), so that the sync
+  // at its close finds less left to write; a failure is no failure of the file's.
+  std::function<int(int fd, off_t offset, off_t count, unsigned flags)> syncFileRange;
   std::function<int(int fd, off_t length)> ftruncate;
   std::function<int(int fromDir, const char* from, int toDir, const char* to)> renameat;
   std::function<int(int dir, const char* name, int flags)> unlinkat;

@@ -339,6 +339,48 @@ TEST_F(SeamTest, FailedRewriteInsideTheFileIsPutBack) {
   EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), "0123456789");
 }
 
+// A write over bytes the caller read takes them as its copy for the undo: the file is not
+// read again, and when the write fails part way they go back. Each case gives the
+// position, the bytes written and what the caller read there.
+TEST_F(SeamTest, FailedWriteOverPutsBackTheBytesTheCallerRead) {
+  struct Over {
+    std::uint64_t at;
+    std::string bytes;
+    std::string old;
+  };
+  const testsupport::TestCase<Over, std::string> cases[] = {
+      {{2, "XXXX", "2345"}, "0123456789"},
+      {{7, "XXXXXX", "789"}, "0123456789"},  // across the end: the file cut back too
+  };
+  testsupport::ForEachCase(cases, [&](const Over& c, const std::string& after) {
+    WriteFileBytes(dir_ / "USERS.DAT", "0123456789");
+    DosFile file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+    int reads = 0;
+    seam_.Calls().pread = [&reads](int fd, void* b, size_t n, off_t o) {
+      ++reads;
+      return ::pread(fd, b, n, o);
+    };
+    seam_.Calls().pwrite = [calls = 0](int fd, const void* b, size_t n, off_t o) mutable {
+      if (calls++ > 0) return ::pwrite(fd, b, n, o);
+      (void)::pwrite(fd, b, n - 1, o);
+      errno = EIO;
+      return ssize_t{-1};
+    };
+    file.Seek(c.at);
+    const auto span = [](const std::string& s) {
+      return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    };
+    EXPECT_EQ(ErrorOf([&] { file.WriteOver(span(c.bytes), span(c.old)); }),
+              (std::pair<int, std::string>{dos_error::kDiskWrite, "write USERS.DAT"}));
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(file.Position(), c.at);
+    seam_.Calls().pread = SystemCalls::Host().pread;
+    seam_.Calls().pwrite = SystemCalls::Host().pwrite;
+    file.Close();
+    EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), after);
+  });
+}
+
 // A move whose names cannot be looked at (a disk error on the way) is not made: it is
 // unknown whether the destination is the source's own file, which a copy would empty.
 TEST_F(SeamTest, MoveWhoseNamesCannotBeLookedAtIsRefused) {
