@@ -507,6 +507,18 @@ TEST(ConvertedBoard, EveryFileComesBackByteForByte) {
                 "record 1, line 1, field Password: the board compares passwords in upper case"),
             std::string::npos)
       << edited.err;
+  // A Renegade user file is Renegade's: its passwords need no upper case, into a new
+  // file too.
+  const auto renegadeUsers =
+      Morvane({"show", "--json", (board.Path() / "DATA" / "USERS.DAT").string()}, scratch.Path());
+  ASSERT_EQ(renegadeUsers.exitCode, 0) << renegadeUsers.err;
+  ASSERT_NE(renegadeUsers.out.find("\"secret1\""), std::string::npos);
+  WriteFileBytes(scratch / "renegade.json", renegadeUsers.out);
+  fs::create_directory(scratch / "renegade");
+  const auto renegadeLoad = Morvane(
+      {"load", (scratch / "renegade.json").string(), (scratch / "renegade" / "USERS.DAT").string()},
+      scratch.Path());
+  EXPECT_EQ(renegadeLoad.exitCode, 0) << renegadeLoad.err;
   // Into a new file the rule holds for every password.
   document["records"][1]["Password"] = "secret1";
   WriteFileBytes(scratch / "same.json", document.dump());

@@ -4,43 +4,43 @@
 #include <string_view>
 #include <vector>
 
-#include "records/file_board.h"
-#include "records/main_config.h"
-#include "records/message_board.h"
-#include "records/user.h"
+#include "records/board_files.h"
 
 namespace morvane::board {
 
 namespace {
 
-using records::LayoutOf;
-
 enum class Rule { kConference, kStorageType, kColours, kChoiceOfFive, kPassword };
 
-struct FieldRule {
-  const records::Layout* layout;
-  std::string_view field;  // its name, or kEveryPassword
-  Rule rule;
-};
+// True for a layout of the board's own files (not a Renegade board's, whose passwords
+// stay as Renegade wrote them).
+bool IsBoardsOwn(const records::Layout& layout) {
+  return std::any_of(records::kRecordFiles.begin(), records::kRecordFiles.end(),
+                     [&](const records::BoardFile& file) {
+                       return file.layout == &layout && file.board == records::BoardOf::kMorvane;
+                     });
+}
 
-constexpr std::string_view kEveryPassword = "";
-
-const FieldRule kRules[] = {
-    {&LayoutOf<records::MessageBoardRecord>::value, "Conference", Rule::kConference},
-    {&LayoutOf<records::MessageBoardRecord>::value, "BaseType", Rule::kStorageType},
-    {&LayoutOf<records::MessageBoardRecord>::value, "MessageColours", Rule::kColours},
-    {&LayoutOf<records::MessageBoardRecord>::value, "Value399", Rule::kChoiceOfFive},
-    {&LayoutOf<records::FileBoardRecord>::value, "Conference", Rule::kConference},
-    // The board's own passwords (not those of a Renegade file, kept as Renegade wrote
-    // them): every field that its record's table marks as one.
-    {&LayoutOf<records::UserRecord>::value, kEveryPassword, Rule::kPassword},
-    {&LayoutOf<records::MainConfigRecord>::value, kEveryPassword, Rule::kPassword},
-};
-
-bool Applies(const FieldRule& rule, const records::Layout& layout, const records::Field& field) {
-  if (rule.layout != &layout) return false;
-  if (rule.field == kEveryPassword) return field.role == records::FieldRole::kPassword;
-  return rule.field == field.name;
+// The rule a field keeps, as its role in its table says.
+std::optional<Rule> RuleOf(const records::Layout& layout, const records::Field& field) {
+  switch (field.role) {
+    case records::FieldRole::kConference:
+      return Rule::kConference;
+    case records::FieldRole::kStorageType:
+      return Rule::kStorageType;
+    case records::FieldRole::kColours:
+      return Rule::kColours;
+    case records::FieldRole::kChoiceOfFive:
+      return Rule::kChoiceOfFive;
+    case records::FieldRole::kPassword:
+      if (IsBoardsOwn(layout)) return Rule::kPassword;
+      return std::nullopt;
+    case records::FieldRole::kPlain:
+    case records::FieldRole::kPath:
+    case records::FieldRole::kPersonal:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::string Shown(std::uint8_t byte) {
@@ -48,7 +48,7 @@ std::string Shown(std::uint8_t byte) {
   return "byte " + std::to_string(byte);
 }
 
-// The field each rule is for, found once.
+// The fields of the board files that keep a rule, found once.
 struct RuledField {
   const records::Layout* layout;
   const records::Field* field;
@@ -56,9 +56,9 @@ struct RuledField {
 const std::vector<RuledField>& RuledFields() {
   static const std::vector<RuledField> fields = [] {
     std::vector<RuledField> out;
-    for (const FieldRule& r : kRules) {
-      for (const records::Field& f : r.layout->fields) {
-        if (Applies(r, *r.layout, f)) out.push_back({r.layout, &f});
+    for (const records::BoardFile& file : records::kRecordFiles) {
+      for (const records::Field& f : file.layout->fields) {
+        if (RuleOf(*file.layout, f)) out.push_back({file.layout, &f});
       }
     }
     return out;
@@ -85,10 +85,9 @@ std::optional<std::string> ValueRuleProblem(const records::Layout& layout,
                                             const records::Field& field,
                                             std::span<const std::uint8_t> bytes,
                                             std::span<const std::uint8_t> held) {
-  const auto found = std::find_if(std::begin(kRules), std::end(kRules),
-                                  [&](const FieldRule& r) { return Applies(r, layout, field); });
-  if (found == std::end(kRules)) return std::nullopt;
-  switch (found->rule) {
+  const std::optional<Rule> rule = RuleOf(layout, field);
+  if (!rule) return std::nullopt;
+  switch (*rule) {
     case Rule::kConference:
       // 0 is a record left unset, as R2M leaves the private file board.
       if (bytes[0] == 0 || bytes[0] == '@' || (bytes[0] >= 'A' && bytes[0] <= 'Z')) {

@@ -41,12 +41,25 @@ struct Kind {
   const Layout* layout = nullptr;
 };
 
-// What a field holds beyond its kind, said in its table rather than read from its name:
-// a password (never put on a screen by show, kept out of every listing and of the
-// board's history), a folder of the board (a DOS path that check looks for), or a fact
-// about the person behind an account (real name, address, phone, birth date and the
-// like: a new account made like another starts with them blank).
-enum class FieldRole : std::uint8_t { kPlain, kPassword, kPath, kPersonal };
+// What a field holds beyond its kind, said in its table rather than read from its name,
+// and so the rules the programs keep for it: a password (never put on a screen by show,
+// kept out of every listing and of the board's history, and in the board's own files
+// stored in upper case, as the board compares it), a folder of the board (a DOS path
+// that check looks for), a fact about the person behind an account (real name, address,
+// phone, birth date and the like: a new account made like another starts with them
+// blank), or a value of which the board reads only some: a conference letter ("@" or "A"
+// to "Z", 0 in a record left unset), a storage type ("J" or "F", 0 when unset), colour
+// numbers (0 to 15 each) or a choice of five (0 to 4).
+enum class FieldRole : std::uint8_t {
+  kPlain,
+  kPassword,
+  kPath,
+  kPersonal,
+  kConference,
+  kStorageType,
+  kColours,
+  kChoiceOfFive,
+};
 
 struct Field {
   std::string_view name;
@@ -179,6 +192,12 @@ constexpr bool NamesAreUnique(const Layout& layout) {
   ::morvane::records::MakeField(#field, offsetof(Record, field), (offset),                       \
                                 &::morvane::records::KindOf<decltype(Record::field)>::value, {}, \
                                 ::morvane::records::FieldRole::kPersonal)
+// A field of its declared type's kind with one of the other roles: kConference,
+// kStorageType, kColours or kChoiceOfFive.
+#define MORVANE_FIELD_ROLE(Record, field, offset, role)                                          \
+  ::morvane::records::MakeField(#field, offsetof(Record, field), (offset),                       \
+                                &::morvane::records::KindOf<decltype(Record::field)>::value, {}, \
+                                ::morvane::records::FieldRole::role)
 // A field of bytes that no program interprets.
 #define MORVANE_SPARE(Record, field, offset)                               \
   ::morvane::records::MakeField(#field, offsetof(Record, field), (offset), \

@@ -42,7 +42,7 @@ static_assert(kIsRecord<FileBoardRecord>);
 MORVANE_LAYOUT(FileBoardRecord,
   MORVANE_FIELD(FileBoardRecord, BoardName, 0),
   MORVANE_FIELD(FileBoardRecord, BoardFileName, 41),
-  MORVANE_FIELD(FileBoardRecord, Conference, 54),
+  MORVANE_FIELD_ROLE(FileBoardRecord, Conference, 54, kConference),
   MORVANE_PATH(FileBoardRecord, Path1, 55),
   MORVANE_PATH(FileBoardRecord, Path2, 96),
   MORVANE_PATH(FileBoardRecord, Path3, 137),
