@@ -90,14 +90,10 @@ bool IsDirectoryField(const FieldLine& field) {
   return IsPathField(field) && field.path != "AttachPath";
 }
 
-// The fields that name a file the board opens by a name of up to 8 characters: a menu,
-// the bulletin file.
-bool IsFileNameField(std::string_view path) {
-  return path == "StartMenu" || path == "BulletinFile" ||
-         (path.starts_with("AccessProfiles[") && path.ends_with("].StartMenu"));
-}
-
-bool IsDateField(std::string_view path) { return path == "Date995" || path == "Date8054"; }
+// The fields that name a file the board opens by a name of up to 8 characters (a menu,
+// the bulletin file), and the dates, as the field table marks them.
+bool IsFileNameField(const FieldLine& field) { return field.role == records::FieldRole::kFileName; }
+bool IsDateField(const FieldLine& field) { return field.role == records::FieldRole::kDate; }
 
 std::string TextOf(const FieldLine& field, std::span<const std::uint8_t> record) {
   const auto bytes = record.subspan(field.offset, field.kind->size);
@@ -241,7 +237,7 @@ void ApplyChange(const Change& c, MainConfigRecord& config) {
       throw UnfitInput(name + "the board needs this password");
     }
     text = host::DosUpper(text);
-  } else if (IsFileNameField(field.path)) {
+  } else if (IsFileNameField(field)) {
     const auto cp437 = host::Utf8TextToCp437(text);
     const std::string upper = cp437 ? host::DosUpper(*cp437) : std::string();
     if (!cp437 ||
@@ -253,7 +249,7 @@ void ApplyChange(const Change& c, MainConfigRecord& config) {
                        "no extension)");
     }
     text = host::Cp437TextToUtf8(upper);
-  } else if (IsDateField(field.path)) {
+  } else if (IsDateField(field)) {
     const bool form = text.size() == 8 && text[2] == '/' && text[5] == '/' &&
                       std::all_of(text.begin(), text.end(),
                                   [](char ch) { return ch == '/' || (ch >= '0' && ch <= '9'); });

@@ -79,7 +79,9 @@ void ApplyAssignment(const FieldAssignment& assignment, records::UserRecord& use
   const FieldLine& field = *assignment.field;
   std::string text = assignment.value;
   // The board compares passwords in upper case, and MVFLAGS stores start menus so.
-  if (IsPassword(field) || IsField(field, "StartMenu")) text = host::DosUpper(text);
+  if (IsPassword(field) || field.role == records::FieldRole::kFileName) {
+    text = host::DosUpper(text);
+  }
   records::UserRecord changed = user;
   ApplyFieldText(records::LayoutOf<records::UserRecord>::value, field, text, BytesOf(changed));
   if (auto problem = AccountProblem(changed, field.path)) throw UnfitInput(*problem);

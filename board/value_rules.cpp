@@ -38,6 +38,8 @@ std::optional<Rule> RuleOf(const records::Layout& layout, const records::Field& 
     case records::FieldRole::kPlain:
     case records::FieldRole::kPath:
     case records::FieldRole::kPersonal:
+    case records::FieldRole::kFileName:
+    case records::FieldRole::kDate:
       return std::nullopt;
   }
   return std::nullopt;

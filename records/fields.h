@@ -49,7 +49,9 @@ struct Kind {
 // phone, birth date and the like: a new account made like another starts with them
 // blank), or a value of which the board reads only some: a conference letter ("@" or "A"
 // to "Z", 0 in a record left unset), a storage type ("J" or "F", 0 when unset), colour
-// numbers (0 to 15 each) or a choice of five (0 to 4).
+// numbers (0 to 15 each) or a choice of five (0 to 4); or a file the board opens by a
+// name of up to 8 characters without an extension (a start menu, the bulletin file),
+// stored in upper case, or a date MM/DD/YY.
 enum class FieldRole : std::uint8_t {
   kPlain,
   kPassword,
@@ -59,6 +61,8 @@ enum class FieldRole : std::uint8_t {
   kStorageType,
   kColours,
   kChoiceOfFive,
+  kFileName,
+  kDate,
 };
 
 struct Field {
@@ -193,7 +197,7 @@ constexpr bool NamesAreUnique(const Layout& layout) {
                                 &::morvane::records::KindOf<decltype(Record::field)>::value, {}, \
                                 ::morvane::records::FieldRole::kPersonal)
 // A field of its declared type's kind with one of the other roles: kConference,
-// kStorageType, kColours or kChoiceOfFive.
+// kStorageType, kColours, kChoiceOfFive, kFileName or kDate.
 #define MORVANE_FIELD_ROLE(Record, field, offset, role)                                          \
   ::morvane::records::MakeField(#field, offsetof(Record, field), (offset),                       \
                                 &::morvane::records::KindOf<decltype(Record::field)>::value, {}, \
