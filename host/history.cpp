@@ -11,12 +11,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -374,6 +378,113 @@ bool HashChunks(int fd, std::uint64_t size, const std::vector<std::uint64_t>& wh
   }
   return true;
 }
+
+// Hashes, in a thread of its own, the chunks of a large file changed in place that the
+// run's writes have gone past, while the run goes on: the state after the run then
+// hashes only those it wrote again since, or last. Each chunk's hash holds for the
+// writes to it counted when it was taken; a write counts before its bytes go in, so a
+// hash of a chunk written while it was read is never used.
+class ChunkFollower {
+ public:
+  // Reads through its own handle `fd` (closed by it).
+  explicit ChunkFollower(int fd) : fd_(fd) {
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    try {
+      thread_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the state after hashes every chunk written.
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  ~ChunkFollower() {
+    Stop();
+    (void)Sys().close(fd_);
+  }
+  ChunkFollower(const ChunkFollower&) = delete;
+  ChunkFollower& operator=(const ChunkFollower&) = delete;
+
+  // Before a write to chunks `first` to `last`: the chunks below `first` that were
+  // written, and that no write has reached again since, are hashed.
+  void Touching(std::uint64_t first, std::uint64_t last) {
+    bool queued = false;
+    {
+      const std::lock_guard lock(mutex_);
+      for (std::uint64_t c = first; c <= last; ++c) ++writes_[c];
+      for (auto it = writes_.lower_bound(front_); it != writes_.end() && it->first < first; ++it) {
+        queue_.emplace_back(it->first, it->second);
+        queued = true;
+      }
+      front_ = std::max(front_, first);
+    }
+    if (queued) wake_.notify_one();
+  }
+  // Stops the thread (after the chunk it is hashing).
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  // The hash of chunk `c`, when it was taken after the last write to it and the chunk
+  // is `length` bytes long; only once stopped.
+  std::optional<std::uint64_t> Hashed(std::uint64_t c, std::uint64_t length) const {
+    const auto it = done_.find(c);
+    const auto w = writes_.find(c);
+    if (it == done_.end() || w == writes_.end() || it->second.writes != w->second ||
+        it->second.length != length) {
+      return std::nullopt;
+    }
+    return it->second.hash;
+  }
+
+ private:
+  struct Done {
+    std::uint64_t writes;
+    std::uint64_t length;
+    std::uint64_t hash;
+  };
+
+  void Work() {
+    std::vector<std::uint8_t> buffer(kHashRead);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      const auto [c, writes] = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      Hasher h;
+      std::uint64_t length = 0;
+      bool read = true;
+      while (length < kChunk) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kHashRead, kChunk - length));
+        const ssize_t n = ReadAt(fd_, buffer.data(), want, c * kChunk + length);
+        if (n < 0) read = false;
+        if (n <= 0) break;
+        h.Add(std::span(buffer.data(), static_cast<std::size_t>(n)));
+        length += static_cast<std::uint64_t>(n);
+      }
+      lock.lock();
+      if (read) done_[c] = Done{writes, length, h.Value()};
+    }
+  }
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<std::uint64_t, std::uint64_t> writes_;  // writes to each chunk written, counted
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> queue_;  // chunk, its writes then
+  std::map<std::uint64_t, Done> done_;
+  std::uint64_t front_ = 0;  // the chunks below it were written and gone past
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 // Hashes an open file from its start in one pass, as earlier builds did; false with
 // errno when a read fails.
@@ -751,7 +862,8 @@ struct Run {
   struct Tracked {
     ChunkHashes chunks;
     std::set<std::uint64_t> touched;
-    std::uint64_t touchedFrom = UINT64_MAX;  // every chunk from this one on (a cut)
+    std::uint64_t touchedFrom = UINT64_MAX;   // every chunk from this one on (a cut)
+    std::unique_ptr<ChunkFollower> follower;  // a large file's, until its state after
   };
   std::map<std::pair<dev_t, ino_t>, Tracked> tracked;
   int keptCount = 0;
@@ -777,15 +889,23 @@ bool ChangedInPlaceState(int fd, const struct stat& st, FileState& state) {
   const auto size = static_cast<std::uint64_t>(st.st_size);
   ChunkHashes now{size, std::vector<std::uint64_t>(ChunkCount(size))};
   std::vector<std::uint64_t> again;
+  if (t.follower) t.follower->Stop();
   for (std::uint64_t i = 0; i < now.chunks.size(); ++i) {
     const bool same = i < t.chunks.chunks.size() && i < t.touchedFrom && !t.touched.contains(i) &&
                       ChunkLength(t.chunks.size, i) == ChunkLength(size, i);
+    std::optional<std::uint64_t> followed;
+    if (!same && t.follower && i < t.touchedFrom) {
+      followed = t.follower->Hashed(i, ChunkLength(size, i));
+    }
     if (same) {
       now.chunks[i] = t.chunks.chunks[i];
+    } else if (followed) {
+      now.chunks[i] = *followed;
     } else {
       again.push_back(i);
     }
   }
+  t.follower.reset();
   if (!HashChunks(fd, size, again, now.chunks)) return false;
   state.hash = now.Value();
   HashCache()[KeyOf(st, HashKind::kChunked)] = CachedHash{state.hash, now};
@@ -807,9 +927,10 @@ void Touch(Run& run, const struct stat& st, std::uint64_t position, std::uint64_
     return;
   }
   if (length == 0) return;
-  for (std::uint64_t c = position / kChunk; c <= (position + length - 1) / kChunk; ++c) {
-    t.touched.insert(c);
-  }
+  const std::uint64_t first = position / kChunk;
+  const std::uint64_t last = (position + length - 1) / kChunk;
+  if (t.follower) t.follower->Touching(first, last);
+  for (std::uint64_t c = first; c <= last; ++c) t.touched.insert(c);
 }
 
 std::string HistoryDos(const Run& run) {
@@ -993,26 +1114,27 @@ void WriteRanges(Run& run) {
   }
 }
 
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void Put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 // One range record: file, write, old length, new length, offset, old bytes, new bytes.
 // The write that a range came from keeps an undo to the program's own pieces: a record
 // the program wrote whole goes back whole.
 void AddRange(Run& run, int file, std::uint64_t offset, std::span<const std::uint8_t> old,
               std::span<const std::uint8_t> now) {
-  Put32(run.journal, static_cast<std::uint32_t>(file));
-  Put32(run.journal, run.writes);
-  Put32(run.journal, static_cast<std::uint32_t>(old.size()));
-  Put32(run.journal, static_cast<std::uint32_t>(now.size()));
-  Put64(run.journal, offset);
-  run.journal.insert(run.journal.end(), old.begin(), old.end());
-  run.journal.insert(run.journal.end(), now.begin(), now.end());
+  std::uint8_t head[24];
+  const auto put = [&head](std::size_t at, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      head[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put(0, static_cast<std::uint32_t>(file), 4);
+  put(4, run.writes, 4);
+  put(8, static_cast<std::uint32_t>(old.size()), 4);
+  put(12, static_cast<std::uint32_t>(now.size()), 4);
+  put(16, offset, 8);
+  std::vector<std::uint8_t>& out = run.journal;
+  const std::size_t at = out.size();
+  out.resize(at + sizeof head + old.size() + now.size());
+  std::memcpy(out.data() + at, head, sizeof head);
+  if (!old.empty()) std::memcpy(out.data() + at + sizeof head, old.data(), old.size());
+  if (!now.empty()) std::memcpy(out.data() + at + sizeof head + old.size(), now.data(), now.size());
 }
 
 // The changed ranges between old and new bytes (start, end), near ones joined.
@@ -1058,7 +1180,15 @@ int ChangedRecord(Run& run, int fd, const struct stat& st, std::string_view dosN
   run.changed[key] = index;
   // The chunks as they were hashed for the state before, kept to make the one after.
   if (const auto it = HashCache().find(KeyOf(st, HashKind::kChunked)); it != HashCache().end()) {
-    run.tracked[key] = Run::Tracked{it->second.chunks, {}, UINT64_MAX};
+    Run::Tracked& t = run.tracked[key];
+    t.chunks = it->second.chunks;
+    // A large file's chunks are hashed as the run goes past them, through a handle of
+    // their own (none where this one cannot read).
+    if (t.chunks.chunks.size() > 2) {
+      if (const int own = Sys().fcntl(fd, F_DUPFD_CLOEXEC, 0); own >= 0) {
+        t.follower = std::make_unique<ChunkFollower>(own);
+      }
+    }
   }
   return index;
 }

@@ -103,6 +103,8 @@ TEST_F(HistoryHashTest, ChangesAtTheEdgesOfChunksAreUndoneAsTheRunLeftThem) {
       {{0, {{0, "abc"}}}, 3},                                    // an empty file written
       // Chunks enough to be hashed by several threads; two far apart changed.
       {{5 * kChunk + 3, {{kChunk + 1, "A"}, {4 * kChunk + 2, "B"}}}, 5 * kChunk + 3},
+      // A chunk gone past (hashed while the run goes on) written again after.
+      {{5 * kChunk + 3, {{kChunk + 1, "A"}, {3 * kChunk, "B"}, {kChunk + 2, "C"}}}, 5 * kChunk + 3},
   };
   testsupport::ForEachCase(cases, [&](const EditRun& run, std::uint64_t sizeAfter) {
     fs::remove_all(drive_.Home() / "MVHIST");

@@ -59,32 +59,38 @@ int main(int argc, char** argv) try {
       // against the same floor; the undo must give the accounts back byte for byte.
       // MVFLAGS puts every file it wrote on disk before its success text, so the floor
       // of these rows is the durable edit (mvflags_floor --sync: the same edit, then
-      // fsync before close), and the goals are judged against it. The ratios against
-      // the floor without its sync are printed too, for information.
+      // fsync before close), and the goals are judged against it. For information the
+      // ratios against the floor without its sync are printed too, and those against a
+      // durable floor that also starts the writeback of every 8 MB as it goes, as
+      // MVFLAGS's file service does (so that its sync waits for the last of them alone).
       const fs::path pristine = home / "PRISTINE.DAT";
       const fs::path history = home / "MVHIST";
       const fs::path syncedFile = home / "SYNCED.DAT";
+      const fs::path earlyFile = home / "EARLY.DAT";
       MakeBoard(home / "fresh", accounts);
       fs::copy_file(home / "fresh" / "DATA" / "USERS.DAT", pristine);
       fs::remove_all(home / "fresh");
-      Comparison edit, undo, editUnsynced, undoUnsynced;
+      Comparison edit, undo, editUnsynced, undoUnsynced, editEarly, undoEarly;
       const std::vector<std::string> env = {"MORVANE_DRIVE_C=" + home.string(),
                                             "MORVANE_NO_DELAY=1"};
       for (int r = 0; r < rounds; ++r) {
         fs::remove_all(history);
-        for (const fs::path& p : {userFile, floorFile, syncedFile}) {
+        for (const fs::path& p : {userFile, floorFile, syncedFile, earlyFile}) {
           fs::copy_file(pristine, p, fs::copy_options::overwrite_existing);
         }
         const ChildRun f = RunChild({FLOOR_EXE, floorFile.string(), "ABC"}, home);
         const ChildRun s = RunChild({FLOOR_EXE, "--sync", syncedFile.string(), "ABC"}, home);
+        const ChildRun y = RunChild({FLOOR_EXE, "--sync-early", earlyFile.string(), "ABC"}, home);
         const ChildRun e = RunChild({MVFLAGS_EXE}, home, "1ABC\nQ", env);
         const ChildRun u = RunChild({MORVANE_EXE, "undo", "1"}, home, "", env);
         edit.Add(s, e);
         undo.Add(s, u);
         editUnsynced.Add(f, e);
         undoUnsynced.Add(f, u);
-        if (!SameBytes(syncedFile, floorFile)) {
-          std::printf("  the synced floor's user file differs from the floor's\n");
+        editEarly.Add(y, e);
+        undoEarly.Add(y, u);
+        if (!SameBytes(syncedFile, floorFile) || !SameBytes(earlyFile, floorFile)) {
+          std::printf("  a synced floor's user file differs from the floor's\n");
           sameBytes = false;
         }
         if (!SameBytes(userFile, pristine)) {
@@ -97,13 +103,17 @@ int main(int argc, char** argv) try {
           "MVFLAGS must; goals 1.3 and 2 times it):\n");
       PrintComparison("200000 MVFLAGS", edit, 1.3);
       PrintComparison("200000 undo", undo, 2.0);
-      const Spread eu = SpreadOf(editUnsynced.Ratios());
-      const Spread uu = SpreadOf(undoUnsynced.Ratios());
-      std::printf(
-          "  for information, against the floor without its sync (%.1f ms): MVFLAGS %.2f "
-          "[%.2f-%.2f], undo %.2f [%.2f-%.2f] times it\n",
-          SpreadOf(editUnsynced.floorSeconds).median * 1e3, eu.median, eu.low, eu.high, uu.median,
-          uu.low, uu.high);
+      const auto inform = [](const char* floor, const Comparison& e, const Comparison& u) {
+        const Spread er = SpreadOf(e.Ratios());
+        const Spread ur = SpreadOf(u.Ratios());
+        std::printf(
+            "  for information, against %s (%.1f ms): MVFLAGS %.2f [%.2f-%.2f], undo %.2f "
+            "[%.2f-%.2f] times it\n",
+            floor, SpreadOf(e.floorSeconds).median * 1e3, er.median, er.low, er.high, ur.median,
+            ur.low, ur.high);
+      };
+      inform("the floor without its sync", editUnsynced, undoUnsynced);
+      inform("the durable floor starting its writeback as it goes", editEarly, undoEarly);
     }
     (accounts == 10000u ? smallPeak : largePeak) = c.programPeakKb;
     if (!same) std::printf("  user file differs from the floor's\n");

@@ -1,9 +1,11 @@
 /* The least work MVFLAGS option 1 can do: the same in-place edit of the same bytes,
-   1 MB at a time, a block written only when it changed. mvflags_floor [--sync] USERFILE
-   LETTERS adds LETTERS ("@" to "_") to the AF flags (offset 384 of each 1886-byte
-   account record) of records 1 to N - 1. With --sync the file is put on disk (fsync)
-   before it is closed, as MVFLAGS does with every file it wrote before its success
-   text: the durable edit. */
+   1 MB at a time, a block written only when it changed. mvflags_floor [--sync |
+   --sync-early] USERFILE LETTERS adds LETTERS ("@" to "_") to the AF flags (offset 384
+   of each 1886-byte account record) of records 1 to N - 1. With --sync the file is put
+   on disk (fsync) before it is closed, as MVFLAGS does with every file it wrote before
+   its success text: the durable edit. --sync-early also starts the writeback of every
+   8 MB written as it goes (sync_file_range), as MVFLAGS's file service does. */
+#define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,7 +18,8 @@ enum { kRecordSize = 1886, kAFFlags = 384, kRecordsPerBlock = (1 << 20) / kRecor
 static unsigned char block[kRecordsPerBlock * kRecordSize];
 
 int main(int argc, char** argv) {
-  const int sync = argc == 4 && strcmp(argv[1], "--sync") == 0;
+  const int early = argc == 4 && strcmp(argv[1], "--sync-early") == 0;
+  const int sync = early || (argc == 4 && strcmp(argv[1], "--sync") == 0);
   if (argc != 3 + sync) {
     fprintf(stderr, "usage: %s [--sync] USERFILE LETTERS\n", argv[0]);
     return 2;
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const long count = (long)(st.st_size / kRecordSize);
+  size_t unstarted = 0;
   for (long k = 1; k < count;) {
     const long n = count - k < kRecordsPerBlock ? count - k : kRecordsPerBlock;
     const size_t bytes = (size_t)n * kRecordSize;
@@ -49,6 +53,11 @@ int main(int argc, char** argv) {
     }
     /* A block that holds the letters already is not written again. */
     if (changed && pwrite(fd, block, bytes, at) != (ssize_t)bytes) return 1;
+    if (changed && early && (unstarted += bytes) >= (8 << 20)) {
+      (void)sync_file_range(fd, at + (off_t)bytes - (off_t)unstarted, (off_t)unstarted,
+                            SYNC_FILE_RANGE_WRITE);
+      unstarted = 0;
+    }
     k += n;
   }
   if (sync && fsync(fd) != 0) return 1;
