@@ -85,8 +85,9 @@ constexpr records::Kind RecordKindOf(const records::Layout& layout) {
 
 // The record form's full reader with the place of a whole record in a document: `top`
 // names each field as "record 3, line 12, field StartMenu" (with its line, from
-// problems.memberLines) and keeps each field's rules (board/value_rules.h) when
-// problems.valueRules asks for them; below the top a field is "...Archivers[0].Name".
+// problems.memberLines) and lets a rule take the held record (problems.heldRecord);
+// below the top a field is "...Archivers[0].Name". Each field keeps its rules
+// (board/value_rules.h) when problems.valueRules asks for them.
 void RecordFieldsFromJson(const records::Layout& layout, const Json& value,
                           std::span<std::uint8_t> bytes, const std::string& where, bool top,
                           Problems& problems);
