@@ -13,6 +13,7 @@
 #include "host/history.h"
 #include "host/program.h"
 #include "host/tool_io.h"
+#include "records/board_files.h"
 
 namespace morvane::board {
 
@@ -254,7 +255,8 @@ int RunUndoCommand(const std::vector<std::string>& args) {
   if (o.force) historyArgs.push_back("--force");
   host::BeginHistory({.homeDos = DosNameOf(o.board), .program = "morvane", .args = historyArgs});
   host::DescribeHistory("undo of " + entries);
-  const std::vector<std::string> left = host::CarryOutUndo(home, plan);
+  // A file of passwords comes back with no rights for others, as the programs write it.
+  const std::vector<std::string> left = host::CarryOutUndo(home, plan, records::SecrecyOfBoardFile);
   host::SealHistory();
   out << (left.empty() ? "Undone: " : "Undone in part (see below): ") << entries << "\n";
   out.Flush();

@@ -317,6 +317,43 @@ TEST_P(UserCommand, TheHistoryKeepsNoPasswordOfTheCommandLine) {
   EXPECT_NE(kept.find("StartMenu=logoff"), std::string::npos) << kept;
 }
 
+// The user file holds passwords: whatever rights for others it had when a change was
+// undone, the undo leaves it with none, as every program that writes it does, whether it
+// puts changed bytes back in place or a kept file in its place.
+TEST_P(UserCommand, TheUndoLeavesTheUserFileWithNoRightsForOthers) {
+  const auto morvane = [&](std::vector<std::string> args) {
+    RunOptions options = Options({});
+    options.args = std::move(args);
+    return morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
+  };
+  const auto others = [&] {
+    return fs::status(Users()).permissions() &
+           (fs::perms::others_read | fs::perms::others_write | fs::perms::others_exec);
+  };
+  const std::string original = ReadFileBytes(Users());
+  // Changed in place.
+  ASSERT_EQ(Run({"set", "#1", "StartMenu=logoff"}).exitCode, 0);
+  fs::permissions(Users(), fs::perms::others_read | fs::perms::others_write, fs::perm_options::add);
+  const auto inPlace = morvane({"undo"});
+  ASSERT_EQ(inPlace.exitCode, 0) << inPlace.err;
+  EXPECT_TRUE(ReadFileBytes(Users()) == original);
+  EXPECT_EQ(others(), fs::perms::none);
+  // Replaced whole, by a load.
+  const ProgramRun shown = morvane({"show", "--json", "DATA/USERS.DAT"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  Json document = Json::parse(shown.out);
+  document["records"][1]["StartMenu"] = "LOGOFF";
+  WriteFileBytes(drive_.Path() / "edited.json", document.dump());
+  const ProgramRun load =
+      morvane({"load", (drive_.Path() / "edited.json").string(), "DATA/USERS.DAT"});
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  fs::permissions(Users(), fs::perms::others_read, fs::perm_options::add);
+  const auto replaced = morvane({"undo"});
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+  EXPECT_TRUE(ReadFileBytes(Users()) == original);
+  EXPECT_EQ(others(), fs::perms::none);
+}
+
 // A command line the tool cannot take is a usage error (exit 2) that names the mistake.
 TEST_P(UserCommand, UsageErrorsNameTheMistake) {
   // Each case: the arguments; a part of standard error.

@@ -2074,7 +2074,7 @@ void PutRangesBack(DosFile& file, std::vector<Range> ranges) {
 // under a temporary name beside it, synced, renamed into place; the run's entry (the
 // undo's) records it as made.
 void RestoreNew(int kept, const struct stat& st, const Record& r, const std::string& dos,
-                const std::string& keptDos) {
+                const std::string& keptDos, Secrecy secrecy) {
   HostWalk walk = WalkHostPath(r.host, LastLink::kKeep);
   if (!walk.Ok()) Fail(walk.err, "create", dos);
   history_hooks::BeforeCreate(dos, r.host);
@@ -2101,7 +2101,9 @@ void RestoreNew(int kept, const struct stat& st, const Record& r, const std::str
     at += static_cast<std::uint64_t>(n);
   }
   const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-  if (Sys().fchmod(to.Get(), st.st_mode & 07777) != 0) fail(errno, "write", dos);
+  mode_t mode = st.st_mode & 07777;
+  if (secrecy == Secrecy::kSecret) mode &= ~static_cast<mode_t>(S_IRWXO);
+  if (Sys().fchmod(to.Get(), mode) != 0) fail(errno, "write", dos);
   (void)::futimens(to.Get(), times);
   if (SyncFd(to.Get()) != 0) fail(errno, "write", dos);
   if (Sys().close(to.Release()) != 0 && errno != EINTR) fail(errno, "close", dos);
@@ -2113,7 +2115,7 @@ void RestoreNew(int kept, const struct stat& st, const Record& r, const std::str
 }
 
 // Copies a kept file of an entry into place at `dos` (replacing what is there).
-void PutKeptBack(const LoadedEntry& e, const Record& r, const std::string& dos) {
+void PutKeptBack(const LoadedEntry& e, const Record& r, const std::string& dos, Secrecy secrecy) {
   const std::string keptDos = e.dos + "\\" + r.kept;
   HostFd kept = OpenInEntry(e.folder.Get(), r.kept, O_RDONLY, keptDos);
   if (!kept.IsOpen()) Fail(ENOENT, "open", keptDos);
@@ -2124,11 +2126,11 @@ void PutKeptBack(const LoadedEntry& e, const Record& r, const std::string& dos) 
   // A file that is not there comes back under its own name, letter case and all (a
   // DOS name would make a new one upper case).
   if (!now.exists) {
-    RestoreNew(kept.Get(), st, r, dos, keptDos);
+    RestoreNew(kept.Get(), st, r, dos, keptDos, secrecy);
     return;
   }
   auto pending =
-      PendingFile::TryCreate(dos, Secrecy::kPlain, static_cast<std::uint32_t>(st.st_mode & 07777));
+      PendingFile::TryCreate(dos, secrecy, static_cast<std::uint32_t>(st.st_mode & 07777));
   if (!pending) throw RunTimeError(pending.error(), "create " + dos, dos);
   std::vector<std::uint8_t> buffer(kBlock);
   std::uint64_t at = 0;
@@ -2267,7 +2269,8 @@ UndoPlan PlanUndo(const fs::path& homeHost, int number) {
   return plan;
 }
 
-std::vector<std::string> CarryOutUndo(const fs::path& homeHost, const UndoPlan& plan) {
+std::vector<std::string> CarryOutUndo(const fs::path& homeHost, const UndoPlan& plan,
+                                      SecrecyOfFile secrecyOf) {
   std::vector<LoadedEntry> loaded = LoadEntries(homeHost, plan.entries);
   std::vector<std::string> left;
   // A file that the entries only changed in place goes back in one pass over it, from
@@ -2285,11 +2288,13 @@ std::vector<std::string> CarryOutUndo(const fs::path& homeHost, const UndoPlan& 
   for (const LoadedEntry& e : loaded) {
     for (auto r = e.parsed.records.rbegin(); r != e.parsed.records.rend(); ++r) {
       const std::string dos = DosOfHost(r->host, r->dos);
+      const Secrecy secrecy =
+          secrecyOf ? secrecyOf(fs::path(r->host).filename().string()) : Secrecy::kPlain;
       FileState now;
       switch (r->action) {
         case Action::kChanged: {
           if (!putBack.insert(r->host).second) break;  // with the newest entry's
-          auto file = DosFile::TryOpen(dos, OpenMode::kReadWrite);
+          auto file = DosFile::TryOpen(dos, OpenMode::kReadWrite, secrecy);
           if (!file && !IsNotThere(file.error())) {
             throw RunTimeError(file.error(), "open " + dos, dos);
           }
@@ -2337,7 +2342,7 @@ std::vector<std::string> CarryOutUndo(const fs::path& homeHost, const UndoPlan& 
             break;
           }
           kept = HostFd();
-          PutKeptBack(e, *r, dos);
+          PutKeptBack(e, *r, dos, secrecy);
           break;
         }
         case Action::kCreated: {

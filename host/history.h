@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/dos_file.h"
 #include "host/failure.h"
 
 namespace morvane::host {
@@ -123,10 +124,16 @@ struct UndoPlan {
 // What undoing entry `number` and every later one takes; RunRefused (exit 1) when there
 // is no such entry (never made, or pruned).
 UndoPlan PlanUndo(const std::filesystem::path& homeHost, int number);
+// The secrecy of a board file by its name ("USERS.DAT", in any letter case), as the
+// caller's catalogue of board files gives it; the host knows no board file.
+using SecrecyOfFile = Secrecy (*)(std::string_view fileName);
 // Carries the plan out, newest entry first, through the file service, so that the
 // run's own entry (begun by the caller) records it and the undo can be undone. Gives
-// the files that did not come back to their old hash (one line each).
-std::vector<std::string> CarryOutUndo(const std::filesystem::path& homeHost, const UndoPlan& plan);
+// the files that did not come back to their old hash (one line each). A file that
+// `secrecyOf` calls secret is put back with no rights for others, as the programs that
+// write it leave it.
+std::vector<std::string> CarryOutUndo(const std::filesystem::path& homeHost, const UndoPlan& plan,
+                                      SecrecyOfFile secrecyOf = nullptr);
 
 // ---- Called by the file service only (host/dos_file.cpp) ----
 namespace history_hooks {
