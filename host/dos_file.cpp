@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -9,9 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "host/board_owner.h"
@@ -261,6 +268,72 @@ struct DosFile::Replacement {
   std::string lookedUpHost;
 };
 
+// Starts the writeback of ranges a handle wrote, through a handle of its own, in a
+// thread of its own: the pages are put on their way while the program goes on writing.
+class DosFile::WritebackStarter {
+ public:
+  explicit WritebackStarter(int fd) : fd_(fd) {
+    // The thread takes no signals: those stay with the program's own.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    try {
+      thread_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the writer starts the writeback itself.
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  ~WritebackStarter() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    (void)Sys().close(fd_);
+  }
+  WritebackStarter(const WritebackStarter&) = delete;
+  WritebackStarter& operator=(const WritebackStarter&) = delete;
+
+  // Starts the writeback of `count` bytes at `from`: in the thread, or here without one.
+  void Start(std::uint64_t from, std::uint64_t count) {
+    if (!thread_.joinable()) {
+      (void)Sys().syncFileRange(fd_, Offset(from), Offset(count), SYNC_FILE_RANGE_WRITE);
+      return;
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      ranges_.emplace_back(from, count);
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !ranges_.empty(); });
+      // The close waits for the ranges asked for (its sync would write them anyway).
+      if (ranges_.empty()) return;
+      const auto [from, count] = ranges_.front();
+      ranges_.pop_front();
+      lock.unlock();
+      // Advice alone: what it cannot start, the sync at the close writes.
+      (void)Sys().syncFileRange(fd_, Offset(from), Offset(count), SYNC_FILE_RANGE_WRITE);
+      lock.lock();
+    }
+  }
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> ranges_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 DosFile::DosFile() = default;
 
 DosFile::DosFile(int fd, std::string name, std::uint64_t size, bool readable)
@@ -276,6 +349,7 @@ DosFile::DosFile(DosFile&& other) noexcept
       unstartedFrom_(std::exchange(other.unstartedFrom_, 0)),
       unstartedTo_(std::exchange(other.unstartedTo_, 0)),
       unstartedBytes_(std::exchange(other.unstartedBytes_, 0)),
+      writeback_(std::move(other.writeback_)),
       writeRefusal_(std::move(other.writeRefusal_)),
       hostPath_(std::move(other.hostPath_)),
       replacing_(std::move(other.replacing_)),
@@ -294,6 +368,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     unstartedFrom_ = std::exchange(other.unstartedFrom_, 0);
     unstartedTo_ = std::exchange(other.unstartedTo_, 0);
     unstartedBytes_ = std::exchange(other.unstartedBytes_, 0);
+    writeback_ = std::move(other.writeback_);
     writeRefusal_ = std::move(other.writeRefusal_);
     hostPath_ = std::move(other.hostPath_);
     replacing_ = std::move(other.replacing_);
@@ -529,9 +604,18 @@ void DosFile::StartWriteback(std::uint64_t at, std::size_t count) {
   unstartedTo_ = unstartedBytes_ == 0 ? at + count : std::max(unstartedTo_, at + count);
   unstartedBytes_ += count;
   if (unstartedBytes_ < kStartEvery) return;
-  // Advice alone: what it cannot start, the sync at the close writes.
-  (void)Sys().syncFileRange(fd_, Offset(unstartedFrom_), Offset(unstartedTo_ - unstartedFrom_),
-                            SYNC_FILE_RANGE_WRITE);
+  if (!writeback_) {
+    const int own = Sys().fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+      // Advice alone: what it cannot start, the sync at the close writes.
+      (void)Sys().syncFileRange(fd_, Offset(unstartedFrom_), Offset(unstartedTo_ - unstartedFrom_),
+                                SYNC_FILE_RANGE_WRITE);
+      unstartedBytes_ = 0;
+      return;
+    }
+    writeback_ = std::make_unique<WritebackStarter>(own);
+  }
+  writeback_->Start(unstartedFrom_, unstartedTo_ - unstartedFrom_);
   unstartedBytes_ = 0;
 }
 
@@ -583,6 +667,7 @@ Status DosFile::TryClose() {
     return {};
   }
   if (fd_ < 0) return Failed{dos_error::kFileNotOpen};
+  writeback_.reset();
   // What was written is on disk before the run tells of it (after the history that
   // takes it back, as every sync).
   if (written_) {
@@ -733,6 +818,7 @@ void PendingFile::Commit() {
 }
 
 void DosFile::CommitReplacement() {
+  writeback_.reset();
   Replacement& r = *replacing_;
   RequireOpen("close");
   Sync();

@@ -108,6 +108,7 @@ class DosFile {
 
  private:
   struct Replacement;
+  class WritebackStarter;
   DosFile(int fd, std::string name, std::uint64_t size, bool readable = true);
   friend class PendingFile;
   // Raises error 5 when writes to this file are refused.
@@ -138,6 +139,8 @@ class DosFile {
   std::uint64_t unstartedFrom_ = 0;
   std::uint64_t unstartedTo_ = 0;
   std::uint64_t unstartedBytes_ = 0;
+  // Starts that writeback in a thread of its own, once a handle wrote enough for one.
+  std::unique_ptr<WritebackStarter> writeback_;
   // Why a write in place is refused (a sentence for the report), and the host path.
   std::string writeRefusal_;
   std::string hostPath_;

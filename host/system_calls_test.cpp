@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -379,6 +380,38 @@ TEST_F(SeamTest, FailedWriteOverPutsBackTheBytesTheCallerRead) {
     file.Close();
     EXPECT_EQ(ReadFileBytes(dir_ / "USERS.DAT"), after);
   });
+}
+
+// A handle that writes a large file starts the writeback of what it wrote as it goes
+// (from a thread of its own): every range written is asked for, and a writeback that
+// cannot be started is no failure of the write, whose bytes the close's sync puts on
+// disk all the same.
+TEST_F(SeamTest, WritebackStartedAsAFileIsWrittenIsAdviceAlone) {
+  std::mutex mutex;
+  std::vector<std::pair<off_t, off_t>> asked;
+  seam_.Calls().syncFileRange = [&](int, off_t offset, off_t count, unsigned) {
+    const std::lock_guard lock(mutex);
+    asked.emplace_back(offset, count);
+    errno = EIO;
+    return -1;
+  };
+  constexpr std::size_t kBlock = 1 << 20;
+  std::string expected;
+  {
+    DosFile file = DosFile::Create("BIG.DAT");
+    std::vector<std::uint8_t> block(kBlock);
+    for (int b = 0; b < 17; ++b) {
+      std::fill(block.begin(), block.end(), static_cast<std::uint8_t>('a' + b));
+      file.WriteAll(block);
+      expected.append(kBlock, static_cast<char>('a' + b));
+    }
+    file.Close();
+  }
+  EXPECT_TRUE(ReadFileBytes(dir_ / "BIG.DAT") == expected);
+  const std::lock_guard lock(mutex);
+  const std::vector<std::pair<off_t, off_t>> eightEach = {{0, 8 * kBlock},
+                                                          {8 * kBlock, 8 * kBlock}};
+  EXPECT_EQ(asked, eightEach);
 }
 
 // A move whose names cannot be looked at (a disk error on the way) is not made: it is
