@@ -218,9 +218,9 @@ constexpr std::size_t CountRecordFiles() {
 }
 inline constexpr std::span<const BoardFile> kRecordFiles{kBoardFiles, CountRecordFiles()};
 
-// The entry of the file of records R.
+// The entry of the file of records R; a record that is no board file's does not compile.
 template <class R>
-constexpr const BoardFile& FileOf() {
+consteval const BoardFile& FileOf() {
   for (const BoardFile& file : kBoardFiles) {
     if (file.layout == &LayoutOf<R>::value) return file;
   }
