@@ -66,7 +66,7 @@ class ImportCheck {
                                               host::OpenMode::kRead);
     const std::uint64_t count = users.Count();
     if (index.Count() != count) {
-      Add("USERS.IDX", {}, "",
+      Add(records::kUserIndexFileName, {}, "",
           "has " + std::to_string(index.Count()) + " entries for " + std::to_string(count) +
               " user records in USERS.DAT",
           "rebuild it from USERS.DAT with morvane user reindex");
@@ -95,7 +95,8 @@ class ImportCheck {
           const auto number = records::IndexedUserNumber(k, record0, record1 ? &*record1 : nullptr);
           if (k < records::kMaxUserRecords &&
               !records::IndexEntryAgrees(user, number, entries[i])) {
-            Add("USERS.IDX", k, "", "does not agree with user record " + std::to_string(k),
+            Add(records::kUserIndexFileName, k, "",
+                "does not agree with user record " + std::to_string(k),
                 "rebuild the index with morvane user reindex");
           }
         }
@@ -113,22 +114,22 @@ class ImportCheck {
     const std::string who = records::IsBlankText(name) ? "" : " (" + Utf8(name) + ")";
     const std::string number = "#" + std::to_string(k);
     if (records::IsBlankText(name)) {
-      Add("USERS.DAT", k, "UserName", "the active account has no name",
+      Add(records::kUserFileName, k, "UserName", "the active account has no name",
           "give it one (morvane user rename " + number + " NEWNAME), or delete it");
     } else if (!names.insert(host::DosUpper(name)).second) {
-      Add("USERS.DAT", k, "UserName",
+      Add(records::kUserFileName, k, "UserName",
           "the account" + who +
               " has the name of an earlier account: the board logs both on "
               "as the first",
           "give one of them another name (morvane user rename " + number + " NEWNAME)");
     }
     if (records::IsBlankText(user.Password.Get())) {
-      Add("USERS.DAT", k, "Password", "the active account" + who + " has no password",
+      Add(records::kUserFileName, k, "Password", "the active account" + who + " has no password",
           "give it one (morvane user set " + number + " Password=...), or delete it");
     }
     const std::string menu = user.StartMenu.Get();
     if (!board_.menusFolder.empty() && !menu.empty() && !MenuExists(menu)) {
-      Add("USERS.DAT", k, "StartMenu",
+      Add(records::kUserFileName, k, "StartMenu",
           "the account" + who + " starts in \"" + Utf8(menu) + "\", but the menu folder " +
               Utf8(board_.menusFolder) + " holds no " + Utf8(host::DosUpper(menu)) + ".MNU",
           "put that menu file in the menu folder, or give the account a menu that is there");

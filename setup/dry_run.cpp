@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/board_lock.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/dos_text.h"
@@ -141,7 +142,8 @@ std::string DryRunPlan(const InstallState& state) {
       state.installDir.ends_with('\\') ? state.installDir : state.installDir + "\\";
   line("keep the run as one entry of the board's history in " +
        Where(home + std::string(host::kHistoryFolder)));
-  line("hold the board lock " + Where(dirOf(kDataDir) + "MVLOCK.DAT") + " while it runs");
+  line("hold the board lock " + Where(dirOf(kDataDir) + std::string(host::kLockFileName)) +
+       " while it runs");
   return plan;
 }
 
