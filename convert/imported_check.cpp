@@ -8,7 +8,6 @@
 #include <set>
 #include <span>
 #include <string_view>
-#include <type_traits>
 
 #include "convert/into_board.h"
 #include "host/console/cp437.h"
@@ -170,12 +169,15 @@ class ImportCheck {
                 (problem ? ": " + Utf8(*problem) : ""),
             "give the board a file name of up to 8 characters without a dot");
       }
-      if constexpr (std::is_same_v<R, records::MessageBoardRecord>) {
-        CheckPath(name, k, "MessagePath", board.MessagePath.Get(), board.MessagePath.kCapacity);
-      } else {
-        CheckPath(name, k, "Path1", board.Path1.Get(), board.Path1.kCapacity);
-        CheckPath(name, k, "Path2", board.Path2.Get(), board.Path2.kCapacity);
-        CheckPath(name, k, "Path3", board.Path3.Get(), board.Path3.kCapacity);
+      // Every folder the record's field table names (MessagePath, Path1 to Path3).
+      const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(&board),
+                                                sizeof board);
+      for (const records::Field& f : records::LayoutOf<R>::value.fields) {
+        if (f.role != records::FieldRole::kPath || f.kind->type != records::FieldType::kText) {
+          continue;
+        }
+        CheckPath(name, k, f.name, records::GetShortText(bytes.subspan(f.offset, f.kind->size)),
+                  f.kind->count);
       }
     }
     file.Close();
