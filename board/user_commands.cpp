@@ -455,7 +455,7 @@ int List(const UserOptions& o, Output& out) {
 int Show(const UserOptions& o, Output& out) {
   AccountFiles files = OpenAccountFiles(o, "show", Work::kLook);
   const Account account = FindAccount(files, o.account);
-  const FileKind& kind = *FindKind("users");
+  const FileKind& kind = records::FileOf<UserRecord>();
   if (o.json) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(&account.user),
                                               sizeof account.user);
