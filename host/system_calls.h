@@ -4,7 +4,11 @@
 // rename, a failed fsync or fstat, a short read) and so reach every undo and cleanup
 // path in process. Left out are the calls that cannot fail (umask, geteuid, getegid)
 // and those of a run's life (program.cpp, interrupt.cpp, the console), which happen
-// before and around the file service.
+// before and around the file service. The table is only read while a program runs:
+// pread, close and syncFileRange are called from several threads at once for a large
+// file (the history hashes one of more than 16 MB in chunks, a handle that wrote 8 MB
+// starts its writeback from a thread), so a test's replacement of those, where its
+// files are that large, must be safe for that.
 #pragma once
 
 #include <dirent.h>
