@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -227,16 +228,28 @@ int Purge(const UserOptions& o, Output& out) {
                                    ", written already for the purged accounts, could not be put "
                                    "back: rebuild it with morvane user reindex)",
                                e.DosPath());
+    } catch (const std::bad_alloc&) {
+      if (users->InPlace()) throw;
+      throw host::RunTimeError(host::dos_error::kInsufficientMemory,
+                               "allocate memory (and " + files.names.index +
+                                   ", written already for the purged accounts, could not be put "
+                                   "back: rebuild it with morvane user reindex)");
     }
+  };
+  const auto followIndex = [&] {
+    if (!index->InPlace()) throw;  // neither file changed
+    // The new index is in place and only what came after its rename failed (the folder's
+    // sync, an allocation): the user file follows it, so that the two stay in step, before
+    // the failure is reported.
+    commitUsers();
+    throw;
   };
   try {
     index->Commit();
   } catch (const host::RunTimeError&) {
-    if (!index->InPlace()) throw;  // neither file changed
-    // The new index is in place and only the folder's sync failed: the user file follows
-    // it, so that the two stay in step, before the failure is reported.
-    commitUsers();
-    throw;
+    followIndex();
+  } catch (const std::bad_alloc&) {
+    followIndex();
   }
   commitUsers();
   host::DescribeHistory("purged " + summary);

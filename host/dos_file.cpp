@@ -788,7 +788,13 @@ Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy sec
 
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = "." + walk.name + "." + UnpredictableSuffix() + ".part";
-    history_hooks::BeforeTemporary(dosName, fs::path(walk.folderPath) / temp);
+    const fs::path tempHost = fs::path(walk.folderPath) / temp;
+    history_hooks::BeforeTemporary(dosName, tempHost);
+    // What owns the temporary file is made before the file, so that nothing that can
+    // fail (an allocation) comes between the file made and its owner, who takes it away.
+    std::string name(dosName);
+    auto replacement = std::make_unique<DosFile::Replacement>(
+        DosFile::Replacement{HostFd(), walk.folderPath, temp, walk.name, host.string()});
     int fd;
     do {
       fd = Sys().openat(walk.folder.Get(), temp.c_str(),
@@ -796,12 +802,12 @@ Result<PendingFile> PendingFile::TryCreate(std::string_view dosName, Secrecy sec
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return fail(errno == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(errno));
-    DosNames::Current().Forget(fs::path(walk.folderPath) / temp);
-    history_hooks::OwnFile(fd);
-    DosFile file(fd, std::string(dosName), 0);
-    file.replacing_ = std::make_unique<DosFile::Replacement>(DosFile::Replacement{
-        std::move(walk.folder), walk.folderPath, temp, walk.name, host.string()});
+    replacement->folder = std::move(walk.folder);
+    DosFile file(fd, std::move(name), 0);
+    file.replacing_ = std::move(replacement);
     PendingFile pending(std::move(file));
+    DosNames::Current().Forget(tempHost);
+    history_hooks::OwnFile(fd);
     if (const int err = GiveRights(fd, uid, gid, mode); err != 0) {
       return fail(DosErrorFromErrno(err));  // the temporary file goes with `pending`
     }
@@ -831,21 +837,24 @@ void DosFile::CommitReplacement() {
     DropReplacement();
     throw RunTimeError(WriteError(err), Place("close", name));
   }
+  // What the view forgets is named before the rename: once the file is in place, it
+  // counts as such before anything that can fail (an allocation) comes.
+  const fs::path forget[] = {fs::path(r.folderHost) / r.tempName,
+                             fs::path(r.folderHost) / r.finalName, fs::path(r.lookedUpHost)};
+  const DosNames& names = DosNames::Current();
   history_hooks::BeforeReplace(r.folder.Get(), r.finalName, name, r.lookedUpHost);
   const int renamed =
       Sys().renameat(r.folder.Get(), r.tempName.c_str(), r.folder.Get(), r.finalName.c_str());
   const int err = errno;
-  const DosNames& names = DosNames::Current();
-  for (const fs::path& path : {fs::path(r.folderHost) / r.tempName,
-                               fs::path(r.folderHost) / r.finalName, fs::path(r.lookedUpHost)}) {
-    names.Forget(path);
+  if (renamed == 0) {
+    r.tempName.clear();
+    renamedInPlace_ = true;
   }
+  for (const fs::path& path : forget) names.Forget(path);
   if (renamed != 0) {
     DropReplacement();
     throw RunTimeError(DosErrorFromErrno(err), Place("rename", name), name);
   }
-  r.tempName.clear();
-  renamedInPlace_ = true;
   const int syncErr = SyncFolder(r.folder.Get());
   replacing_.reset();
   if (syncErr != 0) throw RunTimeError(WriteError(syncErr), Place("write", name), name);

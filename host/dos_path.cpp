@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -315,6 +316,7 @@ DosNames& DosNames::Current() {
   if (!slot) {
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
+    if (ec == std::errc::not_enough_memory) throw std::bad_alloc();
     if (ec) {
       throw HostSetupError("The working directory cannot be read (" + ec.message() +
                            "); run the program from the board's directory.");

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -709,8 +710,13 @@ bool ListFolder(int folder, std::vector<std::string>& names) {
       errno = err;
       return err == 0;
     }
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    try {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    } catch (...) {
+      ::closedir(d);
+      throw;
+    }
   }
 }
 
@@ -868,8 +874,11 @@ struct Run {
   std::map<std::pair<dev_t, ino_t>, Tracked> tracked;
   int keptCount = 0;
   std::uint64_t unsynced = 0;
-  std::uint32_t writes = 0;         // the program's writes, counted: each range names its own
-  bool sealed = false;              // its end is written (SealHistory)
+  std::uint32_t writes = 0;  // the program's writes, counted: each range names its own
+  bool sealed = false;       // its end is written (SealHistory)
+  // "Undo: morvane undo 12 (C:\BBS\MVHIST\H0000012)", made with the entry: the end of a
+  // run that has done all it had to needs no memory for it.
+  std::string undoLine;
   std::vector<Record> temporaries;  // made before the entry was
   std::vector<std::string> what;
   std::vector<std::uint8_t> buffer;
@@ -1004,12 +1013,17 @@ void EnsureEntry(Run& run) {
     bool made = false;
     ~Unmade() {
       if (made) return;
-      if (run.entry.IsOpen()) (void)RemoveEntry(run.history.Get(), EntryName(run.number));
+      try {
+        if (run.entry.IsOpen()) (void)RemoveEntry(run.history.Get(), EntryName(run.number));
+      } catch (...) {
+        // Memory ran out: the folder stays, an entry never made (it has no manifest).
+      }
       run.number = 0;
       run.entry = HostFd();
       run.manifest = HostFd();
     }
   } unmade{run};
+  run.undoLine = "Undo: morvane undo " + std::to_string(number) + " (" + EntryDos(run) + ")";
   run.entry = HostFd(Sys().openat(run.history.Get(), EntryName(number).c_str(),
                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
   if (!run.entry.IsOpen()) {
@@ -1231,20 +1245,35 @@ std::optional<std::uint64_t> ParseBudget(const char* text) {
   return static_cast<std::uint64_t>(v) * scale;
 }
 
-std::uint64_t BoardBytes(const fs::path& homeHost) {
+// The bytes of the regular files in an open folder (a link to one counts its file) and,
+// down to `depth` 2, in the folders below it (links to folders not followed); a folder
+// that cannot be listed counts nothing. The walk goes through the folders' handles, and
+// a failed allocation is a std::bad_alloc like any other (the C++ library's recursive
+// listing ends the process when one fails in it).
+std::uint64_t FolderBytes(int folder, int depth) {
+  std::vector<std::string> names;
+  (void)ListFolder(folder, names);
   std::uint64_t total = 0;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(homeHost, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it.depth() == 0 && it->path().filename() == std::string(kHistoryFolder)) {
-      it.disable_recursion_pending();
+  for (const std::string& n : names) {
+    if (depth == 0 && n == kHistoryFolder) continue;
+    struct stat st {};
+    if (Sys().fstatat(folder, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth >= 3) continue;
+      HostFd below(
+          Sys().openat(folder, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+      if (below.IsOpen()) total += FolderBytes(below.Get(), depth + 1);
+    } else if (S_ISLNK(st.st_mode) && Sys().fstatat(folder, n.c_str(), &st, 0) != 0) {
       continue;
     }
-    if (it.depth() > 2) it.disable_recursion_pending();
-    std::error_code e2;
-    if (it->is_regular_file(e2)) total += it->file_size(e2);
+    if (S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
   }
   return total;
+}
+
+std::uint64_t BoardBytes(const fs::path& homeHost) {
+  HostFd home(Sys().openat(AT_FDCWD, homeHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  return home.IsOpen() ? FolderBytes(home.Get(), 0) : 0;
 }
 
 std::uint64_t EntryBytes(int history, const std::string& name) {
@@ -1388,8 +1417,7 @@ HistoryEnd FinishHistory(std::string_view how) {
   HistoryEnd end;
   try {
     if (run.number != 0) {
-      end.undoLine =
-          "Undo: morvane undo " + std::to_string(run.number) + " (" + EntryDos(run) + ")";
+      end.undoLine = std::move(run.undoLine);
       // A sealed entry that the run did not change again is whole as it stands.
       if (!run.sealed || how != "done") {
         if (run.sealed) {
@@ -1406,6 +1434,8 @@ HistoryEnd FinishHistory(std::string_view how) {
     }
   } catch (const RunTimeError& e) {
     end.failure = e;
+  } catch (const std::bad_alloc&) {
+    end.failure = RunTimeError(dos_error::kInsufficientMemory, "allocate memory");
   } catch (const std::exception& e) {
     end.failure =
         RunTimeError(dos_error::kDiskWrite, "write " + ManifestDos(run), ManifestDos(run));

@@ -33,8 +33,14 @@ constexpr int kInternalErrorExitCode = 255;
 constexpr int kSignalExitBase = 128;
 
 // Standard error is read on a UTF-8 host: a DOS name's CP437 letters are shown as such.
+// When memory is out the line goes as it is: a report is never lost for want of memory.
 void PrintLine(const std::string& line) {
-  std::fputs((ShownAsUtf8(line) + "\n").c_str(), stderr);
+  try {
+    std::fputs((ShownAsUtf8(line) + "\n").c_str(), stderr);
+  } catch (const std::bad_alloc&) {
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+  }
   std::fflush(stderr);
 }
 
@@ -88,6 +94,34 @@ int EndHistory(std::string_view how, int code, const FailureReport& report) {
   return code;
 }
 
+// A failed allocation: the run ends with run-time error 8. The line is written without
+// allocating (memory may still be out), the warnings and the history's end only as far
+// as memory lets them: an entry whose end could not be written takes the board back all
+// the same, as one of a killed run. What the run had begun was undone on the way here (a
+// temporary file removed with its handle); DOS said the same of a request it could not
+// meet.
+int OutOfMemory(const FailureReport& report) noexcept {
+  FinishConsole();
+  try {
+    PrintWarnings();
+  } catch (...) {
+    Warnings().clear();
+  }
+  std::fflush(stdout);
+  static constexpr char kLine[] = "Runtime error 8 at allocate memory\n";
+  for (std::size_t done = 0; done < sizeof kLine - 1;) {
+    const ssize_t n = ::write(STDERR_FILENO, kLine + done, sizeof kLine - 1 - done);
+    if (n <= 0 && errno != EINTR) break;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  const int code = report.exitCode != 0 ? report.exitCode : dos_error::kInsufficientMemory;
+  try {
+    return EndHistory("failed: out of memory", code, report);
+  } catch (...) {
+    return code;
+  }
+}
+
 int EndRun(std::string_view how, int code, const FailureReport& report) {
   FinishConsole();
   PrintWarnings();
@@ -123,6 +157,10 @@ void EndBySignal(int sig) {
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(sig);
 }
+
+int RunBody(const std::function<int()>& body, const FailureReport& report);
+int RunCommandLine(int argc, const char* const* argv, const ProgramInfo& info,
+                   const std::function<int(const CommandLine&)>& body);
 
 }  // namespace
 
@@ -168,8 +206,23 @@ int RunProgram(const std::function<int()>& body, const FailureReport& report) {
   } catch (const HostSetupError& e) {
     PrintLine(e.what());
     return e.ExitCode();
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(report);
   }
 
+  // Memory that runs out while another failure is reported ends the run as one that
+  // ran out of memory.
+  try {
+    return RunBody(body, report);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(report);
+  }
+}
+
+namespace {
+
+// The run of the body, and the report of however it ends.
+int RunBody(const std::function<int()>& body, const FailureReport& report) {
   try {
     const int code = body();
     Console::FlushCurrent();
@@ -181,13 +234,7 @@ int RunProgram(const std::function<int()>& body, const FailureReport& report) {
     ReportRunTimeError(e, report);
     return EndHistory(std::string("failed: ") + e.what(), ExitCodeOf(e, report), report);
   } catch (const std::bad_alloc&) {
-    // What a failed allocation had begun was undone on the way here (a temporary file
-    // removed with its handle); DOS said the same of a request it could not meet.
-    FinishConsole();
-    PrintWarnings();
-    const RunTimeError e(dos_error::kInsufficientMemory, "allocate memory");
-    ReportRunTimeError(e, report);
-    return EndHistory("failed: out of memory", ExitCodeOf(e, report), report);
+    return OutOfMemory(report);
   } catch (const Interrupted& e) {
     // Ended between records; the terminal is left as it was found, the warnings and the
     // undo line are out, and then the signal ends the process.
@@ -210,9 +257,23 @@ int RunProgram(const std::function<int()>& body, const FailureReport& report) {
   }
 }
 
+}  // namespace
+
 int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
                const std::function<int(const CommandLine&)>& body) {
   if (!OccupyStandardDescriptors()) return kInternalErrorExitCode;
+  try {
+    return RunCommandLine(argc, argv, info, body);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory({});
+  }
+}
+
+namespace {
+
+// The options answered, or the body run with the command line.
+int RunCommandLine(int argc, const char* const* argv, const ProgramInfo& info,
+                   const std::function<int(const CommandLine&)>& body) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const OptionDecision decision = DecideOptions(args, info.options);
@@ -231,6 +292,8 @@ int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
   }
   return RunProgram([&] { return body(decision.line); });
 }
+
+}  // namespace
 
 int RunProgram(int argc, const char* const* argv, const ProgramInfo& info,
                const std::function<int(std::span<const std::string>)>& body) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -25,6 +26,7 @@ namespace {
 fs::path WorkingDirectory() {
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
+  if (ec == std::errc::not_enough_memory) throw std::bad_alloc();
   if (ec) {
     throw HostSetupError("The working directory cannot be read (" + ec.message() + ").");
   }
@@ -59,6 +61,8 @@ int RunHostTool(const std::function<int()>& body, const FailureReport& report) {
     DosNames::SetCurrent(HostToolView());
   } catch (const HostSetupError&) {
     // RunProgram makes the view again and reports the same failure in its place.
+  } catch (const std::bad_alloc&) {
+    // So does it when memory ran out.
   }
   return RunProgram(body, report);
 }

@@ -17,7 +17,10 @@
 //   records (never cut, never emptied where it had records), a moved file whole at one
 //   of its places, and nothing else but its own temporary files; the undo of its history
 //   entry, if it made one, gives the board back byte for byte, the temporaries gone; a
-//   run killed before its entry was made changed nothing else.
+//   run killed before its entry was made changed nothing else;
+// - a run whose allocation failed ends as the faultless run or with run-time error 8,
+//   its files held to the rules of a failed run (the success text allowed only when
+//   its files are all the faultless run's: memory ran out as it ended its report).
 // What was injected comes from the observer library (fiu_observer.cpp), loaded in front
 // of libfiu's wrappers. A run that breaks a rule is kept for a look and named.
 #include <fcntl.h>
@@ -238,8 +241,9 @@ struct Settings {
   double seconds = 120;
   int runsPerProgram = 400;
   int jobs = 8;
-  int killsPerProgram = 24;  // crash points of each program
-  unsigned seed = 0;         // of the crash points drawn
+  int killsPerProgram = 24;       // crash points of each program
+  int allocationsPerProgram = 8;  // allocation failures drawn for each program
+  unsigned seed = 0;              // of the crash points drawn
 };
 
 std::vector<std::string> BaseEnv(const fs::path& drive) {
@@ -307,6 +311,13 @@ bool WritesSomething(const LogLine& l, const fs::path& errFile) {
                      [&](const char* c) { return l.call == c; });
 }
 
+// A line of the observer's for an allocation that failed ("malloc new 37").
+bool IsAllocationFailure(const LogLine& l) {
+  static const char* kCalls[] = {"malloc", "calloc", "realloc", "strdup", "strndup"};
+  return std::any_of(std::begin(kCalls), std::end(kCalls),
+                     [&](const char* c) { return l.call == c; });
+}
+
 // The rules of the campaign for one run; an empty list when it kept them all.
 std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files& now,
                                std::string out, const std::vector<LogLine>& log,
@@ -361,7 +372,13 @@ std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files&
     return l.call == "write" && l.what != "short" &&
            l.target == (errFile.parent_path() / "out").string();
   });
-  if (!s.successText.empty() && !transcriptFailed && out.find(s.successText) != std::string::npos) {
+  // So may it when the run had done all its work (its files are the faultless run's) and
+  // memory ran out as it showed that text or ended its report: no failure is passed off
+  // as success there.
+  const bool doneThenOutOfMemory =
+      now == s.refFiles && std::any_of(log.begin(), log.end(), IsAllocationFailure);
+  if (!s.successText.empty() && !transcriptFailed && !doneThenOutOfMemory &&
+      out.find(s.successText) != std::string::npos) {
     bad.push_back("\"" + s.successText + "\" shown by a run that failed (exit " +
                   std::to_string(o.exitCode) + ")");
   }
@@ -470,15 +487,17 @@ std::vector<std::string> Check(const Scenario& s, const Outcome& o, const Files&
 }
 
 // One run under fiu-run: random failures at a probability, every call of one kind
-// failing (libfiu's "enable"), or the observer failing one chosen call alone.
+// failing (libfiu's "enable"), the observer failing one chosen call alone, killing the
+// run at one or failing allocations.
 struct Job {
   Scenario* scenario;
   std::string label;         // how it names the run
-  std::string fiuCommand;    // a libfiu control command, or empty
-  std::string failOnce;      // CALL:K for the observer, or empty
+  std::string fiuCommand{};  // a libfiu control command, or empty
+  std::string failOnce{};    // CALL:K for the observer, or empty
   bool count = false;        // the observer counts the calls
   long killAt = 0;           // the call the run is killed at (SIGKILL in its place), or 0
   std::string killedCall{};  // what that call was in the counting run ("renameat C/BBS/X")
+  std::string alloc{};       // the allocations that fail (the observer's MORVANE_FIU_ALLOC)
 };
 
 struct Result {
@@ -489,6 +508,7 @@ struct Result {
   // entry was taken.
   bool changedWhenKilled = false, undone = false;
   bool killedAsCounted = false;  // at the call the counting run made at that number
+  bool outOfMemory = false;      // a failed allocation ended the run
 };
 
 // The way back a run names ("Undo: morvane undo N (C:\BBS\MVHIST\H000000N)"), taken
@@ -746,6 +766,7 @@ Result RunOne(const Settings& settings, const Job& job) {
   if (!job.failOnce.empty()) env.push_back("MORVANE_FIU_FAIL=" + job.failOnce);
   if (job.count) env.push_back("MORVANE_FIU_COUNT=1");
   if (job.killAt > 0) env.push_back("MORVANE_FIU_KILL=" + std::to_string(job.killAt));
+  if (!job.alloc.empty()) env.push_back("MORVANE_FIU_ALLOC=" + job.alloc);
   Result r;
   r.outcome = Run(argv, drive / s.cwd, env, dir / "keys", dir / "out", dir / "err",
                   std::chrono::seconds(30));
@@ -784,6 +805,18 @@ Result RunOne(const Settings& settings, const Job& job) {
   if (!killed && r.outcome.exitCode >= 0 && s.undoable) {
     for (std::string& why : UndoCheck(settings, s, r.outcome, failures, drive, dir))
       r.bad.push_back(std::move(why));
+  }
+  // A failed allocation that ended the run: run-time error 8 (the board tool's exit code
+  // for every run-time error is 1).
+  const bool allocationFailed = std::any_of(failures.begin(), failures.end(), IsAllocationFailure);
+  r.outOfMemory = allocationFailed && r.outcome.exitCode >= 0 && r.outcome.exitCode != s.refExit;
+  if (r.outOfMemory) {
+    const int code = s.argv.front().ends_with("/morvane") ? 1 : 8;
+    if (r.outcome.exitCode != code ||
+        ReadFile(dir / "err").find("Runtime error 8 at ") == std::string::npos) {
+      r.bad.push_back("an allocation failed and the run ended with exit " +
+                      std::to_string(r.outcome.exitCode) + ", not run-time error 8");
+    }
   }
   if (r.bad.empty()) {
     fs::remove_all(dir);
@@ -831,7 +864,7 @@ void RunAll(const Settings& settings, const std::vector<Job>& jobs, std::vector<
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: fault_campaign BIN-DIR SAMPLE-CTL OBSERVER-SO WORK-DIR [--seconds S] "
-               "[--runs N] [--jobs J] [--kills K] [--seed S]\n";
+               "[--runs N] [--jobs J] [--kills K] [--allocations A] [--seed S]\n";
   std::exit(2);
 }
 
@@ -1082,6 +1115,8 @@ int main(int argc, char** argv) {
       settings.jobs = std::max(1, std::atoi(argv[i + 1]));
     } else if (option == "--kills") {
       settings.killsPerProgram = std::max(0, std::atoi(argv[i + 1]));
+    } else if (option == "--allocations") {
+      settings.allocationsPerProgram = std::max(0, std::atoi(argv[i + 1]));
     } else if (option == "--seed") {
       settings.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     } else {
@@ -1272,12 +1307,76 @@ int main(int argc, char** argv) {
       "in place of a change of the disk came at the call the counting run made there\n\n",
       settings.seed, crashes.size(), crashSeconds, crashBad, asCounted, atAChange);
 
+  // Allocation failures: each program's allocations (malloc, calloc, realloc, strdup,
+  // while its main runs; operator new asks malloc) fail one at a time, at its first and
+  // last and at some drawn across its run. Such a run ends as the faultless one (a
+  // failure the C library made good) or with run-time error 8, its files held to the
+  // rules of a failed run.
+  std::vector<Job> allocationJobs;
+  std::vector<long> allocationsOf(scenarios.size(), 0);
+  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+    for (const LogLine& l : counted[i].log) {
+      if (l.call == "count" && l.what == "allocations")
+        allocationsOf[i] = std::atol(l.target.c_str());
+    }
+    const long allocations = allocationsOf[i];
+    if (allocations == 0) continue;
+    std::set<long> at = {1, allocations};
+    std::uniform_int_distribution<long> anywhere(1, allocations);
+    for (int k = 0; k < settings.allocationsPerProgram; ++k) at.insert(anywhere(draw));
+    for (long n : at) {
+      Job job{scenarios[i],
+              "allocation " + std::to_string(n) + " of " + std::to_string(allocations) + " failed"};
+      job.alloc = std::to_string(n);
+      allocationJobs.push_back(job);
+    }
+  }
+  std::vector<Result> allocationResults;
+  const auto allocationStart = Clock::now();
+  RunAll(settings, allocationJobs, allocationResults, Clock::time_point::max());
+  const double allocationSeconds =
+      std::chrono::duration<double>(Clock::now() - allocationStart).count();
+  struct AllocationFigures {
+    int runs = 0, outOfMemory = 0, broken = 0;
+  };
+  std::map<const Scenario*, AllocationFigures> allocationFigures;
+  int allocationBad = 0;
+  for (std::size_t i = 0; i < allocationJobs.size(); ++i) {
+    AllocationFigures& f = allocationFigures[allocationJobs[i].scenario];
+    ++f.runs;
+    f.outOfMemory += allocationResults[i].outOfMemory ? 1 : 0;
+    if (!allocationResults[i].bad.empty()) {
+      ++f.broken;
+      ++allocationBad;
+    }
+  }
+  // "error 8": the run ended with run-time error 8; the others ended as the faultless run.
+  std::printf("%-20s %11s %6s %8s %7s\n", "program", "allocations", "runs", "error 8", "faults");
+  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+    const AllocationFigures f = allocationFigures[scenarios[i]];
+    std::printf("%-20s %11ld %6d %8d %7d\n", scenarios[i]->name.c_str(), allocationsOf[i], f.runs,
+                f.outOfMemory, f.broken);
+  }
+  std::printf("allocation failures: %zu runs in %.0f s, %d broke a rule\n\n", allocationJobs.size(),
+              allocationSeconds, allocationBad);
+
   // The random campaign, each program's runs going through the probabilities in turn, the
-  // programs interleaved, for the time that is left.
+  // programs interleaved, for the time that is left. Every fifth run fails allocations
+  // at random in place of the calls of posix/io.
   const double kProbabilities[] = {0.0005, 0.002, 0.01, 0.05};
   std::vector<Job> jobs;
+  const double kAllocationProbabilities[] = {0.0005, 0.001, 0.002};
   for (int n = 0; n < settings.runsPerProgram; ++n) {
     for (Scenario* s : scenarios) {
+      if (n % 5 == 4) {
+        char probability[32];
+        std::snprintf(probability, sizeof probability, "%g", kAllocationProbabilities[n / 5 % 3]);
+        Job job{s, std::string("run ") + std::to_string(n) + ", allocations failing at random, " +
+                       "probability=" + probability};
+        job.alloc = std::string("p") + probability;
+        jobs.push_back(job);
+        continue;
+      }
       char command[96];
       std::snprintf(command, sizeof command, "enable_random name=posix/io/*,probability=%g",
                     kProbabilities[n % 4]);
@@ -1312,11 +1411,12 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf(
-      "fault campaign: %d random runs, %zu single failures and %zu crash points in %.0f s, %d "
-      "broke a rule\n",
-      runs, table.size(), crashes.size(), seconds, bad + tableBad + crashBad);
-  runs += static_cast<int>(table.size() + crashes.size());
-  bad += tableBad + crashBad;
+      "fault campaign: %d random runs, %zu single failures, %zu crash points and %zu allocation "
+      "failures in %.0f s, %d broke a rule\n",
+      runs, table.size(), crashes.size(), allocationJobs.size(), seconds,
+      bad + tableBad + crashBad + allocationBad);
+  runs += static_cast<int>(table.size() + crashes.size() + allocationJobs.size());
+  bad += tableBad + crashBad + allocationBad;
   std::printf("%d passed, %d failed\n", runs - bad, bad);
   for (Scenario* s : scenarios) delete s;
   if (bad == 0) fs::remove_all(settings.work / "runs");

@@ -21,6 +21,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <sys/stat.h>
@@ -210,11 +212,73 @@ void StepAt(const char* call, int dir, const char* name) {
   Step(call, [dir, name](char* out, std::size_t size) { NameTarget(dir, name, out, size); });
 }
 
+// Allocations: libfiu's wrappers of malloc, calloc, realloc, strdup and strndup ask
+// fiu_fail, and the answer is the observer's alone, by MORVANE_FIU_ALLOC: "N" fails the
+// Nth allocation, "N+" the Nth and every later one (memory that runs out and stays
+// out), "pP" each with probability P. (Through libfiu's own enable commands the shell
+// that fiu-run starts would fail as well.) Allocations fail only while the program's
+// main runs: one that fails before it (a library's or the program's static data) or
+// after it cannot be reported by the program at all. A line names each failure, and
+// whether operator new asked for it ("malloc new 37").
+bool inMain = false;
+std::atomic<long> allocations{0};
+long allocAt = -1;  // -1: not read yet, 0: none
+bool allocFromThenOn = false;
+double allocProbability = 0;
+thread_local int inNew = 0;
+thread_local int inFiu = 0;  // libfiu is answering a question
+// A look-up of a user or group is under way: the C library's own allocations in it do
+// not fail, since the C library itself then fails with them (its name service switch
+// reads a null pointer where the allocation of its state failed, and the process dies
+// of SIGSEGV whatever the program does).
+thread_local int inUserLookup = 0;
+
+struct InUserLookup {
+  InUserLookup() { ++inUserLookup; }
+  ~InUserLookup() { --inUserLookup; }
+  InUserLookup(const InUserLookup&) = delete;
+  InUserLookup& operator=(const InUserLookup&) = delete;
+};
+
+bool IsAllocation(const char* name) {
+  return std::strncmp(name, "libc/mm/", 8) == 0 || std::strncmp(name, "libc/str/", 9) == 0;
+}
+
+int AllocationFails(const char* name) {
+  if (!inMain || inUserLookup > 0) return 0;
+  if (allocAt < 0) {
+    const char* chosen = std::getenv("MORVANE_FIU_ALLOC");
+    allocAt = 0;
+    if (chosen != nullptr && chosen[0] == 'p') {
+      allocProbability = std::atof(chosen + 1);
+    } else if (chosen != nullptr) {
+      allocAt = std::atol(chosen);
+      allocFromThenOn = std::strchr(chosen, '+') != nullptr;
+    }
+  }
+  const long number = ++allocations;
+  bool fails = false;
+  if (allocProbability > 0) {
+    static unsigned seed = static_cast<unsigned>(getpid()) * 2246822519u;
+    fails = rand_r(&seed) < allocProbability * RAND_MAX;
+  } else if (allocAt > 0) {
+    fails = allocFromThenOn ? number >= allocAt : number == allocAt;
+  }
+  if (fails) {
+    char what[48];
+    std::snprintf(what, sizeof what, "%s %ld", inNew > 0 ? "new" : "libc", number);
+    Log(std::strrchr(name, '/') + 1, what, "-");
+  }
+  return fails ? 1 : 0;
+}
+
 __attribute__((destructor)) void LogCounts() {
   if (!Counting()) return;
   char all[32];
   std::snprintf(all, sizeof all, "%ld", stepNumber.load());
   Log("count", "all", all);
+  std::snprintf(all, sizeof all, "%ld", allocations.load());
+  Log("count", "allocations", all);
   for (const Count& c : counts) {
     if (c.call == nullptr) break;
     char calls[32];
@@ -279,12 +343,36 @@ bool InjectOneOf(const char* point, const int (&errnos)[N]) {
 
 extern "C" {
 
-// Every question of libfiu's wrappers passes here on its way to libfiu.
+// Every question of libfiu's wrappers passes here on its way to libfiu; those of an
+// allocation the observer answers itself.
 int fiu_fail(const char* name) {
   static auto real = Next<int (*)(const char*)>("fiu_fail");
+  // libfiu's own allocations, made while it answers, never fail: it does not expect it.
+  if (IsAllocation(name)) return inFiu > 0 ? 0 : AllocationFails(name);
+  ++inFiu;
   const int answer = real == nullptr ? 0 : real(name);
+  --inFiu;
   if (answer != 0) injected = 1;
   return answer;
+}
+
+// The program's main, wrapped so that allocations fail only while it runs.
+using Main = int (*)(int, char**, char**);
+Main programMain = nullptr;
+
+int ObservedMain(int argc, char** argv, char** envp) {
+  inMain = true;
+  const int code = programMain(argc, argv, envp);
+  inMain = false;
+  return code;
+}
+
+int __libc_start_main(Main main, int argc, char** argv, void (*init)(), void (*fini)(),
+                      void (*rtldFini)(), void* stackEnd) {
+  static auto real = Next<int (*)(Main, int, char**, void (*)(), void (*)(), void (*)(), void*)>(
+      "__libc_start_main");
+  programMain = main;
+  return real(ObservedMain, argc, argv, init, fini, rtldFini, stackEnd);
 }
 
 #define MORVANE_OBSERVE(call, fd, ...)             \
@@ -453,6 +541,49 @@ int mkdirat(int dir, const char* name, mode_t mode) {
   return real(dir, name, mode);
 }
 
+// The look-ups of users and groups the programs make (see InUserLookup).
+passwd* getpwuid(uid_t uid) {
+  static auto real = Next<passwd* (*)(uid_t)>("getpwuid");
+  const InUserLookup mark;
+  return real(uid);
+}
+
+passwd* getpwnam(const char* name) {
+  static auto real = Next<passwd* (*)(const char*)>("getpwnam");
+  const InUserLookup mark;
+  return real(name);
+}
+
+passwd* getpwent() {
+  static auto real = Next<passwd* (*)()>("getpwent");
+  const InUserLookup mark;
+  return real();
+}
+
+int getpwuid_r(uid_t uid, passwd* pw, char* buffer, size_t size, passwd** found) {
+  static auto real = Next<int (*)(uid_t, passwd*, char*, size_t, passwd**)>("getpwuid_r");
+  const InUserLookup mark;
+  return real(uid, pw, buffer, size, found);
+}
+
+int getpwnam_r(const char* name, passwd* pw, char* buffer, size_t size, passwd** found) {
+  static auto real = Next<int (*)(const char*, passwd*, char*, size_t, passwd**)>("getpwnam_r");
+  const InUserLookup mark;
+  return real(name, pw, buffer, size, found);
+}
+
+int getgrgid_r(gid_t gid, group* gr, char* buffer, size_t size, group** found) {
+  static auto real = Next<int (*)(gid_t, group*, char*, size_t, group**)>("getgrgid_r");
+  const InUserLookup mark;
+  return real(gid, gr, buffer, size, found);
+}
+
+int getgrouplist(const char* user, gid_t group, gid_t* groups, int* count) {
+  static auto real = Next<int (*)(const char*, gid_t, gid_t*, int*)>("getgrouplist");
+  const InUserLookup mark;
+  return real(user, group, groups, count);
+}
+
 // Calls that change a file which libfiu fails nowhere: numbered, so that a run can be
 // killed at them.
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
@@ -480,3 +611,27 @@ int futimens(int fd, const struct timespec times[2]) {
 }
 
 }  // extern "C"
+
+// operator new, in front of the C++ library's: it marks the allocation under way as its
+// own and hands it on (the C++ library's then asks malloc, and throws std::bad_alloc
+// when it fails).
+namespace {
+struct InNew {
+  InNew() { ++inNew; }
+  ~InNew() { --inNew; }
+  InNew(const InNew&) = delete;
+  InNew& operator=(const InNew&) = delete;
+};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  static auto real = Next<void* (*)(std::size_t)>("_Znwm");
+  const InNew mark;
+  return real(size);
+}
+
+void* operator new[](std::size_t size) {
+  static auto real = Next<void* (*)(std::size_t)>("_Znam");
+  const InNew mark;
+  return real(size);
+}

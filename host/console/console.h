@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,12 +92,25 @@ class Console {
   class FinalText {
    public:
     explicit FinalText(Console& console) : console_(console) { console_.BeginFinalText(); }
-    ~FinalText() { console_.EndFinalText(); }
+    // The text written out can fail (memory out): the run's failure, unless another one
+    // is on its way out already, which is then the one reported.
+    ~FinalText() noexcept(false) {
+      if (std::uncaught_exceptions() == unwinding_) {
+        console_.EndFinalText();
+        return;
+      }
+      try {
+        console_.EndFinalText();
+      } catch (...) {
+        // The failure under way is the one reported.
+      }
+    }
     FinalText(const FinalText&) = delete;
     FinalText& operator=(const FinalText&) = delete;
 
    private:
     Console& console_;
+    int unwinding_ = std::uncaught_exceptions();
   };
 
   // Text for a transcript only: a log reads it where the program writes next; the
