@@ -94,12 +94,12 @@ int EndHistory(std::string_view how, int code, const FailureReport& report) {
   return code;
 }
 
-// A failed allocation: the run ends with run-time error 8. The line is written without
-// allocating (memory may still be out), the warnings and the history's end only as far
-// as memory lets them: an entry whose end could not be written takes the board back all
-// the same, as one of a killed run. What the run had begun was undone on the way here (a
-// temporary file removed with its handle); DOS said the same of a request it could not
-// meet.
+// A failed allocation: the run ends with run-time error 8, reported as any other run-time
+// error where memory lets it, else as a line of fixed text written without allocating
+// (memory may still be out); the history's end only as far as memory lets it: an entry
+// whose end could not be written takes the board back all the same, as one of a killed
+// run. What the run had begun was undone on the way here (a temporary file removed with
+// its handle); DOS said the same of a request it could not meet.
 int OutOfMemory(const FailureReport& report) noexcept {
   FinishConsole();
   try {
@@ -107,14 +107,23 @@ int OutOfMemory(const FailureReport& report) noexcept {
   } catch (...) {
     Warnings().clear();
   }
-  std::fflush(stdout);
-  static constexpr char kLine[] = "Runtime error 8 at allocate memory\n";
-  for (std::size_t done = 0; done < sizeof kLine - 1;) {
-    const ssize_t n = ::write(STDERR_FILENO, kLine + done, sizeof kLine - 1 - done);
-    if (n <= 0 && errno != EINTR) break;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
   const int code = report.exitCode != 0 ? report.exitCode : dos_error::kInsufficientMemory;
+  bool reported = false;
+  try {
+    ReportRunTimeError(RunTimeError(dos_error::kInsufficientMemory, "allocate memory"), report);
+    reported = true;
+  } catch (...) {
+    // Reported below without memory.
+  }
+  if (!reported) {
+    std::fflush(stdout);
+    static constexpr char kLine[] = "Runtime error 8 at allocate memory\n";
+    for (std::size_t done = 0; done < sizeof kLine - 1;) {
+      const ssize_t n = ::write(STDERR_FILENO, kLine + done, sizeof kLine - 1 - done);
+      if (n <= 0 && errno != EINTR) break;
+      if (n > 0) done += static_cast<std::size_t>(n);
+    }
+  }
   try {
     return EndHistory("failed: out of memory", code, report);
   } catch (...) {

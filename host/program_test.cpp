@@ -219,6 +219,28 @@ TEST_F(RunProgramTest, AFailedAllocationIsError8AndLeavesNoTemporaryFile) {
   EXPECT_EQ(entries, 1u) << "a temporary file is left";
 }
 
+// However the program reports its failures (the board tool: exit 1, each line made
+// safe), a failed allocation is run-time error 8 in that form, after the warnings that
+// waited for the end of the run.
+TEST_F(RunProgramTest, AFailedAllocationIsReportedInTheProgramsFormAfterItsWarnings) {
+  const FailureReport bracketed{
+      1, [](std::string_view line) { return "[" + std::string(line) + "]"; }};
+  const testsupport::TestCase<const FailureReport*, Outcome> cases[] = {
+      {nullptr, {8, "Warning: left for the end\nRuntime error 8 at allocate memory\n"}},
+      {&bracketed, {1, "Warning: left for the end\n[Runtime error 8 at allocate memory]\n"}},
+  };
+  testsupport::ForEachCase(cases, [](const FailureReport* report, const Outcome& expected) {
+    const Outcome out = RunCaptured(
+        []() -> int {
+          Warn("Warning: left for the end");
+          throw std::bad_alloc();
+        },
+        report == nullptr ? FailureReport{} : *report);
+    EXPECT_EQ(out.exitCode, expected.exitCode);
+    EXPECT_EQ(out.err, expected.err);
+  });
+}
+
 TEST_F(RunProgramTest, ErrorNumberZeroDoesNotEndAsSuccess) {
   const Outcome out = RunCaptured([]() -> int { throw RunTimeError(0, "seek X"); });
   EXPECT_NE(out.exitCode, 0);
