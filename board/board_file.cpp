@@ -445,6 +445,9 @@ constexpr auto kStructural = [] {
 // is in show's form, else through the full reader) and then dropped.
 class DocumentScan {
  public:
+  ~DocumentScan() { Dispose(top_); }
+  DocumentScan(const DocumentScan&) = delete;
+  DocumentScan& operator=(const DocumentScan&) = delete;
   DocumentScan(TextCursor& cursor, const DocumentReading& reading)
       : in_(cursor), reading_(reading) {
     problems_.valueRules = reading.valueRules;

@@ -11,6 +11,22 @@ using records::FieldType;
 using records::Kind;
 using records::Layout;
 
+void Dispose(Json& value) noexcept {
+  if (value.is_array()) {
+    auto& items = value.get_ref<Json::array_t&>();
+    while (!items.empty()) {
+      Dispose(items.back());
+      items.pop_back();
+    }
+  } else if (value.is_object()) {
+    auto& members = value.get_ref<Json::object_t&>();
+    while (!members.empty()) {
+      Dispose(members.back().second);
+      members.pop_back();
+    }
+  }
+}
+
 void AppendHex(std::string& out, std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   for (std::uint8_t b : bytes) {

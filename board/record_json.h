@@ -36,6 +36,11 @@ namespace morvane::board {
 // Objects keep their members in the order of the record.
 using Json = nlohmann::ordered_json;
 
+// Empties `value` from its leaves up, so that destroying it allocates nothing: the JSON
+// library's destructor of an array or object that holds anything allocates a stack to
+// take it apart with, and a failed allocation in a destructor ends the process.
+void Dispose(Json& value) noexcept;
+
 // A document, a file or an argument that does not fit (a value that cannot be stored,
 // an account that is not there, ...): the message says what and where.
 // RunBoardTool ends the run with it as a host::RunRefused with exit code 1.

@@ -175,6 +175,10 @@ Outcome Run(const std::vector<std::string>& argv, const fs::path& cwd,
     dup2(i, 0);
     dup2(o, 1);
     dup2(e, 2);
+    // Nothing else of the campaign's: another thread's open file (a board file of another
+    // run being copied or read) would be held open by this run's processes, and a program
+    // rightly refuses to replace a file that another process holds open.
+    close_range(3, ~0U, 0);
     for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -244,6 +248,7 @@ struct Settings {
   int killsPerProgram = 24;       // crash points of each program
   int allocationsPerProgram = 8;  // allocation failures drawn for each program
   unsigned seed = 0;              // of the crash points drawn
+  std::string only;               // the one program (scenario) to run, or all
 };
 
 std::vector<std::string> BaseEnv(const fs::path& drive) {
@@ -864,7 +869,7 @@ void RunAll(const Settings& settings, const std::vector<Job>& jobs, std::vector<
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: fault_campaign BIN-DIR SAMPLE-CTL OBSERVER-SO WORK-DIR [--seconds S] "
-               "[--runs N] [--jobs J] [--kills K] [--allocations A] [--seed S]\n";
+               "[--runs N] [--jobs J] [--kills K] [--allocations A] [--seed S] [--only NAME]\n";
   std::exit(2);
 }
 
@@ -1117,6 +1122,8 @@ int main(int argc, char** argv) {
       settings.killsPerProgram = std::max(0, std::atoi(argv[i + 1]));
     } else if (option == "--allocations") {
       settings.allocationsPerProgram = std::max(0, std::atoi(argv[i + 1]));
+    } else if (option == "--only") {
+      settings.only = argv[i + 1];
     } else if (option == "--seed") {
       settings.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     } else {
@@ -1134,6 +1141,13 @@ int main(int argc, char** argv) {
 
   std::vector<Scenario*> scenarios;
   MakeFixtures(settings, scenarios);
+  if (!settings.only.empty()) {
+    std::erase_if(scenarios, [&](Scenario* s) {
+      if (s->name == settings.only) return false;
+      delete s;
+      return true;
+    });
+  }
   for (Scenario* s : scenarios) {
     s->before = Snapshot(s->fixture);
     s->historyBefore = HistoryEntries(s->fixture);
