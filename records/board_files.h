@@ -3,8 +3,8 @@
 // entry gives the names or DOS patterns the file goes by, the field table of its
 // records, how many records it holds, whether it holds passwords, whose board it
 // belongs to, and the kind `morvane show` and `load` know it as. What a field holds
-// (a password, a folder, a person's particulars) is a role in its field table
-// (records/fields.h), not a list here.
+// (a password, a folder, a person's particulars, a value the board reads only some of)
+// is a role in its field table (records/fields.h), not a list here.
 //
 // Every program takes these facts from here: the names it opens and makes, the
 // secrecy of a file it writes (a file of passwords gets no rights for other users of
@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "host/dos_file.h"
@@ -232,7 +232,8 @@ template <class R>
 inline constexpr host::Secrecy kSecrecyOf = FileOf<R>().secrecy;
 
 // The same for one of the board's own files known by its name alone (as SETUP moves
-// them into place), without regard to case: MORVANE.DAT and USERS.DAT hold passwords.
+// them into place), without regard to case: MORVANE.DAT, USERS.DAT and R2M's USERS.MVD
+// hold passwords.
 inline host::Secrecy SecrecyOfBoardFile(std::string_view fileName) {
   for (const BoardFile& file : kBoardFiles) {
     if (file.board != BoardOf::kMorvane || file.secrecy != host::Secrecy::kSecret) continue;
