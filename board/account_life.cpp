@@ -201,6 +201,8 @@ int Purge(const UserOptions& o, Output& out) {
   auto index = host::PendingFile::TryCreate(files.names.index);
   if (!index)
     throw host::RunTimeError(index.error(), "create " + files.names.index, files.names.index);
+  users->File().SetRecordSize(sizeof(UserRecord));
+  index->File().SetRecordSize(sizeof(UserIndexRecord));
   for (std::size_t j = 0; j < kept.size(); ++j) {
     UserRecord user;
     UserIndexRecord entry;

@@ -445,6 +445,7 @@ int Set(const ConfigOptions& o) {
     throw host::RunTimeError(pending.error(), "create " + std::string(kFileName),
                              std::string(kFileName));
   }
+  pending->File().SetRecordSize(sizeof(MainConfigRecord));
   pending->File().WriteAll(BytesOf(after));
   host::InterruptHold hold;
   std::vector<std::string> moved;

@@ -477,6 +477,7 @@ int Load(const Options& o) {
                        "nothing was written");
     }
     if (!created) throw host::RunTimeError(created.error(), "create " + dosName, dosName);
+    created->File().SetRecordSize(kind.layout->size);
     pending.emplace(std::move(*created));
   };
   // The file being replaced, read only where a record breaks a rule that a value it

@@ -80,17 +80,20 @@ std::string SizeText(std::uint64_t bytes) {
   return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + " MB";
 }
 
-// The records of a board file that ranges of its bytes lie in: "records 3, 17 and 20"
-// (a file of no kind known by its name is named by byte offsets).
-std::string RangesText(const std::string& dosName,
-                       const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
+// The records of a board file that ranges of its bytes lie in: "records 3, 17 and 20",
+// of the size the history knew, or else of the one kind the file's name gives (a file
+// of neither is named by byte offsets).
+std::string RangesText(const host::UndoConflict& c) {
+  const std::string& dosName = c.dosName;
+  const auto& ranges = c.changedRanges;
   const std::size_t sep = dosName.find_last_of("\\/");
   const std::string name = sep == std::string::npos ? dosName : dosName.substr(sep + 1);
   const auto kinds = KindsNamed(name);
   std::vector<std::uint64_t> records;
   std::string text;
-  if (kinds.size() == 1 && kinds.front()->layout->size > 0) {
-    const std::uint64_t size = kinds.front()->layout->size;
+  std::uint64_t size = c.recordSize;
+  if (size == 0 && kinds.size() == 1) size = kinds.front()->layout->size;
+  if (size > 0) {
     for (const auto& [offset, length] : ranges) {
       for (std::uint64_t r = offset / size;
            r <= (offset + std::max<std::uint64_t>(length, 1) - 1) / size; ++r) {
@@ -104,14 +107,14 @@ std::string RangesText(const std::string& dosName,
       text += (i == 0 ? "" : ", ") + std::to_string(records[i]);
     }
     if (records.size() > 20) text += " and " + std::to_string(records.size() - 20) + " more";
-    return text;
+    return text + (records.size() == 1 ? " differs" : " differ");
   }
   text = "bytes at ";
   for (std::size_t i = 0; i < ranges.size() && i < 20; ++i) {
     text += (i == 0 ? "" : ", ") + std::to_string(ranges[i].first);
   }
   if (ranges.size() > 20) text += " and " + std::to_string(ranges.size() - 20) + " more";
-  return text;
+  return text + " differ";
 }
 
 int List(const HistoryOptions& o) {
@@ -230,8 +233,7 @@ int RunUndoCommand(const std::vector<std::string>& args) {
   std::string conflicts;
   for (const host::UndoConflict& c : plan.conflicts) {
     conflicts += "  " + EscapedDisplay(c.dosName) + ": " + c.what;
-    if (!c.changedRanges.empty())
-      conflicts += " (" + RangesText(c.dosName, c.changedRanges) + " differ)";
+    if (!c.changedRanges.empty()) conflicts += " (" + RangesText(c) + ")";
     conflicts += "\n";
   }
   Output out;

@@ -714,6 +714,7 @@ int Reindex(const UserOptions& o, Output& out) {
     if (!created) {
       throw host::RunTimeError(created.error(), "create " + files.names.index, files.names.index);
     }
+    created->File().SetRecordSize(sizeof(UserIndexRecord));
     pending.emplace(std::move(*created));
   }
   std::vector<UserRecord> users(kBlockRecords);

@@ -191,6 +191,54 @@ TEST_P(UserCommand, AnOlderDocumentIsNamedByTheDryRunAndUndone) {
   EXPECT_EQ(ReadFileBytes(Users()), original);
 }
 
+// A load's file changed since by the board itself (an account's record written as a
+// caller logs on, which no history sees): the undo of the load names that account's
+// record and only it, and changes nothing; without the entry's hashes of the records
+// it names the file alone; --force puts today's file back all the same.
+TEST_P(UserCommand, TheUndoOfALoadNamesTheAccountChangedSince) {
+  const auto morvane = [&](std::vector<std::string> args) {
+    RunOptions options = Options({});
+    options.args = std::move(args);
+    return morvane::testsupport::RunBuiltProgram(MORVANE_EXE, options);
+  };
+  const ProgramRun shown = morvane({"show", "--json", "DATA/USERS.DAT"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  const fs::path document = drive_.Path() / "last-week.json";
+  WriteFileBytes(document, shown.out);
+  ASSERT_EQ(Run({"add", "NEW CALLER", "--like", "#1", "Password=SECRET"}).exitCode, 0);
+  const std::string today = ReadFileBytes(Users());
+  const ProgramRun load = morvane({"load", document.string(), "DATA/USERS.DAT"});
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  const ProgramRun history = morvane({"history"});
+  ASSERT_EQ(history.exitCode, 0) << history.err;
+  const std::string entry = std::to_string(std::atoi(history.out.c_str()));
+  ASSERT_NE(entry, "0") << history.out;
+
+  std::string changed = ReadFileBytes(Users());
+  ASSERT_GE(changed.size(), 2 * kUser);
+  changed[kUser + 522] = static_cast<char>(changed[kUser + 522] ^ 0x10);  // account 1
+  WriteFileBytes(Users(), changed);
+  const std::string file = "C:\\BBS\\DATA\\USERS.DAT: changed since entry " + entry + ": " +
+                           std::to_string(changed.size()) + " bytes now, " +
+                           std::to_string(changed.size()) + " then";
+  const ProgramRun refused = morvane({"undo", entry});
+  EXPECT_EQ(refused.exitCode, 1) << refused.err;
+  EXPECT_NE(refused.err.find("  " + file + " (record 1 differs)\n"), std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(ReadFileBytes(Users()) == changed);
+
+  fs::remove(Home() / "MVHIST" / ("H" + std::string(7 - entry.size(), '0') + entry) /
+             "RECHASH.DAT");
+  const ProgramRun alone = morvane({"undo", entry});
+  EXPECT_EQ(alone.exitCode, 1) << alone.err;
+  EXPECT_NE(alone.err.find("  " + file + "\n"), std::string::npos) << alone.err;
+  EXPECT_TRUE(ReadFileBytes(Users()) == changed);
+
+  const ProgramRun forced = morvane({"undo", entry, "--force"});
+  ASSERT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_TRUE(ReadFileBytes(Users()) == today);
+}
+
 TEST_P(UserCommand, SetChangesOnlyTheNamedBytes) {
   const std::string users = ReadFileBytes(Users());
   const std::string index = ReadFileBytes(Index());

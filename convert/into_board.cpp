@@ -65,6 +65,7 @@ host::PendingFile Copied(const std::string& source, const std::string& target,
   auto in = records::RecordFile<R>::Open(source, host::OpenMode::kRead);
   auto out = host::PendingFile::TryCreate(target, records::kSecrecyOf<R>);
   if (!out) throw host::RunTimeError(out.error(), "create " + target, target);
+  out->File().SetRecordSize(sizeof(R));
   const std::uint64_t count = in.Count();
   std::vector<R> block(static_cast<std::size_t>(std::min<std::uint64_t>(count, kBlockRecords)));
   for (std::uint64_t first = 0; first < count;) {

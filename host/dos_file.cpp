@@ -649,6 +649,11 @@ void DosFile::SetTime(const FileTime& time) {
   if (Sys().futimens(fd_, times) != 0) Fail("set time", DosErrorFromErrno(errno));
 }
 
+void DosFile::SetRecordSize(std::uint64_t recordSize) {
+  RequireOpen("write");
+  history_hooks::RecordSize(fd_, recordSize);
+}
+
 void DosFile::Close() {
   if (replacing_) {
     CommitReplacement();

@@ -100,6 +100,11 @@ class DosFile {
   FileTime GetTime() const;
   void SetTime(const FileTime& time);
 
+  // Tells the run's history that this file, which the run writes whole, is made of
+  // records of `recordSize` bytes: the entry then keeps a hash of each record as the run
+  // left it, and an undo over the file changed since names the records that differ.
+  void SetRecordSize(std::uint64_t recordSize);
+
   // Closes (a replacement is put in place); a file written through this handle is put
   // on disk first. A failure is a RunTimeError. Closing a closed file is error 103.
   void Close();

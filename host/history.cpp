@@ -43,6 +43,7 @@ namespace {
 
 constexpr std::string_view kManifestName = "MANIFEST.TXT";
 constexpr std::string_view kRangesName = "RANGES.DAT";
+constexpr std::string_view kRecordHashesName = "RECHASH.DAT";
 constexpr std::uint64_t kManifestRoom = 64 * 1024;
 constexpr std::uint64_t kMinimumBudget = 64ull * 1024 * 1024;
 // Ranges waiting for a sync at most, before the next one is written.
@@ -883,6 +884,8 @@ struct Run {
   std::vector<std::string> what;
   std::vector<std::uint8_t> buffer;
   std::vector<std::uint8_t> journal;
+  // The files the run writes whole that hold records, by inode: their record sizes.
+  std::map<std::pair<dev_t, ino_t>, std::uint64_t> recordSizes;
 };
 
 Run& TheRun() {
@@ -1351,6 +1354,84 @@ std::string HistoryFolder() {
 
 namespace {
 
+// The hashes of the records of an open file of `size` bytes, `recordSize` bytes each,
+// appended to `out`; false with errno when a read fails or finds the file shorter.
+bool HashRecords(int fd, std::uint64_t size, std::uint64_t recordSize,
+                 std::vector<std::uint64_t>& out) {
+  const std::uint64_t perRead = std::max<std::uint64_t>(1, kBlock / recordSize) * recordSize;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(perRead, size)));
+  for (std::uint64_t at = 0; at < size;) {
+    const auto want = static_cast<std::size_t>(std::min(perRead, size - at));
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ReadAt(fd, buffer.data() + got, want - got, at + got);
+      if (n < 0) return false;
+      if (n == 0) {
+        errno = EIO;
+        return false;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    for (std::size_t r = 0; r + recordSize <= want; r += recordSize) {
+      Hasher h;
+      h.Add(std::span(buffer.data() + r, static_cast<std::size_t>(recordSize)));
+      out.push_back(h.Value());
+    }
+    at += want;
+  }
+  return true;
+}
+
+// RECHASH.DAT of the entry: for each file of records the run created or replaced, one
+// block of the file's record (4 bytes), its record size (4), its size and hash after the
+// run (8 each), the count of its records (8) and each record's hash (8 each), all least
+// significant byte first. Written whole in place of the one of an earlier seal. It only
+// names records for an undo's refusal: one that cannot be written leaves the entry
+// without it (the undo then names the file alone), and the run goes on.
+void KeepRecordHashes(Run& run) {
+  if (run.recordSizes.empty()) return;
+  std::vector<std::uint8_t> out;
+  std::vector<std::uint64_t> hashes;
+  for (const Record& r : run.records) {
+    if (r.action != Action::kCreated && r.action != Action::kReplaced) continue;
+    if (!r.after.exists || r.after.folder || r.after.size == 0) continue;
+    HostFd fd;
+    struct stat st {};
+    if (!OpenHostFile(r.host, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0, fd).Ok() ||
+        Sys().fstat(fd.Get(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != r.after.size) {
+      continue;
+    }
+    const auto it = run.recordSizes.find({st.st_dev, st.st_ino});
+    if (it == run.recordSizes.end() || it->second == 0 || it->second > UINT32_MAX ||
+        r.after.size % it->second != 0) {
+      continue;
+    }
+    hashes.clear();
+    if (!HashRecords(fd.Get(), r.after.size, it->second, hashes)) continue;
+    Put32(out, static_cast<std::uint32_t>(r.index));
+    Put32(out, static_cast<std::uint32_t>(it->second));
+    Put64(out, r.after.size);
+    Put64(out, r.after.hash);
+    Put64(out, hashes.size());
+    for (const std::uint64_t h : hashes) Put64(out, h);
+  }
+  if (out.empty()) return;
+  constexpr const char* kNew = "RECHASH.NEW";
+  const int entry = run.entry.Get();
+  (void)Sys().unlinkat(entry, kNew, 0);
+  HostFd fd(Sys().openat(entry, kNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660));
+  if (!fd.IsOpen()) return;
+  Adopt(fd.Get(), entry);
+  const bool written =
+      WriteWhole(fd.Get(), out) == 0 && SyncFd(fd.Get()) == 0 && Sys().close(fd.Release()) == 0 &&
+      Sys().renameat(entry, kNew, entry, std::string(kRecordHashesName).c_str()) == 0;
+  if (!written) {
+    (void)Sys().unlinkat(entry, kNew, 0);
+    return;
+  }
+  (void)SyncFolderFd(entry);
+}
+
 // Writes the end of the entry: each file's state after the run, what the run did and
 // how it ended; then the entry's files are on disk and closed.
 void WriteEnd(Run& run, std::string_view how) {
@@ -1370,6 +1451,7 @@ void WriteEnd(Run& run, std::string_view how) {
     r.after = stateOf(r, host);
     text += "After " + std::to_string(r.index) + ": " + StateText(r.after) + "\r\n";
   }
+  KeepRecordHashes(run);
   std::string what;
   for (const std::string& w : run.what) what += (what.empty() ? "" : "; ") + w;
   if (what.empty()) {
@@ -1692,6 +1774,13 @@ void BeforeSync() {
   if (run.manifest.IsOpen() && SyncFd(run.manifest.Get()) != 0) {
     Fail(errno, "write", ManifestDos(run));
   }
+}
+
+void RecordSize(int fd, std::uint64_t recordSize) {
+  Run& run = TheRun();
+  struct stat st {};
+  if (!run.begun || recordSize == 0 || Sys().fstat(fd, &st) != 0) return;
+  run.recordSizes[{st.st_dev, st.st_ino}] = recordSize;
 }
 
 }  // namespace history_hooks
@@ -2232,6 +2321,74 @@ void RemoveFolderIfEmpty(const Record& r, std::vector<std::string>& left) {
   DosNames::Current().ForgetAll();
 }
 
+// The records of the file at `path` that differ from those the entry's run left in it,
+// as byte ranges (a record that is there only now, or only then, differs too), and the
+// size of its records; nothing where the entry keeps no hash of its records (an entry of
+// an earlier build, a file of no records, one the run did not write whole) or keeps them
+// for another state of the file than the one its manifest gives.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> DifferingRecords(const LoadedEntry& e,
+                                                                      const Record& r,
+                                                                      const std::string& path,
+                                                                      const FileState& then,
+                                                                      std::uint64_t& recordSize) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> differ;
+  const std::string dos = e.dos + "\\" + std::string(kRecordHashesName);
+  HostFd side = OpenInEntry(e.folder.Get(), kRecordHashesName, O_RDONLY, dos);
+  std::string text;
+  if (!side.IsOpen() || !ReadWhole(side.Get(), text)) return differ;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto get = [&](std::size_t at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+      v |= static_cast<std::uint64_t>(p[at + static_cast<std::size_t>(i)]) << (8 * i);
+    }
+    return v;
+  };
+  // The block of the file, as the manifest's state after the run gives it.
+  std::size_t hashesAt = 0;
+  std::uint64_t count = 0;
+  for (std::size_t at = 0; at + 32 <= text.size();) {
+    const std::uint64_t index = get(at, 4);
+    const std::uint64_t size = get(at + 4, 4);
+    const std::uint64_t fileSize = get(at + 8, 8);
+    const std::uint64_t fileHash = get(at + 16, 8);
+    const std::uint64_t n = get(at + 24, 8);
+    if (n > (text.size() - at - 32) / 8) return differ;  // cut short
+    if (index == static_cast<std::uint64_t>(r.index) && size != 0 && fileSize == then.size &&
+        fileHash == then.hash && then.kind == HashKind::kChunked && n * size == fileSize) {
+      recordSize = size;
+      hashesAt = at + 32;
+      count = n;
+      break;
+    }
+    at += 32 + static_cast<std::size_t>(n) * 8;
+  }
+  if (recordSize == 0) return differ;
+  HostFd fd;
+  std::vector<std::uint64_t> now;
+  struct stat st {};
+  if (!OpenHostFile(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0, fd).Ok() ||
+      Sys().fstat(fd.Get(), &st) != 0) {
+    recordSize = 0;
+    return differ;
+  }
+  const auto nowSize = static_cast<std::uint64_t>(st.st_size);
+  if (!HashRecords(fd.Get(), nowSize - nowSize % recordSize, recordSize, now)) {
+    recordSize = 0;
+    return differ;
+  }
+  // A part of a record at the end is a record that differs.
+  const std::uint64_t records =
+      std::max<std::uint64_t>(count, (nowSize + recordSize - 1) / recordSize);
+  for (std::uint64_t k = 0; k < records; ++k) {
+    const bool same =
+        k < count && k < now.size() &&
+        now[static_cast<std::size_t>(k)] == get(hashesAt + static_cast<std::size_t>(k) * 8, 8);
+    if (!same) differ.emplace_back(k * recordSize, recordSize);
+  }
+  return differ;
+}
+
 }  // namespace
 
 UndoPlan PlanUndo(const fs::path& homeHost, int number) {
@@ -2291,6 +2448,9 @@ UndoPlan PlanUndo(const fs::path& homeHost, int number) {
               }
             }
           }
+        }
+        if (r->action != Action::kChanged && now.exists && state.exists) {
+          c.changedRanges = DifferingRecords(e, *r, path, state, c.recordSize);
         }
         plan.conflicts.push_back(std::move(c));
       }

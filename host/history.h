@@ -9,6 +9,9 @@
 //                 place (the old bytes of each changed range), moved, erased (the file
 //                 kept), a folder made; each file's size and hash before and after.
 //   RANGES.DAT    the changed ranges of files changed in place: old and new bytes.
+//   RECHASH.DAT   for each file of records the run wrote whole (created or replaced),
+//                 a hash of each record as the run left it, so that an undo over such
+//                 a file changed since names the records that differ.
 //   K0000001.DAT  a kept file (a replaced one, by a hard link to its old inode where it
 //                 lies on the same file system, else a copy; an erased one, moved in).
 // Every line and range is written before the change it records, so the entry of a run
@@ -111,8 +114,11 @@ std::vector<int> PruneHistory(const std::filesystem::path& homeHost,
 struct UndoConflict {
   std::string dosName;
   std::string what;  // "changed since entry 12: 13202 bytes now, 13202 then"
-  // Where the bytes that the entry wrote in place are not there any more.
+  // Where the bytes that the entry wrote in place are not there any more; for a file of
+  // records the entry wrote whole, the records that differ from those it left.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> changedRanges;  // offset, length
+  // The size of the file's records where the entry knew it (0: not known).
+  std::uint64_t recordSize = 0;
 };
 
 struct UndoPlan {
@@ -174,6 +180,9 @@ void BeforeTemporary(std::string_view dosName, const std::filesystem::path& host
 void BeforeFolderMade(std::string_view dosName, const std::filesystem::path& host);
 // Before a file's bytes are synced: the records of them go to the disk first.
 void BeforeSync();
+// The open file, which the run writes whole, holds records of `recordSize` bytes: when
+// the run created or replaced it, its entry keeps a hash of each record after the run.
+void RecordSize(int fd, std::uint64_t recordSize);
 
 }  // namespace history_hooks
 

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "host/dos_file.h"
@@ -153,6 +155,8 @@ TEST_F(HistoryTest, AChangeSinceIsNamedWithItsRange) {
   EXPECT_EQ(plan.conflicts[0].dosName, "C:\\BBS\\USERS.DAT");
   ASSERT_EQ(plan.conflicts[0].changedRanges.size(), 1u);
   EXPECT_EQ(plan.conflicts[0].changedRanges[0], (std::pair<std::uint64_t, std::uint64_t>{4, 3}));
+  // A change in place keeps its ranges: no hash of records is made for it.
+  EXPECT_FALSE(fs::exists(History() / "H0000001" / "RECHASH.DAT"));
   Begin();
   (void)CarryOutUndo(drive_.Home(), plan);  // forced
   EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
@@ -276,6 +280,132 @@ TEST_F(HistoryTest, ChangesInPlaceInAnyOrderAreUndoneAsTheRunLeftThem) {
     EXPECT_TRUE(CarryOutUndo(drive_.Home(), plan).empty());
     ASSERT_FALSE(FinishHistory("done").failure);
     EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), old);
+  });
+}
+
+// A file of records written whole by a run: replaced through a pending file as load
+// replaces it, or made where none was.
+enum class Whole { kReplaced, kCreated };
+
+void PrintTo(Whole w, std::ostream* out) {
+  *out << (w == Whole::kReplaced ? "replaced" : "created");
+}
+
+constexpr std::uint64_t kRecord = 4;
+const std::string kFiveRecords = "AAAABBBBCCCCDDDDEEEE";
+
+// Writes `bytes` whole at `name`, the history told of its records of kRecord bytes when
+// `told`.
+void WriteWhole(Whole how, const std::string& name, const std::string& bytes, bool told) {
+  const auto span = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  if (how == Whole::kCreated) {
+    auto file = DosFile::Create(name);
+    if (told) file.SetRecordSize(kRecord);
+    file.WriteAll(span);
+    file.Close();
+    return;
+  }
+  auto pending = PendingFile::TryCreate(name);
+  ASSERT_TRUE(pending);
+  if (told) pending->File().SetRecordSize(kRecord);
+  pending->File().WriteAll(span);
+  pending->Commit();
+}
+
+// Records 0 to `count` - 1 of kRecord bytes, with those named, as an undo's conflict
+// gives them.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordRanges(
+    const std::vector<std::uint64_t>& records) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+  for (const std::uint64_t r : records) ranges.emplace_back(r * kRecord, kRecord);
+  return ranges;
+}
+
+// A file of records that a run wrote whole and that changed since: the undo names the
+// records that differ from those the run left, and only those (a record added or cut
+// away since, or a part of one at the end, differs too); forced, it puts the file back.
+TEST_F(HistoryTest, AFileOfRecordsWrittenWholeNamesTheRecordsThatChangedSince) {
+  const testsupport::TestCase<std::tuple<Whole, std::string>, std::vector<std::uint64_t>> cases[] =
+      {
+          {{Whole::kReplaced, "AAAABxBBCCCCDDDDEEEE"}, {1}},
+          {{Whole::kReplaced, "xAAABBBBCCCCDDDDEEEx"}, {0, 4}},
+          {{Whole::kReplaced, "AAAABBBBCCCCDDDDEEEEFFFF"}, {5}},
+          {{Whole::kReplaced, "AAAABBBBCCCC"}, {3, 4}},
+          {{Whole::kReplaced, "AAAABBBBCCCCDDDDEEEEF"}, {5}},
+          {{Whole::kReplaced, "AAAABBBBCCCCDDDDEEE"}, {4}},
+          {{Whole::kCreated, "AAAABBBBCCCCDxDDEEEE"}, {3}},
+          {{Whole::kCreated, ""}, {0, 1, 2, 3, 4}},
+      };
+  testsupport::ForEachCase(cases, [&](const std::tuple<Whole, std::string>& input,
+                                      const std::vector<std::uint64_t>& records) {
+    const auto& [how, now] = input;
+    fs::remove_all(History());
+    const fs::path file = drive_.Home() / "RECORDS.DAT";
+    fs::remove(file);
+    if (how == Whole::kReplaced) WriteFileBytes(file, "old bytes of the file");
+    Begin();
+    WriteWhole(how, "RECORDS.DAT", kFiveRecords, true);
+    ASSERT_FALSE(FinishHistory("done").failure);
+    EXPECT_TRUE(fs::exists(History() / "H0000001" / "RECHASH.DAT"));
+    WriteFileBytes(file, now);
+    const UndoPlan plan = PlanUndo(drive_.Home(), 1);
+    ASSERT_EQ(plan.conflicts.size(), 1u);
+    EXPECT_EQ(plan.conflicts[0].dosName, "C:\\BBS\\RECORDS.DAT");
+    EXPECT_EQ(plan.conflicts[0].recordSize, kRecord);
+    EXPECT_EQ(plan.conflicts[0].changedRanges, RecordRanges(records));
+    Begin();
+    EXPECT_TRUE(CarryOutUndo(drive_.Home(), plan).empty());
+    ASSERT_FALSE(FinishHistory("done").failure);
+    if (how == Whole::kReplaced) {
+      EXPECT_EQ(ReadFileBytes(file), "old bytes of the file");
+    } else {
+      EXPECT_FALSE(fs::exists(file));
+    }
+  });
+}
+
+// Where the entry keeps no hash of a file's records (a writer that did not say it holds
+// records, a size that is not whole records, an entry without its RECHASH.DAT, or one
+// whose RECHASH.DAT is of another state of the file), the undo names the file alone.
+TEST_F(HistoryTest, WithoutTheHashesOfItsRecordsTheFileAloneIsNamed) {
+  struct Case {
+    std::string_view what;
+    std::string written;
+    bool told;
+    std::function<void(const fs::path& entry)> after;
+  };
+  const Case cases[] = {
+      {"no record size told", kFiveRecords, false, nullptr},
+      {"not whole records", kFiveRecords + "F", true, nullptr},
+      {"RECHASH.DAT removed", kFiveRecords, true,
+       [](const fs::path& entry) { fs::remove(entry / "RECHASH.DAT"); }},
+      {"RECHASH.DAT of another state", kFiveRecords, true,
+       [](const fs::path& entry) {
+         std::string side = ReadFileBytes(entry / "RECHASH.DAT");
+         side[16] = static_cast<char>(side[16] ^ 1);  // the file's hash after the run
+         WriteFileBytes(entry / "RECHASH.DAT", side);
+       }},
+      {"RECHASH.DAT cut short", kFiveRecords, true,
+       [](const fs::path& entry) {
+         const std::string side = ReadFileBytes(entry / "RECHASH.DAT");
+         WriteFileBytes(entry / "RECHASH.DAT", side.substr(0, side.size() - 1));
+       }},
+  };
+  testsupport::ForEachNamedCase(cases, [&](const Case& c) {
+    fs::remove_all(History());
+    WriteFileBytes(drive_.Home() / "USERS.DAT", "old bytes of the file");
+    Begin();
+    WriteWhole(Whole::kReplaced, "USERS.DAT", c.written, c.told);
+    ASSERT_FALSE(FinishHistory("done").failure);
+    EXPECT_EQ(fs::exists(History() / "H0000001" / "RECHASH.DAT"), c.after != nullptr);
+    if (c.after) c.after(History() / "H0000001");
+    WriteFileBytes(drive_.Home() / "USERS.DAT", "AAAABxBBCCCCDDDDEEEE");
+    const UndoPlan plan = PlanUndo(drive_.Home(), 1);
+    ASSERT_EQ(plan.conflicts.size(), 1u);
+    EXPECT_EQ(plan.conflicts[0].dosName, "C:\\BBS\\USERS.DAT");
+    EXPECT_NE(plan.conflicts[0].what.find("changed since entry 1"), std::string::npos);
+    EXPECT_TRUE(plan.conflicts[0].changedRanges.empty());
+    EXPECT_EQ(plan.conflicts[0].recordSize, 0u);
   });
 }
 

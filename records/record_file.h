@@ -35,15 +35,16 @@ class RecordFile {
     if (!file) return host::Failed{file.error()};
     return RecordFile(std::move(*file));
   }
-  // Creates the file anew, empty; one that holds passwords is kSecret.
+  // Creates the file anew, empty; one that holds passwords is kSecret. The run's history
+  // keeps a hash of each record the file holds after the run.
   static RecordFile Create(std::string_view dosName,
                            host::Secrecy secrecy = host::Secrecy::kPlain) {
-    return RecordFile(host::DosFile::Create(dosName, secrecy));
+    return Made(host::DosFile::Create(dosName, secrecy));
   }
   // As Create, but the name holds the file only once it is closed whole.
   static RecordFile CreateWhole(std::string_view dosName,
                                 host::Secrecy secrecy = host::Secrecy::kPlain) {
-    return RecordFile(host::DosFile::CreateWhole(dosName, secrecy));
+    return Made(host::DosFile::CreateWhole(dosName, secrecy));
   }
 
   std::uint64_t Count() const { return file_.Size() / kRecordSize; }
@@ -70,6 +71,10 @@ class RecordFile {
 
  private:
   explicit RecordFile(host::DosFile file) : file_(std::move(file)) {}
+  static RecordFile Made(host::DosFile file) {
+    file.SetRecordSize(kRecordSize);
+    return RecordFile(std::move(file));
+  }
   host::DosFile file_;
 };
 
