@@ -1382,12 +1382,16 @@ bool HashRecords(int fd, std::uint64_t size, std::uint64_t recordSize,
   return true;
 }
 
+// `bytes` bytes of `v`, least significant first.
+void PutLe(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
 // RECHASH.DAT of the entry: for each file of records the run created or replaced, one
 // block of the file's record (4 bytes), its record size (4), its size and hash after the
 // run (8 each), the count of its records (8) and each record's hash (8 each), all least
-// significant byte first. Written whole in place of the one of an earlier seal. It only
-// names records for an undo's refusal: one that cannot be written leaves the entry
-// without it (the undo then names the file alone), and the run goes on.
+// significant byte first. Written whole under another name and put in place of the one
+// of an earlier seal; a failure is the run's, as one of the manifest.
 void KeepRecordHashes(Run& run) {
   if (run.recordSizes.empty()) return;
   std::vector<std::uint8_t> out;
@@ -1397,39 +1401,43 @@ void KeepRecordHashes(Run& run) {
     if (!r.after.exists || r.after.folder || r.after.size == 0) continue;
     HostFd fd;
     struct stat st {};
-    if (!OpenHostFile(r.host, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0, fd).Ok() ||
-        Sys().fstat(fd.Get(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != r.after.size) {
-      continue;
-    }
+    const HostWalk walk =
+        OpenHostFile(r.host, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0, fd);
+    if (!walk.Ok()) Fail(walk.err, "read", r.dos);
+    if (Sys().fstat(fd.Get(), &st) != 0) Fail(errno, "read", r.dos);
     const auto it = run.recordSizes.find({st.st_dev, st.st_ino});
     if (it == run.recordSizes.end() || it->second == 0 || it->second > UINT32_MAX ||
-        r.after.size % it->second != 0) {
+        static_cast<std::uint64_t>(st.st_size) != r.after.size || r.after.size % it->second != 0) {
       continue;
     }
     hashes.clear();
-    if (!HashRecords(fd.Get(), r.after.size, it->second, hashes)) continue;
-    Put32(out, static_cast<std::uint32_t>(r.index));
-    Put32(out, static_cast<std::uint32_t>(it->second));
-    Put64(out, r.after.size);
-    Put64(out, r.after.hash);
-    Put64(out, hashes.size());
-    for (const std::uint64_t h : hashes) Put64(out, h);
+    if (!HashRecords(fd.Get(), r.after.size, it->second, hashes)) Fail(errno, "read", r.dos);
+    PutLe(out, static_cast<std::uint64_t>(r.index), 4);
+    PutLe(out, it->second, 4);
+    PutLe(out, r.after.size, 8);
+    PutLe(out, r.after.hash, 8);
+    PutLe(out, hashes.size(), 8);
+    for (const std::uint64_t h : hashes) PutLe(out, h, 8);
   }
   if (out.empty()) return;
   constexpr const char* kNew = "RECHASH.NEW";
+  const std::string dos = EntryDos(run) + "\\" + std::string(kRecordHashesName);
   const int entry = run.entry.Get();
   (void)Sys().unlinkat(entry, kNew, 0);
-  HostFd fd(Sys().openat(entry, kNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660));
-  if (!fd.IsOpen()) return;
-  Adopt(fd.Get(), entry);
-  const bool written =
-      WriteWhole(fd.Get(), out) == 0 && SyncFd(fd.Get()) == 0 && Sys().close(fd.Release()) == 0 &&
-      Sys().renameat(entry, kNew, entry, std::string(kRecordHashesName).c_str()) == 0;
-  if (!written) {
+  const auto fail = [&](int err, std::string_view op) {
     (void)Sys().unlinkat(entry, kNew, 0);
-    return;
+    Fail(err, op, dos);
+  };
+  HostFd fd(Sys().openat(entry, kNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660));
+  if (!fd.IsOpen()) Fail(errno, "create", dos);
+  Adopt(fd.Get(), entry);
+  if (const int err = WriteWhole(fd.Get(), out); err != 0) fail(err, "write");
+  if (SyncFd(fd.Get()) != 0) fail(errno, "write");
+  if (Sys().close(fd.Release()) != 0 && errno != EINTR) fail(errno, "close");
+  if (Sys().renameat(entry, kNew, entry, std::string(kRecordHashesName).c_str()) != 0) {
+    fail(errno, "rename");
   }
-  (void)SyncFolderFd(entry);
+  if (const int err = SyncFolderFd(entry); err != 0) Fail(err, "write", dos);
 }
 
 // Writes the end of the entry: each file's state after the run, what the run did and
