@@ -2197,11 +2197,52 @@ void PutRangesBack(DosFile& file, std::vector<Range> ranges) {
   }
 }
 
+// The block of RECHASH.DAT of an entry for the file of its record `index`.
+struct RecordBlock {
+  std::uint64_t recordSize = 0;
+  std::uint64_t fileSize = 0;
+  std::uint64_t fileHash = 0;
+  std::vector<std::uint64_t> hashes;
+};
+
+std::uint64_t LeAt(const std::string& text, std::size_t at, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) {
+    v |= static_cast<std::uint64_t>(
+             static_cast<std::uint8_t>(text[at + static_cast<std::size_t>(i)]))
+         << (8 * i);
+  }
+  return v;
+}
+
+// Nothing where the entry has no RECHASH.DAT, or no whole block for the file.
+std::optional<RecordBlock> ReadRecordBlock(const LoadedEntry& e, int index) {
+  const std::string dos = e.dos + "\\" + std::string(kRecordHashesName);
+  HostFd side = OpenInEntry(e.folder.Get(), kRecordHashesName, O_RDONLY, dos);
+  std::string text;
+  if (!side.IsOpen() || !ReadWhole(side.Get(), text)) return std::nullopt;
+  for (std::size_t at = 0; at + 32 <= text.size();) {
+    const std::uint64_t n = LeAt(text, at + 24, 8);
+    if (n > (text.size() - at - 32) / 8) return std::nullopt;  // cut short
+    if (LeAt(text, at, 4) == static_cast<std::uint64_t>(index)) {
+      RecordBlock block{LeAt(text, at + 4, 4), LeAt(text, at + 8, 8), LeAt(text, at + 16, 8), {}};
+      if (block.recordSize == 0 || n * block.recordSize != block.fileSize) return std::nullopt;
+      block.hashes.reserve(static_cast<std::size_t>(n));
+      for (std::uint64_t k = 0; k < n; ++k) {
+        block.hashes.push_back(LeAt(text, at + 32 + static_cast<std::size_t>(k) * 8, 8));
+      }
+      return block;
+    }
+    at += 32 + static_cast<std::size_t>(n) * 8;
+  }
+  return std::nullopt;
+}
+
 // Makes the file of record `r` anew at its own host name from a kept file: written
 // under a temporary name beside it, synced, renamed into place; the run's entry (the
 // undo's) records it as made.
 void RestoreNew(int kept, const struct stat& st, const Record& r, const std::string& dos,
-                const std::string& keptDos, Secrecy secrecy) {
+                const std::string& keptDos, Secrecy secrecy, std::uint64_t recordSize) {
   HostWalk walk = WalkHostPath(r.host, LastLink::kKeep);
   if (!walk.Ok()) Fail(walk.err, "create", dos);
   history_hooks::BeforeCreate(dos, r.host);
@@ -2216,6 +2257,7 @@ void RestoreNew(int kept, const struct stat& st, const Record& r, const std::str
   };
   Adopt(to.Get(), walk.folder.Get());
   history_hooks::OwnFile(to.Get());
+  history_hooks::RecordSize(to.Get(), recordSize);
   std::vector<std::uint8_t> buffer(kBlock);
   for (std::uint64_t at = 0;;) {
     const ssize_t n = ReadAt(kept, buffer.data(), buffer.size(), at);
@@ -2241,9 +2283,13 @@ void RestoreNew(int kept, const struct stat& st, const Record& r, const std::str
   if (const int err = SyncFolder(walk.folder.Get()); err != 0) Fail(err, "write", dos);
 }
 
-// Copies a kept file of an entry into place at `dos` (replacing what is there).
+// Copies a kept file of an entry into place at `dos` (replacing what is there). A file
+// of records the entry's run wrote whole holds records of that size before it too: the
+// undo's entry keeps the hashes of the records it puts back.
 void PutKeptBack(const LoadedEntry& e, const Record& r, const std::string& dos, Secrecy secrecy) {
   const std::string keptDos = e.dos + "\\" + r.kept;
+  const auto block = ReadRecordBlock(e, r.index);
+  const std::uint64_t recordSize = block ? block->recordSize : 0;
   HostFd kept = OpenInEntry(e.folder.Get(), r.kept, O_RDONLY, keptDos);
   if (!kept.IsOpen()) Fail(ENOENT, "open", keptDos);
   struct stat st {};
@@ -2253,12 +2299,13 @@ void PutKeptBack(const LoadedEntry& e, const Record& r, const std::string& dos, 
   // A file that is not there comes back under its own name, letter case and all (a
   // DOS name would make a new one upper case).
   if (!now.exists) {
-    RestoreNew(kept.Get(), st, r, dos, keptDos, secrecy);
+    RestoreNew(kept.Get(), st, r, dos, keptDos, secrecy, recordSize);
     return;
   }
   auto pending =
       PendingFile::TryCreate(dos, secrecy, static_cast<std::uint32_t>(st.st_mode & 07777));
   if (!pending) throw RunTimeError(pending.error(), "create " + dos, dos);
+  if (recordSize != 0) pending->File().SetRecordSize(recordSize);
   std::vector<std::uint8_t> buffer(kBlock);
   std::uint64_t at = 0;
   for (;;) {
@@ -2340,38 +2387,14 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> DifferingRecords(const Load
                                                                       const FileState& then,
                                                                       std::uint64_t& recordSize) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> differ;
-  const std::string dos = e.dos + "\\" + std::string(kRecordHashesName);
-  HostFd side = OpenInEntry(e.folder.Get(), kRecordHashesName, O_RDONLY, dos);
-  std::string text;
-  if (!side.IsOpen() || !ReadWhole(side.Get(), text)) return differ;
-  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto get = [&](std::size_t at, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) {
-      v |= static_cast<std::uint64_t>(p[at + static_cast<std::size_t>(i)]) << (8 * i);
-    }
-    return v;
-  };
   // The block of the file, as the manifest's state after the run gives it.
-  std::size_t hashesAt = 0;
-  std::uint64_t count = 0;
-  for (std::size_t at = 0; at + 32 <= text.size();) {
-    const std::uint64_t index = get(at, 4);
-    const std::uint64_t size = get(at + 4, 4);
-    const std::uint64_t fileSize = get(at + 8, 8);
-    const std::uint64_t fileHash = get(at + 16, 8);
-    const std::uint64_t n = get(at + 24, 8);
-    if (n > (text.size() - at - 32) / 8) return differ;  // cut short
-    if (index == static_cast<std::uint64_t>(r.index) && size != 0 && fileSize == then.size &&
-        fileHash == then.hash && then.kind == HashKind::kChunked && n * size == fileSize) {
-      recordSize = size;
-      hashesAt = at + 32;
-      count = n;
-      break;
-    }
-    at += 32 + static_cast<std::size_t>(n) * 8;
+  const auto block = ReadRecordBlock(e, r.index);
+  if (!block || block->fileSize != then.size || block->fileHash != then.hash ||
+      then.kind != HashKind::kChunked) {
+    return differ;
   }
-  if (recordSize == 0) return differ;
+  recordSize = block->recordSize;
+  const std::uint64_t count = block->hashes.size();
   HostFd fd;
   std::vector<std::uint64_t> now;
   struct stat st {};
@@ -2391,7 +2414,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> DifferingRecords(const Load
   for (std::uint64_t k = 0; k < records; ++k) {
     const bool same =
         k < count && k < now.size() &&
-        now[static_cast<std::size_t>(k)] == get(hashesAt + static_cast<std::size_t>(k) * 8, 8);
+        now[static_cast<std::size_t>(k)] == block->hashes[static_cast<std::size_t>(k)];
     if (!same) differ.emplace_back(k * recordSize, recordSize);
   }
   return differ;

@@ -364,6 +364,41 @@ TEST_F(HistoryTest, AFileOfRecordsWrittenWholeNamesTheRecordsThatChangedSince) {
   });
 }
 
+// The undo of a file of records written whole puts back a file of records of the same
+// size: the undo's own entry keeps the hashes of its records, so that undoing the undo
+// over a change since names the records too, whether the undo replaced the file or made
+// it again where it had gone.
+TEST_F(HistoryTest, TheUndoOfAFileOfRecordsKeepsTheHashesOfItsRecords) {
+  // Each case: whether the file was gone when it was undone, its bytes changed since the
+  // undo; the records named.
+  const testsupport::TestCase<std::tuple<bool, std::string>, std::vector<std::uint64_t>> cases[] = {
+      {{false, "ooooPppp"}, {1}},
+      {{true, "Oooopppp"}, {0}},
+      {{true, "oooopppp...."}, {2}},
+  };
+  testsupport::ForEachCase(cases, [&](const std::tuple<bool, std::string>& input,
+                                      const std::vector<std::uint64_t>& records) {
+    const auto& [goneSince, now] = input;
+    fs::remove_all(History());
+    const fs::path file = drive_.Home() / "RECORDS.DAT";
+    WriteFileBytes(file, "oooopppp");
+    Begin();
+    WriteWhole(Whole::kReplaced, "RECORDS.DAT", kFiveRecords, true);
+    ASSERT_FALSE(FinishHistory("done").failure);
+    if (goneSince) fs::remove(file);
+    Begin();
+    (void)CarryOutUndo(drive_.Home(), PlanUndo(drive_.Home(), 1));
+    ASSERT_FALSE(FinishHistory("done").failure);
+    ASSERT_EQ(ReadFileBytes(file), "oooopppp");
+    EXPECT_TRUE(fs::exists(History() / "H0000002" / "RECHASH.DAT"));
+    WriteFileBytes(file, now);
+    const UndoPlan plan = PlanUndo(drive_.Home(), 2);
+    ASSERT_EQ(plan.conflicts.size(), 1u);
+    EXPECT_EQ(plan.conflicts[0].recordSize, kRecord);
+    EXPECT_EQ(plan.conflicts[0].changedRanges, RecordRanges(records));
+  });
+}
+
 // Where the entry keeps no hash of a file's records (a writer that did not say it holds
 // records, a size that is not whole records, an entry without its RECHASH.DAT, or one
 // whose RECHASH.DAT is of another state of the file), the undo names the file alone.
