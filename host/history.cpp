@@ -1354,30 +1354,72 @@ std::string HistoryFolder() {
 
 namespace {
 
-// The hashes of the records of an open file of `size` bytes, `recordSize` bytes each,
-// appended to `out`; false with errno when a read fails or finds the file shorter.
+// The hashes of the records of an open file of `size` bytes (whole records of
+// `recordSize` bytes), appended to `out`: a large file by several threads at once, each
+// taking pieces of about a chunk, as its hash is made; false with errno when a read
+// fails or finds the file shorter.
 bool HashRecords(int fd, std::uint64_t size, std::uint64_t recordSize,
                  std::vector<std::uint64_t>& out) {
-  const std::uint64_t perRead = std::max<std::uint64_t>(1, kBlock / recordSize) * recordSize;
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(perRead, size)));
-  for (std::uint64_t at = 0; at < size;) {
-    const auto want = static_cast<std::size_t>(std::min(perRead, size - at));
-    std::size_t got = 0;
-    while (got < want) {
-      const ssize_t n = ReadAt(fd, buffer.data() + got, want - got, at + got);
-      if (n < 0) return false;
-      if (n == 0) {
-        errno = EIO;
-        return false;
+  const std::uint64_t count = size / recordSize;
+  const std::uint64_t perPiece = std::max<std::uint64_t>(1, kChunk / recordSize);
+  const std::uint64_t pieces = (count + perPiece - 1) / perPiece;
+  const std::uint64_t perRead = std::max<std::uint64_t>(1, kHashRead / recordSize) * recordSize;
+  const std::size_t first = out.size();
+  out.resize(first + static_cast<std::size_t>(count));
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<int> failure{0};
+  const auto work = [&](std::uint8_t* buffer) {
+    for (;;) {
+      const std::uint64_t piece = next.fetch_add(1);
+      if (piece >= pieces || failure.load() != 0) return;
+      const std::uint64_t from = piece * perPiece * recordSize;
+      const std::uint64_t to = std::min(size, from + perPiece * recordSize);
+      for (std::uint64_t at = from; at < to;) {
+        const auto want = static_cast<std::size_t>(std::min(perRead, to - at));
+        const ssize_t n = ReadAt(fd, buffer, want, at);
+        if (n != static_cast<ssize_t>(want)) {
+          failure.store(n < 0 ? errno : EIO);
+          return;
+        }
+        for (std::size_t r = 0; r < want; r += static_cast<std::size_t>(recordSize)) {
+          Hasher h;
+          h.Add(std::span(buffer + r, static_cast<std::size_t>(recordSize)));
+          out[first + static_cast<std::size_t>((at + r) / recordSize)] = h.Value();
+        }
+        at += want;
       }
-      got += static_cast<std::size_t>(n);
     }
-    for (std::size_t r = 0; r + recordSize <= want; r += recordSize) {
-      Hasher h;
-      h.Add(std::span(buffer.data() + r, static_cast<std::size_t>(recordSize)));
-      out.push_back(h.Value());
+  };
+  std::size_t threads = 1;
+  if (pieces > 2) {
+    threads = static_cast<std::size_t>(std::min<std::uint64_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), kMostHashThreads, pieces}));
+  }
+  const auto bufferSize =
+      static_cast<std::size_t>(std::min(perRead, std::max<std::uint64_t>(size, 1)));
+  std::vector<std::uint8_t> buffers(threads * bufferSize);
+  std::vector<std::thread> helpers;
+  {
+    // The helpers take no signals: those stay with the program's own thread.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work, buffers.data() + t * bufferSize);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those there are do the work
+      }
     }
-    at += want;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  work(buffers.data());
+  for (std::thread& t : helpers) t.join();
+  if (const int err = failure.load(); err != 0) {
+    out.resize(first);
+    errno = err;
+    return false;
   }
   return true;
 }

@@ -364,6 +364,37 @@ TEST_F(HistoryTest, AFileOfRecordsWrittenWholeNamesTheRecordsThatChangedSince) {
   });
 }
 
+// A file of records larger than a few chunks is hashed by several threads, each a piece
+// of whole records: a record changed since is named by its own number, at the edges of
+// the pieces too.
+TEST_F(HistoryTest, TheRecordsOfALargeFileAreNamedByTheirOwnNumbers) {
+  constexpr std::uint64_t kSize = 1000;  // 8 MB is no whole number of these
+  constexpr std::uint64_t kCount = 25000;
+  std::string bytes(kSize * kCount, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7) % 251);
+  Begin();
+  {
+    auto pending = PendingFile::TryCreate("USERS.DAT");
+    ASSERT_TRUE(pending);
+    pending->File().SetRecordSize(kSize);
+    pending->File().WriteAll(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    pending->Commit();
+  }
+  ASSERT_FALSE(FinishHistory("done").failure);
+  const std::uint64_t perPiece = (8u << 20) / kSize;
+  const std::vector<std::uint64_t> changed = {0, perPiece - 1, perPiece, 2 * perPiece + 5,
+                                              kCount - 1};
+  for (const std::uint64_t k : changed) bytes[k * kSize + kSize / 2] ^= 1;
+  WriteFileBytes(drive_.Home() / "USERS.DAT", bytes);
+  const UndoPlan plan = PlanUndo(drive_.Home(), 1);
+  ASSERT_EQ(plan.conflicts.size(), 1u);
+  EXPECT_EQ(plan.conflicts[0].recordSize, kSize);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> expected;
+  for (const std::uint64_t k : changed) expected.emplace_back(k * kSize, kSize);
+  EXPECT_EQ(plan.conflicts[0].changedRanges, expected);
+}
+
 // The undo of a file of records written whole puts back a file of records of the same
 // size: the undo's own entry keeps the hashes of its records, so that undoing the undo
 // over a change since names the records too, whether the undo replaced the file or made
