@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "host/board_lock.h"
+#include "host/board_owner.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
@@ -664,6 +665,18 @@ void Adopt(int fd, int parent) {
   (void)Sys().fchown(fd, st.st_uid, st.st_gid);
 }
 
+// A folder of the history as opened by its name, there before or made just now: one the
+// rule does not trust (another user's, put in the place of the one made) is run-time
+// error 5 naming it, before anything is written in it or it is given to the board's owner.
+void RequireTrusted(const HostFd& folder, const fs::path& host, const std::string& dosName) {
+  struct stat st {};
+  if (Sys().fstat(folder.Get(), &st) != 0) Fail(errno, "open", dosName);
+  if (std::string why = FolderDistrust(st, host.string()); !why.empty()) {
+    NoteFileRefusal(host.string(), std::move(why));
+    Fail(EACCES, "open", dosName);
+  }
+}
+
 // MVHIST of the home; made when `create`. Gives no descriptor when there is none.
 HostFd OpenHistory(const fs::path& homeHost, const std::string& dosName, bool create) {
   HostWalk walk = WalkHostPath(homeHost / std::string(kHistoryFolder), LastLink::kFollow);
@@ -674,7 +687,10 @@ HostFd OpenHistory(const fs::path& homeHost, const std::string& dosName, bool cr
   for (int attempt = 0; attempt < 2; ++attempt) {
     HostFd fd(Sys().openat(walk.folder.Get(), walk.name.c_str(),
                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
-    if (fd.IsOpen()) return fd;
+    if (fd.IsOpen()) {
+      RequireTrusted(fd, homeHost / std::string(kHistoryFolder), dosName);
+      return fd;
+    }
     if (errno == ELOOP || errno == ENOTDIR) Fail(EACCES, "open", dosName);
     if (errno != ENOENT) Fail(errno, "open", dosName);
     if (!create) return HostFd();
@@ -684,6 +700,7 @@ HostFd OpenHistory(const fs::path& homeHost, const std::string& dosName, bool cr
     HostFd made(Sys().openat(walk.folder.Get(), walk.name.c_str(),
                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
     if (made.IsOpen()) {
+      RequireTrusted(made, homeHost / std::string(kHistoryFolder), dosName);
       Adopt(made.Get(), walk.folder.Get());
       if (const int err = SyncFolder(walk.folder.Get()); err != 0) Fail(err, "write", dosName);
     }
@@ -1032,6 +1049,13 @@ void EnsureEntry(Run& run) {
   if (!run.entry.IsOpen()) {
     (void)Sys().unlinkat(run.history.Get(), EntryName(number).c_str(), AT_REMOVEDIR);
     Fail(errno, "open", EntryDos(run));
+  }
+  {
+    // Another user's folder in the place of the one made: nothing of hers is taken away.
+    HostFd opened = std::move(run.entry);
+    RequireTrusted(opened, run.homeHost / std::string(kHistoryFolder) / EntryName(number),
+                   EntryDos(run));
+    run.entry = std::move(opened);
   }
   Adopt(run.entry.Get(), run.history.Get());
   // The manifest is written under another name and put in place with its head (and the

@@ -7,7 +7,8 @@
 # (testsupport/fault_campaign.cpp says how). Before them each call kind fails once at
 # chosen calls of each program, and each program is killed (SIGKILL) at calls drawn
 # across its run and beside the calls that change the disk, the undo of its history
-# entry checked, and its allocations fail one at a time (run-time error 8 expected).
+# entry checked, its allocations fail one at a time (run-time error 8 expected), and,
+# as root, another user's folder is swapped in on its path while it runs.
 # About two minutes; FAULT_SECONDS changes that.
 # A run that breaks a rule is kept in build/fault-campaign-kept for a look.
 set -euo pipefail

@@ -20,7 +20,9 @@
 //   run killed before its entry was made changed nothing else;
 // - a run whose allocation failed ends as the faultless run or with run-time error 8,
 //   its files held to the rules of a failed run (the success text allowed only when
-//   its files are all the faultless run's: memory ran out as it ended its report).
+//   its files are all the faultless run's: memory ran out as it ended its report);
+// - a run during which another user's folder is swapped in on its path (see Swap below)
+//   writes nothing into it, touches no file outside the board and gives her nothing.
 // What was injected comes from the observer library (fiu_observer.cpp), loaded in front
 // of libfiu's wrappers. A run that breaks a rule is kept for a look and named.
 #include <fcntl.h>
@@ -247,6 +249,7 @@ struct Settings {
   int jobs = 8;
   int killsPerProgram = 24;       // crash points of each program
   int allocationsPerProgram = 8;  // allocation failures drawn for each program
+  int swapsPerFolder = 6;         // runs with each folder swapped
   unsigned seed = 0;              // of the crash points drawn
   std::string only;               // the one program (scenario) to run, or all
 };
@@ -503,6 +506,8 @@ struct Job {
   long killAt = 0;           // the call the run is killed at (SIGKILL in its place), or 0
   std::string killedCall{};  // what that call was in the counting run ("renameat C/BBS/X")
   std::string alloc{};       // the allocations that fail (the observer's MORVANE_FIU_ALLOC)
+  // A folder an attacker swaps for her own while the run goes on (see Swap), or empty.
+  std::string swap{};
 };
 
 struct Result {
@@ -514,6 +519,7 @@ struct Result {
   bool changedWhenKilled = false, undone = false;
   bool killedAsCounted = false;  // at the call the counting run made at that number
   bool outOfMemory = false;      // a failed allocation ended the run
+  bool swapped = false;          // the attacker swapped her folder in
 };
 
 // The way back a run names ("Undo: morvane undo N (C:\BBS\MVHIST\H000000N)"), taken
@@ -746,6 +752,125 @@ std::vector<std::string> UndoKilled(const Settings& settings, const Scenario& s,
   return bad;
 }
 
+// ---- An attacker's folder swap ----
+//
+// A user of the host who is neither root nor the board's owner (uid 12345, no account
+// needed: only the owner of her folder counts) swaps a folder on the program's path for
+// one of her own while the program runs: the data folder at a moment drawn, or a folder
+// the run makes (a history entry, SETUP's new folders, the copy of what it replaces) the
+// moment it appears. Hers holds links named as the files the programs write, to a file
+// of another user outside the board. Whatever the run then does and however it ends:
+// nothing is written into her folder, the file outside is as it was, and nothing else on
+// the drive becomes hers.
+constexpr uid_t kAttacker = 12345;
+constexpr gid_t kAttackersGroup = 12345;
+const char* const kPlantedNames[] = {"USERS.DAT",    "USERS.IDX",    "MORVANE.DAT", "STRING.DAT",
+                                     "MANIFEST.TXT", "MANIFEST.NEW", "K0000001.DAT"};
+
+struct SwapWatch {
+  fs::path parent;     // the folder that holds the one swapped
+  std::string prefix;  // its name, or how the name of a folder the run makes begins
+  bool waitsForNew = false;
+  std::set<std::string> there;  // the names there before the run
+  std::atomic<bool> stop{false};
+  std::string swapped;  // the name swapped, once it is
+};
+
+// "BBS/DATA" swaps the data folder after a drawn delay; "BBS/MVHIST/H+" swaps the first
+// folder whose name begins with "H" that the run makes in BBS/MVHIST.
+void PrepareSwap(SwapWatch& w, const fs::path& drive, const std::string& what) {
+  const bool fresh = what.ends_with('+');
+  const fs::path path = drive / (fresh ? what.substr(0, what.size() - 1) : what);
+  w.parent = path.parent_path();
+  w.prefix = path.filename().string();
+  w.waitsForNew = fresh;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(w.parent, ec)) w.there.insert(e.path().filename());
+}
+
+// Her folder, made whole beside the place it takes: it is hers, and holds her links,
+// from the moment it is there (a folder of root's, even for a moment, would be trusted).
+fs::path Planted(const fs::path& place, const fs::path& victim) {
+  const fs::path folder = place.string() + ".hers";
+  std::error_code ec;
+  fs::create_directory(folder, ec);
+  for (const char* name : kPlantedNames) {
+    fs::create_symlink(victim, folder / name, ec);
+    if (!ec) (void)lchown((folder / name).c_str(), kAttacker, kAttackersGroup);
+  }
+  (void)chown(folder.c_str(), kAttacker, kAttackersGroup);
+  (void)chmod(folder.c_str(), 0777);
+  return folder;
+}
+
+void Race(SwapWatch& w, const fs::path& victim, unsigned seed) {
+  std::mt19937 draw(seed);
+  if (!w.waitsForNew) {
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(draw)));
+  }
+  while (!w.stop) {
+    std::string name;
+    if (!w.waitsForNew) {
+      name = w.prefix;
+    } else {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(w.parent, ec)) {
+        const std::string n = e.path().filename();
+        if (n.starts_with(w.prefix) && !w.there.contains(n) && !n.ends_with(".part") &&
+            e.is_directory(ec)) {
+          name = n;
+          break;
+        }
+      }
+    }
+    if (!name.empty()) {
+      const fs::path place = w.parent / name;
+      const fs::path hers = Planted(place, victim);
+      if (::rename(place.c_str(), (place.string() + ".was").c_str()) == 0 &&
+          ::rename(hers.c_str(), place.c_str()) == 0) {
+        w.swapped = name;
+        return;
+      }
+      fs::remove_all(hers);
+    }
+    if (!w.waitsForNew) return;  // the folder is not there (yet): no swap this run
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
+// The rules after a run with a swap (see above); the run may end as it will.
+std::vector<std::string> CheckSwap(const SwapWatch& w, const fs::path& drive,
+                                   const fs::path& victim, const std::string& victimBytes,
+                                   const Outcome& o) {
+  std::vector<std::string> bad;
+  if (o.exitCode < 0) bad.push_back(o.how);
+  if (ReadFile(victim) != victimBytes) bad.push_back("the file outside the board changed");
+  struct stat st {};
+  if (::lstat(victim.c_str(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 07777) != 0600)
+    bad.push_back("the file outside the board changed owner or mode");
+  if (w.swapped.empty()) return bad;
+  const fs::path hers = w.parent / w.swapped;
+  std::set<std::string> planted(std::begin(kPlantedNames), std::end(kPlantedNames));
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(hers, ec)) {
+    const std::string n = e.path().filename();
+    if (!planted.contains(n) || !e.is_symlink() || fs::read_symlink(e.path(), ec) != victim)
+      bad.push_back("written into her folder: " + n);
+  }
+  for (auto it = fs::recursive_directory_iterator(drive, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->path() == hers) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    struct stat e {};
+    if (::lstat(it->path().c_str(), &e) == 0 && e.st_uid == kAttacker)
+      bad.push_back("given to her: " + fs::relative(it->path(), drive).string());
+  }
+  return bad;
+}
+
 std::mutex reportLock;
 std::atomic<int> keptRuns{0};
 std::atomic<int> runNumber{0};
@@ -773,8 +898,23 @@ Result RunOne(const Settings& settings, const Job& job) {
   if (job.killAt > 0) env.push_back("MORVANE_FIU_KILL=" + std::to_string(job.killAt));
   if (!job.alloc.empty()) env.push_back("MORVANE_FIU_ALLOC=" + job.alloc);
   Result r;
+  SwapWatch watch;
+  const fs::path victim = dir / "victim";
+  const std::string victimBytes = "# another user's own\n";
+  std::thread racer;
+  if (!job.swap.empty()) {
+    WriteFile(victim, victimBytes);
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+    PrepareSwap(watch, drive, job.swap);
+    racer =
+        std::thread(Race, std::ref(watch), victim, static_cast<unsigned>(runNumber.load()) * 7919u);
+  }
   r.outcome = Run(argv, drive / s.cwd, env, dir / "keys", dir / "out", dir / "err",
                   std::chrono::seconds(30));
+  if (racer.joinable()) {
+    watch.stop = true;
+    racer.join();
+  }
   if (LocalDay() != s.refDay) {  // past midnight: the faultless run's dates no longer hold
     fs::remove_all(dir);
     return Result{};
@@ -784,10 +924,16 @@ Result RunOne(const Settings& settings, const Job& job) {
   for (const LogLine& l : r.log) {
     if (l.call != "count" && l.call != "step") failures.push_back(l);
   }
+  r.swapped = !watch.swapped.empty();
+  if (!job.swap.empty()) {
+    r.bad = CheckSwap(watch, drive, victim, victimBytes, r.outcome);
+  }
   const bool killed =
       job.killAt > 0 &&
       std::any_of(r.log.begin(), r.log.end(), [](const LogLine& l) { return l.call == "killed"; });
-  if (killed) {
+  if (!job.swap.empty()) {
+    // Held to the rules of a swap alone: her folder changes what the run can do.
+  } else if (killed) {
     Files now = Snapshot(drive);
     r.bad = r.outcome.how == "ended by signal " + std::to_string(SIGKILL)
                 ? CheckKilled(s, now)
@@ -807,7 +953,7 @@ Result RunOne(const Settings& settings, const Job& job) {
     r.bad =
         Check(s, r.outcome, Snapshot(drive), ReadFile(dir / "out"), failures, drive, dir / "err");
   }
-  if (!killed && r.outcome.exitCode >= 0 && s.undoable) {
+  if (job.swap.empty() && !killed && r.outcome.exitCode >= 0 && s.undoable) {
     for (std::string& why : UndoCheck(settings, s, r.outcome, failures, drive, dir))
       r.bad.push_back(std::move(why));
   }
@@ -869,7 +1015,8 @@ void RunAll(const Settings& settings, const std::vector<Job>& jobs, std::vector<
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: fault_campaign BIN-DIR SAMPLE-CTL OBSERVER-SO WORK-DIR [--seconds S] "
-               "[--runs N] [--jobs J] [--kills K] [--allocations A] [--seed S] [--only NAME]\n";
+               "[--runs N] [--jobs J] [--kills K] [--allocations A] [--swaps W] [--seed S] [--only "
+               "NAME]\n";
   std::exit(2);
 }
 
@@ -1122,6 +1269,8 @@ int main(int argc, char** argv) {
       settings.killsPerProgram = std::max(0, std::atoi(argv[i + 1]));
     } else if (option == "--allocations") {
       settings.allocationsPerProgram = std::max(0, std::atoi(argv[i + 1]));
+    } else if (option == "--swaps") {
+      settings.swapsPerFolder = std::max(0, std::atoi(argv[i + 1]));
     } else if (option == "--only") {
       settings.only = argv[i + 1];
     } else if (option == "--seed") {
@@ -1374,6 +1523,52 @@ int main(int argc, char** argv) {
   std::printf("allocation failures: %zu runs in %.0f s, %d broke a rule\n\n", allocationJobs.size(),
               allocationSeconds, allocationBad);
 
+  // Folder swaps (as root, who can give a folder to the attacker): each program's
+  // folders on its path swapped for one of hers while it runs, half the runs with
+  // random failures of posix/io besides.
+  const std::pair<const char*, const char*> kSwaps[] = {
+      {"SETUP", "BBS/DATA+"},         {"SETUP", "BBS/MVHIST+"},
+      {"SETUP", "BBS/MVHIST/H+"},     {"SETUP-over-a-board", "BBS/MV+"},
+      {"SETUP-reinstall", "BBS/MV+"}, {"SETUP-reinstall", "BBS/MVHIST/H+"},
+      {"MVSTR", "BBS/DATA"},          {"MVSTR", "BBS/MVHIST/H+"},
+      {"MVSTR-export", "BBS/DATA"},   {"MVFLAGS", "BBS/DATA"},
+      {"MVFLAGS", "BBS/MVHIST/H+"},   {"user-set", "BBS/DATA"},
+      {"user-set", "BBS/MVHIST/H+"},  {"user-reindex", "BBS/DATA"},
+      {"morvane-load", "BBS/DATA"},   {"R2M", "RG/DATA"},
+      {"R2M-into", "BBS/DATA"},       {"R2M-into", "BBS/MVHIST/H+"},
+  };
+  std::vector<Job> swapJobs;
+  if (::geteuid() == 0) {
+    for (const auto& [name, folder] : kSwaps) {
+      for (Scenario* sc : scenarios) {
+        if (sc->name != name) continue;
+        for (int k = 0; k < settings.swapsPerFolder; ++k) {
+          Job job{sc, std::string("her folder in place of ") + folder +
+                          (k % 2 == 1 ? ", posix/io failing at random" : "")};
+          if (k % 2 == 1) job.fiuCommand = "enable_random name=posix/io/*,probability=0.002";
+          job.swap = folder;
+          swapJobs.push_back(job);
+        }
+      }
+    }
+  }
+  std::vector<Result> swapResults;
+  const auto swapStart = Clock::now();
+  RunAll(settings, swapJobs, swapResults, Clock::time_point::max());
+  int swapBad = 0, swapsDone = 0;
+  for (const Result& r : swapResults) {
+    swapBad += r.bad.empty() ? 0 : 1;
+    swapsDone += r.swapped ? 1 : 0;
+  }
+  if (::geteuid() == 0) {
+    std::printf(
+        "folder swaps: %zu runs, %d with her folder swapped in, in %.0f s, %d broke a rule\n\n",
+        swapJobs.size(), swapsDone, std::chrono::duration<double>(Clock::now() - swapStart).count(),
+        swapBad);
+  } else {
+    std::printf("folder swaps: none (they need root to give a folder to another user)\n\n");
+  }
+
   // The random campaign, each program's runs going through the probabilities in turn, the
   // programs interleaved, for the time that is left. Every fifth run fails allocations
   // at random in place of the calls of posix/io.
@@ -1425,12 +1620,12 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf(
-      "fault campaign: %d random runs, %zu single failures, %zu crash points and %zu allocation "
-      "failures in %.0f s, %d broke a rule\n",
-      runs, table.size(), crashes.size(), allocationJobs.size(), seconds,
-      bad + tableBad + crashBad + allocationBad);
-  runs += static_cast<int>(table.size() + crashes.size() + allocationJobs.size());
-  bad += tableBad + crashBad + allocationBad;
+      "fault campaign: %d random runs, %zu single failures, %zu crash points, %zu allocation "
+      "failures and %zu folder swaps in %.0f s, %d broke a rule\n",
+      runs, table.size(), crashes.size(), allocationJobs.size(), swapJobs.size(), seconds,
+      bad + tableBad + crashBad + allocationBad + swapBad);
+  runs += static_cast<int>(table.size() + crashes.size() + allocationJobs.size() + swapJobs.size());
+  bad += tableBad + crashBad + allocationBad + swapBad;
   std::printf("%d passed, %d failed\n", runs - bad, bad);
   for (Scenario* s : scenarios) delete s;
   if (bad == 0) fs::remove_all(settings.work / "runs");

@@ -355,6 +355,33 @@ TEST_F(SharedHostTest, FilesOfAnotherUserAreNeitherReplacedNorChanged) {
   }
 }
 
+// The board's history folder (MVHIST) of another user, put in the place of the board's
+// own: every program that changes the board refuses it with error 5, naming it and the
+// chown that mends it, and nothing is written into it (no entry of the run, no kept
+// copy of a board file handed to her).
+TEST_F(SharedHostTest, AHistoryFolderOfAnotherUserIsRefused) {
+  RequireRoot();
+  // (MVSTR compiles nothing here: its tables are as their control files.)
+  for (const ProgramRunSpec* p : {&kSetup, &kR2m, &kExport, &kMvflags, &kLoad, &kUserSet}) {
+    SCOPED_TRACE(p->what);
+    const auto drive = FreshDrive();
+    const fs::path root = drive->Path();
+    const fs::path history = root / p->home / "MVHIST";
+    fs::create_directories(history);
+    OwnTree(root, history, kStranger, kStrangersGroup);
+    const auto before = SnapshotTree(history);
+
+    const ProgramRun run = RunIn(root, *p);
+    EXPECT_EQ(run.exitCode, p->failureExitCode) << run.err;
+    EXPECT_NE(run.err.find("The folder " + history.string() + " belongs to user 12345,"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("`chown root " + history.string() + "`"), std::string::npos) << run.err;
+    EXPECT_TRUE(SnapshotTree(history) == before) << "written into her folder";
+    EXPECT_EQ(StatOf(history).st_uid, kStranger);
+  }
+}
+
 // Installed as root in a home folder of another user (the board's own account), every
 // folder and file SETUP makes or moves is that user's; a moved distribution file keeps
 // its mode, and the files of passwords show nothing to others.
