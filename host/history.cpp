@@ -265,7 +265,9 @@ int SyncFolder(int folder) {
 // one pass, and are checked with that.
 constexpr std::uint64_t kChunk = 8ull << 20;
 constexpr std::size_t kHashRead = 64 * 1024;
-constexpr unsigned kMostHashThreads = 8;
+// Each thread takes memory of its own (its buffer, its stack): more than a few would
+// make a run's peak grow with the board's size well beyond what hashing gains.
+constexpr unsigned kMostHashThreads = 4;
 
 enum class HashKind { kWhole, kChunked };
 constexpr std::string_view kWholeHashName = "hash";
@@ -1378,14 +1380,20 @@ std::string HistoryFolder() {
 
 namespace {
 
-// The hashes of the records of an open file of `size` bytes (whole records of
-// `recordSize` bytes), appended to `out`: a large file by several threads at once, each
-// taking pieces of about a chunk, as its hash is made; false with errno when a read
-// fails or finds the file shorter.
-bool HashRecords(int fd, std::uint64_t size, std::uint64_t recordSize,
+// Records of about a chunk make one piece of the work of HashRecords.
+std::uint64_t RecordsPerPiece(std::uint64_t recordSize) {
+  return std::max<std::uint64_t>(1, kChunk / recordSize);
+}
+
+// The hashes of `count` records of `recordSize` bytes of an open file from record
+// `firstRecord` on, appended to `out`: many records by several threads at once, each
+// taking pieces of about a chunk, as a file's hash is made; false with errno when a
+// read fails or finds the file shorter.
+bool HashRecords(int fd, std::uint64_t firstRecord, std::uint64_t count, std::uint64_t recordSize,
                  std::vector<std::uint64_t>& out) {
-  const std::uint64_t count = size / recordSize;
-  const std::uint64_t perPiece = std::max<std::uint64_t>(1, kChunk / recordSize);
+  const std::uint64_t base = firstRecord * recordSize;
+  const std::uint64_t size = base + count * recordSize;
+  const std::uint64_t perPiece = RecordsPerPiece(recordSize);
   const std::uint64_t pieces = (count + perPiece - 1) / perPiece;
   const std::uint64_t perRead = std::max<std::uint64_t>(1, kHashRead / recordSize) * recordSize;
   const std::size_t first = out.size();
@@ -1396,7 +1404,7 @@ bool HashRecords(int fd, std::uint64_t size, std::uint64_t recordSize,
     for (;;) {
       const std::uint64_t piece = next.fetch_add(1);
       if (piece >= pieces || failure.load() != 0) return;
-      const std::uint64_t from = piece * perPiece * recordSize;
+      const std::uint64_t from = base + piece * perPiece * recordSize;
       const std::uint64_t to = std::min(size, from + perPiece * recordSize);
       for (std::uint64_t at = from; at < to;) {
         const auto want = static_cast<std::size_t>(std::min(perRead, to - at));
@@ -1408,7 +1416,7 @@ bool HashRecords(int fd, std::uint64_t size, std::uint64_t recordSize,
         for (std::size_t r = 0; r < want; r += static_cast<std::size_t>(recordSize)) {
           Hasher h;
           h.Add(std::span(buffer + r, static_cast<std::size_t>(recordSize)));
-          out[first + static_cast<std::size_t>((at + r) / recordSize)] = h.Value();
+          out[first + static_cast<std::size_t>((at - base + r) / recordSize)] = h.Value();
         }
         at += want;
       }
@@ -1420,7 +1428,7 @@ bool HashRecords(int fd, std::uint64_t size, std::uint64_t recordSize,
         {std::max(1u, std::thread::hardware_concurrency()), kMostHashThreads, pieces}));
   }
   const auto bufferSize =
-      static_cast<std::size_t>(std::min(perRead, std::max<std::uint64_t>(size, 1)));
+      static_cast<std::size_t>(std::min(perRead, std::max<std::uint64_t>(size - base, 1)));
   std::vector<std::uint8_t> buffers(threads * bufferSize);
   std::vector<std::thread> helpers;
   {
@@ -1456,10 +1464,31 @@ void PutLe(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
 // RECHASH.DAT of the entry: for each file of records the run created or replaced, one
 // block of the file's record (4 bytes), its record size (4), its size and hash after the
 // run (8 each), the count of its records (8) and each record's hash (8 each), all least
-// significant byte first. Written whole under another name and put in place of the one
-// of an earlier seal; a failure is the run's, as one of the manifest.
+// significant byte first. Written under another name as the records are hashed, a few
+// pieces at a time (its memory does not grow with the file), and put in place of the
+// one of an earlier seal; a failure is the run's, as one of the manifest.
 void KeepRecordHashes(Run& run) {
   if (run.recordSizes.empty()) return;
+  constexpr const char* kNew = "RECHASH.NEW";
+  const std::string dos = EntryDos(run) + "\\" + std::string(kRecordHashesName);
+  const int entry = run.entry.Get();
+  HostFd side;
+  // A failure leaves no RECHASH.NEW behind.
+  const auto fail = [&](int err, std::string_view op, const std::string& name) {
+    side = HostFd();
+    (void)Sys().unlinkat(entry, kNew, 0);
+    Fail(err, op, name);
+  };
+  const auto put = [&](const std::vector<std::uint8_t>& bytes) {
+    if (!side.IsOpen()) {
+      (void)Sys().unlinkat(entry, kNew, 0);
+      side = HostFd(
+          Sys().openat(entry, kNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660));
+      if (!side.IsOpen()) Fail(errno, "create", dos);
+      Adopt(side.Get(), entry);
+    }
+    if (const int err = WriteWhole(side.Get(), bytes); err != 0) fail(err, "write", dos);
+  };
   std::vector<std::uint8_t> out;
   std::vector<std::uint64_t> hashes;
   for (const Record& r : run.records) {
@@ -1469,39 +1498,38 @@ void KeepRecordHashes(Run& run) {
     struct stat st {};
     const HostWalk walk =
         OpenHostFile(r.host, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0, fd);
-    if (!walk.Ok()) Fail(walk.err, "read", r.dos);
-    if (Sys().fstat(fd.Get(), &st) != 0) Fail(errno, "read", r.dos);
+    if (!walk.Ok()) fail(walk.err, "read", r.dos);
+    if (Sys().fstat(fd.Get(), &st) != 0) fail(errno, "read", r.dos);
     const auto it = run.recordSizes.find({st.st_dev, st.st_ino});
     if (it == run.recordSizes.end() || it->second == 0 || it->second > UINT32_MAX ||
         static_cast<std::uint64_t>(st.st_size) != r.after.size || r.after.size % it->second != 0) {
       continue;
     }
-    hashes.clear();
-    if (!HashRecords(fd.Get(), r.after.size, it->second, hashes)) Fail(errno, "read", r.dos);
+    const std::uint64_t recordSize = it->second;
+    const std::uint64_t count = r.after.size / recordSize;
+    out.clear();
     PutLe(out, static_cast<std::uint64_t>(r.index), 4);
-    PutLe(out, it->second, 4);
+    PutLe(out, recordSize, 4);
     PutLe(out, r.after.size, 8);
     PutLe(out, r.after.hash, 8);
-    PutLe(out, hashes.size(), 8);
-    for (const std::uint64_t h : hashes) PutLe(out, h, 8);
+    PutLe(out, count, 8);
+    put(out);
+    const std::uint64_t batch = RecordsPerPiece(recordSize) * kMostHashThreads;
+    for (std::uint64_t from = 0; from < count; from += batch) {
+      hashes.clear();
+      if (!HashRecords(fd.Get(), from, std::min(batch, count - from), recordSize, hashes)) {
+        fail(errno, "read", r.dos);
+      }
+      out.clear();
+      for (const std::uint64_t h : hashes) PutLe(out, h, 8);
+      put(out);
+    }
   }
-  if (out.empty()) return;
-  constexpr const char* kNew = "RECHASH.NEW";
-  const std::string dos = EntryDos(run) + "\\" + std::string(kRecordHashesName);
-  const int entry = run.entry.Get();
-  (void)Sys().unlinkat(entry, kNew, 0);
-  const auto fail = [&](int err, std::string_view op) {
-    (void)Sys().unlinkat(entry, kNew, 0);
-    Fail(err, op, dos);
-  };
-  HostFd fd(Sys().openat(entry, kNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660));
-  if (!fd.IsOpen()) Fail(errno, "create", dos);
-  Adopt(fd.Get(), entry);
-  if (const int err = WriteWhole(fd.Get(), out); err != 0) fail(err, "write");
-  if (SyncFd(fd.Get()) != 0) fail(errno, "write");
-  if (Sys().close(fd.Release()) != 0 && errno != EINTR) fail(errno, "close");
+  if (!side.IsOpen()) return;
+  if (SyncFd(side.Get()) != 0) fail(errno, "write", dos);
+  if (Sys().close(side.Release()) != 0 && errno != EINTR) fail(errno, "close", dos);
   if (Sys().renameat(entry, kNew, entry, std::string(kRecordHashesName).c_str()) != 0) {
-    fail(errno, "rename");
+    fail(errno, "rename", dos);
   }
   if (const int err = SyncFolderFd(entry); err != 0) Fail(err, "write", dos);
 }
@@ -2470,7 +2498,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> DifferingRecords(const Load
     return differ;
   }
   const auto nowSize = static_cast<std::uint64_t>(st.st_size);
-  if (!HashRecords(fd.Get(), nowSize - nowSize % recordSize, recordSize, now)) {
+  if (!HashRecords(fd.Get(), 0, nowSize / recordSize, recordSize, now)) {
     recordSize = 0;
     return differ;
   }
