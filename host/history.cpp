@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -326,6 +327,37 @@ class ChunkedHasher {
   std::vector<std::uint64_t> chunks_;
 };
 
+// Runs `work` (which takes pieces of the work until none is left) in the calling thread
+// and, where there are more than two `pieces`, in a few helper threads beside it, each
+// with a buffer of `bufferSize` bytes of its own; returns when all are done.
+void RunOnThreads(std::uint64_t pieces, std::size_t bufferSize,
+                  const std::function<void(std::uint8_t*)>& work) {
+  std::size_t threads = 1;
+  if (pieces > 2) {
+    threads = static_cast<std::size_t>(std::min<std::uint64_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), kMostHashThreads, pieces}));
+  }
+  std::vector<std::uint8_t> buffers(threads * bufferSize);
+  std::vector<std::thread> helpers;
+  {
+    // The helpers take no signals: those stay with the program's own thread.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work, buffers.data() + t * bufferSize);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those there are do the work
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  work(buffers.data());
+  for (std::thread& t : helpers) t.join();
+}
+
 // Hashes the chunks `which` of an open file of `size` bytes into `hashes` (sized for
 // all its chunks): several at once, each thread with a buffer of its own, where there
 // are more than two; false with errno when a read fails or finds the file shorter.
@@ -353,30 +385,7 @@ bool HashChunks(int fd, std::uint64_t size, const std::vector<std::uint64_t>& wh
       hashes[which[k]] = h.Value();
     }
   };
-  std::size_t threads = 1;
-  if (which.size() > 2) {
-    threads = std::min<std::size_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), kMostHashThreads, which.size()});
-  }
-  std::vector<std::uint8_t> buffers(threads * kHashRead);
-  std::vector<std::thread> helpers;
-  {
-    // The helpers take no signals: those stay with the program's own thread.
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    for (std::size_t t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(work, buffers.data() + t * kHashRead);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: those there are do the work
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  }
-  work(buffers.data());
-  for (std::thread& t : helpers) t.join();
+  RunOnThreads(which.size(), kHashRead, work);
   if (const int err = failure.load(); err != 0) {
     errno = err;
     return false;
@@ -1422,32 +1431,9 @@ bool HashRecords(int fd, std::uint64_t firstRecord, std::uint64_t count, std::ui
       }
     }
   };
-  std::size_t threads = 1;
-  if (pieces > 2) {
-    threads = static_cast<std::size_t>(std::min<std::uint64_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), kMostHashThreads, pieces}));
-  }
-  const auto bufferSize =
-      static_cast<std::size_t>(std::min(perRead, std::max<std::uint64_t>(size - base, 1)));
-  std::vector<std::uint8_t> buffers(threads * bufferSize);
-  std::vector<std::thread> helpers;
-  {
-    // The helpers take no signals: those stay with the program's own thread.
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    for (std::size_t t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(work, buffers.data() + t * bufferSize);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: those there are do the work
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  }
-  work(buffers.data());
-  for (std::thread& t : helpers) t.join();
+  RunOnThreads(pieces,
+               static_cast<std::size_t>(std::min(perRead, std::max<std::uint64_t>(size - base, 1))),
+               work);
   if (const int err = failure.load(); err != 0) {
     out.resize(first);
     errno = err;
