@@ -273,17 +273,8 @@ struct DosFile::Replacement {
 class DosFile::WritebackStarter {
  public:
   explicit WritebackStarter(int fd) : fd_(fd) {
-    // The thread takes no signals: those stay with the program's own.
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    try {
-      thread_ = std::thread([this] { Work(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the writer starts the writeback itself.
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    // Without a thread to be had, the writer starts the writeback itself.
+    thread_ = StartThreadWithoutSignals([this] { Work(); });
   }
   ~WritebackStarter() {
     {

@@ -33,6 +33,7 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/failure.h"
+#include "host/interrupt.h"
 #include "host/link_walk.h"
 #include "host/system_calls.h"
 #include "host/tool_io.h"
@@ -339,20 +340,11 @@ void RunOnThreads(std::uint64_t pieces, std::size_t bufferSize,
   }
   std::vector<std::uint8_t> buffers(threads * bufferSize);
   std::vector<std::thread> helpers;
-  {
-    // The helpers take no signals: those stay with the program's own thread.
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    for (std::size_t t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(work, buffers.data() + t * bufferSize);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: those there are do the work
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  for (std::size_t t = 1; t < threads; ++t) {
+    std::uint8_t* buffer = buffers.data() + t * bufferSize;
+    std::thread helper = StartThreadWithoutSignals([&work, buffer] { work(buffer); });
+    if (!helper.joinable()) break;  // no more threads to be had: those there are do the work
+    helpers.push_back(std::move(helper));
   }
   work(buffers.data());
   for (std::thread& t : helpers) t.join();
@@ -402,16 +394,8 @@ class ChunkFollower {
  public:
   // Reads through its own handle `fd` (closed by it).
   explicit ChunkFollower(int fd) : fd_(fd) {
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    try {
-      thread_ = std::thread([this] { Work(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the state after hashes every chunk written.
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    // Without a thread to be had, the state after hashes every chunk written.
+    thread_ = StartThreadWithoutSignals([this] { Work(); });
   }
   ~ChunkFollower() {
     Stop();

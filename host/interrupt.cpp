@@ -3,11 +3,14 @@
 #include "host/interrupt.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 namespace morvane::host {
 namespace {
@@ -95,6 +98,21 @@ void InterruptHold::Release() {
   held_ = false;
   --g_holds;
   ActOnInterrupt();
+}
+
+std::thread StartThreadWithoutSignals(std::function<void()> work) {
+  sigset_t all;
+  sigset_t old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  std::thread thread;
+  try {
+    thread = std::thread(std::move(work));
+  } catch (const std::system_error&) {
+    // no thread to be had
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return thread;
 }
 
 }  // namespace morvane::host

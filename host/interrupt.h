@@ -7,6 +7,8 @@
 #pragma once
 
 #include <exception>
+#include <functional>
+#include <thread>
 
 namespace morvane::host {
 
@@ -51,5 +53,10 @@ class InterruptHold {
  private:
   bool held_ = true;
 };
+
+// Starts `work` in a thread that takes no signals: the ending signals stay with the
+// program's own thread, which acts on them between records. The thread is not joinable
+// where the system has none to give; the caller then does the work itself.
+std::thread StartThreadWithoutSignals(std::function<void()> work);
 
 }  // namespace morvane::host
