@@ -887,6 +887,9 @@ struct Run {
   std::map<std::pair<dev_t, ino_t>, Tracked> tracked;
   int keptCount = 0;
   std::uint64_t unsynced = 0;
+  // RANGES.DAT ends in part of a record that could not be cut off again: nothing more may
+  // be put after it (a record run on from that part would be read out of step).
+  bool rangesTorn = false;
   std::uint32_t writes = 0;  // the program's writes, counted: each range names its own
   bool sealed = false;       // its end is written (SealHistory)
   // "Undo: morvane undo 12 (C:\BBS\MVHIST\H0000012)", made with the entry: the end of a
@@ -1141,7 +1144,17 @@ void WriteRanges(Run& run) {
     if (!run.ranges.IsOpen()) Fail(errno, "create", dos);
     Adopt(run.ranges.Get(), run.entry.Get());
   }
-  if (const int err = WriteWhole(run.ranges.Get(), run.journal); err != 0) Fail(err, "write", dos);
+  if (run.rangesTorn) Fail(EIO, "write", dos);
+  struct stat st {};
+  const bool sized = Sys().fstat(run.ranges.Get(), &st) == 0;
+  if (const int err = WriteWhole(run.ranges.Get(), run.journal); err != 0) {
+    // The records not written protect a change that is not made (they are written before
+    // it): they go, and a part of them written is cut off again, so that the next
+    // records do not run on from it.
+    run.journal.clear();
+    if (!sized || Sys().ftruncate(run.ranges.Get(), st.st_size) != 0) run.rangesTorn = true;
+    Fail(err, "write", dos);
+  }
   run.unsynced += run.journal.size();
   run.journal.clear();
   if (run.unsynced >= kRangesSyncEvery) {

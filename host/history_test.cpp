@@ -231,6 +231,46 @@ TEST_F(HistoryTest, ARecordCutShortByAFailedWriteIsNoChangeOfTheEntry) {
   EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
 }
 
+// A failed write of RANGES.DAT that left part of a record: the change it was for is not
+// made, the part is cut off again, and the end of the run appends nothing that the undo
+// would read out of step (old bytes put back at a place no change was made).
+TEST_F(HistoryTest, ARangeRecordCutShortByAFailedWriteIsNoChangeOfTheEntry) {
+  Begin();
+  {
+    SystemCallOverride o;
+    const auto real = SystemCalls::Host().write;
+    o.Calls().write = [real, torn = false](int fd, const void* bytes, size_t count) mutable {
+      if (torn) {
+        torn = false;
+        errno = EIO;
+        return ssize_t{-1};
+      }
+      // The range's record: its head, the old bytes "old", the new "NEW"; cut inside the
+      // old bytes.
+      const std::string_view text(static_cast<const char*>(bytes), count);
+      if (count == 30 && text.substr(24) == "oldNEW") {
+        torn = true;
+        return real(fd, bytes, 26);
+      }
+      return real(fd, bytes, count);
+    };
+    auto file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+    const std::string now = "NEW";
+    EXPECT_THROW(
+        file.WriteAll(std::span(reinterpret_cast<const std::uint8_t*>(now.data()), now.size())),
+        RunTimeError);
+  }
+  ASSERT_FALSE(FinishHistory("failed").failure);
+  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
+  EXPECT_EQ(ReadFileBytes(History() / "H0000001" / "RANGES.DAT"), "");
+  const UndoPlan plan = PlanUndo(drive_.Home(), 1);
+  EXPECT_TRUE(plan.conflicts.empty());
+  Begin();
+  EXPECT_TRUE(CarryOutUndo(drive_.Home(), plan).empty());
+  ASSERT_FALSE(FinishHistory("done").failure);
+  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
+}
+
 // A change in place: bytes written at a place, or the file cut there.
 struct InPlace {
   std::uint64_t at;
