@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ class HistoryTest : public ::testing::Test {
     pending->Commit();
   }
   fs::path History() const { return drive_.Home() / "MVHIST"; }
+  static void ExpectATornHistoryWriteToChangeNothing(
+      const fs::path& home,
+      const std::function<std::optional<std::size_t>(std::string_view)>& cutAt,
+      const std::function<void()>& checkEntry);
 
   testsupport::ScratchDrive drive_{"BBS"};
 };
@@ -191,84 +196,78 @@ TEST_F(HistoryTest, AMoveWhoseRenameFailedIsNoMoveOfTheEntry) {
   EXPECT_FALSE(fs::exists(drive_.Home() / "DATA" / "USERS.DAT"));
 }
 
+// Writes "NEW" over the start of USERS.DAT in a run of its own while the one write of
+// the history's that `cutAt` picks (giving the length it is cut to) ends short and the
+// write of its rest fails: the write fails, the file keeps its bytes, and the undo of
+// the entry leaves them as they are. `checkEntry` looks at the entry after the run.
+void HistoryTest::ExpectATornHistoryWriteToChangeNothing(
+    const fs::path& home, const std::function<std::optional<std::size_t>(std::string_view)>& cutAt,
+    const std::function<void()>& checkEntry) {
+  Begin();
+  {
+    SystemCallOverride o;
+    const auto real = SystemCalls::Host().write;
+    o.Calls().write = [real, cutAt, torn = false](int fd, const void* bytes, size_t count) mutable {
+      if (torn) {
+        torn = false;
+        errno = EIO;
+        return ssize_t{-1};
+      }
+      if (const auto at = cutAt(std::string_view(static_cast<const char*>(bytes), count))) {
+        torn = true;
+        return real(fd, bytes, *at);
+      }
+      return real(fd, bytes, count);
+    };
+    auto file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
+    const std::string now = "NEW";
+    EXPECT_THROW(
+        file.WriteAll(std::span(reinterpret_cast<const std::uint8_t*>(now.data()), now.size())),
+        RunTimeError);
+  }
+  ASSERT_FALSE(FinishHistory("failed").failure);
+  const fs::path users = home / "USERS.DAT";
+  EXPECT_EQ(ReadFileBytes(users), "old bytes of the file");
+  checkEntry();
+  const UndoPlan plan = PlanUndo(home, 1);
+  EXPECT_TRUE(plan.conflicts.empty());
+  Begin();
+  EXPECT_TRUE(CarryOutUndo(home, plan).empty());
+  ASSERT_FALSE(FinishHistory("done").failure);
+  EXPECT_EQ(ReadFileBytes(users), "old bytes of the file");
+}
+
 // A record of the manifest whose write fails part way stops the run before its change:
 // the undo of the entry leaves the file as it is (it is not cut to the size of a line
 // cut short), and the lines written after it are read whole.
 TEST_F(HistoryTest, ARecordCutShortByAFailedWriteIsNoChangeOfTheEntry) {
-  Begin();
-  {
-    SystemCallOverride o;
-    const auto real = SystemCalls::Host().write;
-    o.Calls().write = [real, torn = false](int fd, const void* bytes, size_t count) mutable {
-      if (torn) {
-        torn = false;
-        errno = EIO;
-        return ssize_t{-1};
-      }
-      // The record's line of the file's state cut short inside its hash.
-      const std::string_view text(static_cast<const char*>(bytes), count);
-      if (const std::size_t at = text.find("Before: 21 bytes, ha"); at != std::string_view::npos) {
-        torn = true;
-        return real(fd, bytes, at + 20);
-      }
-      return real(fd, bytes, count);
-    };
-    auto file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
-    const std::string now = "NEW";
-    EXPECT_THROW(
-        file.WriteAll(std::span(reinterpret_cast<const std::uint8_t*>(now.data()), now.size())),
-        RunTimeError);
-  }
-  ASSERT_FALSE(FinishHistory("failed").failure);
-  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
-  const std::string manifest = ReadFileBytes(History() / "H0000001" / "MANIFEST.TXT");
-  EXPECT_NE(manifest.find("\r\nEnded: "), std::string::npos) << manifest;
-  const UndoPlan plan = PlanUndo(drive_.Home(), 1);
-  EXPECT_TRUE(plan.conflicts.empty());
-  Begin();
-  EXPECT_TRUE(CarryOutUndo(drive_.Home(), plan).empty());
-  ASSERT_FALSE(FinishHistory("done").failure);
-  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
+  ExpectATornHistoryWriteToChangeNothing(
+      drive_.Home(),
+      [](std::string_view text) -> std::optional<std::size_t> {
+        // The record's line of the file's state cut short inside its hash.
+        const std::size_t at = text.find("Before: 21 bytes, ha");
+        if (at == std::string_view::npos) return std::nullopt;
+        return at + 20;
+      },
+      [&] {
+        const std::string manifest = ReadFileBytes(History() / "H0000001" / "MANIFEST.TXT");
+        EXPECT_NE(manifest.find("\r\nEnded: "), std::string::npos) << manifest;
+      });
 }
 
-// A failed write of RANGES.DAT that left part of a record: the change it was for is not
-// made, the part is cut off again, and the end of the run appends nothing that the undo
-// would read out of step (old bytes put back at a place no change was made).
+// A failed write of RANGES.DAT that left a record cut short: the change it was for is
+// not made, the bytes written of it go again, and the end of the run appends nothing
+// that the undo would read out of step (old bytes put back where no change was made).
 TEST_F(HistoryTest, ARangeRecordCutShortByAFailedWriteIsNoChangeOfTheEntry) {
-  Begin();
-  {
-    SystemCallOverride o;
-    const auto real = SystemCalls::Host().write;
-    o.Calls().write = [real, torn = false](int fd, const void* bytes, size_t count) mutable {
-      if (torn) {
-        torn = false;
-        errno = EIO;
-        return ssize_t{-1};
-      }
-      // The range's record: its head, the old bytes "old", the new "NEW"; cut inside the
-      // old bytes.
-      const std::string_view text(static_cast<const char*>(bytes), count);
-      if (count == 30 && text.substr(24) == "oldNEW") {
-        torn = true;
-        return real(fd, bytes, 26);
-      }
-      return real(fd, bytes, count);
-    };
-    auto file = DosFile::Open("USERS.DAT", OpenMode::kReadWrite);
-    const std::string now = "NEW";
-    EXPECT_THROW(
-        file.WriteAll(std::span(reinterpret_cast<const std::uint8_t*>(now.data()), now.size())),
-        RunTimeError);
-  }
-  ASSERT_FALSE(FinishHistory("failed").failure);
-  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
-  EXPECT_EQ(ReadFileBytes(History() / "H0000001" / "RANGES.DAT"), "");
-  const UndoPlan plan = PlanUndo(drive_.Home(), 1);
-  EXPECT_TRUE(plan.conflicts.empty());
-  Begin();
-  EXPECT_TRUE(CarryOutUndo(drive_.Home(), plan).empty());
-  ASSERT_FALSE(FinishHistory("done").failure);
-  EXPECT_EQ(ReadFileBytes(drive_.Home() / "USERS.DAT"), "old bytes of the file");
+  ExpectATornHistoryWriteToChangeNothing(
+      drive_.Home(),
+      [](std::string_view text) -> std::optional<std::size_t> {
+        // The range's record: its head, the old bytes "old", the new "NEW"; cut inside
+        // the old bytes.
+        if (text.size() != 30 || text.substr(24) != "oldNEW") return std::nullopt;
+        return 26;
+      },
+      [&] { EXPECT_EQ(ReadFileBytes(History() / "H0000001" / "RANGES.DAT"), ""); });
 }
 
 // A change in place: bytes written at a place, or the file cut there.
